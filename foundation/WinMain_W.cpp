@@ -1,0 +1,3 @@
+#include "Win.h"
+void AppMain();
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { AppMain(); return 0; }

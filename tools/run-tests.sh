@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds (through tools/setup.sh) and runs every test under Xvfb and Wine; exits non-zero on any failure.
+set -uo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/tools/setup.sh" || exit 1
+source "$top/tools/wine-prefix.sh"
+trap stop_wine_session EXIT
+start_wine_session || exit 1
+cd "$top/build/x86_64" || exit 1
+ctest --output-on-failure -j "${CORVANE_TEST_JOBS:-$(nproc)}" </dev/null

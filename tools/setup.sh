@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Idempotent machine set-up and build, for a fresh Debian machine run as root.
+#   tools/setup.sh            install what is missing, fetch and build libjpeg, configure and build
+#   tools/setup.sh --deps     only install and fetch
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${CORVANE_BUILD:-$top/build}
+export DEBIAN_FRONTEND=noninteractive
+
+packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix
+  wine64 xvfb cmake ninja-build fonts-wine fonts-liberation libz-mingw-w64-dev googletest python3 xdotool imagemagick
+  dpkg-dev)
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+# apt-get source needs deb-src entries; derive them from the existing Debian sources.
+enable_deb_src() {
+  local changed=0 f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    if grep -q '^Types: deb$' "$f"; then
+      as_root sed -i 's/^Types: deb$/Types: deb deb-src/' "$f"
+      changed=1
+    fi
+  done
+  if [ -f /etc/apt/sources.list ] && grep -q '^deb ' /etc/apt/sources.list && ! grep -q '^deb-src ' /etc/apt/sources.list; then
+    grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' | as_root tee -a /etc/apt/sources.list >/dev/null
+    changed=1
+  fi
+  return $changed
+}
+
+jpegsrc=$build/deps/libjpeg-src
+if [ ${#missing[@]} -gt 0 ] || [ ! -d "$jpegsrc" ]; then
+  enable_deb_src || true
+  as_root apt-get update -q
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  as_root apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+mkdir -p "$build/deps"
+if [ ! -d "$jpegsrc" ]; then
+  rm -rf "$build/deps/fetch" && mkdir -p "$build/deps/fetch"
+  (cd "$build/deps/fetch" && apt-get source -q --download-only libjpeg-turbo >/dev/null && dpkg-source -x --skip-patches ./*.dsc src >/dev/null 2>&1 || dpkg-source -x ./*.dsc src >/dev/null)
+  mv "$build/deps/fetch/src" "$jpegsrc"
+  rm -rf "$build/deps/fetch"
+fi
+
+build_jpeg() { # $1 = toolchain name
+  local out=$build/deps/jpeg-$1
+  [ -f "$out/lib/libjpeg.a" ] && return 0
+  cmake -S "$jpegsrc" -B "$out/obj" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/tools/toolchain-$1.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_SYSTEM_NAME=Windows -DENABLE_SHARED=0 -DWITH_SIMD=0 -DWITH_TURBOJPEG=0 \
+    -DCMAKE_INSTALL_PREFIX="$out" -Wno-dev >/dev/null
+  cmake --build "$out/obj" --target jpeg-static >/dev/null
+  mkdir -p "$out/lib" "$out/include"
+  cp "$out/obj/libjpeg.a" "$out/lib/"
+  cp "$jpegsrc"/jpeglib.h "$jpegsrc"/jmorecfg.h "$jpegsrc"/jerror.h "$out/obj/jconfig.h" "$out/include/"
+}
+build_jpeg x86_64
+build_jpeg i686
+
+[ "${1:-}" = "--deps" ] && exit 0
+
+for arch in x86_64 i686; do
+  cmake -S "$top" -B "$build/$arch" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/tools/toolchain-$arch.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_JPEG_ROOT="$build/deps/jpeg-$arch" >/dev/null
+  cmake --build "$build/$arch"
+done
