@@ -6,5 +6,5 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/tools/wine-prefix.sh"
 trap stop_wine_session EXIT
 start_wine_session || exit 1
-cd "$top/build/x86_64" || exit 1
+cd "$CORVANE_BUILD/x86_64" || exit 1
 ctest --output-on-failure -j "${CORVANE_TEST_JOBS:-$(nproc)}" </dev/null

@@ -68,7 +68,7 @@ build_jpeg i686
 
 [ "${1:-}" = "--deps" ] && exit 0
 
-for arch in x86_64 i686; do
+for arch in ${CORVANE_ARCHS:-x86_64 i686}; do
   cmake -S "$top" -B "$build/$arch" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/tools/toolchain-$arch.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_JPEG_ROOT="$build/deps/jpeg-$arch" >/dev/null
   cmake --build "$build/$arch"

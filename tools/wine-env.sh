@@ -1,6 +1,7 @@
 # Sourced: the environment every Wine run of this project uses.
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-export CORVANE_RUN=${CORVANE_RUN:-$top/build/run}
+export CORVANE_BUILD=${CORVANE_BUILD:-$top/build}
+export CORVANE_RUN=${CORVANE_RUN:-$CORVANE_BUILD/run}
 export WINEPREFIX=${WINEPREFIX:-$CORVANE_RUN/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree=d;mshtml=d}
