@@ -35,7 +35,8 @@ enable_deb_src() {
   return $changed
 }
 
-jpegsrc=$build/deps/libjpeg-src
+deps=${CORVANE_DEPS:-$build/deps}
+jpegsrc=$deps/libjpeg-src
 if [ ${#missing[@]} -gt 0 ] || [ ! -d "$jpegsrc" ]; then
   enable_deb_src || true
   as_root apt-get update -q
@@ -44,16 +45,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-mkdir -p "$build/deps"
+mkdir -p "$deps"
 if [ ! -d "$jpegsrc" ]; then
-  rm -rf "$build/deps/fetch" && mkdir -p "$build/deps/fetch"
-  (cd "$build/deps/fetch" && apt-get source -q --download-only libjpeg-turbo >/dev/null && dpkg-source -x --skip-patches ./*.dsc src >/dev/null 2>&1 || dpkg-source -x ./*.dsc src >/dev/null)
-  mv "$build/deps/fetch/src" "$jpegsrc"
-  rm -rf "$build/deps/fetch"
+  rm -rf "$deps/fetch" && mkdir -p "$deps/fetch"
+  (cd "$deps/fetch" && apt-get source -q libjpeg-turbo >/dev/null)
+  mv "$deps/fetch"/libjpeg-turbo-*/ "$jpegsrc"
+  rm -rf "$deps/fetch"
 fi
 
 build_jpeg() { # $1 = toolchain name
-  local out=$build/deps/jpeg-$1
+  local out=$deps/jpeg-$1
   [ -f "$out/lib/libjpeg.a" ] && return 0
   cmake -S "$jpegsrc" -B "$out/obj" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/tools/toolchain-$1.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_SYSTEM_NAME=Windows -DENABLE_SHARED=0 -DWITH_SIMD=0 -DWITH_TURBOJPEG=0 \
@@ -70,6 +71,6 @@ build_jpeg i686
 
 for arch in ${CORVANE_ARCHS:-x86_64 i686}; do
   cmake -S "$top" -B "$build/$arch" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/tools/toolchain-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_JPEG_ROOT="$build/deps/jpeg-$arch" >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_JPEG_ROOT="$deps/jpeg-$arch" >/dev/null
   cmake --build "$build/$arch"
 done
