@@ -1,1 +1,59 @@
-void AppMain() {}
+#include "Corvane.h"
+#include "UApplication.h"
+#include "UError.h"
+#include "UOperatingSystem.h"
+#include "UText.h"
+#include "UTimer.h"
+#include "UTransport.h"
+#include <cstring>
+
+CMyApplication *gApp = nullptr;
+
+u32 _GetTestQuitDelay(const char *inLine, u32 inSize)
+{
+	static const char kSwitch[] = "-QuitAfter ";
+	const u32 kSwitchSize = sizeof(kSwitch) - 1;
+	if (!inLine || inSize <= kSwitchSize || std::memcmp(inLine, kSwitch, kSwitchSize) != 0) return 0;
+	u32 ms = 0;
+	for (u32 i = kSwitchSize; i < inSize && inLine[i] >= '0' && inLine[i] <= '9' && ms < 600000; i++)
+		ms = ms * 10 + (u32)(inLine[i] - '0');
+	return ms;
+}
+
+CMyApplication::CMyApplication() : mQuitTimer(nullptr) {}
+
+CMyApplication::~CMyApplication()
+{
+	UTimer::Dispose(mQuitTimer);
+}
+
+void CMyApplication::StartUp()
+{
+	if (u32 ms = _GetTestQuitDelay(_gCmdLineStr, _gCmdLineStrSize)) {
+		_ForgetCommandLine();	// a switch, not a document
+		mQuitTimer = UTimer::StartNew(MessageHandler, this, ms, 0);
+	}
+}
+
+void CMyApplication::Timer(TTimer inTimer)
+{
+	if (inTimer == mQuitTimer) UserQuit();
+}
+
+int AppMain()
+{
+	UOperatingSystem::Init();
+	try {
+		UTransport::Init();
+		if (!UTransport::HasTCP()) __Fail(errorType_Transport, 109);
+		gApp = new CMyApplication;
+		gApp->StartUp();
+		gApp->Run();
+		delete gApp;
+		gApp = nullptr;
+	} catch (const SError &err) {
+		UError::Alert(err);
+		return 1;
+	}
+	return 0;
+}

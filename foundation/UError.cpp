@@ -1,4 +1,6 @@
 #include "UError.h"
+#include "UText.h"
+#include <cstring>
 
 namespace {
 
@@ -66,5 +68,30 @@ void _FailWinError(s32 inCode, const char *inFile, u32 inLine)
 }
 
 void UError::Init() {}
+
+u32 UError::GetMessage(const SError &inError, void *outText, u32 inMaxSize)
+{
+	// Until the resource data file is read, every error has its fallback text.
+	const char *text = inError.type == errorType_Memory && inError.id == 101
+		? "Not enough memory.  Try closing windows." : "An unknown error has occured.";
+	u32 n = (u32)std::strlen(text);
+	if (n > inMaxSize) n = inMaxSize;
+	std::memcpy(outText, text, n);
+	return n;
+}
+
+u32 UError::GetDetailMessage(const SError &inError, void *outText, u32 inMaxSize)
+{
+	if (inError.file && *inError.file) {
+		if (inError.special)
+			return UText::Format(outText, inMaxSize, "ID %hi/%hi [%li] @ %s #%lu", inError.type, inError.id,
+				(long)inError.special, inError.file, (unsigned long)inError.line);
+		return UText::Format(outText, inMaxSize, "ID %hi/%hi @ %s #%lu", inError.type, inError.id, inError.file,
+			(unsigned long)inError.line);
+	}
+	if (inError.special)
+		return UText::Format(outText, inMaxSize, "ID %hi/%hi [%li]", inError.type, inError.id, (long)inError.special);
+	return UText::Format(outText, inMaxSize, "ID %hi/%hi", inError.type, inError.id);
+}
 
 void UDebug::DebugBreak(const char *, ...) {}

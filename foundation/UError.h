@@ -35,6 +35,9 @@ void _WinToGenError(s32 inCode, s16 &outType, s16 &outID);
 class UError {
 public:
 	static void Init();
+	static u32 GetMessage(const SError &inError, void *outText, u32 inMaxSize);
+	static u32 GetDetailMessage(const SError &inError, void *outText, u32 inMaxSize);
+	static void Alert(const SError &inError);	// shows nothing for a silent error
 };
 
 // The framework's debug texts go here and nowhere: it does nothing.

@@ -30,3 +30,5 @@ void UMemory::Clear(void *d, u32 n) { std::memset(d, 0, n); }
 u32 UMemory::Copy(void *d, const void *s, u32 n) { std::memmove(d, s, n); return n; }
 bool UMemory::Equal(const void *a, const void *b, u32 n) { return std::memcmp(a, b, n) == 0; }
 s32 UMemory::Compare(const void *a, const void *b, u32 n) { int r = std::memcmp(a, b, n); return r < 0 ? -1 : r > 0; }
+void *UMemory::SearchByte(u8 b, const void *d, u32 n) { return (void *)std::memchr(d, b, n); }
+void *UMemory::SearchByteBackwards(u8 b, const void *d, u32 n) { const u8 *p = (const u8 *)d; while (n--) if (p[n] == b) return (void *)(p + n); return nullptr; }

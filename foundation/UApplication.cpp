@@ -1,0 +1,206 @@
+#include "UApplication.h"
+#include "UError.h"
+#include "UFileSys.h"
+#include "UMemory.h"
+#include "UMessageSys.h"
+#include "UProgramCleanup.h"
+#include "UText.h"
+#include "UTransport.h"
+#include <cstring>
+
+char *_gCmdLineStr = nullptr;
+u32 _gCmdLineStrSize = 0;
+u32 _gCmdLineStrOffset = 0;
+
+namespace {
+
+TMessageSys gQueue = nullptr;
+bool gQuit = false;
+bool gSleeping = false;
+
+TMessageSys Queue()
+{
+	Require(gQueue);
+	return gQueue;
+}
+
+void ExecuteAll(const u32 *inFilter)
+{
+	while (UMessageSys::Execute(Queue(), inFilter)) {}
+}
+
+void PostURL(const char *inText, u32 inSize)
+{
+	UMessageSys::Post(Queue(), msg_OpenURL, inText, inSize, 0, nullptr, nullptr, nullptr);
+	_UAWake();
+}
+
+bool IsURL(const char *inText, u32 inSize)
+{
+	u32 offset, length;
+	return _GetURLAddress(inText, inSize, offset, length);
+}
+
+// A document item: a URL goes to the queue as message 998, a path becomes a reference.
+TFileSysRef OpenItem(const char *inText, u32 inSize)
+{
+	if (inSize == 0) return nullptr;	// blanks in a row, or empty quotes, name nothing
+	if (IsURL(inText, inSize)) {
+		PostURL(inText, inSize);
+		return nullptr;
+	}
+	return _FSNewRefFromWinPath(inText, inSize);
+}
+
+// Opens the item that ends the kept text, then lets the text go, also when opening fails.
+TFileSysRef OpenLastItem(const char *inText, u32 inSize)
+{
+	struct StForget {
+		~StForget() { _ForgetCommandLine(); }
+	} forget;
+	return OpenItem(inText, inSize);
+}
+
+}
+
+void _KeepCommandLine(const char *inLine)
+{
+	_ForgetCommandLine();
+	u32 size = inLine ? (u32)std::strlen(inLine) : 0;
+	if (size == 0) return;
+	if (size >= 10 && UText::CompareInsensitive(inLine, "-Embedding", 10) == 0) return;
+	_gCmdLineStr = (char *)UMemory::New(inLine, size + 1);
+	_gCmdLineStrSize = size;
+}
+
+void _ForgetCommandLine()
+{
+	UMemory::Dispose((TPtr)_gCmdLineStr);
+	_gCmdLineStr = nullptr;
+	_gCmdLineStrSize = _gCmdLineStrOffset = 0;
+}
+
+void UApplication::Init()
+{
+	_UAInitWakeWindow();
+	if (gQueue) return;
+	gQueue = UMessageSys::New();
+	if (_gCmdLineStr) UMessageSys::Post(gQueue, msg_OpenDocuments, nullptr, 0, 0, nullptr, nullptr, nullptr);
+}
+
+void UApplication::Process()
+{
+	_UADrainWindowsQueue();
+	ExecuteAll(nullptr);
+}
+
+void UApplication::ProcessAndSleep()
+{
+	Process();
+	gSleeping = true;
+	_UAWaitForWindowsMessage();
+	gSleeping = false;
+}
+
+void UApplication::ProcessOnly(const u32 *inIDs)
+{
+	_UADrainWindowsQueue();
+	ExecuteAll(inIDs);
+}
+
+void UApplication::Run()
+{
+	while (!gQuit) {
+		Process();
+		if (gQuit) break;
+		Process();
+		gSleeping = true;
+		_UAWaitForWindowsMessage();
+		gSleeping = false;
+	}
+}
+
+void UApplication::Quit()
+{
+	UProgramCleanup::CleanupAppl();
+	gQuit = true;
+}
+
+void UApplication::SetMessageHandler(TMessageProc inProc, void *inContext)
+{
+	UMessageSys::SetDefaultProc(Queue(), inProc, inContext);
+}
+
+void UApplication::SendMessage(u32 inMsg, const void *inData, u32 inDataSize, s16, TMessageProc inProc,
+	void *inContext, void *inObject)
+{
+	if (!inProc) UMessageSys::GetDefaultProc(Queue(), inProc, inContext);
+	if (!inProc) return;
+	try {
+		inProc(inContext, inObject, inMsg, inData, inDataSize);
+	} catch (const SError &err) {
+		if (inMsg != msg_Error) UMessageSys::Post(Queue(), msg_Error, &err, sizeof(err), 10, nullptr, nullptr, nullptr);
+	}
+}
+
+void UApplication::PostMessage(u32 inMsg, const void *inData, u32 inDataSize, s16 inPriority, TMessageProc inProc,
+	void *inContext, void *inObject)
+{
+	UMessageSys::Post(Queue(), inMsg, inData, inDataSize, inPriority, inProc, inContext, inObject);
+	if (gSleeping) _UAWake();
+}
+
+void UApplication::ReplaceMessage(u32 inMsg, const void *inData, u32 inDataSize, s16 inPriority,
+	TMessageProc inProc, void *inContext, void *inObject)
+{
+	UMessageSys::Replace(Queue(), inMsg, inData, inDataSize, inPriority, inProc, inContext, inObject);
+}
+
+void UApplication::FlushMessages(TMessageProc inProc, void *inContext, void *inObject)
+{
+	if (gQueue) UMessageSys::Flush(gQueue, inProc, inContext, inObject);
+}
+
+TFileSysRef UApplication::GetDocumentToOpen()
+{
+	while (_gCmdLineStr) {
+		char *p = _gCmdLineStr + _gCmdLineStrOffset;
+		u32 m = _gCmdLineStrSize - _gCmdLineStrOffset;
+		if (_gCmdLineStrOffset == 0 && UMemory::SearchByte(':', p, m) == UMemory::SearchByteBackwards(':', p, m)) {
+			// At most one colon: one path, blanks and all.
+			if (m && p[0] == '"') { p++; m--; }
+			if (m && p[m - 1] == '"') m--;
+			return OpenLastItem(p, m);
+		}
+		const char *blank = (const char *)UMemory::SearchByte(' ', p, m);
+		u32 length = blank ? (u32)(blank - p) : m;
+		_gCmdLineStrOffset += length + 1;
+		TFileSysRef ref = _gCmdLineStrOffset >= _gCmdLineStrSize ? OpenLastItem(p, length) : OpenItem(p, length);
+		if (ref) return ref;
+	}
+	return nullptr;
+}
+
+TFileSysRef UApplication::GetAppRef()
+{
+	return _FSGetModuleRef();
+}
+
+void UApplication::SetCanOpenDocuments(bool) {}
+
+void UApplication::ShowWantsAttention() {}
+
+TMessageSys UApplication::GetQueue()
+{
+	return gQueue;
+}
+
+bool UApplication::IsQuitting()
+{
+	return gQuit;
+}
+
+bool UApplication::IsSleeping()
+{
+	return gSleeping;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The program's one framework queue, the event loop over it, and the documents given on the command line.
+#include "Base.h"
+
+class UApplication {
+public:
+	static void Init();
+	static void Process();
+	static void ProcessAndSleep();
+	static void ProcessOnly(const u32 *inIDs);	// ids ended by 0
+	static void Run();
+	static void Quit();
+	static void SetMessageHandler(TMessageProc inProc, void *inContext);
+	static void SendMessage(u32 inMsg, const void *inData, u32 inDataSize, s16 inPriority,
+		TMessageProc inProc, void *inContext, void *inObject);
+	static void PostMessage(u32 inMsg, const void *inData, u32 inDataSize, s16 inPriority,
+		TMessageProc inProc, void *inContext, void *inObject);
+	static void ReplaceMessage(u32 inMsg, const void *inData, u32 inDataSize, s16 inPriority,
+		TMessageProc inProc, void *inContext, void *inObject);
+	static void FlushMessages(TMessageProc inProc, void *inContext, void *inObject);
+	static TFileSysRef GetDocumentToOpen();	// the caller disposes it; null when none is left
+	static TFileSysRef GetAppRef();		// the caller disposes it
+	static void SetCanOpenDocuments(bool inFlag);
+	static void ShowWantsAttention();
+
+	static TMessageSys GetQueue();
+	static bool IsQuitting();
+	static bool IsSleeping();
+};
+
+// Framework message ids.
+enum {
+	msg_Timer = 2,
+	msg_Quit = 3,
+	msg_Draw = 4,
+	msg_KeyDown = 5,
+	msg_KeyUp = 6,
+	msg_KeyRepeat = 7,
+	msg_KeyCommand = 8,
+	msg_MouseDown = 9,
+	msg_MouseUp = 10,
+	msg_MouseEnter = 11,
+	msg_MouseLeave = 12,
+	msg_MouseMove = 13,
+	msg_DragEnter = 15,
+	msg_DragMove = 16,
+	msg_DragLeave = 17,
+	msg_Drop = 19,
+	msg_Close = 20,
+	msg_Resized = 22,
+	msg_ViewHit = 30,
+	msg_WindowHit = 31,
+	msg_OpenDocuments = 33,
+	msg_WindowState = 34,
+	msg_SoundFinished = 35,
+	msg_OpenURL = 998,
+	msg_FrameMenu = 999
+};
+
+// The command line kept at start-up, without terminator counted, and how much of it has been consumed.
+extern char *_gCmdLineStr;
+extern u32 _gCmdLineStrSize;
+extern u32 _gCmdLineStrOffset;
+// Keeps a copy of the command line unless it is empty or an OLE launch ("-Embedding").
+void _KeepCommandLine(const char *inLine);
+void _ForgetCommandLine();
+
+// Platform side of the loop.
+void _UADrainWindowsQueue();
+void _UAWaitForWindowsMessage();
+void _UAWake();
+void _UAInitWakeWindow();

@@ -1,0 +1,5 @@
+#include "UOleAutomation.h"
+
+void _InitOleAutomationServer() {}
+
+void _UninitOleAutomationServer() {}

@@ -1,0 +1,23 @@
+#pragma once
+// One-shot and repeating timers, delivered as message 2 at priority -20, at most one pending per timer.
+#include "Base.h"
+
+class UTimer {
+public:
+	static void Init();
+	static TTimer New(TMessageProc inProc, void *inContext);	// stopped; the caller Disposes it
+	static TTimer StartNew(TMessageProc inProc, void *inContext, u32 inMillisecs, u32 inRepeat);
+	static void Start(TTimer inTimer, u32 inMillisecs, u32 inRepeat);
+	static void Stop(TTimer inTimer);
+	static void Simulate(TTimer inTimer);
+	static void Dispose(TTimer inTimer);
+	static bool IsRunning(TTimer inTimer);
+};
+
+// Platform side: a system timer id, 0 when refused; and the expiry entry the platform calls.
+typedef uintptr_t TSystemTimerID;
+extern TSystemTimerID (*_gTMStartSystemTimer)(u32 inMillisecs);
+extern void (*_gTMKillSystemTimer)(TSystemTimerID inID);
+TSystemTimerID _TMStartWinTimer(u32 inMillisecs);
+void _TMKillWinTimer(TSystemTimerID inID);
+void _TMExpired(TSystemTimerID inID);

@@ -1,0 +1,3 @@
+#include "UGraphics.h"
+
+void UGraphics::Init() {}

@@ -1,0 +1,3 @@
+#include "URegion.h"
+
+void URegion::Init() {}

@@ -1,0 +1,6 @@
+#pragma once
+// Regions.
+class URegion {
+public:
+	static void Init();
+};

@@ -1,0 +1,3 @@
+#include "CWindowList.h"
+
+void CWindowList::ClearWindowList() {}

@@ -1,0 +1,3 @@
+#include "UTooltip.h"
+
+void UTooltip::Init() {}
