@@ -105,3 +105,10 @@ void _TMExpired(TSystemTimerID inID)
 	}
 	if (timer->oneShot) KillSystemTimer(timer);
 }
+
+u32 _TMTimerCount()
+{
+	u32 n = 0;
+	for (TTimerObj *timer = gTimers; timer; timer = timer->next) n++;
+	return n;
+}

@@ -21,3 +21,4 @@ extern void (*_gTMKillSystemTimer)(TSystemTimerID inID);
 TSystemTimerID _TMStartWinTimer(u32 inMillisecs);
 void _TMKillWinTimer(TSystemTimerID inID);
 void _TMExpired(TSystemTimerID inID);
+u32 _TMTimerCount();	// timers alive, for checks
