@@ -32,3 +32,6 @@ bool UMemory::Equal(const void *a, const void *b, u32 n) { return std::memcmp(a,
 s32 UMemory::Compare(const void *a, const void *b, u32 n) { int r = std::memcmp(a, b, n); return r < 0 ? -1 : r > 0; }
 void *UMemory::SearchByte(u8 b, const void *d, u32 n) { return (void *)std::memchr(d, b, n); }
 void *UMemory::SearchByteBackwards(u8 b, const void *d, u32 n) { const u8 *p = (const u8 *)d; while (n--) if (p[n] == b) return (void *)(p + n); return nullptr; }
+// TEMP seed, to be dropped on merge: the memory helper implements HexToData.
+static int TempHexValue(u8 c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; }
+u32 UMemory::HexToData(const void *t, u32 n, void *d, u32 m) { const u8 *p = (const u8 *)t; u8 *o = (u8 *)d; u32 i = 0, w = 0; while (i < n && w < m) { int h = TempHexValue(p[i++]); if (h < 0) continue; if (i == n) { o[w++] = (u8)h; break; } int l = TempHexValue(p[i++]); o[w++] = (u8)(l < 0 ? h : h * 16 + l); } return w; }
