@@ -56,9 +56,9 @@ REG
   touch "$WINEPREFIX/.corvane-ready"
 }
 
-start_wine_session() {
+start_wine_session() { # --display: use the caller's X display when there is one
   mkdir -p "$CORVANE_RUN"
-  start_xvfb || return 1
+  if [ "${1:-}" = --display ] && [ -n "${DISPLAY:-}" ]; then :; else start_xvfb || return 1; fi
   make_prefix
   setsid "$WINESERVER" -p </dev/null >/dev/null 2>&1 &
   # Wine's services and the desktop process start now, detached, so no test program's pipes are held by them.
