@@ -265,6 +265,13 @@ TEST_F(UApplicationTest, AppRefNamesTheRunningProgram)
 }
 
 std::vector<int> gCleanups;
+bool gWatchdogFired;
+
+void CALLBACK QuitWatchdog(HWND, UINT, UINT_PTR, DWORD)
+{
+	gWatchdogFired = true;
+	UApplication::Quit();
+}
 
 // Runs last of this file's tests: after Quit the flag stays set.
 TEST_F(UApplicationTest, ZZRunEndsAfterQuitAndRunsApplicationCleanups)
@@ -274,15 +281,11 @@ TEST_F(UApplicationTest, ZZRunEndsAfterQuitAndRunsApplicationCleanups)
 		UApplication::Quit();
 	}, nullptr, nullptr);
 	// Watchdog: a loop that does not end is stopped and the test fails.
-	static bool watchdogFired;
-	watchdogFired = false;
-	UINT_PTR watchdog = ::SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) {
-		watchdogFired = true;
-		UApplication::Quit();
-	});
+	gWatchdogFired = false;
+	UINT_PTR watchdog = ::SetTimer(nullptr, 0, 5000, QuitWatchdog);
 	UApplication::Run();
 	::KillTimer(nullptr, watchdog);
-	EXPECT_FALSE(watchdogFired);
+	EXPECT_FALSE(gWatchdogFired);
 	EXPECT_TRUE(UApplication::IsQuitting());
 	EXPECT_EQ((std::vector<int>{1}), gCleanups);
 	UApplication::Run();	// returns at once
