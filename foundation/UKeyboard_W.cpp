@@ -1,8 +1,6 @@
 #include "UKeyboard.h"
+#include "UText.h"
 #include "Win.h"
-
-// TEMP seed: the lower-case map comes from UText.h once the text module is merged.
-extern const u8 ___lower_map[256];
 
 bool UKeyboard::IsOptionKeyDown()
 {

@@ -1,0 +1,7 @@
+#include "UText.h"
+#include "Win.h"
+
+u32 UText::GetCaretTime()
+{
+	return ::GetCaretBlinkTime();
+}
