@@ -4,7 +4,7 @@ export CORVANE_BUILD=${CORVANE_BUILD:-$top/build}
 export CORVANE_RUN=${CORVANE_RUN:-$CORVANE_BUILD/run}
 export WINEPREFIX=${WINEPREFIX:-$CORVANE_RUN/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree=d;mshtml=d}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-winedbg.exe=d;mscoree=d;mshtml=d}
 export HOME=$CORVANE_RUN/home
 export XDG_DATA_HOME=$CORVANE_RUN/xdg
 export LANG=C LC_ALL=C
