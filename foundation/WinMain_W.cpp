@@ -1,3 +1,4 @@
+#include "ANSI.h"
 #include "UApplication.h"
 #include "UOperatingSystem.h"
 #include "Win.h"
@@ -6,15 +7,17 @@
 // ended through an error.
 int AppMain();
 
-// The runtime start-up has already skipped the program name and the blanks after it.
+// The runtime start-up has already skipped the program name and the blanks after it. The result goes to the
+// framework's exit, which runs its exit table and then the static destructors (the system clean-ups among them).
 int WINAPI WinMain(HINSTANCE inInstance, HINSTANCE, LPSTR inCmdLine, int inShowCmd)
 {
+	int code = 1;
 	try {
 		_KeepCommandLine(inCmdLine);
 		_gProgramInstance = inInstance;
 		_gStartupShowCmd = inShowCmd;
-		return AppMain();
+		code = AppMain();
 	} catch (...) {
-		return 1;
 	}
+	ANSI::exit(code);
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "ANSI.h"
-#include "Win.h"
+#include "TestChild.h"
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -8,9 +8,7 @@
 
 namespace {
 
-// Child processes: the exit table and abort end the process, so they run in a copy of this program.
-const char kChildFlag[] = "--ansi-child=";
-
+// The exit table and abort end the process, so they run in a copy of this program.
 char gOrder[128];
 u32 gOrderCount = 0;
 std::string gExpectedOrder;
@@ -48,46 +46,23 @@ void RunAbortChild()
 	ANSI::abort();
 }
 
-bool RunChildIfAsked()
+void RunPlainExitChild()
 {
-	const char *flag = std::strstr(::GetCommandLineA(), kChildFlag);
-	if (!flag) return false;
-	std::string mode = flag + sizeof(kChildFlag) - 1;
-	if (mode == "exit") RunExitChild();
-	if (mode == "abort") RunAbortChild();
-	if (mode == "plain") ANSI::exit(7);
-	std::_Exit(97);
+	ANSI::exit(7);
 }
 
-[[maybe_unused]] const bool kIsChild = RunChildIfAsked();
-
-DWORD RunChild(const char *inMode)
-{
-	char path[MAX_PATH];
-	::GetModuleFileNameA(nullptr, path, sizeof(path));
-	std::string command = std::string("\"") + path + "\" " + kChildFlag + inMode;
-	STARTUPINFOA startup = {};
-	startup.cb = sizeof(startup);
-	PROCESS_INFORMATION process = {};
-	if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-		return 0xFFFFFFFF;
-	DWORD code = 0xFFFFFFFE;
-	if (::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) ::GetExitCodeProcess(process.hProcess, &code);
-	else ::TerminateProcess(process.hProcess, 0);
-	::CloseHandle(process.hThread);
-	::CloseHandle(process.hProcess);
-	return code;
-}
+[[maybe_unused]] const bool kChildModes = RegisterChildMode("ansi-exit", RunExitChild) &&
+	RegisterChildMode("ansi-abort", RunAbortChild) && RegisterChildMode("ansi-plain", RunPlainExitChild);
 
 TEST(ANSI, ExitRunsTheTableLastFirstThenStaticDestructors)
 {
-	EXPECT_EQ(42u, RunChild("exit"));
-	EXPECT_EQ(7u, RunChild("plain"));
+	EXPECT_EQ(42u, RunChild("ansi-exit"));
+	EXPECT_EQ(7u, RunChild("ansi-plain"));
 }
 
 TEST(ANSI, AbortEndsAtOnceWithOne)
 {
-	EXPECT_EQ(1u, RunChild("abort"));
+	EXPECT_EQ(1u, RunChild("ansi-abort"));
 }
 
 TEST(ANSI, Allocation)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "CApplication.h"
+#include "TestChild.h"
 #include "UApplication.h"
 #include "UDragAndDrop.h"
 #include "UError.h"
@@ -9,6 +10,8 @@
 #include "UOperatingSystem.h"
 #include "UProgramCleanup.h"
 #include "UWindow.h"
+#include "Win.h"
+#include <objbase.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -193,6 +196,29 @@ TEST(UOperatingSystem, VersionGate)
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(c.accepted, _IsWindowsVersionAccepted(c.ok, c.platform, c.major)) << c.platform << "." << c.major;
+}
+
+}
+
+namespace {
+
+// OLE that another apartment already holds refuses to start: the start-up raises (1, 1).
+void RunOLERefusedChild()
+{
+	::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+	try {
+		_SafeOLEInit();
+	} catch (const SError &err) {
+		::ExitProcess(err.type == 1 && err.id == 1 ? 11 : 13);
+	}
+	::ExitProcess(12);
+}
+
+[[maybe_unused]] const bool kChildModes = RegisterChildMode("ole-refused", RunOLERefusedChild);
+
+TEST(UOperatingSystem, RefusedOLERaises)
+{
+	EXPECT_EQ(11u, RunChild("ole-refused"));
 }
 
 }

@@ -1,0 +1,35 @@
+#include "TestChild.h"
+#include "Win.h"
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char kChildFlag[] = "--test-child=";
+
+}
+
+bool RegisterChildMode(const char *inMode, void (*inRun)())
+{
+	const char *flag = std::strstr(::GetCommandLineA(), kChildFlag);
+	if (flag && std::strcmp(flag + sizeof(kChildFlag) - 1, inMode) == 0) inRun();
+	return true;
+}
+
+u32 RunChild(const char *inMode)
+{
+	char path[MAX_PATH];
+	::GetModuleFileNameA(nullptr, path, sizeof(path));
+	std::string command = std::string("\"") + path + "\" " + kChildFlag + inMode;
+	STARTUPINFOA startup = {};
+	startup.cb = sizeof(startup);
+	PROCESS_INFORMATION process = {};
+	if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+		return 0xFFFFFFFF;
+	DWORD code = 0xFFFFFFFE;
+	if (::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) ::GetExitCodeProcess(process.hProcess, &code);
+	else ::TerminateProcess(process.hProcess, 0);
+	::CloseHandle(process.hThread);
+	::CloseHandle(process.hProcess);
+	return code;
+}
