@@ -92,7 +92,7 @@ void *memcpy(void *outDest, const void *inSource, size_t inSize)
 	const u8 *source = static_cast<const u8 *>(inSource);
 	for (size_t done = 0; done < inSize; done += kChunk) {
 		size_t n = inSize - done < kChunk ? inSize - done : kChunk;
-		UMemory::Copy(dest + done, source + done, (u32)n);
+		__copy_mem(dest + done, source + done, (u32)n);
 	}
 	return outDest;
 }

@@ -6,7 +6,7 @@ class UMemory {
 public:
 	static void Init();
 
-	// Pointer blocks: what New returns, the caller Disposes.
+	// Pointer blocks: what New returns, the caller Disposes. The global new and delete use the same pool.
 	static TPtr New(size_t inSize);
 	static TPtr New(const void *inData, size_t inSize);
 	static TPtr NewClear(size_t inSize);
@@ -61,3 +61,42 @@ void __copy_mem(void *outDest, const void *inSource, u32 inSize);
 void __move_mem(void *outDest, const void *inSource, u32 inSize);
 // Hands the handle's block to Windows (the clipboard): the handle is no framework handle afterwards.
 void *_HdlToWinHdl(THdl inHdl, u32 &outSize);
+
+// Disposes its pointer block on scope exit, unless released.
+class StPtr {
+public:
+	explicit StPtr(TPtr inPtr) : mPtr(inPtr) {}
+	~StPtr() { UMemory::Dispose(mPtr); }
+	StPtr(const StPtr &) = delete;
+	StPtr &operator=(const StPtr &) = delete;
+	operator TPtr() const { return mPtr; }
+	TPtr Release() { TPtr p = mPtr; mPtr = nullptr; return p; }
+private:
+	TPtr mPtr;
+};
+
+// Disposes its handle on scope exit, unless released.
+class StHdl {
+public:
+	explicit StHdl(THdl inHdl) : mHdl(inHdl) {}
+	~StHdl() { UMemory::Dispose(mHdl); }
+	StHdl(const StHdl &) = delete;
+	StHdl &operator=(const StHdl &) = delete;
+	operator THdl() const { return mHdl; }
+	THdl Release() { THdl h = mHdl; mHdl = nullptr; return h; }
+private:
+	THdl mHdl;
+};
+
+// Keeps a handle locked for its scope; Data() is the handle's data.
+class StHandleLocker {
+public:
+	explicit StHandleLocker(THdl inHdl) : mHdl(inHdl), mData(UMemory::Lock(inHdl)) {}
+	~StHandleLocker() { UMemory::Unlock(mHdl); }
+	StHandleLocker(const StHandleLocker &) = delete;
+	StHandleLocker &operator=(const StHandleLocker &) = delete;
+	void *Data() const { return mData; }
+private:
+	THdl mHdl;
+	void *mData;
+};

@@ -1,37 +1,160 @@
-// Seed implementation so the other modules link; replaced by the pool and handle modules.
 #include "UMemory.h"
+#include "MemPool.h"
 #include "UError.h"
 #include "Win.h"
+#include <atomic>
 #include <cstring>
 
-void UMemory::Init() {}
-TPtr UMemory::New(size_t n) { if (!n) __Fail(1, 2); void *p = ::HeapAlloc(::GetProcessHeap(), 0, n); if (!p) __Fail(3, 101); return (TPtr)p; }
-TPtr UMemory::New(const void *d, size_t n) { TPtr p = New(n); if (d) std::memcpy(p, d, n); return p; }
-TPtr UMemory::NewClear(size_t n) { TPtr p = New(n); std::memset(p, 0, n); return p; }
-void UMemory::Dispose(TPtr p) { if (p) ::HeapFree(::GetProcessHeap(), 0, p); }
-TPtr UMemory::Reallocate(TPtr p, size_t n) { if (!p) return n ? New(n) : nullptr; if (!n) { Dispose(p); return nullptr; } void *q = ::HeapReAlloc(::GetProcessHeap(), 0, p, n); if (!q) __Fail(3, 101); return (TPtr)q; }
+namespace {
 
-static HGLOBAL H(THdl h) { return (HGLOBAL)h; }
-THdl UMemory::NewHandle(u32 n, u32) { HGLOBAL g = ::GlobalAlloc(GMEM_MOVEABLE, n + 4); if (!g) __Fail(3, 101); u32 *p = (u32 *)::GlobalLock(g); *p = n; ::GlobalUnlock(g); return (THdl)g; }
-THdl UMemory::NewHandle(const void *d, u32 n, u32 f) { THdl h = NewHandle(n, f); if (d) { std::memcpy(Lock(h), d, n); Unlock(h); } return h; }
-THdl UMemory::NewHandleClear(u32 n, u32 f) { THdl h = NewHandle(n, f); std::memset(Lock(h), 0, n); Unlock(h); return h; }
-void UMemory::Dispose(THdl h) { if (h) ::GlobalFree(H(h)); }
-void UMemory::SetSize(THdl h, u32 n) { if (!h) __Fail(1, 2); if (!::GlobalReAlloc(H(h), n + 4, GMEM_MOVEABLE)) __Fail(3, 101); u32 *p = (u32 *)::GlobalLock(H(h)); *p = n; ::GlobalUnlock(H(h)); }
-u32 UMemory::GetSize(THdl h) { if (!h) __Fail(1, 2); u32 *p = (u32 *)::GlobalLock(H(h)); if (!p) return 0; u32 n = *p; ::GlobalUnlock(H(h)); return n; }
-void UMemory::Reallocate(THdl h, u32 n) { SetSize(h, n); }
-void UMemory::ReallocateClear(THdl h, u32 n) { SetSize(h, n); std::memset(Lock(h), 0, n); Unlock(h); }
-void *UMemory::Lock(THdl h) { if (!h) __Fail(1, 2); u8 *p = (u8 *)::GlobalLock(H(h)); if (!p) __Fail(3, 101); return p + 4; }
-void UMemory::Unlock(THdl h) { if (h) ::GlobalUnlock(H(h)); }
-void UMemory::Set(THdl h, const void *d, u32 n) { SetSize(h, n); std::memcpy(Lock(h), d, n); Unlock(h); }
-void UMemory::Append(THdl h, const void *d, u32 n) { u32 s = GetSize(h); SetSize(h, s + n); std::memcpy((u8 *)Lock(h) + s, d, n); Unlock(h); }
-u32 UMemory::Read(THdl h, u32 o, void *d, u32 n) { if (!h) return 0; u32 s = GetSize(h); if (o >= s) return 0; if (n > s - o) n = s - o; std::memcpy(d, (u8 *)Lock(h) + o, n); Unlock(h); return n; }
-void UMemory::Fill(void *d, u32 n, u8 b) { std::memset(d, b, n); }
-void UMemory::Clear(void *d, u32 n) { std::memset(d, 0, n); }
-u32 UMemory::Copy(void *d, const void *s, u32 n) { std::memmove(d, s, n); return n; }
-bool UMemory::Equal(const void *a, const void *b, u32 n) { return std::memcmp(a, b, n) == 0; }
-s32 UMemory::Compare(const void *a, const void *b, u32 n) { int r = std::memcmp(a, b, n); return r < 0 ? -1 : r > 0; }
-void *UMemory::SearchByte(u8 b, const void *d, u32 n) { return (void *)std::memchr(d, b, n); }
-void *UMemory::SearchByteBackwards(u8 b, const void *d, u32 n) { const u8 *p = (const u8 *)d; while (n--) if (p[n] == b) return (void *)(p + n); return nullptr; }
-// TEMP seed, to be dropped on merge: the memory helper implements HexToData.
-static int TempHexValue(u8 c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; }
-u32 UMemory::HexToData(const void *t, u32 n, void *d, u32 m) { const u8 *p = (const u8 *)t; u8 *o = (u8 *)d; u32 i = 0, w = 0; while (i < n && w < m) { int h = TempHexValue(p[i++]); if (h < 0) continue; if (i == n) { o[w++] = (u8)h; break; } int l = TempHexValue(p[i++]); o[w++] = (u8)(l < 0 ? h : h * 16 + l); } return w; }
+// Created on first use: static initialisers allocate before any start-up code of ours runs.
+CRITICAL_SECTION __malloc_pool_access;
+INIT_ONCE gPoolAccessOnce = INIT_ONCE_STATIC_INIT;
+std::atomic<bool> gPoolAccessReady(false);
+
+BOOL CALLBACK CreatePoolAccess(PINIT_ONCE, PVOID, PVOID *)
+{
+	::InitializeCriticalSection(&__malloc_pool_access);
+	gPoolAccessReady.store(true, std::memory_order_release);
+	return TRUE;
+}
+
+// GlobalAlloc promises 8-byte alignment; a larger one is made by over-allocating, the system's pointer kept below.
+const size_t kGlobalAllocAlign = 8;
+const u32 kMaxHandleSize = 0x7FFFFFFF;
+
+HGLOBAL WinHdl(THdl inHdl) { return (HGLOBAL)inHdl; }
+
+void SetPrefix(THdl inHdl, u32 inSize)
+{
+	void *p = ::GlobalLock(WinHdl(inHdl));
+	if (!p) __Fail(errorType_Memory, 101);
+	std::memcpy(p, &inSize, 4);
+	::GlobalUnlock(WinHdl(inHdl));
+}
+
+}
+
+void _MEEnterPoolAccess()
+{
+	if (!gPoolAccessReady.load(std::memory_order_acquire))
+		::InitOnceExecuteOnce(&gPoolAccessOnce, CreatePoolAccess, nullptr, nullptr);
+	::EnterCriticalSection(&__malloc_pool_access);
+}
+
+void _MELeavePoolAccess()
+{
+	::LeaveCriticalSection(&__malloc_pool_access);
+}
+
+void *_MESysAlloc(size_t inSize)
+{
+	if (kMEAlign <= kGlobalAllocAlign) return ::GlobalAlloc(GMEM_FIXED, inSize);
+	u8 *base = (u8 *)::GlobalAlloc(GMEM_FIXED, inSize + kMEAlign);
+	if (!base) return nullptr;
+	u8 *chunk = (u8 *)((uintptr_t(base) + kMEAlign) & ~uintptr_t(kMEAlign - 1));
+	std::memcpy(chunk - sizeof base, &base, sizeof base);
+	return chunk;
+}
+
+void _MESysFree(void *inMem)
+{
+	if (kMEAlign <= kGlobalAllocAlign) {
+		::GlobalFree(inMem);
+		return;
+	}
+	u8 *base;
+	std::memcpy(&base, (u8 *)inMem - sizeof base, sizeof base);
+	::GlobalFree(base);
+}
+
+THdl UMemory::NewHandle(u32 inSize, u32)
+{
+	if (inSize > kMaxHandleSize) __Fail(errorType_Memory, 101);
+	HGLOBAL mem = ::GlobalAlloc(GMEM_MOVEABLE, inSize + 4);
+	if (!mem) __Fail(errorType_Memory, 101);
+	StHdl hdl((THdl)mem);
+	SetPrefix(hdl, inSize);
+	return hdl.Release();
+}
+
+THdl UMemory::Clone(THdl inHdl)
+{
+	Require(inHdl);
+	const void *source = ::GlobalLock(WinHdl(inHdl));
+	if (!source) return NewHandle(0);
+	SIZE_T size = ::GlobalSize(WinHdl(inHdl));
+	HGLOBAL mem = ::GlobalAlloc(GMEM_MOVEABLE, size);
+	void *dest = mem ? ::GlobalLock(mem) : nullptr;
+	if (dest) {
+		std::memcpy(dest, source, size);
+		::GlobalUnlock(mem);
+	}
+	::GlobalUnlock(WinHdl(inHdl));
+	if (!dest) {
+		if (mem) ::GlobalFree(mem);
+		__Fail(errorType_Memory, 101);
+	}
+	return (THdl)mem;
+}
+
+void UMemory::Dispose(THdl inHdl)
+{
+	if (inHdl) ::GlobalFree(WinHdl(inHdl));
+}
+
+void UMemory::SetSize(THdl inHdl, u32 inSize)
+{
+	Require(inHdl);
+	if (inSize > kMaxHandleSize) __Fail(errorType_Memory, 101);
+	if (!::GlobalReAlloc(WinHdl(inHdl), inSize + 4, GMEM_MOVEABLE)) __Fail(errorType_Memory, 101);
+	SetPrefix(inHdl, inSize);
+}
+
+u32 UMemory::GetSize(THdl inHdl)
+{
+	Require(inHdl);
+	const void *p = ::GlobalLock(WinHdl(inHdl));
+	if (!p) return 0;
+	u32 size;
+	std::memcpy(&size, p, 4);
+	::GlobalUnlock(WinHdl(inHdl));
+	return size;
+}
+
+void *UMemory::Lock(THdl inHdl)
+{
+	Require(inHdl);
+	u8 *p = (u8 *)::GlobalLock(WinHdl(inHdl));
+	if (!p) __Fail(errorType_Memory, 101);
+	return p + 4;
+}
+
+void UMemory::Unlock(THdl inHdl)
+{
+	if (inHdl) ::GlobalUnlock(WinHdl(inHdl));
+}
+
+void UMemory::SetDiscardable(THdl inHdl)
+{
+	Require(inHdl);
+	::GlobalReAlloc(WinHdl(inHdl), 0, GMEM_MODIFY | GMEM_MOVEABLE | GMEM_DISCARDABLE);
+}
+
+bool UMemory::ClearDiscardable(THdl inHdl)
+{
+	Require(inHdl);
+	UINT flags = ::GlobalFlags(WinHdl(inHdl));
+	if (flags == GMEM_INVALID_HANDLE) return false;
+	if (flags & GMEM_DISCARDABLE) ::GlobalReAlloc(WinHdl(inHdl), 0, GMEM_MODIFY | GMEM_MOVEABLE);
+	return (flags & GMEM_DISCARDED) != 0;
+}
+
+void *_HdlToWinHdl(THdl inHdl, u32 &outSize)
+{
+	u8 *data = (u8 *)UMemory::Lock(inHdl);
+	std::memcpy(&outSize, data - 4, 4);
+	std::memmove(data - 4, data, outSize);
+	UMemory::Unlock(inHdl);
+	return WinHdl(inHdl);
+}

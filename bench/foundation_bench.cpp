@@ -1,0 +1,75 @@
+// Times the framework's foundation against what it replaces. One function per section; main runs them in turn.
+#include "UMemory.h"
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+typedef void *(*TAllocProc)(size_t inSize);
+typedef void (*TFreeProc)(void *inPtr);
+
+void *PoolAlloc(size_t inSize) { return UMemory::New(inSize); }
+void PoolFree(void *inPtr) { UMemory::Dispose((TPtr)inPtr); }
+void *CAlloc(size_t inSize) { return std::malloc(inSize); }
+void CFree(void *inPtr) { std::free(inPtr); }
+
+const u32 kOperations = 2000000;
+const u32 kSlots = 4096;
+
+// The same fixed-seed mix for every allocator: each operation picks a slot of the working set at random and frees
+// its block, or fills the empty slot with a new block of 16 to 256 bytes. Returns nanoseconds per operation.
+double TimeMix(TAllocProc inAlloc, TFreeProc inFree, u32 inOperations)
+{
+	std::vector<void *> slots(kSlots, nullptr);
+	u32 seed = 20240601;
+	auto next = [&seed]() { seed = seed * 1664525 + 1013904223; return seed >> 8; };
+	auto start = std::chrono::steady_clock::now();
+	for (u32 i = 0; i < inOperations; i++) {
+		void *&slot = slots[next() % kSlots];
+		if (slot) {
+			inFree(slot);
+			slot = nullptr;
+		} else {
+			size_t size = 16 + next() % 241;
+			slot = inAlloc(size);
+			*(volatile u8 *)slot = u8(size);
+		}
+	}
+	for (void *p : slots)
+		if (p) inFree(p);
+	std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+	return elapsed.count() / inOperations;
+}
+
+// The better of a few runs, after a warm-up, so that a stray pause of the host does not decide the figure.
+double BestOf(TAllocProc inAlloc, TFreeProc inFree)
+{
+	TimeMix(inAlloc, inFree, kOperations / 10);
+	double best = 0;
+	for (int run = 0; run < 3; run++) {
+		double ns = TimeMix(inAlloc, inFree, kOperations);
+		if (run == 0 || ns < best) best = ns;
+	}
+	return best;
+}
+
+void BenchMemoryPool()
+{
+	std::printf("memory pool: %lu operations on blocks of 16 to 256 bytes, working set of %lu\n",
+		(unsigned long)kOperations, (unsigned long)kSlots);
+	double pool = BestOf(PoolAlloc, PoolFree);
+	double crt = BestOf(CAlloc, CFree);
+	std::printf("pool: %.1f ns per operation\n", pool);
+	std::printf("CRT: %.1f ns per operation\n", crt);
+	std::printf("pool/CRT ratio: %.2f\n", pool / crt);
+}
+
+}
+
+int main()
+{
+	BenchMemoryPool();
+	return 0;
+}
