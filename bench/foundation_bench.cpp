@@ -1,5 +1,7 @@
 // Times the framework's foundation against what it replaces. One function per section; main runs them in turn.
+#include "UApplication.h"
 #include "UMemory.h"
+#include "UMessageSys.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -66,10 +68,48 @@ void BenchMemoryPool()
 	std::printf("pool/CRT ratio: %.2f\n", pool / crt);
 }
 
+const u32 kMessages = 1000000;
+u32 gHandled = 0;
+
+void CountProc(void *, void *, u32, const void *, u32 inDataSize)
+{
+	gHandled += inDataSize;
+}
+
+// Posts and executes kMessages messages of 8 data bytes, inBatch at a time; nanoseconds per message.
+double TimeMessages(u32 inBatch)
+{
+	const u8 data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+	gHandled = 0;
+	auto start = std::chrono::steady_clock::now();
+	for (u32 done = 0; done < kMessages; done += inBatch) {
+		for (u32 i = 0; i < inBatch; i++)
+			UApplication::PostMessage(1100, data, sizeof(data), (s16)(i % 3 ? 0 : 10), CountProc, nullptr, nullptr);
+		while (UMessageSys::Execute(UApplication::GetQueue(), nullptr)) {}
+	}
+	std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+	if (gHandled != kMessages * sizeof(data)) std::printf("lost messages: %lu bytes handled\n", (unsigned long)gHandled);
+	return elapsed.count() / kMessages;
+}
+
+void BenchMessages()
+{
+	UApplication::Init();
+	std::printf("framework messages: %lu posted and executed\n", (unsigned long)kMessages);
+	std::printf("one at a time: %.1f ns per message\n", TimeMessages(1));
+	std::printf("1000 at a time: %.1f ns per message\n", TimeMessages(1000));
+	// What the event loop adds per pass: asking Windows for its messages goes through Wine's server.
+	auto start = std::chrono::steady_clock::now();
+	for (int i = 0; i < 10000; i++) UApplication::Process();
+	std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+	std::printf("one idle loop pass: %.1f ns\n", elapsed.count() / 10000);
+}
+
 }
 
 int main()
 {
 	BenchMemoryPool();
+	BenchMessages();
 	return 0;
 }
