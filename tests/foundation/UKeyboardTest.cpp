@@ -125,4 +125,34 @@ TEST(UKeyboard, OptionKeyFollowsAlt)
 	EXPECT_FALSE(UKeyboard::IsOptionKeyDown());
 }
 
+TEST(UKeyboard, FindKeyCommand)
+{
+	const SKeyCmd table[] = {
+		{5, 'a', kMod_Control},
+		{6, 'a', kMod_Control | kMod_Shift},
+		{7, 113, kKeyCmd_KeyCode | kMod_Alt},
+		{8, 113, kKeyCmd_KeyCode},
+	};
+	const struct { u16 keyCode; u16 mods; u32 expected; } cases[] = {
+		{'A', kMod_Control | kMod_Shift, 5},	// extra modifiers do not prevent a match; the first entry wins
+		{'A', kMod_Control, 5},
+		{'A', kMod_Shift, 0},
+		{113, kMod_Alt | kMod_Control, 7},
+		{113, 0, 8},
+		{'B', kMod_Control, 0},
+	};
+	for (const auto &c : cases) {
+		SKeyMsgData key = {};
+		key.keyCode = c.keyCode;
+		key.mods = c.mods;
+		EXPECT_EQ(c.expected, UKeyboard::FindKeyCommand(key, table, 4)) << c.keyCode << " " << c.mods;
+	}
+	const SKeyCmd needsShift[] = {{5, 'a', kMod_Control | kMod_Shift}};
+	SKeyMsgData controlA = {};
+	controlA.keyCode = 'A';
+	controlA.mods = kMod_Control;
+	EXPECT_EQ(0u, UKeyboard::FindKeyCommand(controlA, needsShift, 1));
+	EXPECT_EQ(0u, UKeyboard::FindKeyCommand(controlA, table, 0));
+}
+
 }

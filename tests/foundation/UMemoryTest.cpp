@@ -78,9 +78,12 @@ TEST_F(UMemoryPool, BlockSizes)
 {
 	struct SCase { size_t size; u32 win32Block, win64Block; };
 	const SCase cases[] = {{1, 16, 32}, {12, 16, 32}, {13, 24, 32}, {29, 40, 48}, {1000, 1008, 1008}};
+	// The shared pool may hand out a block whose remainder was too small to split off.
 	for (const SCase &c : cases) {
 		StPtr p(UMemory::New(c.size));
-		EXPECT_EQ(kWin32 ? c.win32Block : c.win64Block, _MEBlockSize(p)) << "size " << c.size;
+		u32 expected = kWin32 ? c.win32Block : c.win64Block;
+		EXPECT_GE(_MEBlockSize(p), expected) << "size " << c.size;
+		EXPECT_LT(_MEBlockSize(p), expected + kMEMinBlock) << "size " << c.size;
 		EXPECT_EQ(0u, uintptr_t((TPtr)p) % kMEAlign);
 	}
 }
@@ -152,7 +155,9 @@ TEST_F(UMemoryPool, GlobalNewAndDeleteUseThePool)
 {
 	u32 used = GlobalCensus().usedBlocks;
 	char *array = new char[100];
-	EXPECT_EQ(kWin32 ? 104u : 112u, _MEBlockSize(array));
+	u32 expected = kWin32 ? 104u : 112u;
+	EXPECT_GE(_MEBlockSize(array), expected);
+	EXPECT_LT(_MEBlockSize(array), expected + kMEMinBlock);
 	std::string *object = new std::string("pooled");
 	EXPECT_EQ(used + 2, GlobalCensus().usedBlocks);
 	delete object;
