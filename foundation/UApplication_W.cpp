@@ -1,5 +1,6 @@
 #include "UApplication.h"
 #include "UError.h"
+#include "UOperatingSystem.h"
 #include "Win.h"
 
 namespace {
@@ -8,8 +9,6 @@ HWND gWakeWindow = nullptr;
 ATOM gDummyClass = 0;
 
 }
-
-extern const char *_gServiceName;
 
 void _UAInitWakeWindow()
 {
