@@ -1,10 +1,13 @@
 // Times the framework's foundation against what it replaces. One function per section; main runs them in turn.
 #include "UApplication.h"
+#include "UFileSys.h"
+#include "Win.h"
 #include "UMemory.h"
 #include "UMessageSys.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -105,11 +108,64 @@ void BenchMessages()
 	std::printf("one idle loop pass: %.1f ns\n", elapsed.count() / 10000);
 }
 
+double Seconds(std::chrono::steady_clock::time_point inStart)
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - inStart).count();
+}
+
+// A 256 MiB file sent through the flattened stream (64 KiB chunks, as a transfer would) against a plain copy.
+void BenchFlatten()
+{
+	const u32 kFileSize = 256u << 20, kChunk = 65536;
+	char temp[MAX_PATH];
+	::GetTempPathA(sizeof(temp), temp);
+	std::string dir = std::string(temp) + "corvane-bench-" + std::to_string(::GetCurrentProcessId());
+	std::string src = dir + "\\src.bin", flat = dir + "\\flat.bin", copy = dir + "\\copy.bin";
+	::CreateDirectoryA(dir.c_str(), nullptr);
+	std::vector<u8> chunk(kChunk);
+	for (u32 i = 0; i < kChunk; i++) chunk[i] = (u8)(i * 31 + 7);
+	{
+		StFileSysRef ref(_FSNewRefFromWinPath(src.c_str(), (u32)src.size()));
+		UFileSys::CreateFileAndOpen(ref.mRef, 0, 0, kFSCreateAlways, kFSPerm_ReadWrite);
+		for (u32 at = 0; at < kFileSize; at += kChunk) UFileSys::Write(ref.mRef, at, chunk.data(), kChunk);
+		UFileSys::Close(ref.mRef);
+	}
+	double best = 0, bestCopy = 0;
+	for (int run = 0; run < 3; run++) {
+		auto start = std::chrono::steady_clock::now();
+		{
+			StFileSysRef in(_FSNewRefFromWinPath(src.c_str(), (u32)src.size()));
+			StFileSysRef out(_FSNewRefFromWinPath(flat.c_str(), (u32)flat.size()));
+			UFileSys::CreateFileAndOpen(out.mRef, 0, 0, kFSCreateAlways, kFSPerm_ReadWrite);
+			UFileSys::Close(out.mRef);
+			UFileSys::StartFlatten(in.mRef);
+			UFileSys::StartUnflatten(out.mRef);
+			while (u32 n = UFileSys::ProcessFlatten(in.mRef, chunk.data(), kChunk))
+				UFileSys::ProcessUnflatten(out.mRef, chunk.data(), n);
+		}
+		double ours = Seconds(start);
+		start = std::chrono::steady_clock::now();
+		if (!::CopyFileA(src.c_str(), copy.c_str(), FALSE)) std::printf("CopyFile failed\n");
+		double theirs = Seconds(start);
+		if (run == 0 || ours < best) best = ours;
+		if (run == 0 || theirs < bestCopy) bestCopy = theirs;
+		::DeleteFileA(flat.c_str());
+		::DeleteFileA(copy.c_str());
+	}
+	std::printf("flattened stream: 256 MiB flattened and unflattened in 64 KiB chunks, best of 3\n");
+	std::printf("flatten + unflatten: %.3f s (%.0f MiB/s)\n", best, 256 / best);
+	std::printf("CopyFile: %.3f s (%.0f MiB/s)\n", bestCopy, 256 / bestCopy);
+	std::printf("speed ratio (CopyFile time / stream time): %.2f\n", bestCopy / best);
+	::DeleteFileA(src.c_str());
+	::RemoveDirectoryA(dir.c_str());
+}
+
 }
 
 int main()
 {
 	BenchMemoryPool();
 	BenchMessages();
+	BenchFlatten();
 	return 0;
 }

@@ -28,6 +28,7 @@ typedef struct TFieldDataObj *TFieldData;
 typedef struct THttpTransactObj *THttpTransact;
 typedef struct TDragObj *TDrag;
 typedef struct TIconObj *TIcon;
+typedef struct TRezObj *TRez;
 
 // A message procedure: (context, object, message id, data, data size). The data lives only during the call.
 typedef void (*TMessageProc)(void *inContext, void *inObject, u32 inMsg, const void *inData, u32 inDataSize);

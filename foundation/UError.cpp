@@ -1,5 +1,8 @@
 #include "UError.h"
 #include "UText.h"
+#include "UIDVarArray.h"
+#include "UMemory.h"
+#include "URez.h"
 #include <cstring>
 
 namespace {
@@ -71,10 +74,25 @@ void UError::Init() {}
 
 u32 UError::GetMessage(const SError &inError, void *outText, u32 inMaxSize)
 {
-	// Until the resource data file is read, every error has its fallback text.
+	const u32 kErrorTextType = 0x454D5347;	// 'EMSG'
+	u32 n = 0;
+	try {
+		TRez rez = URez::SearchChain(kErrorTextType, inError.type);
+		if (rez) {
+			THdl blob = URez::LoadItem(rez, kErrorTextType, inError.type);
+			{
+				StHandleLocker lock(blob);
+				n = UIDVarArray::GetItem(lock.Data(), UMemory::GetSize(blob), (u32)inError.id, outText, inMaxSize);
+			}
+			URez::ReleaseItem(rez, kErrorTextType, inError.type);
+		}
+	} catch (...) {
+		n = 0;
+	}
+	if (n) return n;
 	const char *text = inError.type == errorType_Memory && inError.id == 101
 		? "Not enough memory.  Try closing windows." : "An unknown error has occured.";
-	u32 n = (u32)std::strlen(text);
+	n = (u32)std::strlen(text);
 	if (n > inMaxSize) n = inMaxSize;
 	std::memcpy(outText, text, n);
 	return n;

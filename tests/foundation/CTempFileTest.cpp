@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+#include "TestBytes.h"
+#include "CTempFile.h"
+#include "UError.h"
+#include "UFileSys.h"
+#include "UMemory.h"
+#include "Win.h"
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string TempPath(const std::string &inName)
+{
+	char temp[MAX_PATH];
+	::GetTempPathA(sizeof(temp), temp);
+	return std::string(temp) + inName;
+}
+
+Bytes ReadPath(const std::string &inPath)
+{
+	Bytes data;
+	HANDLE h = ::CreateFileA(inPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+		nullptr);
+	if (h == INVALID_HANDLE_VALUE) return data;
+	data.resize(::GetFileSize(h, nullptr));
+	DWORD n;
+	if (!data.empty()) ::ReadFile(h, data.data(), (DWORD)data.size(), &n, nullptr);
+	::CloseHandle(h);
+	return data;
+}
+
+void WritePath(const std::string &inPath, const Bytes &inData, DWORD inCreation = CREATE_ALWAYS)
+{
+	HANDLE h = ::CreateFileA(inPath.c_str(), GENERIC_WRITE, 0, nullptr, inCreation, 0, nullptr);
+	DWORD n;
+	if (!inData.empty()) ::WriteFile(h, inData.data(), (DWORD)inData.size(), &n, nullptr);
+	::CloseHandle(h);
+}
+
+std::string TempName(CTempFile &inFile, const std::string &inDisplay)
+{
+	u8 name[20] = {};
+	EXPECT_TRUE(inFile.CompareFileName(SPStr(inDisplay), name));
+	return std::string((const char *)name + 1, name[0]);
+}
+
+TEST(CTempFile, NamesAreUniqueAndExclusive)
+{
+	u32 next = CTempFile::mTempCount;
+	std::string squatter = TempPath("CRVC" + std::to_string((u16)next));
+	WritePath(squatter, {9, 9});	// left over from an earlier run
+	CTempFile a, b;
+	a.SetTempFile(SPStr("same"), 0x47494666);
+	b.SetTempFile(SPStr("same"), 0x47494666);
+	std::string nameA = TempName(a, "same"), nameB = TempName(b, "same");
+	EXPECT_NE(nameA, nameB);
+	EXPECT_NE("CRVC" + std::to_string((u16)next), nameA);
+	EXPECT_EQ(Bytes({9, 9}), ReadPath(squatter));
+	EXPECT_FALSE(a.CompareFileName(SPStr("SAME"), nullptr));
+	EXPECT_EQ(0x47494666u, a.GetVirtualTypeCode());
+	::DeleteFileA(squatter.c_str());
+	a.DeleteFile();
+	EXPECT_FALSE(a.IsValidFile());
+	EXPECT_EQ(0u, a.GetVirtualTypeCode());
+	EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA(TempPath(nameA).c_str()));
+}
+
+TEST(CTempFile, WriteReadAndInfo)
+{
+	CTempFile file;
+	EXPECT_FALSE(file.WriteFileData("x", 1));
+	file.SetTempFile(SPStr("d"), 0);
+	EXPECT_TRUE(file.WriteFileData("abc", 3));
+	EXPECT_TRUE(file.WriteFileData("de", 2));
+	EXPECT_FALSE(file.WriteFileData(nullptr, 2));
+	EXPECT_EQ(5u, file.GetFileSize());
+	char buffer[8] = {};
+	EXPECT_TRUE(file.ReadFileData(1, buffer, 4));
+	EXPECT_EQ(std::string("bcde"), std::string(buffer, 4));
+	EXPECT_FALSE(file.ReadFileData(3, buffer, 4));
+	u32 type = 7;
+	StHdl all(file.ReadFileData(&type));
+	EXPECT_EQ(5u, UMemory::GetSize(all));
+	EXPECT_EQ(0u, type);
+	file.SetFileInfo(SPStr(std::string(100, 'i')));
+	u8 info[64];
+	EXPECT_TRUE(file.GetFileInfo(info, 64));
+	EXPECT_EQ(63, info[0]);
+	EXPECT_TRUE(file.GetFileInfo(info, 10));
+	EXPECT_EQ(9, info[0]);
+	std::string name = TempName(file, "d");
+	file.SetTempFile(nullptr, 0);
+	EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA(TempPath(name).c_str()));
+}
+
+TEST(CEncodedTempFile, ScramblesAndDetectsChanges)
+{
+	Bytes data(300);
+	for (size_t i = 0; i < data.size(); i++) data[i] = (u8)i;
+	const Bytes original = data;
+	CEncodedTempFile file;
+	file.SetTempFile(SPStr("banner"), 0x4A504547);
+	std::string path = TempPath(TempName(file, "banner"));
+	EXPECT_TRUE(file.WriteFileData(data.data(), (u32)data.size()));
+	EXPECT_EQ(original, data);	// the caller's buffer is untouched
+	EXPECT_TRUE(file.WriteFileData("tail", 4));
+	Bytes disk = ReadPath(path);
+	EXPECT_EQ(304u, disk.size());
+	EXPECT_NE(original, Bytes(disk.begin(), disk.begin() + 300));
+	EXPECT_EQ(0, std::memcmp(disk.data() + 300, "tail", 4));
+	StHdl back(file.ReadFileData(nullptr));
+	Bytes read(304);
+	UMemory::Read(back, 0, read.data(), 304);
+	EXPECT_EQ(original, Bytes(read.begin(), read.begin() + 300));
+	EXPECT_TRUE(file.IsValidFile());
+
+	// Touch every byte in turn: at least those inside either window are caught.
+	int caught = 0;
+	for (size_t i = 0; i < 300; i++) {
+		Bytes bent = disk;
+		bent[i] ^= 0x55;
+		WritePath(path, bent, OPEN_EXISTING);
+		caught += !file.IsValidFile();
+	}
+	EXPECT_GE(caught, 64);
+	Bytes longer = disk;
+	longer.push_back(0);
+	WritePath(path, longer);
+	EXPECT_FALSE(file.IsValidFile());
+	::DeleteFileA(path.c_str());
+	::Sleep(30);
+	WritePath(path, disk);
+	EXPECT_FALSE(file.IsValidFile());	// a new file, though the same bytes
+}
+
+// Finds the modal dialog of this process and presses its buttons, as a user would.
+class DialogDriver {
+public:
+	DialogDriver(const std::string &inTypeName, bool inOK) : mThread([this, inTypeName, inOK] { Run(inTypeName, inOK); }) {}
+	~DialogDriver() { mThread.join(); }
+	std::string mShownName;
+	std::atomic<bool> mFound{false};
+private:
+	static BOOL CALLBACK Find(HWND inWindow, LPARAM inParam)
+	{
+		char cls[16];
+		DWORD pid = 0;
+		::GetWindowThreadProcessId(inWindow, &pid);
+		if (pid == ::GetCurrentProcessId() && ::GetClassNameA(inWindow, cls, sizeof(cls)) && !std::strcmp(cls, "#32770") &&
+				::IsWindowVisible(inWindow)) {
+			*(HWND *)inParam = inWindow;
+			return FALSE;
+		}
+		return TRUE;
+	}
+	void Run(const std::string &inTypeName, bool inOK)
+	{
+		HWND dialog = nullptr;
+		for (int i = 0; i < 200 && !dialog; i++) {
+			::Sleep(50);
+			::EnumWindows(Find, (LPARAM)&dialog);
+		}
+		if (!dialog) return;
+		mFound = true;
+		::Sleep(200);
+		HWND edit = nullptr;
+		for (int id : {0x480, 0x47C}) {
+			if ((edit = ::GetDlgItem(dialog, id))) break;
+		}
+		if (edit) {
+			char text[512] = "";
+			::GetWindowTextA(edit, text, sizeof(text));
+			mShownName = text;
+			if (inOK) ::SetWindowTextA(edit, inTypeName.c_str());
+		}
+		::PostMessageA(dialog, WM_COMMAND, inOK ? IDOK : IDCANCEL, 0);
+		// Saving over a file asks first: answer yes.
+		for (int i = 0; inOK && i < 40; i++) {
+			::Sleep(50);
+			HWND prompt = nullptr;
+			::EnumWindows(Find, (LPARAM)&prompt);
+			if (!prompt) return;
+			if (prompt != dialog) {
+				::PostMessageA(prompt, WM_COMMAND, IDYES, 0);
+				return;
+			}
+		}
+	}
+	std::thread mThread;
+};
+
+std::string PathOf(TFileSysRef inRef)
+{
+	char path[4096];
+	return std::string(path, _GetWinPath(inRef, path, sizeof(path)));
+}
+
+TEST(UFileSysDialogs, CancelGivesNull)
+{
+	{
+		DialogDriver driver("", false);
+		EXPECT_EQ(nullptr, UFileSys::UserSelectFile(nullptr, 0));
+	}
+	DialogDriver driver("", false);
+	EXPECT_EQ(nullptr, UFileSys::UserSaveFile(SPStr("a:b*c.txt"), SPStr("Save File As:")));
+	EXPECT_EQ("a-b-c.txt", driver.mShownName);
+}
+
+TEST(UFileSysDialogs, SaveAddsTheExtensionOfTheSafeName)
+{
+	std::string dir = TempPath("corvane-dlg-" + std::to_string(::GetCurrentProcessId()));
+	::CreateDirectoryA(dir.c_str(), nullptr);
+	struct SCase { const char *name; const char *typed; const char *result; } cases[] = {
+		{"report.final.doc", "\\chosen", "\\chosen.doc"},
+		{"noext", "\\plain", "\\plain"},
+		{"x.a/b", "\\safe", "\\safe.a-b"}};
+	for (const SCase &c : cases) {
+		TFileSysRef ref;
+		{
+			DialogDriver driver(dir + c.typed, true);
+			ref = UFileSys::UserSaveFile(SPStr(c.name), nullptr);
+		}
+		StFileSysRef holder(ref);
+		ASSERT_NE(nullptr, ref) << c.name;
+		EXPECT_EQ(dir + c.result, PathOf(ref)) << c.name;
+	}
+	::RemoveDirectoryA(dir.c_str());
+}
+
+TEST(CTempFile, SaveFileAsReplacesTheOldFileWhole)
+{
+	std::string dir = TempPath("corvane-save-" + std::to_string(::GetCurrentProcessId()));
+	::CreateDirectoryA(dir.c_str(), nullptr);
+	std::string dest = dir + "\\saved.bin";
+	WritePath(dest, Bytes(50, 1));
+	CTempFile file;
+	file.SetTempFile(SPStr("saved.bin"), 0);
+	file.WriteFileData("new", 3);
+	{
+		DialogDriver driver(dest, true);
+		EXPECT_TRUE(file.SaveFileAs());
+	}
+	EXPECT_EQ(Bytes({'n', 'e', 'w'}), ReadPath(dest));
+	{
+		DialogDriver driver("", false);
+		EXPECT_FALSE(file.SaveFileAs());
+	}
+	EXPECT_EQ(Bytes({'n', 'e', 'w'}), ReadPath(dest));
+	WIN32_FIND_DATAA find;
+	HANDLE search = ::FindFirstFileA((dir + "\\*.tmp").c_str(), &find);
+	EXPECT_EQ(INVALID_HANDLE_VALUE, search);	// no copy left behind
+	if (search != INVALID_HANDLE_VALUE) ::FindClose(search);
+	::DeleteFileA(dest.c_str());
+	::RemoveDirectoryA(dir.c_str());
+}
+
+}
