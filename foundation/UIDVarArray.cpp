@@ -1,4 +1,5 @@
 #include "UIDVarArray.h"
+#include "UByteOrder.h"
 #include "UMemory.h"
 
 // The blob comes from a file: every count and offset is checked against its size before it is followed.
@@ -7,11 +8,6 @@ namespace {
 const u32 kHeaderSize = 16;
 const u32 kEntrySize = 8;
 const u32 kMinBlobSize = 24;
-
-u32 ReadBE32(const u8 *inData)
-{
-	return (u32)inData[0] << 24 | (u32)inData[1] << 16 | (u32)inData[2] << 8 | inData[3];
-}
 
 u32 EntryID(const u8 *inBlob, u32 inEntry) { return ReadBE32(inBlob + kHeaderSize + kEntrySize * inEntry); }
 u32 EntryOffset(const u8 *inBlob, u32 inEntry) { return ReadBE32(inBlob + kHeaderSize + kEntrySize * inEntry + 4); }
