@@ -315,3 +315,89 @@ void CEncodedTempFile::DeleteFile()
 	ClearEncoding();
 	CTempFile::DeleteFile();
 }
+
+CPurgedTempFile::CPurgedTempFile(u32 inCapacity) : mCapacity(inCapacity), mWritePos(0), mReadPos(0) {}
+
+// One byte always stays free, so a full buffer is never taken for an empty one.
+u32 CPurgedTempFile::GetFreeBytes() const
+{
+	u32 space = mWritePos < mReadPos ? mReadPos - mWritePos : mCapacity + mReadPos - mWritePos;
+	return space ? space - 1 : 0;
+}
+
+u32 CPurgedTempFile::GetWaitingBytes() const
+{
+	return mWritePos < mReadPos ? mCapacity + mWritePos - mReadPos : mWritePos - mReadPos;
+}
+
+// Moves bytes at the position up to the end of the capacity and the rest from position 0.
+bool CPurgedTempFile::Transfer(u32 inPosition, void *ioData, u32 inSize, bool inWrite)
+{
+	if (!FileExists(mFile)) return false;
+	UFileSys::Open(mFile, kFSPerm_ReadWrite | kFSPerm_DenyWrite);
+	StFileOpener opener(mFile);
+	u8 *data = static_cast<u8 *>(ioData);
+	u32 first = mCapacity - inPosition < inSize ? mCapacity - inPosition : inSize;
+	u32 rest = inSize - first;
+	if (inWrite)
+		return UFileSys::Write(mFile, inPosition, data, first) == first &&
+			(!rest || UFileSys::Write(mFile, 0, data + first, rest) == rest);
+	return UFileSys::Read(mFile, inPosition, data, first) == first &&
+		(!rest || UFileSys::Read(mFile, 0, data + first, rest) == rest);
+}
+
+bool CPurgedTempFile::WriteFileData(const void *inData, u32 inSize)
+{
+	if (!inData || !inSize || inSize > GetFreeBytes()) return false;
+	if (!Transfer(mWritePos, const_cast<void *>(inData), inSize, true)) return false;
+	mWritePos = (u32)(((u64)mWritePos + inSize) % mCapacity);
+	return true;
+}
+
+bool CPurgedTempFile::ReadFileData(void *outData, u32 inSize)
+{
+	if (!outData || !inSize || inSize > GetWaitingBytes()) return false;
+	if (!Transfer(mReadPos, outData, inSize, false)) return false;
+	mReadPos = (u32)(((u64)mReadPos + inSize) % mCapacity);
+	return true;
+}
+
+CGeneralFile::CGeneralFile(bool inTrashOnDispose) : mTrashOnDispose(inTrashOnDispose) {}
+
+CGeneralFile::~CGeneralFile()
+{
+	try {
+		if (mTrashOnDispose && FileExists(mFile)) UFileSys::MoveToTrash(mFile);
+	} catch (const SError &) {
+	}
+}
+
+void CGeneralFile::DeleteFile()
+{
+	mTrashOnDispose = false;
+	CTempFile::DeleteFile();
+}
+
+void CGeneralFile::MoveToTrash()
+{
+	mTrashOnDispose = false;
+	CTempFile::MoveToTrash();
+}
+
+void CGeneralFile::SetGeneralFile(TFileSysRef inFolder, const u8 *inName, u32 inTypeCode, bool inCreate)
+{
+	if (!inFolder || !inName || !inName[0]) return;
+	CopyPStr(mFileName, inName, 255);
+	mTypeCode = inTypeCode;
+	UFileSys::Dispose(mFile);
+	mFile = nullptr;
+	mFile = UFileSys::New(inFolder, nullptr, inName, 0, nullptr);
+	if (!inCreate) return;
+	if (FileExists(mFile)) UFileSys::MoveToTrash(mFile);
+	UFileSys::CreateFile(mFile, 0, 0);
+}
+
+bool CGeneralFile::SaveFileAs()
+{
+	return CTempFile::SaveFileAs();
+}

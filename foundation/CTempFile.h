@@ -63,3 +63,34 @@ protected:
 	u32 mEncodingOffset[kPasses];
 	u32 mWindowSize;	// both sums cover this many bytes of the first write
 };
+
+// A ring buffer of fixed capacity in a temporary file.
+class CPurgedTempFile : public CTempFile {
+public:
+	explicit CPurgedTempFile(u32 inCapacity);
+	bool WriteFileData(const void *inData, u32 inSize) override;
+	bool ReadFileData(void *outData, u32 inSize) override;
+	using CTempFile::ReadFileData;
+	u32 GetFreeBytes() const;
+	u32 GetWaitingBytes() const;
+
+protected:
+	bool Transfer(u32 inPosition, void *ioData, u32 inSize, bool inWrite);
+	u32 mCapacity;
+	u32 mWritePos;
+	u32 mReadPos;
+};
+
+// The same interface over a named file in a given folder.
+class CGeneralFile : public CTempFile {
+public:
+	explicit CGeneralFile(bool inTrashOnDispose = false);
+	~CGeneralFile() override;
+	void DeleteFile() override;
+	void MoveToTrash() override;
+	virtual void SetGeneralFile(TFileSysRef inFolder, const u8 *inName, u32 inTypeCode, bool inCreate);
+	virtual bool SaveFileAs();
+
+protected:
+	bool mTrashOnDispose;
+};

@@ -259,3 +259,66 @@ TEST(CTempFile, SaveFileAsReplacesTheOldFileWhole)
 }
 
 }
+
+namespace {
+
+Bytes Sequence(u8 inFirst, u32 inCount)
+{
+	Bytes data(inCount);
+	for (u32 i = 0; i < inCount; i++) data[i] = (u8)(inFirst + i);
+	return data;
+}
+
+TEST(CPurgedTempFile, RingBufferWrapsAndKeepsOrder)
+{
+	CPurgedTempFile ring(10);
+	ring.SetTempFile(SPStr("ring"), 0);
+	EXPECT_EQ(9u, ring.GetFreeBytes());
+	EXPECT_EQ(0u, ring.GetWaitingBytes());
+	Bytes out(10);
+	EXPECT_FALSE(ring.ReadFileData(out.data(), 1));	// nothing waits
+	EXPECT_FALSE(ring.WriteFileData(Sequence(0, 10).data(), 10));	// a full ring would look empty
+	ASSERT_TRUE(ring.WriteFileData(Sequence(0, 7).data(), 7));
+	ASSERT_TRUE(ring.ReadFileData(out.data(), 5));
+	EXPECT_EQ(Sequence(0, 5), Bytes(out.begin(), out.begin() + 5));
+	ASSERT_TRUE(ring.WriteFileData(Sequence(100, 6).data(), 6));	// runs past the end and on from position 0
+	EXPECT_EQ(8u, ring.GetWaitingBytes());
+	EXPECT_EQ(1u, ring.GetFreeBytes());
+	EXPECT_FALSE(ring.WriteFileData(Sequence(0, 2).data(), 2));
+	ASSERT_TRUE(ring.ReadFileData(out.data(), 8));
+	Bytes expected = Sequence(5, 2);
+	Bytes tail = Sequence(100, 6);
+	expected.insert(expected.end(), tail.begin(), tail.end());
+	EXPECT_EQ(expected, Bytes(out.begin(), out.begin() + 8));
+	EXPECT_EQ(0u, ring.GetWaitingBytes());
+	EXPECT_FALSE(ring.ReadFileData(out.data(), 1));
+}
+
+TEST(CGeneralFile, NamedFileCreatedDeletedAndTrashed)
+{
+	std::string folderPath = TempPath("");
+	StFileSysRef folder(_FSNewRefFromWinPath(folderPath.c_str(), (u32)folderPath.size() - 1));
+	std::string path = TempPath("general-file.txt");
+	WritePath(path, {1, 2, 3});
+	{
+		CGeneralFile file;
+		file.SetGeneralFile(nullptr, SPStr("general-file.txt"), 0, true);	// no folder: ignored
+		EXPECT_FALSE(file.IsValidFile());
+		file.SetGeneralFile(folder.mRef, SPStr("general-file.txt"), 0x54455854, false);
+		EXPECT_TRUE(file.IsValidFile());
+		EXPECT_EQ(3u, file.GetFileSize());
+		file.SetGeneralFile(folder.mRef, SPStr("general-file.txt"), 0x54455854, true);	// the old one goes to the bin
+		EXPECT_EQ(0u, file.GetFileSize());
+		ASSERT_TRUE(file.WriteFileData("abc", 3));
+		EXPECT_EQ(0x54455854u, file.GetVirtualTypeCode());
+	}
+	EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA(path.c_str()));	// deleted with the object
+	{
+		CGeneralFile file(true);
+		file.SetGeneralFile(folder.mRef, SPStr("general-file.txt"), 0, true);
+		ASSERT_TRUE(file.WriteFileData("x", 1));
+	}
+	EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA(path.c_str()));	// moved to the bin on the way out
+}
+
+}
