@@ -1,3 +1,0 @@
-#include "URegion.h"
-
-void URegion::Init() {}

@@ -1,0 +1,50 @@
+#pragma once
+// The record behind every native window, shared by the window operations and the window procedure.
+#include "UWindow.h"
+#include "UGraphics_W.h"
+
+struct SWindow {
+	HWND hwnd;
+	SWindow *next;
+	void *ref;
+	TMessageProc proc;
+	void *context;
+	SRect redrawRect;
+	TImage drawImage;
+	HDC winDC;
+	HDC bufferDC;
+	HBITMAP bufferBitmap;
+	SRect bufferRect;
+	HBRUSH backBrush;
+	s16 minHeight, minWidth, maxHeight, maxWidth;
+	SRect savedFrame;
+	u8 leftInset, topInset, rightInset, bottomInset;
+	u16 options;
+	s16 style;
+	u8 layer;
+	u8 state;
+	bool redrawPending;
+	bool zoomed;
+};
+
+inline SWindow *_Rec(TWindow inWindow) { return (SWindow *)inWindow; }
+inline TWindow _Obj(SWindow *inRec) { return (TWindow)inRec; }
+inline SWindow *_RecOfHwnd(HWND inWnd) { return (SWindow *)::GetWindowLongPtrA(inWnd, GWLP_USERDATA); }
+
+extern SWindow *_gLayerHead;
+extern SWindow *_gCaptureWindow;
+extern SWindow *_gMouseInWindow;
+extern HCURSOR _gArrowCursor;
+extern bool _gRelayer;
+extern HWND _TTWin;
+
+LRESULT CALLBACK _WNWindowProc(HWND inWnd, UINT inMsg, WPARAM inWParam, LPARAM inLParam);
+void _RemoveFromLayer(SWindow *inWindow);
+HWND _AddToLayerAndGetInsertAfter(SWindow *inWindow, HWND inProposed);
+SWindow *_GetTopVisibleModalWindow();
+// Sends the framework message to the window's handler at once; nothing without a handler.
+void _WNSend(SWindow *inWindow, u32 inMsg, const void *inData, u32 inSize, s16 inPriority);
+// Stand-ins of the view toolkit: the capture hook and the drop target.
+void _CWMouseCaptureReleased(void *inWindowContext);
+void _DDRegisterWinForDrop(HWND inWnd, TWindow inWindow);
+void _DDRevokeWinForDrop(HWND inWnd);

@@ -1,0 +1,404 @@
+#include "GraphicsTest.h"
+#include "UApplication.h"
+#include "UError.h"
+#include "UKeyboard.h"
+#include "UWindow_W.h"
+#include "UMouse.h"
+#include "URegion.h"
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct SReceived {
+	u32 msg;
+	void *object;
+	std::vector<u8> data;
+};
+
+std::vector<SReceived> gReceived;
+
+void Record(void *, void *inObject, u32 inMsg, const void *inData, u32 inSize)
+{
+	SReceived r{ inMsg, inObject, {} };
+	if (inData) r.data.assign((const u8 *)inData, (const u8 *)inData + inSize);
+	gReceived.push_back(r);
+}
+
+const SReceived *Find(u32 inMsg, TWindow inWindow = nullptr)
+{
+	for (auto &r : gReceived)
+		if (r.msg == inMsg && (!inWindow || r.object == inWindow)) return &r;
+	return nullptr;
+}
+
+template <class T> T As(const SReceived *inReceived)
+{
+	T t = {};
+	if (inReceived && inReceived->data.size() == sizeof(T)) memcpy(&t, inReceived->data.data(), sizeof(T));
+	return t;
+}
+
+void Pump()
+{
+	for (int i = 0; i < 3; i++) UApplication::Process();
+}
+
+class Windows : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		InitGraphics();
+		UApplication::Init();
+		gReceived.clear();
+	}
+	void TearDown() override
+	{
+		for (TWindow w : mWindows) UWindow::Dispose(w);
+		Pump();
+		UWindow::InstallKeyCommands(nullptr, 0, nullptr, nullptr);
+	}
+	TWindow Make(u16 inLayer, u16 inOptions = 0, SRect inBounds = SRect(100, 100, 300, 250))
+	{
+		TWindow w = UWindow::New(inBounds, inLayer, inOptions, 0);
+		UWindow::SetMessageHandler(w, Record, this);
+		mWindows.push_back(w);
+		return w;
+	}
+	static HWND H(TWindow inWindow) { return _Rec(inWindow)->hwnd; }
+	std::vector<TWindow> mWindows;
+};
+
+// True when a is above b in the native stacking order.
+bool IsAbove(HWND inA, HWND inB)
+{
+	for (HWND h = ::GetWindow(inA, GW_HWNDNEXT); h; h = ::GetWindow(h, GW_HWNDNEXT))
+		if (h == inB) return true;
+	return false;
+}
+
+}
+
+TEST_F(Windows, LayersStartHiddenAndStackInOrder)
+{
+	TWindow doc = Make(4), floating = Make(3), modal = Make(2), popup = Make(1), doc2 = Make(0);
+	for (TWindow w : mWindows) EXPECT_EQ(UWindow::GetState(w), windowState_Hidden);
+	EXPECT_EQ(UWindow::GetLayer(doc2), 4);
+	EXPECT_EQ(UWindow::GetLayer(popup), 1);
+	EXPECT_EQ(UWindow::GetFront(0), doc2);
+	EXPECT_EQ(UWindow::GetFront(9), doc2);
+	EXPECT_EQ(UWindow::GetFront(3), floating);
+	EXPECT_EQ(UWindow::GetFront(2), modal);
+	EXPECT_TRUE(IsAbove(H(popup), H(modal)));
+	EXPECT_TRUE(IsAbove(H(modal), H(floating)));
+	EXPECT_TRUE(IsAbove(H(floating), H(doc2)));
+	EXPECT_TRUE(IsAbove(H(doc2), H(doc)));
+	EXPECT_EQ(_gLayerHead, _Rec(popup));
+	EXPECT_FALSE(UWindow::IsVisible(doc));
+	EXPECT_EQ(UWindow::GetDepth(doc), 8u);
+	try {
+		UWindow::GetFocus();
+		ADD_FAILURE();
+	} catch (const SError &e) {
+		EXPECT_EQ(e.type, 1);
+		EXPECT_EQ(e.id, 4);
+	}
+}
+
+TEST_F(Windows, StatesWithAModalDialog)
+{
+	TWindow doc = Make(4), modal = Make(2);
+	UWindow::SetVisible(doc, 1);
+	Pump();
+	EXPECT_EQ(UWindow::GetState(doc), windowState_Foreground);
+	EXPECT_TRUE(Find(msg_WindowState, doc));
+
+	UWindow::SetVisible(modal, 1);
+	Pump();
+	EXPECT_EQ(UWindow::GetState(modal), windowState_Foreground);
+	EXPECT_EQ(UWindow::GetState(doc), windowState_Blocked);
+
+	// A document shown while the dialog is active stays behind it.
+	TWindow doc2 = Make(4);
+	UWindow::SetVisible(doc2, 1);
+	EXPECT_TRUE(IsAbove(H(modal), H(doc2)));
+	Pump();
+
+	EXPECT_EQ(::GetActiveWindow(), H(modal));
+	EXPECT_TRUE(::IsWindowVisible(H(doc2)));
+	EXPECT_EQ(UWindow::GetState(doc2), windowState_Blocked);
+
+	// A click on the blocked document activates the dialog and is discarded; its mouse messages are dropped.
+	LRESULT answer = ::SendMessageA(H(doc), WM_MOUSEACTIVATE, (WPARAM)H(doc), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+	EXPECT_EQ(answer, MA_NOACTIVATEANDEAT);
+	gReceived.clear();
+	::SendMessageA(H(doc), WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
+	::SendMessageA(H(doc), WM_MOUSEMOVE, 0, MAKELPARAM(6, 5));
+	EXPECT_FALSE(Find(msg_MouseDown));
+	EXPECT_FALSE(Find(msg_MouseMove));
+	EXPECT_FALSE(Find(msg_MouseEnter));
+	::SendMessageA(H(doc), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+
+	UWindow::SetVisible(modal, 0);
+	Pump();
+	EXPECT_EQ(UWindow::GetState(modal), windowState_Hidden);
+	u16 a = UWindow::GetState(doc), b = UWindow::GetState(doc2);
+	EXPECT_TRUE(a == 3 || a == 4);
+	EXPECT_TRUE(b == 3 || b == 4);
+	EXPECT_TRUE(a == 4 || b == 4 || ::GetForegroundWindow() != H(doc));
+}
+
+TEST_F(Windows, BoundsLimitsAndPlacement)
+{
+	TWindow w = Make(4, windowOption_Resizable);
+	SRect b;
+	UWindow::GetBounds(w, b);
+	EXPECT_TRUE(b == SRect(100, 100, 300, 250));
+	UWindow::SetBounds(w, SRect(50, 60, 250, 200));
+	UWindow::GetBounds(w, b);
+	EXPECT_TRUE(b == SRect(50, 60, 250, 200));
+	RECT client;
+	::GetClientRect(H(w), &client);
+	EXPECT_EQ(client.right, 200);
+	EXPECT_EQ(client.bottom, 140);
+
+	UWindow::SetLimits(w, 10, 10, 50000, 5);
+	MINMAXINFO info = {};
+	::SendMessageA(H(w), WM_GETMINMAXINFO, 0, (LPARAM)&info);
+	SWindow *r = _Rec(w);
+	s32 dx = r->leftInset + r->rightInset, dy = r->topInset + r->bottomInset;
+	EXPECT_EQ(info.ptMinTrackSize.x, 16 + dx);
+	EXPECT_EQ(info.ptMinTrackSize.y, 16 + dy);
+	EXPECT_EQ(info.ptMaxTrackSize.x, 30000 + dx);
+	EXPECT_EQ(info.ptMaxTrackSize.y, 16 + dy);
+
+	SRect out;
+	EXPECT_TRUE(UWindow::GetAutoBounds(w, 2, SRect(0, 0, 1000, 800), out));
+	EXPECT_TRUE(out == SRect(400, 330, 600, 470));
+	EXPECT_FALSE(UWindow::GetAutoBounds(w, 12, SRect(0, 0, 1000, 800), out));
+	EXPECT_TRUE(out == SRect(50, 60, 250, 200));
+	EXPECT_TRUE(UWindow::GetAutoBounds(w, 99, SRect(100, 0, 1000, 800), out));
+	EXPECT_EQ(out.left - r->leftInset, 100);
+
+	TWindow fixed = Make(4, 0, SRect(500, 100, 700, 200));
+	SRect fixedBounds;
+	EXPECT_TRUE(UWindow::GetAutoBounds(fixed, 10, SRect(0, 0, 710, 800), fixedBounds));
+	EXPECT_EQ(fixedBounds.left, 10);	// staggered past the right edge: placed as code 6
+	EXPECT_EQ(fixedBounds.top, _Rec(fixed)->topInset + 10);
+}
+
+TEST_F(Windows, BufferedDrawing)
+{
+	TWindow w = Make(4, windowOption_WhiteBack);
+	TImage hidden = UWindow::BeginDraw(w, SRect(0, 0, 10, 10));
+	EXPECT_EQ(hidden, UGraphics::GetDummyImage());
+	UWindow::EndDraw(w);
+
+	UWindow::SetVisible(w, 1);
+	Pump();
+	TImage image = UWindow::BeginDraw(w, SRect(10, 10, 50, 40));
+	ASSERT_NE(image, UGraphics::GetDummyImage());
+	try {
+		UWindow::BeginDraw(w, SRect(0, 0, 5, 5));
+		ADD_FAILURE();
+	} catch (const SError &e) {
+		EXPECT_EQ(e.type, 1);
+		EXPECT_EQ(e.id, 3);
+	}
+	EXPECT_EQ(PixelAt(image, 10, 10), kWhite);
+	UGraphics::DisposeImage(image);	// refused: the window owns it
+	UGraphics::SetInkColor(image, color_Red);
+	UGraphics::FillRect(image, SRect(10, 10, 20, 20));	// client coordinates
+	UWindow::EndDraw(w);
+	HDC dc = ::GetDC(H(w));
+	EXPECT_EQ(::GetPixel(dc, 12, 12) & 0xFFFFFF, kRed);
+	EXPECT_EQ(::GetPixel(dc, 25, 25) & 0xFFFFFF, kWhite);
+	::ReleaseDC(H(w), dc);
+	UWindow::AbortDraw(w);
+}
+
+TEST_F(Windows, PaintsMergeIntoOneRedraw)
+{
+	TWindow w = Make(4);
+	UWindow::SetVisible(w, 1);
+	Pump();
+	SRect area;
+	UWindow::GetRedrawRect(w, area);
+	gReceived.clear();
+	UWindow::Refresh(w, SRect(0, 0, 10, 10));
+	::UpdateWindow(H(w));
+	UWindow::Refresh(w, SRect(30, 20, 40, 50));
+	::UpdateWindow(H(w));
+	u32 draws = 0;
+	for (auto &r : gReceived) draws += r.msg == msg_Draw;
+	EXPECT_EQ(draws, 1u);
+	ASSERT_TRUE(UWindow::GetRedrawRect(w, area));
+	EXPECT_TRUE(area == SRect(0, 0, 40, 50));
+	EXPECT_FALSE(UWindow::GetRedrawRect(w, area));
+}
+
+TEST_F(Windows, MouseMessages)
+{
+	TWindow a = Make(4), b = Make(4, 0, SRect(400, 100, 600, 250));
+	UWindow::SetVisible(a, 1);
+	UWindow::SetVisible(b, 1);
+	Pump();
+	HWND active = ::GetActiveWindow();
+	gReceived.clear();
+	::SendMessageA(H(a), WM_MOUSEMOVE, 0, MAKELPARAM(3, 4));
+	::SendMessageA(H(b), WM_MOUSEMOVE, MK_SHIFT, MAKELPARAM(7, 8));
+	ASSERT_GE(gReceived.size(), 3u);
+	EXPECT_EQ(gReceived[0].msg, (u32)msg_MouseEnter);
+	EXPECT_EQ(gReceived[1].msg, (u32)msg_MouseLeave);
+	EXPECT_EQ(gReceived[1].object, a);
+	EXPECT_EQ(gReceived[2].msg, (u32)msg_MouseEnter);
+	EXPECT_EQ(gReceived[2].object, b);
+	SMouseMsgData leave = As<SMouseMsgData>(&gReceived[1]);
+	EXPECT_EQ(leave.loc.x, 7);
+	EXPECT_EQ(leave.loc.y, 8);
+	EXPECT_EQ(leave.mods, kMod_Shift);
+
+	gReceived.clear();
+	::SendMessageA(H(b), WM_MOUSEMOVE, 0, MAKELPARAM(9, 9));
+	EXPECT_TRUE(Find(msg_MouseMove, b));
+	HWND other = H(a) == active ? H(b) : H(a);
+	TWindow otherWindow = other == H(a) ? a : b;
+	gReceived.clear();
+	::SendMessageA(other, WM_LBUTTONDBLCLK, MK_CONTROL, MAKELPARAM(-2, 6));
+	SMouseMsgData down = As<SMouseMsgData>(Find(msg_MouseDown, otherWindow));
+	EXPECT_EQ(down.button, mouseButton_Left);
+	EXPECT_EQ(down.mods, kMod_Control | kMod_DoubleClick);
+	EXPECT_EQ(down.loc.x, -2);
+	EXPECT_EQ(::GetActiveWindow(), active);	// a double click does not activate
+	::SendMessageA(other, WM_RBUTTONUP, 0, MAKELPARAM(1, 1));
+	EXPECT_EQ(As<SMouseMsgData>(Find(msg_MouseUp, otherWindow)).button, mouseButton_Right);
+
+	gReceived.clear();
+	::SendMessageA(H(a), WM_CLOSE, 0, 0);
+	EXPECT_TRUE(Find(msg_Close, a));
+	EXPECT_TRUE(::IsWindow(H(a)));
+	::SendMessageA(H(a), WM_SIZE, 0, 0);
+	EXPECT_TRUE(Find(msg_Resized, a));
+}
+
+TEST_F(Windows, KeysAndKeyCommands)
+{
+	TWindow w = Make(4);
+	const SKeyCmd table[] = { { 77, 'k', kMod_Control } };
+	UWindow::InstallKeyCommands(table, 1, Record, this);
+	BYTE saved[256], keys[256] = {};
+	::GetKeyboardState(saved);
+	::SetKeyboardState(keys);
+	const LPARAM scanA = (LPARAM)::MapVirtualKeyA('A', MAPVK_VK_TO_VSC) << 16;
+	::SendMessageA(H(w), WM_KEYDOWN, 'A', scanA | 1);
+	SKeyMsgData key = As<SKeyMsgData>(Find(msg_KeyDown, w));
+	EXPECT_EQ(key.keyChar, 'a');
+	EXPECT_EQ(key.keyCode, 'A');
+	EXPECT_EQ(key.mods, 0);
+
+	keys[VK_SHIFT] = keys[VK_LSHIFT] = keys[VK_CONTROL] = keys[VK_LCONTROL] = 0x80;
+	::SetKeyboardState(keys);
+	gReceived.clear();
+	::SendMessageA(H(w), WM_KEYDOWN, 'A', scanA | 1);
+	key = As<SKeyMsgData>(Find(msg_KeyDown, w));
+	EXPECT_EQ(key.keyChar, 'A');	// computed with Control taken as released
+	EXPECT_EQ(key.mods, kMod_Shift | kMod_Control);
+	::SendMessageA(H(w), WM_KEYDOWN, 'A', scanA | 2);
+	EXPECT_TRUE(Find(msg_KeyRepeat, w));
+	::SendMessageA(H(w), WM_KEYUP, 'A', scanA | 1);
+	EXPECT_TRUE(Find(msg_KeyUp, w));
+
+	gReceived.clear();
+	::SendMessageA(H(w), WM_KEYDOWN, 'K', ((LPARAM)::MapVirtualKeyA('K', MAPVK_VK_TO_VSC) << 16) | 1);
+	EXPECT_FALSE(Find(msg_KeyDown));
+	EXPECT_FALSE(Find(msg_KeyCommand));	// posted, not sent
+	UApplication::Process();
+	const SReceived *cmd = Find(msg_KeyCommand);
+	ASSERT_TRUE(cmd);
+	EXPECT_EQ(cmd->object, nullptr);
+	ASSERT_EQ(cmd->data.size(), 16u);
+	SKeyCmdMsgData record;
+	memcpy(&record, cmd->data.data(), 16);
+	EXPECT_EQ(record.id, 77u);
+
+	keys[VK_SHIFT] = keys[VK_LSHIFT] = keys[VK_CONTROL] = keys[VK_LCONTROL] = 0;
+	::SetKeyboardState(keys);
+	gReceived.clear();
+	const LPARAM scanReturn = (LPARAM)::MapVirtualKeyA(VK_RETURN, MAPVK_VK_TO_VSC) << 16;
+	::SendMessageA(H(w), WM_KEYDOWN, VK_RETURN, scanReturn | 1);
+	::SendMessageA(H(w), WM_KEYDOWN, VK_RETURN, scanReturn | (1 << 24) | 1);
+	ASSERT_EQ(gReceived.size(), 2u);
+	EXPECT_EQ(As<SKeyMsgData>(&gReceived[0]).keyCode, kKey_Return);
+	EXPECT_EQ(As<SKeyMsgData>(&gReceived[1]).keyCode, kKey_Enter);
+	::SetKeyboardState(saved);
+}
+
+TEST_F(Windows, DragsArePostedAndRunAtOnce)
+{
+	TWindow w = Make(4);
+	SRect b;
+	UWindow::GetBounds(w, b);
+	_WNDispatchDrag(w, nullptr, msg_DragEnter, MK_SHIFT | MK_CONTROL, SPoint(b.left + 5, b.top + 7));
+	const SReceived *r = Find(msg_DragEnter, w);
+	ASSERT_TRUE(r);
+	SDragMsgData d = As<SDragMsgData>(r);
+	EXPECT_EQ(d.loc.x, 5);
+	EXPECT_EQ(d.loc.y, 7);
+	EXPECT_EQ(d.mods, kMod_Shift | kMod_Control);
+	try {
+		_WNDispatchDrag(nullptr, nullptr, msg_Drop, 0, SPoint(0, 0));
+		ADD_FAILURE();
+	} catch (const SError &e) {
+		EXPECT_EQ(e.type, 1);
+		EXPECT_EQ(e.id, 2);
+	}
+}
+
+TEST_F(Windows, DisposeDropsPendingMessages)
+{
+	TWindow w = UWindow::New(SRect(10, 10, 110, 110), 4, 0, 0);
+	UWindow::SetMessageHandler(w, Record, this);
+	UWindow::PostMessage(w, 500, nullptr, 0, 10);
+	UWindow::Dispose(w);
+	UWindow::Dispose(nullptr);
+	Pump();
+	EXPECT_FALSE(Find(500));
+}
+
+TEST(Mouse, CursorIds)
+{
+	UMouse::SetImage(12);
+	EXPECT_EQ(UMouse::GetImage(), 12u);
+	UMouse::SetImage(1);
+	UMouse::SetImage(1);
+	EXPECT_EQ(UMouse::GetImage(), 1u);
+	UMouse::SetImage(0);
+	EXPECT_GT(UMouse::GetDoubleClickTime(), 0u);
+}
+
+TEST(Regions, Operations)
+{
+	StRegion r(URegion::New());
+	SRect b(1, 1, 1, 1);
+	URegion::GetBounds(r, b);
+	EXPECT_TRUE(b == kZeroRect);
+	URegion::SetRect(r, SRect(5, 5, 2, 9));
+	URegion::GetBounds(r, b);
+	EXPECT_TRUE(b == kZeroRect);
+	URegion::SetRect(r, SRect(0, 0, 10, 10));
+	URegion::AddRect(r, SRect(20, 0, 30, 5));
+	URegion::GetBounds(r, b);
+	EXPECT_TRUE(b == SRect(0, 0, 30, 10));
+	EXPECT_TRUE(URegion::IsPointWithin(r, SPoint(25, 2)));
+	EXPECT_FALSE(URegion::IsPointWithin(r, SPoint(15, 2)));
+	EXPECT_FALSE(URegion::IsPointWithin(r, SPoint(10, 2)));
+	StRegion copy(URegion::New(r));
+	URegion::Move(copy, 100, 0);
+	URegion::Add(r, copy);
+	URegion::GetBounds(r, b);
+	EXPECT_TRUE(b == SRect(0, 0, 130, 10));
+	URegion::SetEmpty(r);
+	URegion::GetBounds(r, b);
+	EXPECT_TRUE(b == kZeroRect);
+	URegion::Dispose(nullptr);
+}
