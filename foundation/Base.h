@@ -22,6 +22,7 @@ typedef struct TImageObj *TImage;
 typedef struct TFontDescObj *TFontDesc;
 typedef struct TRegionObj *TRegion;
 typedef struct TTransportObj *TTransport;
+typedef struct TRegularTransportObj *TRegularTransport;
 typedef struct TTransactObj *TTransact;
 typedef struct TTransactSessionObj *TTransactSession;
 typedef struct TFieldDataObj *TFieldData;

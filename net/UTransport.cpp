@@ -1,23 +1,250 @@
 #include "UTransport.h"
+#include "URegularTransport.h"
+#include "UError.h"
 #include "UMemory.h"
 
-void UTransport::Init() {}
+// The tunnelled implementation is not built yet: only regular transports exist.
+struct TTransportObj {
+	TRegularTransport impl;
+	bool isRegular;
+};
+
+namespace {
+
+TRegularTransport Impl(TTransport inTransport)
+{
+	Require(inTransport);
+	return inTransport->impl;
+}
+
+bool IsBlank(u8 inChar)
+{
+	return inChar == ' ' || (inChar >= 9 && inChar <= 13);
+}
+
+bool IsLetterDigitOrPunct(u8 inChar)
+{
+	return inChar > 32 && inChar < 127;
+}
+
+// Steps 1 and 2 of both URL readers: where the address starts, or false.
+bool FindAuthority(const u8 *inText, u32 inSize, u32 &outStart)
+{
+	const u8 *colon = (const u8 *)UMemory::SearchByte(':', inText, inSize);
+	if (!colon) return false;
+	u32 start = (u32)(colon - inText) + 1;
+	if (inSize - start < 2 || inText[start] == '\\') return false;
+	if (inText[start] == '/') start += inText[start + 1] == '/' ? 2 : 1;
+	outStart = start;
+	return true;
+}
+
+}
+
+void UTransport::Init()
+{
+	URegularTransport::Init();
+}
 
 bool UTransport::HasTCP()
 {
-	return true;
+	return URegularTransport::HasTCP();
+}
+
+TTransport UTransport::New(u32 inProtocol, bool inIsRegular, u32 inOptions)
+{
+	if (!inIsRegular) __Fail(errorType_Transport, 107);
+	TTransportObj *t = (TTransportObj *)UMemory::NewClear(sizeof(TTransportObj));
+	try {
+		t->impl = URegularTransport::New(inProtocol, inOptions);
+	} catch (...) {
+		UMemory::Dispose((TPtr)t);
+		throw;
+	}
+	t->isRegular = true;
+	return t;
+}
+
+void UTransport::Dispose(TTransport inTransport)
+{
+	if (!inTransport) return;
+	URegularTransport::Dispose(inTransport->impl);
+	UMemory::Dispose((TPtr)inTransport);
+}
+
+void UTransport::SetMessageHandler(TTransport inTransport, TMessageProc inProc, void *inContext)
+{
+	URegularTransport::SetMessageHandler(Impl(inTransport), inProc, inContext, inTransport);
+}
+
+void UTransport::PostMessage(TTransport inTransport, u32 inMsg, const void *inData, u32 inDataSize, s16 inPriority)
+{
+	URegularTransport::PostMessage(Impl(inTransport), inMsg, inData, inDataSize, inPriority);
+}
+
+bool UTransport::IsConnected(TTransport inTransport)
+{
+	return URegularTransport::IsConnected(Impl(inTransport));
+}
+
+void UTransport::StartConnect(TTransport inTransport, const void *inAddress, u32 inAddressSize, u32 inSeconds)
+{
+	URegularTransport::StartConnect(Impl(inTransport), inAddress, inAddressSize, inSeconds);
+}
+
+void UTransport::StartConnectThruFirewall(TTransport inTransport, const void *inAddress, u32 inAddressSize,
+	const void *inFirewall, u32 inFirewallSize, u32 inSeconds, u32 inOptions)
+{
+	URegularTransport::StartConnectThruFirewall(Impl(inTransport), inAddress, inAddressSize, inFirewall,
+		inFirewallSize, inSeconds, inOptions);
+}
+
+u16 UTransport::GetConnectStatus(TTransport inTransport)
+{
+	return URegularTransport::GetConnectStatus(Impl(inTransport));
+}
+
+void UTransport::Disconnect(TTransport inTransport)
+{
+	URegularTransport::Disconnect(Impl(inTransport));
+}
+
+void *UTransport::NewBuffer(u32 inSize)
+{
+	return URegularTransport::NewBuffer(inSize);
+}
+
+void UTransport::DisposeBuffer(void *inBuffer)
+{
+	URegularTransport::DisposeBuffer(inBuffer);
+}
+
+void UTransport::SendBuffer(TTransport inTransport, void *inBuffer)
+{
+	TRegularTransport impl;
+	try {
+		impl = Impl(inTransport);
+	} catch (...) {
+		DisposeBuffer(inBuffer);
+		throw;
+	}
+	URegularTransport::SendBuffer(impl, inBuffer);
+}
+
+void UTransport::Send(TTransport inTransport, const void *inData, u32 inSize)
+{
+	URegularTransport::Send(Impl(inTransport), inData, inSize);
+}
+
+bool UTransport::ReceiveBuffer(TTransport inTransport, void *&outBuffer, u32 &outSize)
+{
+	return URegularTransport::ReceiveBuffer(Impl(inTransport), outBuffer, outSize);
+}
+
+u32 UTransport::Receive(TTransport inTransport, void *outData, u32 inMaxSize)
+{
+	return URegularTransport::Receive(Impl(inTransport), outData, inMaxSize);
+}
+
+u32 UTransport::GetReceiveSize(TTransport inTransport)
+{
+	return URegularTransport::GetReceiveSize(Impl(inTransport));
+}
+
+u32 UTransport::GetUnsentSize(TTransport inTransport)
+{
+	return URegularTransport::GetUnsentSize(Impl(inTransport));
+}
+
+void UTransport::NotifyReceivedSize(TTransport inTransport, u32 inSize)
+{
+	URegularTransport::NotifyReceivedSize(Impl(inTransport), inSize);
+}
+
+void UTransport::NotifyReadyToSend(TTransport inTransport)
+{
+	URegularTransport::NotifyReadyToSend(Impl(inTransport));
+}
+
+bool UTransport::IsReadyToSend(TTransport inTransport)
+{
+	return URegularTransport::IsReadyToSend(Impl(inTransport));
+}
+
+u32 UTransport::GetProxyServerAddress(u16 inKind, void *outText, u32 inMaxSize, const void *inHost, u32 inHostSize)
+{
+	return URegularTransport::GetProxyServerAddress(inKind, outText, inMaxSize, inHost, inHostSize);
+}
+
+u32 UTransport::CleanUpAddressText(u16, const void *inText, u32 inSize, void *outText, u32 inMaxSize)
+{
+	const u8 *text = (const u8 *)inText;
+	u8 *out = (u8 *)outText;
+	u32 i = 0;
+	while (i < inSize && IsBlank(text[i])) i++;
+	u32 n = 0;
+	for (; i < inSize && !IsBlank(text[i]) && n < inMaxSize; i++) out[n++] = IsLetterDigitOrPunct(text[i]) ? text[i] : 'x';
+	return n;
+}
+
+// A port is the digits after the last ':'; anything else after it ("host:80x") is no port.
+u32 UTransport::GetPortFromAddressText(u16, const void *inText, u32 inSize)
+{
+	const u8 *text = (const u8 *)inText;
+	const u8 *colon = (const u8 *)UMemory::SearchByteBackwards(':', text, inSize);
+	if (!colon || colon == text) return 0;
+	u32 value = 0;
+	for (const u8 *p = colon + 1; p < text + inSize; p++) {
+		if (*p < '0' || *p > '9') return 0;
+		value = value * 10 + (u32)(*p - '0');
+		if (value > 65535) return 0;
+	}
+	return value;
 }
 
 bool _GetURLAddress(const void *inText, u32 inSize, u32 &outOffset, u32 &outLength)
 {
 	const u8 *text = (const u8 *)inText;
-	const u8 *colon = (const u8 *)UMemory::SearchByte(':', text, inSize);
-	if (!colon) return false;
-	u32 start = (u32)(colon - text) + 1;
-	if (inSize - start < 2 || text[start] == '\\') return false;
-	if (text[start] == '/') start += text[start + 1] == '/' ? 2 : 1;
+	u32 start;
+	if (!FindAuthority(text, inSize, start)) return false;
 	const u8 *slash = (const u8 *)UMemory::SearchByte('/', text + start, inSize - start);
 	outOffset = start;
 	outLength = slash ? (u32)(slash - (text + start)) : inSize - start;
+	return true;
+}
+
+bool _GetLoginPassURLAddress(const void *inText, u32 inSize, u32 &outLoginOffset, u32 &outLoginLength,
+	u32 &outPassOffset, u32 &outPassLength, u32 &outAddressOffset, u32 &outAddressLength,
+	u32 &outPathOffset, u32 &outPathLength)
+{
+	outLoginOffset = outLoginLength = outPassOffset = outPassLength = 0;
+	outAddressOffset = outAddressLength = outPathOffset = outPathLength = 0;
+	const u8 *text = (const u8 *)inText;
+	u32 start;
+	if (!FindAuthority(text, inSize, start)) return false;
+	u32 end = inSize;
+	const u8 *slash = (const u8 *)UMemory::SearchByte('/', text + start, inSize - start);
+	if (slash) {
+		end = (u32)(slash - text);
+		outPathOffset = end + 1;
+		outPathLength = inSize - outPathOffset;
+	}
+	const u8 *at = (const u8 *)UMemory::SearchByte('@', text + start, end - start);
+	if (!at) {
+		outAddressOffset = start;
+		outAddressLength = end - start;
+		return true;
+	}
+	u32 atOffset = (u32)(at - text);
+	outAddressOffset = atOffset + 1;
+	outAddressLength = end - outAddressOffset;
+	const u8 *colon = (const u8 *)UMemory::SearchByte(':', text + start, atOffset - start);
+	outLoginOffset = start;
+	if (colon) {
+		u32 colonOffset = (u32)(colon - text);
+		outLoginLength = colonOffset - start;
+		outPassOffset = colonOffset + 1;
+		outPassLength = atOffset - outPassOffset;
+	} else outLoginLength = atOffset - start;
 	return true;
 }

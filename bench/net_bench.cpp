@@ -1,0 +1,233 @@
+// Loopback throughput of the transport against plain blocking Winsock, and transaction round trips per second.
+#include <winsock2.h>
+#include "Win.h"
+#include "CTestPeer.h"
+#include "UApplication.h"
+#include "UError.h"
+#include "UFieldData.h"
+#include "UMemory.h"
+#include "UTransact.h"
+#include "UTransport.h"
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const u32 kTotal = 256u * 1024 * 1024;
+const u32 kChunk = 64 * 1024;
+const u32 kRoundTrips = 2000;
+
+struct SListener {
+	SOCKET socket;
+	u16 port;
+};
+
+SListener Listen()
+{
+	SListener l;
+	l.socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+	sockaddr_in a = {};
+	a.sin_family = AF_INET;
+	a.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+	::bind(l.socket, (sockaddr *)&a, sizeof(a));
+	::listen(l.socket, 1);
+	int size = sizeof(a);
+	::getsockname(l.socket, (sockaddr *)&a, &size);
+	l.port = ::ntohs(a.sin_port);
+	return l;
+}
+
+void Sink(SOCKET inListen)
+{
+	SOCKET s = ::accept(inListen, nullptr, nullptr);
+	std::vector<char> buffer(kChunk);
+	u64 got = 0;
+	while (got < kTotal) {
+		int n = ::recv(s, buffer.data(), (int)buffer.size(), 0);
+		if (n <= 0) break;
+		got += (u32)n;
+	}
+	::closesocket(s);
+}
+
+void Source(SOCKET inListen)
+{
+	SOCKET s = ::accept(inListen, nullptr, nullptr);
+	std::vector<char> buffer(kChunk, 'x');
+	for (u32 sent = 0; sent < kTotal; sent += kChunk)
+		if (::send(s, buffer.data(), (int)kChunk, 0) != (int)kChunk) break;
+	::shutdown(s, SD_SEND);
+	::closesocket(s);
+}
+
+double Seconds(LARGE_INTEGER inStart)
+{
+	LARGE_INTEGER now, frequency;
+	::QueryPerformanceCounter(&now);
+	::QueryPerformanceFrequency(&frequency);
+	return (double)(now.QuadPart - inStart.QuadPart) / (double)frequency.QuadPart;
+}
+
+LARGE_INTEGER Now()
+{
+	LARGE_INTEGER t;
+	::QueryPerformanceCounter(&t);
+	return t;
+}
+
+struct SFlags {
+	bool established = false;
+	bool closed = false;
+	u32 readyToSend = 0;
+	u32 dataArrived = 0;
+};
+
+void FlagProc(void *inContext, void *, u32 inMsg, const void *, u32)
+{
+	SFlags *f = (SFlags *)inContext;
+	if (inMsg == msg_ConnectionEstablished) f->established = true;
+	if (inMsg == msg_ConnectionClosed) f->closed = true;
+	if (inMsg == msg_ReadyToSend) f->readyToSend++;
+	if (inMsg == msg_DataArrived) f->dataArrived++;
+}
+
+TTransport Connect(u16 inPort, SFlags &outFlags)
+{
+	TTransport t = UTransport::New(transport_TCP, true, 0);
+	UTransport::SetMessageHandler(t, FlagProc, &outFlags);
+	SIPAddress a = {};
+	a.type = addressType_IP;
+	a.port = inPort;
+	a.address = ::htonl(INADDR_LOOPBACK);
+	UTransport::StartConnect(t, &a, sizeof(a), 0);
+	while (!outFlags.established) UApplication::ProcessAndSleep();
+	return t;
+}
+
+double TransportSend()
+{
+	SListener l = Listen();
+	std::thread sink(Sink, l.socket);
+	SFlags flags;
+	TTransport t = Connect(l.port, flags);
+	LARGE_INTEGER start = Now();
+	u32 queued = 0;
+	while (queued < kTotal) {
+		while (queued < kTotal && UTransport::GetUnsentSize(t) < 4 * kChunk) {
+			void *b = UTransport::NewBuffer(kChunk);
+			UMemory::Fill(b, kChunk, 'x');
+			UTransport::SendBuffer(t, b);
+			queued += kChunk;
+		}
+		u32 seen = flags.readyToSend;
+		UTransport::NotifyReadyToSend(t);
+		while (flags.readyToSend == seen) UApplication::ProcessAndSleep();
+	}
+	while (UTransport::GetUnsentSize(t)) UApplication::ProcessAndSleep();
+	sink.join();
+	double s = Seconds(start);
+	UTransport::Dispose(t);
+	::closesocket(l.socket);
+	return kTotal / s;
+}
+
+double TransportReceive()
+{
+	SListener l = Listen();
+	std::thread source(Source, l.socket);
+	SFlags flags;
+	TTransport t = Connect(l.port, flags);
+	LARGE_INTEGER start = Now();
+	std::vector<u8> buffer(kChunk);
+	u64 got = 0;
+	while (got < kTotal) {
+		u32 n = UTransport::Receive(t, buffer.data(), kChunk);
+		got += n;
+		if (!n) UApplication::ProcessAndSleep();
+	}
+	double s = Seconds(start);
+	source.join();
+	UTransport::Dispose(t);
+	::closesocket(l.socket);
+	return kTotal / s;
+}
+
+double PlainWinsock()
+{
+	SListener l = Listen();
+	std::thread sink(Sink, l.socket);
+	SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+	int size = 65536;
+	::setsockopt(s, SOL_SOCKET, SO_SNDBUF, (const char *)&size, sizeof(size));
+	sockaddr_in a = {};
+	a.sin_family = AF_INET;
+	a.sin_port = ::htons(l.port);
+	a.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+	::connect(s, (sockaddr *)&a, sizeof(a));
+	std::vector<char> buffer(kChunk, 'x');
+	LARGE_INTEGER start = Now();
+	for (u32 sent = 0; sent < kTotal; sent += kChunk)
+		if (::send(s, buffer.data(), (int)kChunk, 0) != (int)kChunk) break;
+	sink.join();
+	double seconds = Seconds(start);
+	::closesocket(s);
+	::closesocket(l.socket);
+	return kTotal / seconds;
+}
+
+double RoundTrips()
+{
+	CTestPeer peer;
+	peer.ExpectHandshake();
+	TBytes reply;
+	PeerPut32(reply, 0x54525450);
+	PeerPut32(reply, 0);
+	peer.SendBytes(reply);
+	peer.Echo(kRoundTrips);
+	TTransact c = UTransact::New(transport_TCP, true, 0);
+	UTransact::SetVersion(c, 0x4352564E, 2);
+	SIPAddress a = {};
+	a.type = addressType_IP;
+	a.port = peer.Port();
+	a.address = ::htonl(INADDR_LOOPBACK);
+	UTransact::StartConnect(c, &a, sizeof(a), 0);
+	while (UTransact::GetConnectStatus(c) != 3) UApplication::ProcessAndSleep();
+	StFieldData list;
+	UFieldData::AddInteger(list, 101, 1);
+	LARGE_INTEGER start = Now();
+	for (u32 i = 0; i < kRoundTrips; i++) {
+		TTransactSession s = UTransact::NewSendSession(c, 107);
+		UTransact::SendSessionData(s, list);
+		while (!UTransact::IsSessionReceiveComplete(s)) UApplication::ProcessAndSleep();
+		UTransact::DisposeSession(s);
+	}
+	double seconds = Seconds(start);
+	UTransact::Dispose(c);
+	return kRoundTrips / seconds;
+}
+
+}
+
+int main()
+{
+	try {
+		UApplication::Init();
+		UTransport::Init();
+		::SetTimer(nullptr, 0, 20, nullptr);	// keeps the loop waking up, as the tests' loop does
+		const double MiB = 1024.0 * 1024.0;
+		double plain = PlainWinsock();
+		double sent = TransportSend();
+		double received = TransportReceive();
+		std::printf("256 MiB over loopback\n");
+		std::printf("  plain blocking Winsock send/recv  %8.1f MiB/s\n", plain / MiB);
+		std::printf("  UTransport SendBuffer (event loop) %8.1f MiB/s  ratio %.2f\n", sent / MiB, sent / plain);
+		std::printf("  UTransport Receive (event loop)    %8.1f MiB/s  ratio %.2f\n", received / MiB, received / plain);
+		std::printf("transaction round trips against the test peer: %.0f per second (%u requests)\n", RoundTrips(),
+			kRoundTrips);
+	} catch (const SError &e) {
+		std::printf("failed: (%d, %d)\n", e.type, e.id);
+		return 1;
+	}
+	return 0;
+}

@@ -1,0 +1,573 @@
+#include "UTransact.h"
+#include "UTransport.h"
+#include "UFieldData.h"
+#include "UApplication.h"
+#include "UError.h"
+#include "UMemory.h"
+#include "UTimer.h"
+#include "UWire.h"
+#include <new>
+
+u32 _UTHandshakeTimeout = 20000;
+u32 _UTSessionTimeout = 200000;
+
+namespace {
+
+enum {
+	kind_OutgoingRequest = 1,
+	kind_OutgoingReply = 2,
+	kind_IncomingRequest = 3,
+	kind_AwaitedReply = 4
+};
+
+enum {
+	entry_Claimed = 2,
+	entry_GotPacket = 4
+};
+
+const u32 kHeaderSize = 20;
+const u32 kHandshakeSize = 12;
+const u32 kHandshakeReplySize = 8;
+const u32 kMagicTRTP = 0x54525450;
+
+struct STransactEntry {
+	STransactEntry *next;
+	THdl data;
+	u32 total;
+	u32 transferred;
+	u32 id;
+	u32 error;
+	u16 type;
+	u16 kind;
+	u8 flags;
+};
+
+struct SPacketHeader {
+	bool isReply;
+	u16 type;
+	u32 id;
+	u32 error;
+	u32 total;
+	u32 size;
+};
+
+}
+
+struct TTransactObj {
+	TTransport transport;
+	TMessageProc proc;
+	void *context;
+	STransactEntry *entries;
+	THdl packet;
+	SPacketHeader header;
+	u32 remaining;
+	u32 received;
+	u32 lastID;
+	u32 protocolID;
+	u16 subVersion;
+	TTimer handshakeTimer;
+	u32 sessionTimeout;
+	SError failure;	// why receiving stopped for good
+	bool established;
+	bool requestSent;
+	bool handshakeTimedOut;
+	bool receiveFailed;
+
+	TTransactObj() : failure(errorType_General, 1) {}
+};
+
+struct TTransactSessionObj {
+	TTransact connection;
+	TTimer timer;
+	u32 timeout;
+	STransactEntry *outgoing;
+	STransactEntry *incoming;
+	u8 flags;	// bit 0: timed out
+};
+
+namespace {
+
+u32 NextID(TTransactObj *inC)
+{
+	inC->lastID = inC->lastID == 0xFFFFFFFF ? 1 : inC->lastID + 1;
+	return inC->lastID;
+}
+
+STransactEntry *NewEntry(u16 inKind, u32 inID, u16 inType)
+{
+	STransactEntry *e = (STransactEntry *)UMemory::NewClear(sizeof(STransactEntry));
+	e->kind = inKind;
+	e->id = inID;
+	e->type = inType;
+	return e;
+}
+
+void Append(TTransactObj *inC, STransactEntry *inEntry)
+{
+	STransactEntry **p = &inC->entries;
+	while (*p) p = &(*p)->next;
+	*p = inEntry;
+}
+
+void Unlink(TTransactObj *inC, STransactEntry *inEntry)
+{
+	for (STransactEntry **p = &inC->entries; *p; p = &(*p)->next)
+		if (*p == inEntry) {
+			*p = inEntry->next;
+			return;
+		}
+}
+
+void FreeEntry(STransactEntry *inEntry)
+{
+	if (!inEntry) return;
+	UMemory::Dispose(inEntry->data);
+	UMemory::Dispose((TPtr)inEntry);
+}
+
+STransactEntry *Find(TTransactObj *inC, u16 inKind, u32 inID)
+{
+	for (STransactEntry *e = inC->entries; e; e = e->next)
+		if (e->kind == inKind && e->id == inID) return e;
+	return nullptr;
+}
+
+void ParseHeader(const u8 *inBytes, SPacketHeader &outHeader)
+{
+	outHeader.isReply = inBytes[1] != 0;
+	outHeader.type = UWire::Read16(inBytes + 2);
+	outHeader.id = UWire::Read32(inBytes + 4);
+	outHeader.error = UWire::Read32(inBytes + 8);
+	outHeader.total = UWire::Read32(inBytes + 12);
+	outHeader.size = UWire::Read32(inBytes + 16);
+}
+
+[[noreturn]] void FailReceiving(TTransactObj *inC, const SError &inError)
+{
+	inC->receiveFailed = true;
+	inC->failure = inError;
+	UTransport::Disconnect(inC->transport);
+	throw inError;
+}
+
+void CheckSizes(TTransactObj *inC, const SPacketHeader &inHeader)
+{
+	if (inHeader.size > kTransactMaxPacketSize || inHeader.total > kTransactMaxTotalSize)
+		FailReceiving(inC, SError(errorType_Transport, errorID_TransactTooLarge, __FILE__, __LINE__, false, false));
+}
+
+void PreparePacketBuffer(TTransactObj *inC, u32 inSize)
+{
+	if (!inSize) return;
+	try {
+		if (inC->packet) UMemory::SetSize(inC->packet, inSize);
+		else inC->packet = UMemory::NewHandle(inSize);
+	} catch (const SError &e) {
+		FailReceiving(inC, e);
+	}
+}
+
+void TakePacket(TTransactObj *inC, STransactEntry *inEntry)
+{
+	if (!inEntry->data) {
+		inEntry->data = inC->packet;
+		inC->packet = nullptr;
+		return;
+	}
+	u32 size = inC->header.size;
+	if (UMemory::GetSize(inEntry->data) + size > kTransactMaxTotalSize)
+		FailReceiving(inC, SError(errorType_Transport, errorID_TransactTooLarge, __FILE__, __LINE__, false, false));
+	StHandleLocker lock(inC->packet);
+	UMemory::Append(inEntry->data, lock.Data(), size);
+}
+
+void CompletePacket(TTransactObj *inC, u32 inLastRead)
+{
+	const SPacketHeader &h = inC->header;
+	STransactEntry *e = Find(inC, h.isReply ? kind_AwaitedReply : kind_IncomingRequest, h.id);
+	if (e) {
+		e->error = h.error;
+		e->type = h.type;
+		e->total = h.total;
+		e->flags |= entry_GotPacket;
+		TakePacket(inC, e);
+		e->transferred += h.isReply ? inLastRead : h.size;
+		return;
+	}
+	if (h.isReply) return;	// nobody waits for it
+	e = NewEntry(kind_IncomingRequest, h.id, h.type);
+	e->total = h.total;
+	e->error = h.error;
+	e->transferred = h.size;
+	e->flags = entry_GotPacket;
+	e->data = inC->packet;
+	inC->packet = nullptr;
+	Append(inC, e);
+}
+
+void Pump(TTransactObj *inC)
+{
+	if (!inC->established) return;
+	if (inC->receiveFailed) throw inC->failure;
+	for (;;) {
+		if (inC->remaining == 0) {
+			if (UTransport::GetReceiveSize(inC->transport) < kHeaderSize) {
+				UTransport::NotifyReceivedSize(inC->transport, kHeaderSize);
+				return;
+			}
+			u8 bytes[kHeaderSize];
+			if (UTransport::Receive(inC->transport, bytes, kHeaderSize) != kHeaderSize) return;
+			ParseHeader(bytes, inC->header);
+			CheckSizes(inC, inC->header);
+			PreparePacketBuffer(inC, inC->header.size);
+			inC->remaining = inC->header.size;
+			inC->received = 0;
+			continue;	// a packet of size 0 is consumed here without effect
+		}
+		u32 n;
+		{
+			StHandleLocker lock(inC->packet);
+			n = UTransport::Receive(inC->transport, (u8 *)lock.Data() + inC->received, inC->remaining);
+		}
+		if (!n) return;
+		inC->received += n;
+		inC->remaining -= n;
+		if (inC->remaining) {
+			if (inC->header.isReply) {
+				STransactEntry *e = Find(inC, kind_AwaitedReply, inC->header.id);
+				if (e) {
+					e->transferred += n;
+					e->total = inC->header.total;
+				}
+			}
+			continue;
+		}
+		CompletePacket(inC, n);
+	}
+}
+
+void WritePacket(TTransactObj *inC, bool inIsReply, u16 inType, u32 inID, u32 inError, u32 inTotal, THdl inData)
+{
+	u32 size = inData ? UMemory::GetSize(inData) : 0;
+	u8 header[kHeaderSize];
+	header[0] = 0;
+	header[1] = inIsReply ? 1 : 0;
+	UWire::Write16(header + 2, inType);
+	UWire::Write32(header + 4, inID);
+	UWire::Write32(header + 8, inError);
+	UWire::Write32(header + 12, inTotal);
+	UWire::Write32(header + 16, size);
+	if (!size) {
+		UTransport::Send(inC->transport, header, kHeaderSize);
+		return;
+	}
+	u8 *buffer = (u8 *)UTransport::NewBuffer(kHeaderSize + size);
+	UMemory::Copy(buffer, header, kHeaderSize);
+	{
+		StHandleLocker lock(inData);
+		UMemory::Copy(buffer + kHeaderSize, lock.Data(), size);
+	}
+	UTransport::SendBuffer(inC->transport, buffer);
+}
+
+void TransportMessage(void *inContext, void *, u32 inMsg, const void *, u32)
+{
+	TTransactObj *c = (TTransactObj *)inContext;
+	if (inMsg == msg_DataArrived) {
+		try {
+			Pump(c);
+		} catch (const SError &) {
+			// Kept in the connection: the next status or receive call raises it.
+		}
+	}
+	if (c->proc) UApplication::PostMessage(inMsg, nullptr, 0, 0, c->proc, c->context, c);
+}
+
+void HandshakeTimerProc(void *inContext, void *, u32, const void *, u32)
+{
+	TTransactObj *c = (TTransactObj *)inContext;
+	c->handshakeTimedOut = true;
+	UTransport::PostMessage(c->transport, msg_TimeOut, nullptr, 0, 0);
+}
+
+void SessionTimerProc(void *inContext, void *, u32, const void *, u32)
+{
+	TTransactSessionObj *s = (TTransactSessionObj *)inContext;
+	s->flags |= 1;
+	UTransport::PostMessage(s->connection->transport, msg_TimeOut, nullptr, 0, 0);
+}
+
+void DisposeHandshakeTimer(TTransactObj *inC)
+{
+	UTimer::Dispose(inC->handshakeTimer);
+	inC->handshakeTimer = nullptr;
+}
+
+void SendHandshake(TTransactObj *inC)
+{
+	u8 request[kHandshakeSize];
+	UWire::Write32(request, kMagicTRTP);
+	UWire::Write32(request + 4, inC->protocolID);
+	UWire::Write16(request + 8, 1);
+	UWire::Write16(request + 10, inC->subVersion);
+	DisposeHandshakeTimer(inC);
+	inC->handshakeTimer = UTimer::New(HandshakeTimerProc, inC);
+	UTransport::Send(inC->transport, request, kHandshakeSize);
+	UTimer::Start(inC->handshakeTimer, _UTHandshakeTimeout, 0);
+	inC->requestSent = true;
+}
+
+TTransactSessionObj *NewSession(TTransactObj *inC)
+{
+	TTransactSessionObj *s = (TTransactSessionObj *)UMemory::NewClear(sizeof(TTransactSessionObj));
+	s->connection = inC;
+	s->timeout = inC->sessionTimeout;
+	return s;
+}
+
+STransactEntry *Incoming(TTransactSession inSession)
+{
+	Require(inSession);
+	return inSession->incoming;
+}
+
+}
+
+TTransact UTransact::New(u32 inProtocol, bool inIsRegular, u32 inOptions)
+{
+	TTransport transport = UTransport::New(inProtocol, inIsRegular, inOptions);
+	TTransactObj *c;
+	try {
+		c = new (UMemory::NewClear(sizeof(TTransactObj))) TTransactObj();
+	} catch (...) {
+		UTransport::Dispose(transport);
+		throw;
+	}
+	c->transport = transport;
+	c->sessionTimeout = _UTSessionTimeout;
+	UTransport::SetMessageHandler(transport, TransportMessage, c);
+	return c;
+}
+
+void UTransact::Dispose(TTransact inC)
+{
+	if (!inC) return;
+	if (inC->proc) UApplication::FlushMessages(inC->proc, inC->context, inC);
+	while (inC->entries) {
+		STransactEntry *e = inC->entries;
+		inC->entries = e->next;
+		FreeEntry(e);
+	}
+	UMemory::Dispose(inC->packet);
+	DisposeHandshakeTimer(inC);
+	UTransport::Dispose(inC->transport);
+	inC->~TTransactObj();
+	UMemory::Dispose((TPtr)inC);
+}
+
+TTransport UTransact::GetTransport(TTransact inC)
+{
+	Require(inC);
+	return inC->transport;
+}
+
+void UTransact::SetMessageHandler(TTransact inC, TMessageProc inProc, void *inContext)
+{
+	Require(inC);
+	inC->proc = inProc;
+	inC->context = inContext;
+}
+
+void UTransact::SetVersion(TTransact inC, u32 inProtocolID, u16 inSubVersion)
+{
+	Require(inC);
+	inC->protocolID = inProtocolID;
+	inC->subVersion = inSubVersion;
+}
+
+bool UTransact::IsConnected(TTransact inC)
+{
+	Require(inC);
+	return UTransport::IsConnected(inC->transport);
+}
+
+void UTransact::StartConnect(TTransact inC, const void *inAddress, u32 inAddressSize, u32 inSeconds)
+{
+	Require(inC);
+	UTransport::StartConnect(inC->transport, inAddress, inAddressSize, inSeconds);
+	inC->handshakeTimedOut = false;
+	inC->requestSent = false;
+}
+
+u16 UTransact::GetConnectStatus(TTransact inC)
+{
+	Require(inC);
+	if (inC->established) return 3;
+	if (!inC->requestSent) {
+		if (UTransport::GetConnectStatus(inC->transport) != 3) return 1;
+		SendHandshake(inC);
+		return 2;
+	}
+	if (!UTransport::IsConnected(inC->transport)) __Fail(errorType_Transport, 102);
+	if (UTransport::GetReceiveSize(inC->transport) < kHandshakeReplySize)
+		UTransport::NotifyReceivedSize(inC->transport, kHandshakeReplySize);
+	else {
+		u8 reply[kHandshakeReplySize];
+		UTransport::Receive(inC->transport, reply, kHandshakeReplySize);
+		DisposeHandshakeTimer(inC);
+		if (UWire::Read32(reply) != kMagicTRTP) __Fail(errorType_General, 8);
+		if (UWire::Read32(reply + 4) != 0) __Fail(errorType_General, 7);
+		inC->established = true;
+		return 3;
+	}
+	if (inC->handshakeTimedOut) {
+		DisposeHandshakeTimer(inC);
+		__Fail(errorType_Transport, 111);
+	}
+	return 2;
+}
+
+void UTransact::Disconnect(TTransact inC)
+{
+	if (!inC) return;
+	UTransport::Disconnect(inC->transport);
+	inC->established = false;
+}
+
+TTransactSession UTransact::NewSendSession(TTransact inC, u16 inType)
+{
+	Require(inC);
+	TTransactSessionObj *s = NewSession(inC);
+	try {
+		s->timer = UTimer::New(SessionTimerProc, s);
+		s->outgoing = NewEntry(kind_OutgoingRequest, NextID(inC), inType);
+		s->incoming = NewEntry(kind_AwaitedReply, s->outgoing->id, inType);
+	} catch (...) {
+		FreeEntry(s->outgoing);
+		UTimer::Dispose(s->timer);
+		UMemory::Dispose((TPtr)s);
+		throw;
+	}
+	Append(inC, s->outgoing);
+	Append(inC, s->incoming);
+	return s;
+}
+
+TTransactSession UTransact::NewReceiveSession(TTransact inC, u16 inType, u16 inMode)
+{
+	Require(inC);
+	Pump(inC);
+	if (!inC->established) return nullptr;
+	STransactEntry *e = inC->entries;
+	for (; e; e = e->next) {
+		if (e->kind != kind_IncomingRequest || e->flags & entry_Claimed) continue;
+		if (inType && e->type != inType) continue;
+		if (inMode == transactMode_Complete && e->transferred < e->total) continue;
+		break;
+	}
+	if (!e) return nullptr;
+	TTransactSessionObj *s = NewSession(inC);
+	try {
+		s->outgoing = NewEntry(kind_OutgoingReply, e->id, e->type);
+	} catch (...) {
+		UMemory::Dispose((TPtr)s);
+		throw;
+	}
+	e->flags |= entry_Claimed;
+	s->incoming = e;
+	Append(inC, s->outgoing);
+	return s;
+}
+
+void UTransact::SetSessionTimeout(TTransactSession inSession, u32 inMillisecs)
+{
+	Require(inSession);
+	inSession->timeout = inMillisecs;
+}
+
+void UTransact::SendSessionData(TTransactSession inSession, TFieldData inList)
+{
+	Require(inSession);
+	Require(inSession->outgoing);
+	STransactEntry *out = inSession->outgoing;
+	THdl data = UFieldData::GetDataHandle(inList);
+	u32 size = UMemory::GetSize(data);
+	if (!out->total) out->total = size;
+	WritePacket(inSession->connection, out->kind == kind_OutgoingReply, out->type, out->id, out->error, out->total, data);
+	out->transferred += size;
+	// The reply time-out runs from the moment the whole request was handed to the transport.
+	if (inSession->timer && out->transferred >= out->total) UTimer::Start(inSession->timer, inSession->timeout, 0);
+}
+
+bool UTransact::IsSessionReceiveComplete(TTransactSession inSession)
+{
+	STransactEntry *in = Incoming(inSession);
+	Require(in);
+	Pump(inSession->connection);
+	if (inSession->flags & 1) __Fail(errorType_Transport, 111);
+	if (!(in->flags & entry_GotPacket)) return false;
+	return in->transferred >= in->total;
+}
+
+u16 UTransact::GetSessionReceiveType(TTransactSession inSession)
+{
+	STransactEntry *in = Incoming(inSession);
+	return in ? in->type : 0;
+}
+
+u32 UTransact::GetSessionReceiveError(TTransactSession inSession)
+{
+	STransactEntry *in = Incoming(inSession);
+	return in ? in->error : 0;
+}
+
+u32 UTransact::GetSessionReceiveSize(TTransactSession inSession)
+{
+	STransactEntry *in = Incoming(inSession);
+	return in ? in->total : 0;
+}
+
+u32 UTransact::GetSessionReceiveTransferedSize(TTransactSession inSession)
+{
+	STransactEntry *in = Incoming(inSession);
+	return in ? in->transferred : 0;
+}
+
+void UTransact::ReceiveSessionData(TTransactSession inSession, TFieldData outList)
+{
+	STransactEntry *in = Incoming(inSession);
+	Require(in);
+	Require(outList);
+	Pump(inSession->connection);
+	if (!in->data) {
+		UFieldData::DeleteAllFields(outList);
+		return;
+	}
+	UFieldData::SetDataHandle(outList, in->data, 0);
+	in->data = nullptr;
+}
+
+void UTransact::DisposeSession(TTransactSession inSession)
+{
+	if (!inSession) return;
+	TTransactObj *c = inSession->connection;
+	if (inSession->outgoing) Unlink(c, inSession->outgoing);
+	if (inSession->incoming) Unlink(c, inSession->incoming);
+	FreeEntry(inSession->outgoing);
+	FreeEntry(inSession->incoming);
+	UTimer::Dispose(inSession->timer);
+	UMemory::Dispose((TPtr)inSession);
+}
+
+void UTransact::SendTransaction(TTransact inC, u16 inType, TFieldData inList)
+{
+	Require(inC);
+	THdl data = UFieldData::GetDataHandle(inList);
+	WritePacket(inC, false, inType, NextID(inC), 0, UMemory::GetSize(data), data);
+}
+
+void _UTSetLastID(TTransact inC, u32 inID)
+{
+	Require(inC);
+	inC->lastID = inID;
+}

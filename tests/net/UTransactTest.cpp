@@ -1,0 +1,414 @@
+#include "NetTest.h"
+#include "CTestPeer.h"
+#include "UFieldData.h"
+#include "UMemory.h"
+#include "UTransact.h"
+
+namespace {
+
+const u32 kProtocolCRVN = 0x4352564E;
+const u32 kMagicTRTP = 0x54525450;
+
+TBytes Pattern(u32 inSize, u8 inSeed)
+{
+	TBytes out(inSize);
+	for (u32 i = 0; i < inSize; i++) out[i] = (u8)(inSeed + i * 13 + i / 256);
+	return out;
+}
+
+// A field list of exactly inTotal bytes: one field 200 holding the pattern.
+TBytes OneFieldList(u32 inTotal, u8 inSeed)
+{
+	return CPeerFields().Add(200, Pattern(inTotal - 6, inSeed)).Bytes();
+}
+
+SPeerHeader Reply(u32 inID, u32 inTotal, u16 inType = 0)
+{
+	SPeerHeader h;
+	h.isReply = 1;
+	h.id = inID;
+	h.type = inType;
+	h.total = inTotal;
+	return h;
+}
+
+SPeerHeader Request(u32 inID, u16 inType, u32 inTotal)
+{
+	SPeerHeader h;
+	h.id = inID;
+	h.type = inType;
+	h.total = inTotal;
+	return h;
+}
+
+TBytes Slice(const TBytes &inBytes, u32 inFrom, u32 inSize)
+{
+	return TBytes(inBytes.begin() + inFrom, inBytes.begin() + inFrom + inSize);
+}
+
+TBytes PacketBytes(SPeerHeader inHeader, const TBytes &inData)
+{
+	inHeader.size = (u32)inData.size();
+	TBytes b = PeerHeaderBytes(inHeader);
+	b.insert(b.end(), inData.begin(), inData.end());
+	return b;
+}
+
+class TransactTest : public NetTest {
+protected:
+	void SetUp() override
+	{
+		NetTest::SetUp();
+		mConnection = UTransact::New(transport_TCP, true, 0);
+		UTransact::SetMessageHandler(mConnection, SMessageLog::Proc, &mLog);
+		UTransact::SetVersion(mConnection, kProtocolCRVN, 2);
+	}
+	void TearDown() override
+	{
+		for (TTransactSession s : mSessions) UTransact::DisposeSession(s);
+		UTransact::Dispose(mConnection);
+		_UTHandshakeTimeout = 20000;
+		_UTSessionTimeout = 200000;
+	}
+	void StartConnect()
+	{
+		SIPAddress a = LoopbackAddress(mPeer.Port());
+		UTransact::StartConnect(mConnection, &a, sizeof(a), 0);
+	}
+	// Polls the connect status the way the application's connect task does.
+	u16 PollStatus(u16 inUntil, u32 inMillisecs = 10000)
+	{
+		u16 status = 0;
+		LoopUntil([&] { return (status = UTransact::GetConnectStatus(mConnection)) >= inUntil; }, inMillisecs);
+		return status;
+	}
+	void Establish()
+	{
+		mPeer.ExpectHandshake();
+		mPeer.ReplyHandshake(kMagicTRTP, 0);
+		StartConnect();
+		ASSERT_EQ(3, PollStatus(3));
+	}
+	TTransactSession Send(u16 inType, TFieldData inList)
+	{
+		TTransactSession s = UTransact::NewSendSession(mConnection, inType);
+		mSessions.push_back(s);
+		UTransact::SendSessionData(s, inList);
+		return s;
+	}
+	TTransactSession SendEmpty(u16 inType)
+	{
+		StFieldData list;
+		return Send(inType, list);
+	}
+	bool WaitComplete(TTransactSession inSession, u32 inMillisecs = 10000)
+	{
+		return LoopUntil([&] { return UTransact::IsSessionReceiveComplete(inSession); }, inMillisecs);
+	}
+	TTransactSession WaitRequest(u16 inType, u16 inMode, u32 inMillisecs = 10000)
+	{
+		TTransactSession s = nullptr;
+		LoopUntil([&] { return (s = UTransact::NewReceiveSession(mConnection, inType, inMode)) != nullptr; },
+			inMillisecs);
+		if (s) mSessions.push_back(s);
+		return s;
+	}
+	TBytes ReceivedData(TTransactSession inSession)
+	{
+		StFieldData list;
+		UTransact::ReceiveSessionData(inSession, list);
+		THdl h = UFieldData::GetDataHandle(list);
+		TBytes out(UMemory::GetSize(h));
+		UMemory::Read(h, 0, out.data(), (u32)out.size());
+		return out;
+	}
+
+	CTestPeer mPeer;
+	TTransact mConnection = nullptr;
+	std::vector<TTransactSession> mSessions;
+};
+
+}
+
+TEST_F(TransactTest, HandshakeBytesAndStatusSequence)
+{
+	mPeer.ExpectHandshake();
+	mPeer.Pause(200);
+	mPeer.ReplyHandshake(kMagicTRTP, 0);
+	StartConnect();
+	EXPECT_EQ(1, UTransact::GetConnectStatus(mConnection));
+	EXPECT_EQ(2, PollStatus(2));
+	EXPECT_EQ(3, PollStatus(3));
+	EXPECT_EQ((TBytes{'T', 'R', 'T', 'P', 'C', 'R', 'V', 'N', 0, 1, 0, 2}), mPeer.Handshake());
+	EXPECT_TRUE(UTransact::IsConnected(mConnection));
+	EXPECT_GE(mLog.Count(msg_ConnectionEstablished), 1u);
+	EXPECT_EQ((void *)mConnection, mLog.lastObject);
+}
+
+TEST_F(TransactTest, RefusedHandshakes)
+{
+	struct { u32 magic; u32 error; s16 type; s16 id; } rows[] = {
+		{kMagicTRTP, 5, 1, 7},
+		{0x48545450, 0, 1, 8},
+	};
+	for (const auto &row : rows) {
+		CTestPeer peer;
+		TTransact c = UTransact::New(transport_TCP, true, 0);
+		peer.ExpectHandshake();
+		peer.ReplyHandshake(row.magic, row.error);
+		SIPAddress a = LoopbackAddress(peer.Port());
+		UTransact::StartConnect(c, &a, sizeof(a), 0);
+		EXPECT_SERROR(row.type, row.id, LoopUntil([&] { return UTransact::GetConnectStatus(c) == 3; }));
+		UTransact::Dispose(c);
+	}
+}
+
+TEST_F(TransactTest, HandshakeReplyInTwoPieces)
+{
+	mPeer.ExpectHandshake();
+	mPeer.SendBytes({'T', 'R', 'T', 'P', 0, 0, 0});
+	StartConnect();
+	EXPECT_EQ(2, PollStatus(2));
+	LoopUntil([&] { return UTransport::GetReceiveSize(UTransact::GetTransport(mConnection)) == 7; });
+	EXPECT_EQ(2, UTransact::GetConnectStatus(mConnection));
+	mPeer.SendBytes({0});
+	EXPECT_EQ(3, PollStatus(3));
+}
+
+TEST_F(TransactTest, HandshakeTimeOutAndDrop)
+{
+	_UTHandshakeTimeout = 300;
+	mPeer.ExpectHandshake();
+	StartConnect();
+	EXPECT_EQ(2, PollStatus(2));
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_TimeOut) == 1; }));
+	EXPECT_SERROR(8, 111, UTransact::GetConnectStatus(mConnection));
+
+	CTestPeer peer;
+	TTransact c = UTransact::New(transport_TCP, true, 0);
+	peer.ExpectHandshake();
+	peer.Close();
+	SIPAddress a = LoopbackAddress(peer.Port());
+	UTransact::StartConnect(c, &a, sizeof(a), 0);
+	EXPECT_SERROR(8, 102, LoopUntil([&] { return UTransact::GetConnectStatus(c) == 3; }));
+	UTransact::Dispose(c);
+}
+
+TEST_F(TransactTest, RequestBytesAndIDs)
+{
+	Establish();
+	StFieldData list;
+	UFieldData::AddCString(list, 101, "hi");
+	Send(107, list);
+	SendEmpty(108);
+	StFieldData other;
+	UTransact::SendTransaction(mConnection, 109, other);
+	_UTSetLastID(mConnection, 0xFFFFFFFF);
+	SendEmpty(110);
+	for (int i = 0; i < 4; i++) mPeer.ReadTransaction();
+	ASSERT_TRUE(LoopUntil([&] { return mPeer.Transactions().size() == 4; }));
+	auto t = mPeer.Transactions();
+	EXPECT_EQ((TBytes{0, 0, 0, 107, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 8}), PeerHeaderBytes(t[0].header));
+	EXPECT_EQ((TBytes{0, 1, 0, 101, 0, 2, 'h', 'i'}), t[0].data);
+	EXPECT_EQ((TBytes{0, 0}), t[1].data);
+	u32 ids[] = {1, 2, 3, 1};
+	u16 types[] = {107, 108, 109, 110};
+	for (int i = 0; i < 4; i++) {
+		EXPECT_EQ(ids[i], t[i].header.id) << i;
+		EXPECT_EQ(types[i], t[i].header.type) << i;
+		EXPECT_EQ(0, t[i].header.isReply);
+	}
+}
+
+TEST_F(TransactTest, ReplyArrivingInThreeReads)
+{
+	Establish();
+	TTransactSession s = SendEmpty(107);
+	TBytes reply = PacketBytes(Reply(1, 5000, 107), OneFieldList(5000, 3));
+	mPeer.ReadTransaction();
+	mPeer.SendBytes(Slice(reply, 0, 20 + 2000));
+	ASSERT_TRUE(LoopUntil([&] { return UTransact::GetSessionReceiveTransferedSize(s) == 2000; }));
+	EXPECT_FALSE(UTransact::IsSessionReceiveComplete(s));
+	EXPECT_EQ(5000u, UTransact::GetSessionReceiveSize(s));
+	mPeer.SendBytes(Slice(reply, 2020, 2000));
+	ASSERT_TRUE(LoopUntil([&] { return UTransact::GetSessionReceiveTransferedSize(s) == 4000; }));
+	EXPECT_FALSE(UTransact::IsSessionReceiveComplete(s));
+	mPeer.SendBytes(Slice(reply, 4020, 1000));
+	ASSERT_TRUE(WaitComplete(s));
+	EXPECT_EQ(5000u, UTransact::GetSessionReceiveTransferedSize(s));
+	EXPECT_EQ(107, UTransact::GetSessionReceiveType(s));
+	EXPECT_EQ(OneFieldList(5000, 3), ReceivedData(s));
+}
+
+TEST_F(TransactTest, ReplyInSmallPiecesWithPauses)
+{
+	Establish();
+	TTransactSession s = SendEmpty(200);
+	TBytes data = OneFieldList(3000, 9);
+	mPeer.ReadTransaction();
+	mPeer.SendInPieces(PacketBytes(Reply(1, 3000), data), 7, 1);
+	ASSERT_TRUE(WaitComplete(s, 20000));
+	EXPECT_EQ(data, ReceivedData(s));
+}
+
+TEST_F(TransactTest, ReplyInTwoPackets)
+{
+	Establish();
+	TTransactSession s = SendEmpty(107);
+	TBytes data = OneFieldList(8000, 5);
+	mPeer.ReadTransaction();
+	mPeer.SendBytes(PacketBytes(Reply(1, 8000), Slice(data, 0, 5000)));
+	ASSERT_TRUE(LoopUntil([&] { return UTransact::GetSessionReceiveTransferedSize(s) == 5000; }));
+	EXPECT_FALSE(UTransact::IsSessionReceiveComplete(s));
+	mPeer.SendBytes(PacketBytes(Reply(1, 8000), Slice(data, 5000, 3000)));
+	ASSERT_TRUE(WaitComplete(s));
+	EXPECT_EQ(8000u, UTransact::GetSessionReceiveTransferedSize(s));
+	EXPECT_EQ(data, ReceivedData(s));
+}
+
+TEST_F(TransactTest, UnknownIDsAndServerRequests)
+{
+	Establish();
+	TTransactSession s = SendEmpty(107);
+	TBytes request = CPeerFields().Add(101, std::string("hello")).Bytes();	// 11 bytes
+	mPeer.ReadTransaction();
+	mPeer.SendPacket(Reply(77, 2), {0, 0});	// nobody waits for id 77
+	mPeer.SendPacket(Request(500, 107, 11), Slice(request, 0, 6));
+	mPeer.SendPacket(Request(600, 108, 2), {0, 0});
+	mPeer.Pause(200);
+	mPeer.SendPacket(Request(500, 107, 11), Slice(request, 6, 5));
+	mPeer.SendPacket(Reply(1, 2, 107), {0, 0});
+	ASSERT_TRUE(WaitComplete(s));
+	EXPECT_EQ(nullptr, UTransact::NewReceiveSession(mConnection, 109, transactMode_Any));
+	TTransactSession r = WaitRequest(107, transactMode_Complete);
+	ASSERT_NE(nullptr, r);
+	EXPECT_EQ(107, UTransact::GetSessionReceiveType(r));
+	EXPECT_EQ(11u, UTransact::GetSessionReceiveTransferedSize(r));
+	EXPECT_EQ(request, ReceivedData(r));
+	EXPECT_EQ(nullptr, UTransact::NewReceiveSession(mConnection, 107, transactMode_Any));	// already claimed
+	TTransactSession any = WaitRequest(0, transactMode_Complete);
+	ASSERT_NE(nullptr, any);
+	EXPECT_EQ(108, UTransact::GetSessionReceiveType(any));
+	EXPECT_EQ(nullptr, UTransact::NewReceiveSession(mConnection, 0, transactMode_Any));
+
+	StFieldData answer;
+	UFieldData::AddInteger(answer, 102, 1);
+	UTransact::SendSessionData(r, answer);
+	mPeer.ReadTransaction();
+	ASSERT_TRUE(LoopUntil([&] { return mPeer.Transactions().size() == 2; }));
+	EXPECT_EQ((TBytes{0, 1, 0, 107, 0, 0, 1, 0xF4, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 8}),
+		PeerHeaderBytes(mPeer.Transactions()[1].header));
+}
+
+TEST_F(TransactTest, IncompleteRequestWaitsInCompleteMode)
+{
+	Establish();
+	mPeer.SendPacket(Request(900, 107, 10), {0, 1, 0, 5});
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_DataArrived) >= 1; }));
+	LoopUntil([] { return false; }, 200);
+	EXPECT_EQ(nullptr, UTransact::NewReceiveSession(mConnection, 0, transactMode_Complete));
+	TTransactSession partial = WaitRequest(0, transactMode_Any);
+	ASSERT_NE(nullptr, partial);
+	EXPECT_FALSE(UTransact::IsSessionReceiveComplete(partial));
+	EXPECT_EQ(4u, UTransact::GetSessionReceiveTransferedSize(partial));
+}
+
+TEST_F(TransactTest, ServerErrorCodeAndZeroSizePackets)
+{
+	Establish();
+	TTransactSession s = SendEmpty(107);
+	mPeer.ReadTransaction();
+	mPeer.SendPacket(Request(40, 111, 0), {});
+	mPeer.SendPacket(Reply(1, 0), {});
+	SPeerHeader failed = Reply(1, 7);
+	failed.error = 3;
+	mPeer.SendPacket(failed, CPeerFields().Add(100, std::string("n")).Bytes());
+	ASSERT_TRUE(WaitComplete(s));
+	EXPECT_EQ(3u, UTransact::GetSessionReceiveError(s));
+	EXPECT_EQ((TBytes{0, 1, 0, 100, 0, 1, 'n'}), ReceivedData(s));
+	EXPECT_EQ(nullptr, UTransact::NewReceiveSession(mConnection, 0, transactMode_Any));
+}
+
+// The reply time-out is meant to win even over a reply that arrives afterwards.
+TEST_F(TransactTest, SessionTimeOutStaysOnceFired)
+{
+	Establish();
+	TTransactSession s = UTransact::NewSendSession(mConnection, 107);
+	mSessions.push_back(s);
+	UTransact::SetSessionTimeout(s, 200);
+	StFieldData list;
+	UTransact::SendSessionData(s, list);
+	mPeer.ReadTransaction();
+	mPeer.Pause(600);
+	mPeer.SendPacket(Reply(1, 2), {0, 0});
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_TimeOut) == 1; }));
+	ASSERT_TRUE(LoopUntil([&] { return UTransact::GetSessionReceiveTransferedSize(s) == 2; }));
+	EXPECT_SERROR(8, 111, UTransact::IsSessionReceiveComplete(s));
+}
+
+TEST_F(TransactTest, DefaultSessionTimeOutIsASetting)
+{
+	_UTSessionTimeout = 150;
+	UTransact::Dispose(mConnection);
+	mConnection = UTransact::New(transport_TCP, true, 0);
+	UTransact::SetMessageHandler(mConnection, SMessageLog::Proc, &mLog);
+	Establish();
+	TTransactSession s = SendEmpty(107);
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_TimeOut) == 1; }));
+	EXPECT_SERROR(8, 111, UTransact::IsSessionReceiveComplete(s));
+}
+
+TEST_F(TransactTest, PacketAtTheSizeCapIsAccepted)
+{
+	Establish();
+	TTransactSession s = SendEmpty(107);
+	mPeer.ReadTransaction();
+	TBytes data(kTransactMaxPacketSize, 0);
+	mPeer.SendPacket(Reply(1, kTransactMaxPacketSize), data);
+	ASSERT_TRUE(WaitComplete(s, 30000));
+	EXPECT_EQ(kTransactMaxPacketSize, UTransact::GetSessionReceiveTransferedSize(s));
+}
+
+TEST_F(TransactTest, AnnouncedSizesPastTheCapsFailTheConnection)
+{
+	struct { u32 total; u32 size; } rows[] = {
+		{kTransactMaxPacketSize + 1, kTransactMaxPacketSize + 1},
+		{0xFFFFFFFF, 0xFFFFFFFF},
+		{kTransactMaxTotalSize + 1, 10},
+	};
+	for (const auto &row : rows) {
+		CTestPeer peer;
+		TTransact c = UTransact::New(transport_TCP, true, 0);
+		SMessageLog log;
+		UTransact::SetMessageHandler(c, SMessageLog::Proc, &log);
+		peer.ExpectHandshake();
+		peer.ReplyHandshake(kMagicTRTP, 0);
+		SIPAddress a = LoopbackAddress(peer.Port());
+		UTransact::StartConnect(c, &a, sizeof(a), 0);
+		ASSERT_TRUE(LoopUntil([&] { return UTransact::GetConnectStatus(c) == 3; }));
+		TTransactSession s = UTransact::NewSendSession(c, 107);
+		StFieldData list;
+		UTransact::SendSessionData(s, list);
+		SPeerHeader h = Reply(1, row.total);
+		h.size = row.size;
+		peer.ReadTransaction();
+		peer.SendBytes(PeerHeaderBytes(h));
+		EXPECT_SERROR(8, errorID_TransactTooLarge, LoopUntil([&] { return UTransact::IsSessionReceiveComplete(s); }));
+		EXPECT_SERROR(8, errorID_TransactTooLarge, UTransact::IsSessionReceiveComplete(s));	// for good
+		peer.ReadBytes(1);	// the client shut the connection down: the peer reads its end
+		EXPECT_TRUE(LoopUntil([&] { return peer.Failed(); }));
+		UTransact::DisposeSession(s);
+		UTransact::Dispose(c);
+	}
+}
+
+TEST_F(TransactTest, NullArguments)
+{
+	EXPECT_SERROR(1, 2, UTransact::GetConnectStatus(nullptr));
+	EXPECT_SERROR(1, 2, UTransact::NewSendSession(nullptr, 1));
+	EXPECT_SERROR(1, 2, UTransact::IsSessionReceiveComplete(nullptr));
+	UTransact::Dispose(nullptr);
+	UTransact::DisposeSession(nullptr);
+	UTransact::Disconnect(nullptr);
+	EXPECT_EQ(nullptr, UTransact::NewReceiveSession(mConnection, 0, transactMode_Any));	// not established
+}

@@ -1,0 +1,283 @@
+#include "NetTest.h"
+#include "CTestPeer.h"
+#include "URegularTransport.h"
+#include "UApplication.h"
+#include "UMemory.h"
+#include "Win.h"
+#include <cstring>
+
+namespace {
+
+std::string CleanUp(const std::string &inText, u32 inMax = 255)
+{
+	char out[256];
+	u32 n = UTransport::CleanUpAddressText(0, inText.data(), (u32)inText.size(), out, inMax);
+	return std::string(out, n);
+}
+
+u32 PortOf(const std::string &inText)
+{
+	return UTransport::GetPortFromAddressText(0, inText.data(), (u32)inText.size());
+}
+
+// A transport with the test's log as its owner; disposed with the fixture.
+class TransportTest : public NetTest {
+protected:
+	void SetUp() override
+	{
+		NetTest::SetUp();
+		mTransport = UTransport::New(transport_TCP, true, 0);
+		UTransport::SetMessageHandler(mTransport, SMessageLog::Proc, &mLog);
+	}
+	void TearDown() override
+	{
+		UTransport::Dispose(mTransport);
+		_TRSendBufSize = 65536;
+	}
+	void ConnectTo(CTestPeer &inPeer)
+	{
+		SIPAddress a = LoopbackAddress(inPeer.Port());
+		UTransport::StartConnect(mTransport, &a, sizeof(a), 0);
+		ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_ConnectionEstablished) == 1; }));
+	}
+	TTransport mTransport = nullptr;
+};
+
+}
+
+TEST(UTransportText, CleanUpAddressText)
+{
+	EXPECT_EQ("srv1:5500", CleanUp("  srv1:5500  junk"));
+	EXPECT_EQ("srv", CleanUp("srv\tother"));
+	EXPECT_EQ("axb", CleanUp("a\xE9" "b"));
+	EXPECT_EQ("srv", CleanUp("srv1:5500", 3));
+	EXPECT_EQ("", CleanUp("   "));
+}
+
+TEST(UTransportText, PortFromAddressText)
+{
+	struct { const char *text; u32 port; } rows[] = {
+		{"srv:5500", 5500}, {"srv", 0}, {":5500", 0}, {"a:b:80", 80}, {"host:80x", 0}, {"host:", 0},
+		{"host:99999999999", 0}, {"", 0},
+	};
+	for (const auto &row : rows) EXPECT_EQ(row.port, PortOf(row.text)) << row.text;
+}
+
+TEST(UTransportText, URLAddresses)
+{
+	struct { const char *url; bool ok; const char *address; } rows[] = {
+		{"corvane://srv:5500/Files/x", true, "srv:5500"}, {"corvane:srv", true, "srv"},
+		{"corvane:/srv/x", true, "srv"}, {"corvane:\\srv", false, ""}, {"corvane:s", false, ""},
+		{"nocolon", false, ""},
+	};
+	for (const auto &row : rows) {
+		u32 offset = 99, length = 99;
+		bool ok = _GetURLAddress(row.url, (u32)std::strlen(row.url), offset, length);
+		EXPECT_EQ(row.ok, ok) << row.url;
+		if (ok) {
+			EXPECT_EQ(row.address, std::string(row.url + offset, length)) << row.url;
+		}
+	}
+	u32 out[8];
+	const char *full = "corvane://me:secret@host:5500/News/x";
+	ASSERT_TRUE(_GetLoginPassURLAddress(full, (u32)std::strlen(full), out[0], out[1], out[2], out[3], out[4], out[5],
+		out[6], out[7]));
+	EXPECT_EQ("me", std::string(full + out[0], out[1]));
+	EXPECT_EQ("secret", std::string(full + out[2], out[3]));
+	EXPECT_EQ("host:5500", std::string(full + out[4], out[5]));
+	EXPECT_EQ("News/x", std::string(full + out[6], out[7]));
+	const char *bare = "corvane://host";
+	ASSERT_TRUE(_GetLoginPassURLAddress(bare, (u32)std::strlen(bare), out[0], out[1], out[2], out[3], out[4], out[5],
+		out[6], out[7]));
+	EXPECT_EQ(10u, out[4]);
+	EXPECT_EQ(4u, out[5]);
+	for (int i : {0, 1, 2, 3, 6, 7}) EXPECT_EQ(0u, out[i]) << i;
+}
+
+TEST(UTransportAddress, ConvertingRecords)
+{
+	struct { const char *text; u16 port; bool ok; bool isName; const char *host; u16 usedPort; } rows[] = {
+		{"10.0.0.5:5500", 0, true, false, "10.0.0.5", 5500},
+		{"srv", 0, false, false, "", 0},
+		{"srv:80", 5500, true, true, "srv", 5500},
+		{"srv:5500", 0, true, true, "srv", 5500},
+		{"host:80x", 0, false, false, "", 0},
+		{"a:b:80", 0, false, false, "", 0},
+		{"srv:", 0, false, false, "", 0},
+		{":5500", 0, false, false, "", 0},
+		{"10.0.0.256", 80, true, true, "10.0.0.256", 80},
+		{"", 80, false, false, "", 0},
+	};
+	for (const auto &row : rows) {
+		SInternetNameAddress a = NameAddress(row.text, row.port);
+		STRTarget t;
+		bool ok = _TRConvertAddress(&a, NameAddressSize(a), t);
+		EXPECT_EQ(row.ok, ok) << row.text;
+		if (!ok) continue;
+		EXPECT_EQ(row.isName, t.isName) << row.text;
+		EXPECT_STREQ(row.host, t.host);
+		EXPECT_EQ(row.usedPort, t.port) << row.text;
+	}
+	SInternetNameAddress a = NameAddress("10.0.0.5:5500", 0);
+	STRTarget t;
+	ASSERT_TRUE(_TRConvertAddress(&a, NameAddressSize(a), t));
+	const u8 expected[4] = {10, 0, 0, 5};
+	EXPECT_TRUE(UMemory::Equal(&t.address, expected, 4));
+	EXPECT_FALSE(_TRConvertAddress(&a, NameAddressSize(a) - 1, t));
+	SIPAddress ip = LoopbackAddress(80);
+	EXPECT_TRUE(_TRConvertAddress(&ip, 12, t));
+	EXPECT_EQ(80, t.port);
+	EXPECT_FALSE(_TRConvertAddress(&ip, 11, t));
+	ip.type = 7;
+	EXPECT_FALSE(_TRConvertAddress(&ip, 12, t));
+	EXPECT_FALSE(_TRConvertAddress(&ip, 5, t));
+}
+
+TEST(UTransportAddress, ChoosingTheProxy)
+{
+	struct { u16 kind; const char *proxy; const char *bypass; const char *host; const char *answer; } rows[] = {
+		{1, "http=hostA:8080 ftp=hostB:21", "", "", "hostA:8080"},
+		{3, "http=hostA:8080 ftp=hostB:21", "", "", "hostB:21"},
+		{2, "http=hostA:8080 ftp=hostB:21", "", "", ""},
+		{1, "https=hostS:443 http=hostA:8080", "", "", "hostA:8080"},
+		{2, "http=hostA:8080;https=hostS:443", "", "", "hostS:443"},
+		{4, "hostC:3128", "", "", "hostC:3128"},
+		{9, "http=hostA:8080", "", "", ""},
+		{1, "hostC:3128", "srv other", "srv", ""},
+		{1, "hostC:3128", "srv", "srv-other.example", "hostC:3128"},
+		{1, "hostC:3128", "intra;srv", "srv", ""},
+		{1, "hostC:3128", "*.example", "srv-other.example", ""},
+		{1, "hostC:3128", "SRV", "srv", ""},
+		{1, "hostC:3128", "srv-other.example.com", "srv", "hostC:3128"},
+	};
+	for (const auto &row : rows) {
+		char out[64];
+		u32 n = _TRChooseProxy(row.kind, row.proxy, row.bypass, row.host, (u32)std::strlen(row.host), out, sizeof(out));
+		EXPECT_EQ(std::string(row.answer), std::string(out, n)) << row.kind << " " << row.proxy << " " << row.host;
+	}
+	char small[5];
+	EXPECT_EQ(5u, _TRChooseProxy(1, "hostC:3128", "", "", 0, small, sizeof(small)));
+}
+
+TEST_F(TransportTest, WrongKindAndNullTransport)
+{
+	EXPECT_SERROR(8, 107, UTransport::New(3, true, 0));
+	EXPECT_SERROR(1, 2, UTransport::GetConnectStatus(nullptr));
+	EXPECT_SERROR(1, 2, UTransport::Send(nullptr, "x", 1));
+	UTransport::Dispose(nullptr);
+	SInternetNameAddress bad = NameAddress("srv", 0);
+	EXPECT_SERROR(8, 101, UTransport::StartConnect(mTransport, &bad, NameAddressSize(bad), 0));
+}
+
+TEST_F(TransportTest, DirectConnectReportsDataAndClose)
+{
+	CTestPeer peer;
+	peer.Accept();
+	ConnectTo(peer);
+	EXPECT_EQ(3, UTransport::GetConnectStatus(mTransport));
+	EXPECT_TRUE(UTransport::IsConnected(mTransport));
+	EXPECT_EQ((void *)mTransport, mLog.lastObject);
+	SIPAddress again = LoopbackAddress(peer.Port());
+	EXPECT_SERROR(1, 3, UTransport::StartConnect(mTransport, &again, sizeof(again), 0));
+	peer.SendBytes({'h', 'e', 'l', 'l', 'o'});
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_DataArrived) >= 1 && UTransport::GetReceiveSize(mTransport) == 5; }));
+	char in[8];
+	EXPECT_EQ(5u, UTransport::Receive(mTransport, in, sizeof(in)));
+	EXPECT_EQ(0, std::memcmp(in, "hello", 5));
+	UTransport::Send(mTransport, "ping", 4);
+	peer.ReadBytes(4);
+	peer.Close();
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_ConnectionClosed) == 1; }));
+	EXPECT_FALSE(UTransport::IsConnected(mTransport));
+	ASSERT_EQ(1u, peer.RawReads().size());
+	EXPECT_EQ((TBytes{'p', 'i', 'n', 'g'}), peer.RawReads()[0]);
+}
+
+TEST_F(TransportTest, ConnectByHostNameWithPortInText)
+{
+	CTestPeer peer;
+	peer.Accept();
+	SInternetNameAddress a = NameAddress("localhost:" + std::to_string(peer.Port()), 0);
+	UTransport::StartConnect(mTransport, &a, NameAddressSize(a), 0);
+	EXPECT_EQ(1, UTransport::GetConnectStatus(mTransport));
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_ConnectionEstablished) == 1; }));
+	EXPECT_EQ(3, UTransport::GetConnectStatus(mTransport));
+}
+
+TEST_F(TransportTest, RefusedConnectFailsAndTheStatusRaises)
+{
+	u16 port;
+	{
+		CTestPeer closed;
+		port = closed.Port();
+	}
+	SIPAddress a = LoopbackAddress(port);
+	UTransport::StartConnect(mTransport, &a, sizeof(a), 0);
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_ConnectionFailed) == 1; }));
+	EXPECT_SERROR(8, 104, UTransport::GetConnectStatus(mTransport));
+}
+
+TEST_F(TransportTest, NotifyReceivedSizeHoldsDataArrivedBack)
+{
+	CTestPeer peer;
+	peer.Accept();
+	ConnectTo(peer);
+	UTransport::NotifyReceivedSize(mTransport, 20);
+	peer.SendBytes(TBytes(12, 1));
+	peer.Pause(1);
+	LoopUntil([] { return false; }, 300);
+	EXPECT_EQ(0u, mLog.Count(msg_DataArrived));
+	EXPECT_EQ(12u, UTransport::GetReceiveSize(mTransport));
+	peer.SendBytes(TBytes(8, 2));
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_DataArrived) == 1; }));
+	LoopUntil([] { return false; }, 100);
+	EXPECT_EQ(1u, mLog.Count(msg_DataArrived));
+	EXPECT_EQ(20u, UTransport::GetReceiveSize(mTransport));
+	void *buffer;
+	u32 size;
+	ASSERT_TRUE(UTransport::ReceiveBuffer(mTransport, buffer, size));
+	EXPECT_EQ(20u, size);
+	EXPECT_EQ(1, ((u8 *)buffer)[11]);
+	EXPECT_EQ(2, ((u8 *)buffer)[12]);
+	UTransport::DisposeBuffer(buffer);
+	EXPECT_FALSE(UTransport::ReceiveBuffer(mTransport, buffer, size));
+	EXPECT_EQ(nullptr, buffer);
+}
+
+// Wine sends no write event after a partial send: the queue must keep going until the socket would block.
+TEST_F(TransportTest, QueuedDataDrainsWhileThePeerReadsSlowly)
+{
+	UTransport::Dispose(mTransport);
+	_TRSendBufSize = 8192;
+	mTransport = UTransport::New(transport_TCP, true, 0);
+	UTransport::SetMessageHandler(mTransport, SMessageLog::Proc, &mLog);
+	CTestPeer peer;
+	peer.Accept();
+	ConnectTo(peer);
+	const u32 kSize = 3 * 1024 * 1024;
+	TBytes data(kSize);
+	for (u32 i = 0; i < kSize; i++) data[i] = (u8)(i * 7 + i / 251);
+	u8 *buffer = (u8 *)UTransport::NewBuffer(kSize / 2);
+	UMemory::Copy(buffer, data.data(), kSize / 2);
+	UTransport::SendBuffer(mTransport, buffer);
+	UTransport::Send(mTransport, data.data() + kSize / 2, kSize / 2);
+	EXPECT_GT(UTransport::GetUnsentSize(mTransport), 0u);
+	EXPECT_FALSE(UTransport::IsReadyToSend(mTransport));
+	UTransport::NotifyReadyToSend(mTransport);
+	peer.Pause(200);
+	peer.ReadBytes(kSize);
+	ASSERT_TRUE(LoopUntil([&] { return peer.StepsDone() == 3; }, 30000)) << UTransport::GetUnsentSize(mTransport);
+	EXPECT_FALSE(peer.Failed());
+	EXPECT_EQ(0u, UTransport::GetUnsentSize(mTransport));
+	EXPECT_TRUE(UTransport::IsReadyToSend(mTransport));
+	EXPECT_EQ(1u, mLog.Count(msg_ReadyToSend));
+	ASSERT_EQ(1u, peer.RawReads().size());
+	EXPECT_TRUE(peer.RawReads()[0] == data);
+}
+
+TEST_F(TransportTest, ReadyToSendAtOnceWhenNothingIsQueued)
+{
+	EXPECT_TRUE(UTransport::IsReadyToSend(mTransport));
+	UTransport::NotifyReadyToSend(mTransport);
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_ReadyToSend) == 1; }));
+}
