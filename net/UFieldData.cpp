@@ -1,7 +1,7 @@
 #include "UFieldData.h"
 #include "UError.h"
 #include "UMemory.h"
-#include "UWire.h"
+#include "UByteOrder.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ void BuildIndex(TFieldDataObj *inList)
 	u32 available = handleSize > inList->headerSize ? handleSize - inList->headerSize : 0;
 	StHandleLocker lock(inList->data);
 	const u8 *list = (const u8 *)lock.Data() + inList->headerSize;
-	u32 announced = available >= 3 ? UWire::Read16(list) : 0;
+	u32 announced = available >= 3 ? ReadBE16(list) : 0;
 	try {
 		inList->offsets = (u32 *)UMemory::New((announced + 1) * sizeof(u32));
 		if (announced) inList->index = (SIndexEntry *)UMemory::New(announced * sizeof(SIndexEntry));
@@ -81,10 +81,10 @@ void BuildIndex(TFieldDataObj *inList)
 	}
 	u32 offset = 2, taken = 0;
 	while (taken < announced && offset + 4 <= available) {
-		u32 size = UWire::Read16(list + offset + 2);
+		u32 size = ReadBE16(list + offset + 2);
 		if (offset + 4 + size > available) break;
 		inList->offsets[taken] = offset;
-		inList->index[taken].id = UWire::Read16(list + offset);
+		inList->index[taken].id = ReadBE16(list + offset);
 		inList->index[taken].position = (u16)taken;
 		taken++;
 		offset += 4 + size;
@@ -99,7 +99,7 @@ u16 ReadWordAt(TFieldDataObj *inList, u32 inOffset)
 {
 	u8 bytes[2] = {0, 0};
 	UMemory::Read(inList->data, inOffset, bytes, 2);
-	return UWire::Read16(bytes);
+	return ReadBE16(bytes);
 }
 
 // The field's data offset within the handle and its size; false when out of range.
@@ -231,13 +231,13 @@ void UFieldData::AddField(TFieldData inList, u16 inID, const void *inData, u32 i
 		__Fail(errorType_General, 10);
 	}
 	u8 header[4];
-	UWire::Write16(header, inID);
-	UWire::Write16(header + 2, (u16)inSize);
+	WriteBE16(header, inID);
+	WriteBE16(header + 2, (u16)inSize);
 	if (!inList->data) {
 		THdl h = UMemory::NewHandleClear(inList->headerSize + 6 + inSize);
 		StHandleLocker lock(h);
 		u8 *list = (u8 *)lock.Data() + inList->headerSize;
-		UWire::Write16(list, 1);
+		WriteBE16(list, 1);
 		UMemory::Copy(list + 2, header, 4);
 		if (inData) UMemory::Copy(list + 6, inData, inSize);
 		DropIndex(inList);
@@ -250,7 +250,7 @@ void UFieldData::AddField(TFieldData inList, u16 inID, const void *inData, u32 i
 	StHandleLocker lock(inList->data);
 	u8 *bytes = (u8 *)lock.Data();
 	u8 *list = bytes + inList->headerSize;
-	UWire::Write16(list, (u16)(UWire::Read16(list) + 1));
+	WriteBE16(list, (u16)(ReadBE16(list) + 1));
 	UMemory::Copy(bytes + oldSize, header, 4);
 	if (inData) UMemory::Copy(bytes + oldSize + 4, inData, inSize);
 }
@@ -260,10 +260,10 @@ void UFieldData::AddInteger(TFieldData inList, u16 inID, s32 inValue)
 	u8 bytes[4];
 	u32 value = (u32)inValue;
 	if ((value >> 16) == 0) {
-		UWire::Write16(bytes, (u16)value);
+		WriteBE16(bytes, (u16)value);
 		AddField(inList, inID, bytes, 2);
 	} else {
-		UWire::Write32(bytes, value);
+		WriteBE32(bytes, value);
 		AddField(inList, inID, bytes, 4);
 	}
 }
@@ -338,8 +338,8 @@ s32 UFieldData::GetInteger(TFieldData inList, u16 inID)
 	if (!LocateByID(inList, inID, offset, size)) return 0;
 	u32 n = ReadAt(inList, offset, size, 0, bytes, 4);
 	if (n == 1) return bytes[0];
-	if (n == 2) return UWire::Read16(bytes);
-	if (n == 4) return (s32)UWire::Read32(bytes);
+	if (n == 2) return ReadBE16(bytes);
+	if (n == 4) return (s32)ReadBE32(bytes);
 	return 0;
 }
 

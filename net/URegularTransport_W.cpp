@@ -8,7 +8,7 @@
 #include "UMemory.h"
 #include "UProgramCleanup.h"
 #include "UTimer.h"
-#include "UWire.h"
+#include "UByteOrder.h"
 
 namespace {
 
@@ -361,7 +361,7 @@ void SendSocksRequest(TRegularTransportObj *inT)
 	u8 *r = fw->request;
 	r[0] = 4;
 	r[1] = 1;
-	UWire::Write16(r + 2, fw->targetPort);
+	WriteBE16(r + 2, fw->targetPort);
 	UMemory::Copy(r + 4, &fw->targetAddress, 4);
 	r[8] = 'x';
 	r[9] = 0;

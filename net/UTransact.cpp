@@ -5,7 +5,7 @@
 #include "UError.h"
 #include "UMemory.h"
 #include "UTimer.h"
-#include "UWire.h"
+#include "UByteOrder.h"
 #include <new>
 
 u32 _UTHandshakeTimeout = 20000;
@@ -135,11 +135,11 @@ STransactEntry *Find(TTransactObj *inC, u16 inKind, u32 inID)
 void ParseHeader(const u8 *inBytes, SPacketHeader &outHeader)
 {
 	outHeader.isReply = inBytes[1] != 0;
-	outHeader.type = UWire::Read16(inBytes + 2);
-	outHeader.id = UWire::Read32(inBytes + 4);
-	outHeader.error = UWire::Read32(inBytes + 8);
-	outHeader.total = UWire::Read32(inBytes + 12);
-	outHeader.size = UWire::Read32(inBytes + 16);
+	outHeader.type = ReadBE16(inBytes + 2);
+	outHeader.id = ReadBE32(inBytes + 4);
+	outHeader.error = ReadBE32(inBytes + 8);
+	outHeader.total = ReadBE32(inBytes + 12);
+	outHeader.size = ReadBE32(inBytes + 16);
 }
 
 [[noreturn]] void FailReceiving(TTransactObj *inC, const SError &inError)
@@ -252,11 +252,11 @@ void WritePacket(TTransactObj *inC, bool inIsReply, u16 inType, u32 inID, u32 in
 	u8 header[kHeaderSize];
 	header[0] = 0;
 	header[1] = inIsReply ? 1 : 0;
-	UWire::Write16(header + 2, inType);
-	UWire::Write32(header + 4, inID);
-	UWire::Write32(header + 8, inError);
-	UWire::Write32(header + 12, inTotal);
-	UWire::Write32(header + 16, size);
+	WriteBE16(header + 2, inType);
+	WriteBE32(header + 4, inID);
+	WriteBE32(header + 8, inError);
+	WriteBE32(header + 12, inTotal);
+	WriteBE32(header + 16, size);
 	if (!size) {
 		UTransport::Send(inC->transport, header, kHeaderSize);
 		return;
@@ -306,10 +306,10 @@ void DisposeHandshakeTimer(TTransactObj *inC)
 void SendHandshake(TTransactObj *inC)
 {
 	u8 request[kHandshakeSize];
-	UWire::Write32(request, kMagicTRTP);
-	UWire::Write32(request + 4, inC->protocolID);
-	UWire::Write16(request + 8, 1);
-	UWire::Write16(request + 10, inC->subVersion);
+	WriteBE32(request, kMagicTRTP);
+	WriteBE32(request + 4, inC->protocolID);
+	WriteBE16(request + 8, 1);
+	WriteBE16(request + 10, inC->subVersion);
 	DisposeHandshakeTimer(inC);
 	inC->handshakeTimer = UTimer::New(HandshakeTimerProc, inC);
 	UTransport::Send(inC->transport, request, kHandshakeSize);
@@ -415,8 +415,8 @@ u16 UTransact::GetConnectStatus(TTransact inC)
 		u8 reply[kHandshakeReplySize];
 		UTransport::Receive(inC->transport, reply, kHandshakeReplySize);
 		DisposeHandshakeTimer(inC);
-		if (UWire::Read32(reply) != kMagicTRTP) __Fail(errorType_General, 8);
-		if (UWire::Read32(reply + 4) != 0) __Fail(errorType_General, 7);
+		if (ReadBE32(reply) != kMagicTRTP) __Fail(errorType_General, 8);
+		if (ReadBE32(reply + 4) != 0) __Fail(errorType_General, 7);
 		inC->established = true;
 		return 3;
 	}
