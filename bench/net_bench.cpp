@@ -83,6 +83,13 @@ struct SFlags {
 	u32 dataArrived = 0;
 };
 
+// The bench waits for its conditions in ProcessAndSleep, which would sleep on after the message that fulfilled
+// one: a wake-up message of its own lets it return and look.
+void WakeProc(void *, void *, u32, const void *, u32)
+{
+	::PostMessageA(nullptr, WM_NULL, 0, 0);
+}
+
 void FlagProc(void *inContext, void *, u32 inMsg, const void *, u32)
 {
 	SFlags *f = (SFlags *)inContext;
@@ -90,6 +97,7 @@ void FlagProc(void *inContext, void *, u32 inMsg, const void *, u32)
 	if (inMsg == msg_ConnectionClosed) f->closed = true;
 	if (inMsg == msg_ReadyToSend) f->readyToSend++;
 	if (inMsg == msg_DataArrived) f->dataArrived++;
+	WakeProc(nullptr, nullptr, inMsg, nullptr, 0);
 }
 
 TTransport Connect(u16 inPort, SFlags &outFlags)
@@ -186,6 +194,7 @@ double RoundTrips()
 	peer.SendBytes(reply);
 	peer.Echo(kRoundTrips);
 	TTransact c = UTransact::New(transport_TCP, true, 0);
+	UTransact::SetMessageHandler(c, WakeProc, nullptr);
 	UTransact::SetVersion(c, 0x4352564E, 2);
 	SIPAddress a = {};
 	a.type = addressType_IP;
@@ -214,7 +223,6 @@ int main()
 	try {
 		UApplication::Init();
 		UTransport::Init();
-		::SetTimer(nullptr, 0, 20, nullptr);	// keeps the loop waking up, as the tests' loop does
 		const double MiB = 1024.0 * 1024.0;
 		double plain = PlainWinsock();
 		double sent = TransportSend();
