@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "TestBytes.h"
+#include "TestFolder.h"
 #include "CTempFile.h"
 #include "UError.h"
 #include "UFileSys.h"
@@ -20,27 +20,6 @@ std::string TempPath(const std::string &inName)
 	return std::string(temp) + inName;
 }
 
-Bytes ReadPath(const std::string &inPath)
-{
-	Bytes data;
-	HANDLE h = ::CreateFileA(inPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-		nullptr);
-	if (h == INVALID_HANDLE_VALUE) return data;
-	data.resize(::GetFileSize(h, nullptr));
-	DWORD n;
-	if (!data.empty()) ::ReadFile(h, data.data(), (DWORD)data.size(), &n, nullptr);
-	::CloseHandle(h);
-	return data;
-}
-
-void WritePath(const std::string &inPath, const Bytes &inData, DWORD inCreation = CREATE_ALWAYS)
-{
-	HANDLE h = ::CreateFileA(inPath.c_str(), GENERIC_WRITE, 0, nullptr, inCreation, 0, nullptr);
-	DWORD n;
-	if (!inData.empty()) ::WriteFile(h, inData.data(), (DWORD)inData.size(), &n, nullptr);
-	::CloseHandle(h);
-}
-
 std::string TempName(CTempFile &inFile, const std::string &inDisplay)
 {
 	u8 name[20] = {};
@@ -52,14 +31,14 @@ TEST(CTempFile, NamesAreUniqueAndExclusive)
 {
 	u32 next = CTempFile::mTempCount;
 	std::string squatter = TempPath("CRVC" + std::to_string((u16)next));
-	WritePath(squatter, {9, 9});	// left over from an earlier run
+	WriteWinFile(squatter, {9, 9});	// left over from an earlier run
 	CTempFile a, b;
 	a.SetTempFile(SPStr("same"), 0x47494666);
 	b.SetTempFile(SPStr("same"), 0x47494666);
 	std::string nameA = TempName(a, "same"), nameB = TempName(b, "same");
 	EXPECT_NE(nameA, nameB);
 	EXPECT_NE("CRVC" + std::to_string((u16)next), nameA);
-	EXPECT_EQ(Bytes({9, 9}), ReadPath(squatter));
+	EXPECT_EQ(Bytes({9, 9}), ReadWinFile(squatter));
 	EXPECT_FALSE(a.CompareFileName(SPStr("SAME"), nullptr));
 	EXPECT_EQ(0x47494666u, a.GetVirtualTypeCode());
 	::DeleteFileA(squatter.c_str());
@@ -108,7 +87,7 @@ TEST(CEncodedTempFile, ScramblesAndDetectsChanges)
 	EXPECT_TRUE(file.WriteFileData(data.data(), (u32)data.size()));
 	EXPECT_EQ(original, data);	// the caller's buffer is untouched
 	EXPECT_TRUE(file.WriteFileData("tail", 4));
-	Bytes disk = ReadPath(path);
+	Bytes disk = ReadWinFile(path);
 	EXPECT_EQ(304u, disk.size());
 	EXPECT_NE(original, Bytes(disk.begin(), disk.begin() + 300));
 	EXPECT_EQ(0, std::memcmp(disk.data() + 300, "tail", 4));
@@ -123,17 +102,17 @@ TEST(CEncodedTempFile, ScramblesAndDetectsChanges)
 	for (size_t i = 0; i < 300; i++) {
 		Bytes bent = disk;
 		bent[i] ^= 0x55;
-		WritePath(path, bent, OPEN_EXISTING);
+		WriteWinFile(path, bent, OPEN_EXISTING);
 		caught += !file.IsValidFile();
 	}
 	EXPECT_GE(caught, 64);
 	Bytes longer = disk;
 	longer.push_back(0);
-	WritePath(path, longer);
+	WriteWinFile(path, longer);
 	EXPECT_FALSE(file.IsValidFile());
 	::DeleteFileA(path.c_str());
 	::Sleep(30);
-	WritePath(path, disk);
+	WriteWinFile(path, disk);
 	EXPECT_FALSE(file.IsValidFile());	// a new file, though the same bytes
 }
 
@@ -236,7 +215,7 @@ TEST(CTempFile, SaveFileAsReplacesTheOldFileWhole)
 	std::string dir = TempPath("corvane-save-" + std::to_string(::GetCurrentProcessId()));
 	::CreateDirectoryA(dir.c_str(), nullptr);
 	std::string dest = dir + "\\saved.bin";
-	WritePath(dest, Bytes(50, 1));
+	WriteWinFile(dest, Bytes(50, 1));
 	CTempFile file;
 	file.SetTempFile(SPStr("saved.bin"), 0);
 	file.WriteFileData("new", 3);
@@ -244,12 +223,12 @@ TEST(CTempFile, SaveFileAsReplacesTheOldFileWhole)
 		DialogDriver driver(dest, true);
 		EXPECT_TRUE(file.SaveFileAs());
 	}
-	EXPECT_EQ(Bytes({'n', 'e', 'w'}), ReadPath(dest));
+	EXPECT_EQ(Bytes({'n', 'e', 'w'}), ReadWinFile(dest));
 	{
 		DialogDriver driver("", false);
 		EXPECT_FALSE(file.SaveFileAs());
 	}
-	EXPECT_EQ(Bytes({'n', 'e', 'w'}), ReadPath(dest));
+	EXPECT_EQ(Bytes({'n', 'e', 'w'}), ReadWinFile(dest));
 	WIN32_FIND_DATAA find;
 	HANDLE search = ::FindFirstFileA((dir + "\\*.tmp").c_str(), &find);
 	EXPECT_EQ(INVALID_HANDLE_VALUE, search);	// no copy left behind
@@ -299,7 +278,7 @@ TEST(CGeneralFile, NamedFileCreatedDeletedAndTrashed)
 	std::string folderPath = TempPath("");
 	StFileSysRef folder(_FSNewRefFromWinPath(folderPath.c_str(), (u32)folderPath.size() - 1));
 	std::string path = TempPath("general-file.txt");
-	WritePath(path, {1, 2, 3});
+	WriteWinFile(path, {1, 2, 3});
 	{
 		CGeneralFile file;
 		file.SetGeneralFile(nullptr, SPStr("general-file.txt"), 0, true);	// no folder: ignored

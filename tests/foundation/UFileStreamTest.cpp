@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "TestBytes.h"
+#include "TestFolder.h"
 #include "UError.h"
 #include "UFileSys.h"
 #include "UMemory.h"
@@ -51,21 +51,9 @@ Bytes Pattern(u32 inSize)
 	return b;
 }
 
-class FileStreamTest : public ::testing::Test {
+class FileStreamTest : public CTestFolderTest {
 protected:
-	void SetUp() override
-	{
-		char temp[MAX_PATH];
-		::GetTempPathA(sizeof(temp), temp);
-		mDir = std::string(temp) + "corvane-stream-" + std::to_string(::GetCurrentProcessId());
-		::CreateDirectoryA(mDir.c_str(), nullptr);
-		mRef = _FSNewRefFromWinPath(mDir.c_str(), (u32)mDir.size());
-	}
-	void TearDown() override
-	{
-		UFileSys::DeleteFolderContents(mRef);
-		UFileSys::Dispose(mRef);
-	}
+	void SetUp() override { MakeTestFolder("corvane-stream-"); }
 	TFileSysRef Ref(const std::string &inName)
 	{
 		u8 name[256] = {(u8)inName.size()};
@@ -108,8 +96,6 @@ protected:
 			EXPECT_TRUE(UFileSys::ProcessUnflatten(inRef, inStream.data() + at, n));
 		}
 	}
-	std::string mDir;
-	TFileSysRef mRef = nullptr;
 };
 
 TEST_F(FileStreamTest, FlattensToTheWireLayout)

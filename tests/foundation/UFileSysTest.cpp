@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "TestBytes.h"
+#include "TestFolder.h"
 #include "UError.h"
 #include "UFileSys.h"
 #include "UMemory.h"
@@ -31,45 +31,16 @@ Bytes PathData(const std::vector<std::string> &inLevels)
 	return data;
 }
 
-// A folder of the test's own in the temporary folder, removed with everything in it.
-class FileSysTest : public ::testing::Test {
+class FileSysTest : public CTestFolderTest {
 protected:
-	void SetUp() override
-	{
-		char temp[MAX_PATH];
-		::GetTempPathA(sizeof(temp), temp);
-		mDir = std::string(temp) + "corvane-fs-" + std::to_string(::GetCurrentProcessId()) + "-" +
-			::testing::UnitTest::GetInstance()->current_test_info()->name();
-		::CreateDirectoryA(mDir.c_str(), nullptr);
-		mRef = _FSNewRefFromWinPath(mDir.c_str(), (u32)mDir.size());
-	}
+	void SetUp() override { MakeTestFolder("corvane-fs-"); }
 	void TearDown() override
 	{
-		UFileSys::DeleteFolderContents(mRef);
-		UFileSys::Dispose(mRef);
+		CTestFolderTest::TearDown();
 		EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA(mDir.c_str()));
 	}
-	std::string Path(const std::string &inName) const { return mDir + "\\" + inName; }
-	void WriteFile(const std::string &inName, const Bytes &inData) const
-	{
-		HANDLE h = ::CreateFileA(Path(inName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-		ASSERT_NE(INVALID_HANDLE_VALUE, h);
-		DWORD n = 0;
-		if (!inData.empty()) ::WriteFile(h, inData.data(), (DWORD)inData.size(), &n, nullptr);
-		::CloseHandle(h);
-	}
-	Bytes ReadFile(const std::string &inName) const
-	{
-		Bytes data;
-		HANDLE h = ::CreateFileA(Path(inName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-			OPEN_EXISTING, 0, nullptr);
-		if (h == INVALID_HANDLE_VALUE) return data;
-		data.resize(::GetFileSize(h, nullptr));
-		DWORD n = 0;
-		if (!data.empty()) ::ReadFile(h, data.data(), (DWORD)data.size(), &n, nullptr);
-		::CloseHandle(h);
-		return data;
-	}
+	void WriteFile(const std::string &inName, const Bytes &inData) const { ASSERT_TRUE(WriteWinFile(Path(inName), inData)); }
+	Bytes ReadFile(const std::string &inName) const { return ReadWinFile(Path(inName)); }
 	void MakeFolder(const std::string &inName) const { ::CreateDirectoryA(Path(inName).c_str(), nullptr); }
 	bool Exists(const std::string &inName) const
 	{
@@ -92,8 +63,6 @@ protected:
 		::CoUninitialize();
 	}
 	TFileSysRef NewRef(const std::string &inName) const { return UFileSys::New(mRef, nullptr, SPStr(inName), 0, nullptr); }
-	std::string mDir;
-	TFileSysRef mRef = nullptr;
 };
 
 struct SNameCase {
