@@ -30,6 +30,7 @@ typedef struct THttpTransactObj *THttpTransact;
 typedef struct TDragObj *TDrag;
 typedef struct TIconObj *TIcon;
 typedef struct TRezObj *TRez;
+typedef struct TOleDispatchObj *TOleDispatch;
 
 // A message procedure: (context, object, message id, data, data size). The data lives only during the call.
 typedef void (*TMessageProc)(void *inContext, void *inObject, u32 inMsg, const void *inData, u32 inDataSize);
