@@ -1,6 +1,7 @@
 #pragma once
 // The Winsock transport: non-blocking stream sockets whose events become messages 100 to 106, with SOCKS 4.
 #include "Base.h"
+#include "CPtrList.h"
 
 class URegularTransport {
 public:
@@ -33,9 +34,22 @@ public:
 	static void NotifyReadyToSend(TRegularTransport inTransport);
 	static bool IsReadyToSend(TRegularTransport inTransport);
 	static u32 GetLocalAddress(TRegularTransport inTransport, void *outAddress, u32 inMaxSize);
+	// A connected transport for a waiting incoming connection (the caller Disposes it), or null.
+	static TRegularTransport Accept(TRegularTransport inTransport, void *outAddress, u32 *ioAddressSize);
 
 	static u32 GetProxyServerAddress(u16 inKind, void *outText, u32 inMaxSize, const void *inHost, u32 inHostSize);
 };
+
+// A send buffer moved out of a transport's queue; the entry holds the buffer (a NewBuffer block) from then on.
+struct SSendData {
+	void *data;
+	u32 size;
+	bool owned;
+};
+// Moves the queued buffers of which nothing was sent yet into the list; a partly sent one is dropped.
+void _TRGetUnsentData(TRegularTransport inTransport, CPtrList<SSendData> &ioList);
+// Makes the transport listen on 127.0.0.1 at a free port and gives the port; the system itself never listens.
+u16 _TRListenOnLoopback(TRegularTransport inTransport);
 
 // Socket send buffer size set on every new socket.
 extern u32 _TRSendBufSize;

@@ -546,6 +546,22 @@ HWND MakeHiddenWindow(const char *inClass, WNDPROC inProc)
 	return w;
 }
 
+// Sets the socket up and links a new transport for it; the caller closes the socket on a throw.
+TRegularTransportObj *NewForSocket(SOCKET inSocket, bool inIsStream)
+{
+	int size = (int)_TRSendBufSize;
+	if (::setsockopt(inSocket, SOL_SOCKET, SO_SNDBUF, (const char *)&size, sizeof(size)) == SOCKET_ERROR
+		|| ::WSAAsyncSelect(inSocket, gSocketWindow, wm_SocketEvent,
+			FD_READ | FD_WRITE | FD_ACCEPT | FD_CONNECT | FD_CLOSE) == SOCKET_ERROR)
+		FailWinsock(::WSAGetLastError());
+	TRegularTransportObj *t = (TRegularTransportObj *)UMemory::NewClear(sizeof(TRegularTransportObj));
+	t->socket = inSocket;
+	t->isStream = inIsStream;
+	t->next = gTransports;
+	gTransports = t;
+	return t;
+}
+
 void CleanupWinsock()
 {
 	::WSACleanup();
@@ -576,26 +592,12 @@ TRegularTransport URegularTransport::New(u32 inKind, u32)
 	bool stream = inKind == transport_TCP;
 	SOCKET s = ::socket(AF_INET, stream ? SOCK_STREAM : SOCK_DGRAM, stream ? IPPROTO_TCP : IPPROTO_UDP);
 	if (s == INVALID_SOCKET) FailWinsock(::WSAGetLastError());
-	int size = (int)_TRSendBufSize;
-	if (::setsockopt(s, SOL_SOCKET, SO_SNDBUF, (const char *)&size, sizeof(size)) == SOCKET_ERROR
-		|| ::WSAAsyncSelect(s, gSocketWindow, wm_SocketEvent, FD_READ | FD_WRITE | FD_ACCEPT | FD_CONNECT | FD_CLOSE)
-			== SOCKET_ERROR) {
-		int code = ::WSAGetLastError();
-		::closesocket(s);
-		FailWinsock(code);
-	}
-	TRegularTransportObj *t;
 	try {
-		t = (TRegularTransportObj *)UMemory::NewClear(sizeof(TRegularTransportObj));
+		return NewForSocket(s, stream);
 	} catch (...) {
 		::closesocket(s);
 		throw;
 	}
-	t->socket = s;
-	t->isStream = stream;
-	t->next = gTransports;
-	gTransports = t;
-	return t;
 }
 
 void URegularTransport::Dispose(TRegularTransport inT)
@@ -711,6 +713,70 @@ void URegularTransport::StartDisconnect(TRegularTransport inT)
 	}
 	CancelLookup(inT->lookup, inT->lookupBuffer);
 	inT->disconnectPending = true;
+}
+
+TRegularTransport URegularTransport::Accept(TRegularTransport inT, void *outAddress, u32 *ioAddressSize)
+{
+	if (!inT) return nullptr;
+	sockaddr_in peer = {};
+	int size = sizeof(peer);
+	SOCKET s = ::accept(inT->socket, (sockaddr *)&peer, &size);
+	if (s == INVALID_SOCKET) return nullptr;
+	TRegularTransportObj *t;
+	try {
+		t = NewForSocket(s, true);
+	} catch (...) {
+		::closesocket(s);
+		throw;
+	}
+	t->connected = true;
+	if (outAddress && ioAddressSize && *ioAddressSize >= sizeof(SIPAddress)) {
+		SIPAddress a = {};
+		a.type = addressType_IP;
+		a.port = ::ntohs(peer.sin_port);
+		a.address = peer.sin_addr.s_addr;
+		UMemory::Copy(outAddress, &a, sizeof(a));
+		*ioAddressSize = sizeof(a);
+	} else if (ioAddressSize) *ioAddressSize = 0;
+	return t;
+}
+
+void _TRGetUnsentData(TRegularTransport inT, CPtrList<SSendData> &ioList)
+{
+	Require(inT);
+	while (inT->queue) {
+		SSendBuffer *b = inT->queue;
+		if (b->sent) {
+			inT->queue = b->next;
+			UMemory::Dispose((TPtr)b);
+			continue;
+		}
+		SSendData *entry = (SSendData *)UMemory::New(sizeof(SSendData));
+		try {
+			ioList.AddItem(entry);
+		} catch (...) {
+			UMemory::Dispose((TPtr)entry);
+			throw;
+		}
+		inT->queue = b->next;
+		entry->data = DataOf(b);
+		entry->size = b->size;
+		entry->owned = false;
+	}
+}
+
+u16 _TRListenOnLoopback(TRegularTransport inT)
+{
+	Require(inT);
+	sockaddr_in local = {};
+	local.sin_family = AF_INET;
+	local.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+	int size = sizeof(local);
+	if (::bind(inT->socket, (sockaddr *)&local, sizeof(local)) == SOCKET_ERROR
+		|| ::listen(inT->socket, SOMAXCONN) == SOCKET_ERROR
+		|| ::getsockname(inT->socket, (sockaddr *)&local, &size) == SOCKET_ERROR)
+		FailWinsock(::WSAGetLastError());
+	return ::ntohs(local.sin_port);
 }
 
 void *URegularTransport::NewBuffer(u32 inSize)

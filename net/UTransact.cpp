@@ -40,6 +40,7 @@ struct STransactEntry {
 	u16 type;
 	u16 kind;
 	u8 flags;
+	TTransactSessionObj *session;	// the session holding it, if any
 };
 
 struct SPacketHeader {
@@ -294,7 +295,7 @@ void SessionTimerProc(void *inContext, void *, u32, const void *, u32)
 {
 	TTransactSessionObj *s = (TTransactSessionObj *)inContext;
 	s->flags |= 1;
-	UTransport::PostMessage(s->connection->transport, msg_TimeOut, nullptr, 0, 0);
+	if (s->connection) UTransport::PostMessage(s->connection->transport, msg_TimeOut, nullptr, 0, 0);
 }
 
 void DisposeHandshakeTimer(TTransactObj *inC)
@@ -323,6 +324,14 @@ TTransactSessionObj *NewSession(TTransactObj *inC)
 	s->connection = inC;
 	s->timeout = inC->sessionTimeout;
 	return s;
+}
+
+// A session that outlives its connection keeps nothing of it: its calls raise, its disposal frees only itself.
+void DetachSession(TTransactSessionObj *inSession)
+{
+	inSession->outgoing = inSession->incoming = nullptr;
+	inSession->connection = nullptr;
+	UTimer::Stop(inSession->timer);
 }
 
 STransactEntry *Incoming(TTransactSession inSession)
@@ -356,6 +365,7 @@ void UTransact::Dispose(TTransact inC)
 	while (inC->entries) {
 		STransactEntry *e = inC->entries;
 		inC->entries = e->next;
+		if (e->session) DetachSession(e->session);
 		FreeEntry(e);
 	}
 	UMemory::Dispose(inC->packet);
@@ -448,6 +458,7 @@ TTransactSession UTransact::NewSendSession(TTransact inC, u16 inType)
 		UMemory::Dispose((TPtr)s);
 		throw;
 	}
+	s->outgoing->session = s->incoming->session = s;
 	Append(inC, s->outgoing);
 	Append(inC, s->incoming);
 	return s;
@@ -475,6 +486,7 @@ TTransactSession UTransact::NewReceiveSession(TTransact inC, u16 inType, u16 inM
 	}
 	e->flags |= entry_Claimed;
 	s->incoming = e;
+	s->outgoing->session = e->session = s;
 	Append(inC, s->outgoing);
 	return s;
 }
@@ -489,6 +501,7 @@ void UTransact::SendSessionData(TTransactSession inSession, TFieldData inList)
 {
 	Require(inSession);
 	Require(inSession->outgoing);
+	Require(inSession->connection);
 	STransactEntry *out = inSession->outgoing;
 	THdl data = UFieldData::GetDataHandle(inList);
 	u32 size = UMemory::GetSize(data);

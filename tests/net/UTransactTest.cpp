@@ -412,3 +412,27 @@ TEST_F(TransactTest, NullArguments)
 	UTransact::Disconnect(nullptr);
 	EXPECT_EQ(nullptr, UTransact::NewReceiveSession(mConnection, 0, transactMode_Any));	// not established
 }
+
+TEST_F(TransactTest, SessionsOutlivingTheirConnectionRaiseAndDisposeSafely)
+{
+	_UTSessionTimeout = 100;
+	Establish();
+	TTransactSession sent = SendEmpty(107);
+	mPeer.ReadTransaction();
+	mPeer.SendPacket(Request(500, 108, 2), {0, 0});
+	TTransactSession received = WaitRequest(108, transactMode_Complete);
+	ASSERT_NE(nullptr, received);
+	UTransact::Dispose(mConnection);
+	mConnection = nullptr;
+	EXPECT_SERROR(1, 2, UTransact::IsSessionReceiveComplete(sent));
+	EXPECT_SERROR(1, 2, UTransact::IsSessionReceiveComplete(received));
+	StFieldData list;
+	EXPECT_SERROR(1, 2, UTransact::SendSessionData(received, list));
+	EXPECT_SERROR(1, 2, UTransact::ReceiveSessionData(received, list));
+	EXPECT_EQ(0, UTransact::GetSessionReceiveType(received));
+	// The reply time-out no longer runs, and nothing is posted for the gone connection.
+	const u32 before = (u32)mLog.messages.size();
+	LoopUntil([] { return false; }, 300);
+	EXPECT_EQ(before, (u32)mLog.messages.size());
+	// TearDown disposes both sessions after the connection.
+}

@@ -159,6 +159,53 @@ TEST(UTransportAddress, ChoosingTheProxy)
 	EXPECT_EQ(5u, _TRChooseProxy(1, "hostC:3128", "", "", 0, small, sizeof(small)));
 }
 
+// The system's proxy setting, written to the test prefix's registry for the length of one test.
+class SystemProxySetting {
+public:
+	SystemProxySetting(const char *inServer, const char *inOverride)
+	{
+		::RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &mKey, nullptr);
+		SetDWord(1);
+		::RegSetValueExA(mKey, "ProxyServer", 0, REG_SZ, (const BYTE *)inServer, (DWORD)std::strlen(inServer) + 1);
+		::RegSetValueExA(mKey, "ProxyOverride", 0, REG_SZ, (const BYTE *)inOverride, (DWORD)std::strlen(inOverride) + 1);
+	}
+	~SystemProxySetting()
+	{
+		SetDWord(0);
+		::RegDeleteValueA(mKey, "ProxyServer");
+		::RegDeleteValueA(mKey, "ProxyOverride");
+		::RegCloseKey(mKey);
+	}
+	void SetDWord(DWORD inOn) { ::RegSetValueExA(mKey, "ProxyEnable", 0, REG_DWORD, (const BYTE *)&inOn, sizeof(inOn)); }
+
+private:
+	static constexpr const char *kKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+	HKEY mKey = nullptr;
+};
+
+std::string SystemProxyFor(u16 inKind, const std::string &inHost)
+{
+	char out[256];
+	u32 n = UTransport::GetProxyServerAddress(inKind, out, sizeof(out), inHost.data(), (u32)inHost.size());
+	return std::string(out, n);
+}
+
+TEST(UTransportAddress, SystemProxySettingIsReadAndChosenFrom)
+{
+	EXPECT_EQ("", SystemProxyFor(1, "srv")) << "no proxy set";
+	{
+		// One server for every kind: Wine hands back only the http entry of a per-kind list, without its "http=".
+		SystemProxySetting setting("hproxy.example:8080", "srv;*.intra.example");
+		EXPECT_EQ("hproxy.example:8080", SystemProxyFor(1, "srv-other.example"));
+		EXPECT_EQ("hproxy.example:8080", SystemProxyFor(3, "srv-other.example"));
+		EXPECT_EQ("", SystemProxyFor(1, "srv"));
+		EXPECT_EQ("", SystemProxyFor(1, "files.intra.example"));
+		setting.SetDWord(0);
+		EXPECT_EQ("", SystemProxyFor(1, "srv-other.example")) << "switched off";
+	}
+	EXPECT_EQ("", SystemProxyFor(1, "srv-other.example"));
+}
+
 TEST_F(TransportTest, WrongKindAndNullTransport)
 {
 	EXPECT_SERROR(8, 107, UTransport::New(3, true, 0));

@@ -259,6 +259,33 @@ void CTestPeer::ReadBytes(u32 inCount)
 	});
 }
 
+void CTestPeer::ReadUntilClosed()
+{
+	Queue([this] {
+		if (!EnsureConnection()) {
+			mFailed = true;
+			return;
+		}
+		TBytes all;
+		u8 piece[65536];
+		for (;;) {
+			if (!WaitReadable((SOCKET)mConnection, mStop, kReadTimeoutMillisecs)) {
+				mFailed = true;
+				return;
+			}
+			int n = ::recv((SOCKET)mConnection, (char *)piece, sizeof(piece), 0);
+			if (n < 0) {
+				mFailed = true;
+				return;
+			}
+			if (n == 0) break;
+			all.insert(all.end(), piece, piece + n);
+		}
+		std::lock_guard<std::mutex> g(mLock);
+		mRawReads.push_back(all);
+	});
+}
+
 void CTestPeer::SendBytes(const TBytes &inBytes)
 {
 	Queue([this, inBytes] { mFailed = !SendAllBytes(inBytes.data(), (u32)inBytes.size()); });

@@ -62,6 +62,7 @@ public:
 	void ReplyHandshake(u32 inMagic, u32 inError);
 	void ReadTransaction();	// one header and its data, into Transactions()
 	void ReadBytes(u32 inCount);	// into RawReads()
+	void ReadUntilClosed();	// everything up to the client's end of stream, as one entry of RawReads()
 	void SendBytes(const TBytes &inBytes);
 	void SendInPieces(const TBytes &inBytes, u32 inPieceSize, u32 inPauseMillisecs);
 	void SendPacket(const SPeerHeader &inHeader, const TBytes &inData);	// the header's size is set from the data

@@ -1,0 +1,168 @@
+#include "NetTest.h"
+#include "CTestPeer.h"
+#include "URegularTransport.h"
+#include "UMemory.h"
+
+namespace {
+
+TBytes Pattern(u32 inSize, u32 inSeed)
+{
+	TBytes data(inSize);
+	for (u32 i = 0; i < inSize; i++) data[i] = (u8)(i * 13 + inSeed + i / 509);
+	return data;
+}
+
+// A socket transport with the test's log as its owner and a small send buffer, so that sends queue.
+class RegularTransportTest : public NetTest {
+protected:
+	void SetUp() override
+	{
+		NetTest::SetUp();
+		_TRSendBufSize = 8192;
+		mTransport = URegularTransport::New(transport_TCP, 0);
+		URegularTransport::SetMessageHandler(mTransport, SMessageLog::Proc, &mLog, nullptr);
+	}
+	void TearDown() override
+	{
+		URegularTransport::Dispose(mTransport);
+		_TRSendBufSize = 65536;
+	}
+	void ConnectTo(CTestPeer &inPeer)
+	{
+		SIPAddress a = LoopbackAddress(inPeer.Port());
+		URegularTransport::StartConnect(mTransport, &a, sizeof(a), 0);
+		ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_ConnectionEstablished) == 1; }));
+	}
+	void QueueBuffer(const TBytes &inData)
+	{
+		void *b = URegularTransport::NewBuffer((u32)inData.size());
+		UMemory::Copy(b, inData.data(), (u32)inData.size());
+		URegularTransport::SendBuffer(mTransport, b);
+	}
+	TRegularTransport mTransport = nullptr;
+};
+
+}
+
+TEST_F(RegularTransportTest, StartDisconnectSendsWhatIsQueuedThenEndsTheStream)
+{
+	CTestPeer peer;
+	peer.Accept();
+	ConnectTo(peer);
+	TBytes data = Pattern(2 * 1024 * 1024, 1);
+	QueueBuffer(data);
+	ASSERT_GT(URegularTransport::GetUnsentSize(mTransport), 0u);
+	URegularTransport::StartDisconnect(mTransport);
+	EXPECT_GT(URegularTransport::GetUnsentSize(mTransport), 0u) << "the queue is kept until it has drained";
+	peer.Pause(200);
+	peer.ReadUntilClosed();
+	ASSERT_TRUE(LoopUntil([&] { return peer.StepsDone() == 3; }, 30000)) << URegularTransport::GetUnsentSize(mTransport);
+	EXPECT_FALSE(peer.Failed());
+	ASSERT_EQ(1u, peer.RawReads().size());
+	EXPECT_TRUE(peer.RawReads()[0] == data);
+	EXPECT_EQ(0u, URegularTransport::GetUnsentSize(mTransport));
+}
+
+TEST_F(RegularTransportTest, DisconnectDropsTheQueueAndEndsTheStreamAtOnce)
+{
+	CTestPeer peer;
+	peer.Accept();
+	ConnectTo(peer);
+	TBytes data = Pattern(2 * 1024 * 1024, 2);
+	QueueBuffer(data);
+	URegularTransport::Disconnect(mTransport);
+	EXPECT_EQ(0u, URegularTransport::GetUnsentSize(mTransport));
+	peer.ReadUntilClosed();
+	ASSERT_TRUE(LoopUntil([&] { return peer.StepsDone() == 2; }, 30000));
+	EXPECT_FALSE(peer.Failed());
+	ASSERT_EQ(1u, peer.RawReads().size());
+	EXPECT_LT(peer.RawReads()[0].size(), data.size());
+	const TBytes got = peer.RawReads()[0];
+	size_t at = std::mismatch(got.begin(), got.end(), data.begin()).first - got.begin();
+	EXPECT_EQ(got.size(), at) << "of " << got.size();
+	// Null is ignored by both.
+	URegularTransport::Disconnect(nullptr);
+	URegularTransport::StartDisconnect(nullptr);
+}
+
+TEST_F(RegularTransportTest, StartDisconnectWithNothingQueuedEndsTheStreamAtOnce)
+{
+	CTestPeer peer;
+	peer.Accept();
+	ConnectTo(peer);
+	URegularTransport::Send(mTransport, "abc", 3);
+	URegularTransport::StartDisconnect(mTransport);
+	peer.ReadUntilClosed();
+	ASSERT_TRUE(LoopUntil([&] { return peer.StepsDone() == 2; }));
+	ASSERT_EQ(1u, peer.RawReads().size());
+	EXPECT_TRUE(peer.RawReads()[0] == TBytes({'a', 'b', 'c'}));
+}
+
+TEST_F(RegularTransportTest, UnsentDataMovesWholeBuffersAndDropsAPartlySentOne)
+{
+	CTestPeer peer;
+	peer.Accept();
+	ConnectTo(peer);
+	// The first buffer overfills the socket, so it is partly sent; the two behind it are untouched.
+	TBytes first = Pattern(4 * 1024 * 1024, 3), second = Pattern(1000, 4), third = Pattern(3, 5);
+	QueueBuffer(first);
+	QueueBuffer(second);
+	QueueBuffer(third);
+	ASSERT_GT(URegularTransport::GetUnsentSize(mTransport), second.size() + third.size());
+	CPtrList<SSendData> list;
+	_TRGetUnsentData(mTransport, list);
+	EXPECT_EQ(0u, URegularTransport::GetUnsentSize(mTransport));
+	EXPECT_TRUE(URegularTransport::IsReadyToSend(mTransport));
+	ASSERT_EQ(2u, list.GetItemCount());
+	const TBytes *expected[] = {&second, &third};
+	for (u32 i = 1; i <= 2; i++) {
+		SSendData *entry = list.GetItem(i);
+		EXPECT_FALSE(entry->owned);
+		ASSERT_EQ(expected[i - 1]->size(), entry->size);
+		EXPECT_EQ(entry->size, URegularTransport::GetBufferSize(entry->data));
+		EXPECT_EQ(0, memcmp(entry->data, expected[i - 1]->data(), entry->size));
+		URegularTransport::DisposeBuffer(entry->data);
+		UMemory::Dispose((TPtr)entry);
+	}
+	// An empty queue adds nothing.
+	CPtrList<SSendData> none;
+	_TRGetUnsentData(mTransport, none);
+	EXPECT_EQ(0u, none.GetItemCount());
+}
+
+TEST_F(RegularTransportTest, AcceptGivesAConnectedTransportForTheRequest)
+{
+	EXPECT_EQ(nullptr, URegularTransport::Accept(nullptr, nullptr, nullptr));
+	EXPECT_EQ(nullptr, URegularTransport::Accept(mTransport, nullptr, nullptr)) << "not listening";
+	u16 port = _TRListenOnLoopback(mTransport);
+	TRegularTransport client = URegularTransport::New(transport_TCP, 0);
+	SMessageLog clientLog;
+	URegularTransport::SetMessageHandler(client, SMessageLog::Proc, &clientLog, nullptr);
+	SIPAddress a = LoopbackAddress(port);
+	URegularTransport::StartConnect(client, &a, sizeof(a), 0);
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_ConnectionRequest) == 1; }));
+	SIPAddress peerAddress = {};
+	u32 size = sizeof(peerAddress) + 4;
+	TRegularTransport accepted = URegularTransport::Accept(mTransport, &peerAddress, &size);
+	ASSERT_NE(nullptr, accepted);
+	SMessageLog acceptedLog;
+	URegularTransport::SetMessageHandler(accepted, SMessageLog::Proc, &acceptedLog, nullptr);
+	EXPECT_TRUE(URegularTransport::IsConnected(accepted));
+	EXPECT_EQ(sizeof(SIPAddress), size);
+	EXPECT_EQ(addressType_IP, peerAddress.type);
+	EXPECT_EQ(LoopbackAddress(0).address, peerAddress.address);
+	SIPAddress clientLocal = {};
+	ASSERT_EQ(12u, URegularTransport::GetLocalAddress(client, &clientLocal, 16));
+	EXPECT_EQ(clientLocal.port, peerAddress.port);
+	ASSERT_TRUE(LoopUntil([&] { return clientLog.Count(msg_ConnectionEstablished) == 1; }));
+
+	URegularTransport::Send(client, "ping", 4);
+	ASSERT_TRUE(LoopUntil([&] { return URegularTransport::GetReceiveSize(accepted) == 4; }));
+	char got[8] = {};
+	EXPECT_EQ(4u, URegularTransport::Receive(accepted, got, sizeof(got)));
+	EXPECT_STREQ("ping", got);
+	URegularTransport::Disconnect(accepted);
+	ASSERT_TRUE(LoopUntil([&] { return clientLog.Count(msg_ConnectionClosed) == 1; }));
+	URegularTransport::Dispose(accepted);
+	URegularTransport::Dispose(client);
+}
