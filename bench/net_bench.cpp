@@ -8,6 +8,7 @@
 #include "UMemory.h"
 #include "UTransact.h"
 #include "UTransport.h"
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -83,12 +84,19 @@ struct SFlags {
 	u32 dataArrived = 0;
 };
 
-// The bench waits for its conditions in ProcessAndSleep, which would sleep on after the message that fulfilled
-// one: a wake-up message of its own lets it return and look.
-void WakeProc(void *, void *, u32, const void *, u32)
+// Looks at the condition between running the framework's messages and sleeping: ProcessAndSleep would sleep on
+// after the very message that fulfilled it.
+template <class TCondition>
+void WaitUntil(TCondition inDone)
 {
-	::PostMessageA(nullptr, WM_NULL, 0, 0);
+	while (!inDone()) {
+		UApplication::Process();
+		if (inDone()) break;
+		_UAWaitForWindowsMessage();
+	}
 }
+
+void IgnoreProc(void *, void *, u32, const void *, u32) {}
 
 void FlagProc(void *inContext, void *, u32 inMsg, const void *, u32)
 {
@@ -97,7 +105,6 @@ void FlagProc(void *inContext, void *, u32 inMsg, const void *, u32)
 	if (inMsg == msg_ConnectionClosed) f->closed = true;
 	if (inMsg == msg_ReadyToSend) f->readyToSend++;
 	if (inMsg == msg_DataArrived) f->dataArrived++;
-	WakeProc(nullptr, nullptr, inMsg, nullptr, 0);
 }
 
 TTransport Connect(u16 inPort, SFlags &outFlags)
@@ -109,7 +116,7 @@ TTransport Connect(u16 inPort, SFlags &outFlags)
 	a.port = inPort;
 	a.address = ::htonl(INADDR_LOOPBACK);
 	UTransport::StartConnect(t, &a, sizeof(a), 0);
-	while (!outFlags.established) UApplication::ProcessAndSleep();
+	WaitUntil([&] { return outFlags.established; });
 	return t;
 }
 
@@ -130,9 +137,9 @@ double TransportSend()
 		}
 		u32 seen = flags.readyToSend;
 		UTransport::NotifyReadyToSend(t);
-		while (flags.readyToSend == seen) UApplication::ProcessAndSleep();
+		WaitUntil([&] { return flags.readyToSend != seen; });
 	}
-	while (UTransport::GetUnsentSize(t)) UApplication::ProcessAndSleep();
+	WaitUntil([&] { return !UTransport::GetUnsentSize(t); });
 	sink.join();
 	double s = Seconds(start);
 	UTransport::Dispose(t);
@@ -152,7 +159,10 @@ double TransportReceive()
 	while (got < kTotal) {
 		u32 n = UTransport::Receive(t, buffer.data(), kChunk);
 		got += n;
-		if (!n) UApplication::ProcessAndSleep();
+		if (!n) {
+			u32 seen = flags.dataArrived;
+			WaitUntil([&] { return flags.dataArrived != seen || flags.closed; });
+		}
 	}
 	double s = Seconds(start);
 	source.join();
@@ -194,21 +204,21 @@ double RoundTrips()
 	peer.SendBytes(reply);
 	peer.Echo(kRoundTrips);
 	TTransact c = UTransact::New(transport_TCP, true, 0);
-	UTransact::SetMessageHandler(c, WakeProc, nullptr);
+	UTransact::SetMessageHandler(c, IgnoreProc, nullptr);
 	UTransact::SetVersion(c, 0x4352564E, 2);
 	SIPAddress a = {};
 	a.type = addressType_IP;
 	a.port = peer.Port();
 	a.address = ::htonl(INADDR_LOOPBACK);
 	UTransact::StartConnect(c, &a, sizeof(a), 0);
-	while (UTransact::GetConnectStatus(c) != 3) UApplication::ProcessAndSleep();
+	WaitUntil([&] { return UTransact::GetConnectStatus(c) == 3; });
 	StFieldData list;
 	UFieldData::AddInteger(list, 101, 1);
 	LARGE_INTEGER start = Now();
 	for (u32 i = 0; i < kRoundTrips; i++) {
 		TTransactSession s = UTransact::NewSendSession(c, 107);
 		UTransact::SendSessionData(s, list);
-		while (!UTransact::IsSessionReceiveComplete(s)) UApplication::ProcessAndSleep();
+		WaitUntil([&] { return UTransact::IsSessionReceiveComplete(s); });
 		UTransact::DisposeSession(s);
 	}
 	double seconds = Seconds(start);
@@ -218,20 +228,28 @@ double RoundTrips()
 
 }
 
+// Each figure is the best of a few rounds, the sides taking turns, so that a burst of other load on the machine
+// does not decide a ratio.
+const int kRounds = 3;
+
 int main()
 {
 	try {
 		UApplication::Init();
 		UTransport::Init();
 		const double MiB = 1024.0 * 1024.0;
-		double plain = PlainWinsock();
-		double sent = TransportSend();
-		double received = TransportReceive();
-		std::printf("256 MiB over loopback\n");
+		double plain = 0, sent = 0, received = 0, trips = 0;
+		for (int round = 0; round < kRounds; round++) {
+			plain = std::max(plain, PlainWinsock());
+			sent = std::max(sent, TransportSend());
+			received = std::max(received, TransportReceive());
+			trips = std::max(trips, RoundTrips());
+		}
+		std::printf("256 MiB over loopback, best of %d rounds\n", kRounds);
 		std::printf("  plain blocking Winsock send/recv  %8.1f MiB/s\n", plain / MiB);
 		std::printf("  UTransport SendBuffer (event loop) %8.1f MiB/s  ratio %.2f\n", sent / MiB, sent / plain);
 		std::printf("  UTransport Receive (event loop)    %8.1f MiB/s  ratio %.2f\n", received / MiB, received / plain);
-		std::printf("transaction round trips against the test peer: %.0f per second (%u requests)\n", RoundTrips(),
+		std::printf("transaction round trips against the test peer: %.0f per second (%u requests)\n", trips,
 			kRoundTrips);
 	} catch (const SError &e) {
 		std::printf("failed: (%d, %d)\n", e.type, e.id);
