@@ -1,6 +1,7 @@
 #include "Corvane.h"
 #include "UApplication.h"
 #include "UError.h"
+#include "UExternalApp.h"
 #include "UOperatingSystem.h"
 #include "UText.h"
 #include "UTimer.h"
@@ -33,6 +34,11 @@ void CMyApplication::StartUp()
 		_ForgetCommandLine();	// a switch, not a document
 		mQuitTimer = UTimer::StartNew(MessageHandler, this, ms, 0);
 	}
+	const u8 *kBookmark = (const u8 *)"\x03" "cbm", *kPartialFile = (const u8 *)"\x03" "cpf";
+	if (!UExternalApp::IsRegisteredAssociation(kBookmark))
+		UExternalApp::RegisterAssociation(kBookmark, (const u8 *)"\x10" "Corvane Bookmark");
+	if (!UExternalApp::IsRegisteredAssociation(kPartialFile))
+		UExternalApp::RegisterAssociation(kPartialFile, (const u8 *)"\x14" "Corvane Partial File");
 }
 
 void CMyApplication::Timer(TTimer inTimer)
