@@ -33,6 +33,8 @@ void CMyApplication::StartUp()
 		_ForgetCommandLine();	// a switch, not a document
 		mQuitTimer = UTimer::StartNew(MessageHandler, this, ms, 0);
 	}
+	static const u8 kScheme[] = "\x07" "corvane";
+	if (!UTransport::IsRegisteredForProtocol(kScheme)) UTransport::RegisterProtocol(kScheme);
 }
 
 void CMyApplication::Timer(TTimer inTimer)
