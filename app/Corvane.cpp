@@ -34,6 +34,8 @@ void CMyApplication::StartUp()
 		_ForgetCommandLine();	// a switch, not a document
 		mQuitTimer = UTimer::StartNew(MessageHandler, this, ms, 0);
 	}
+	static const u8 kScheme[] = "\x07" "corvane";
+	if (!UTransport::IsRegisteredForProtocol(kScheme)) UTransport::RegisterProtocol(kScheme);
 	const u8 *kBookmark = (const u8 *)"\x03" "cbm", *kPartialFile = (const u8 *)"\x03" "cpf";
 	if (!UExternalApp::IsRegisteredAssociation(kBookmark))
 		UExternalApp::RegisterAssociation(kBookmark, (const u8 *)"\x10" "Corvane Bookmark");

@@ -1,6 +1,7 @@
 #include "URegularTransport.h"
 #include "UTransport.h"
 #include "UMemory.h"
+#include "UText.h"
 #include <cstring>
 
 u32 _TRSendBufSize = 65536;
@@ -139,4 +140,35 @@ u32 _TRChooseProxy(u16 inKind, const char *inProxy, const char *inBypass, const 
 		return CopyCut(inProxy + start, end - start, outText, inMaxSize);
 	}
 	return 0;
+}
+
+bool _IsValidURLChar(u8 inChar)
+{
+	if ((inChar >= 'a' && inChar <= 'z') || (inChar >= 'A' && inChar <= 'Z') || (inChar >= '0' && inChar <= '9'))
+		return true;
+	return inChar && std::strchr("!#$%&'()*+,-./:;=?@[\\]^_{|}~`", inChar) != nullptr;
+}
+
+bool _TRFindURLRun(const void *inText, u32 inSize, u32 inOffset, u32 &outStart, u32 &outEnd)
+{
+	if (!inText || inOffset > inSize) return false;
+	const u8 *text = (const u8 *)inText;
+	u32 start = inOffset, end = inOffset;
+	while (start > 0 && _IsValidURLChar(text[start - 1])) start--;
+	while (end < inSize && _IsValidURLChar(text[end])) end++;
+	if (start == end) return false;
+	outStart = start;
+	outEnd = end;
+	return true;
+}
+
+bool _TRIsLaunchableURL(const void *inURL, u32 inSize)
+{
+	static const char *const kSchemes[] = {"http", "https", "ftp", "mailto", "corvane"};
+	const u8 *colon = inURL ? (const u8 *)UMemory::SearchByte(':', inURL, inSize) : nullptr;
+	if (!colon) return false;
+	u32 schemeSize = (u32)(colon - (const u8 *)inURL);
+	for (const char *scheme : kSchemes)
+		if (UText::CompareInsensitive(inURL, schemeSize, scheme, (u32)std::strlen(scheme)) == 0) return true;
+	return false;
 }

@@ -38,6 +38,10 @@ public:
 	static TRegularTransport Accept(TRegularTransport inTransport, void *outAddress, u32 *ioAddressSize);
 
 	static u32 GetProxyServerAddress(u16 inKind, void *outText, u32 inMaxSize, const void *inHost, u32 inHostSize);
+
+	static bool IsRegisteredForProtocol(const u8 *inScheme);	// length-prefixed
+	static bool RegisterProtocol(const u8 *inScheme);
+	static bool LaunchURL(const void *inText, u32 inSize, u32 *ioStart, u32 *outEnd);
 };
 
 // A send buffer moved out of a transport's queue; the entry holds the buffer (a NewBuffer block) from then on.
@@ -66,3 +70,9 @@ bool _TRConvertAddress(const void *inAddress, u32 inSize, STRTarget &outTarget);
 // The proxy for a kind from the system's proxy text and bypass list; the length written, 0 for none.
 u32 _TRChooseProxy(u16 inKind, const char *inProxy, const char *inBypass, const void *inHost, u32 inHostSize,
 	void *outText, u32 inMaxSize);
+
+bool _IsValidURLChar(u8 inChar);
+// The run of URL characters around an offset, end exclusive; false when it is empty.
+bool _TRFindURLRun(const void *inText, u32 inSize, u32 inOffset, u32 &outStart, u32 &outEnd);
+// Only these schemes reach the shell: http, https, ftp, mailto and corvane, in any case.
+bool _TRIsLaunchableURL(const void *inURL, u32 inSize);

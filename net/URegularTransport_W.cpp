@@ -1,14 +1,18 @@
 #include <winsock2.h>
 #include "Win.h"
 #include <wininet.h>
+#include <shellapi.h>
 #include "URegularTransport.h"
 #include "UTransport.h"
 #include "UApplication.h"
 #include "UError.h"
 #include "UMemory.h"
+#include "UOleAutomation.h"
 #include "UProgramCleanup.h"
+#include "UText.h"
 #include "UTimer.h"
 #include "UByteOrder.h"
+#include <cstring>
 
 namespace {
 
@@ -930,4 +934,167 @@ u32 URegularTransport::GetProxyServerAddress(u16 inKind, void *outText, u32 inMa
 	if (info->dwAccessType != INTERNET_OPEN_TYPE_PROXY) return 0;
 	return _TRChooseProxy(inKind, (const char *)info->lpszProxy, (const char *)info->lpszProxyBypass,
 		inHost, inHostSize, outText, inMaxSize);
+}
+
+namespace {
+
+const char kNetscapeProtocolsKey[] = "Software\\Netscape\\Netscape Navigator\\Automation Protocols";
+const u32 kCommandBufferSize = 2048;
+const u32 kProgIDBufferSize = 256;
+const u32 kMaxWideSize = 128;
+const u32 kMaxLaunchSize = 511;
+
+class StRegKey {
+public:
+	StRegKey() : mKey(nullptr) {}
+	~StRegKey() { if (mKey) ::RegCloseKey(mKey); }
+	HKEY *operator&() { return &mKey; }
+	operator HKEY() const { return mKey; }
+private:
+	HKEY mKey;
+	StRegKey(const StRegKey &) = delete;
+	StRegKey &operator=(const StRegKey &) = delete;
+};
+
+class StDispatch {
+public:
+	explicit StDispatch(TOleDispatch inDispatch) : mDispatch(inDispatch) {}
+	~StDispatch() { UOleAutomation::Release(mDispatch); }
+private:
+	TOleDispatch mDispatch;
+	StDispatch(const StDispatch &) = delete;
+	StDispatch &operator=(const StDispatch &) = delete;
+};
+
+// A length-prefixed scheme as a zero-terminated text; false for a missing or empty one.
+bool SchemeText(const u8 *inScheme, char (&outText)[256])
+{
+	if (!inScheme || !inScheme[0]) return false;
+	UMemory::Copy(outText, inScheme + 1, inScheme[0]);
+	outText[inScheme[0]] = 0;
+	return true;
+}
+
+// The quoted program path and "%1", so a path with blanks cannot be read as a program plus arguments.
+bool ShellCommand(char (&outCommand)[kCommandBufferSize + 8])
+{
+	char path[kCommandBufferSize];
+	DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof(path));
+	if (n == 0 || n >= sizeof(path)) return false;
+	u32 size = UText::Format(outCommand, sizeof(outCommand) - 1, "\"%s\" \"%%1\"", path);
+	outCommand[size] = 0;
+	return true;
+}
+
+// A string value, zero-terminated in the buffer; false when absent or of another type.
+bool ReadString(HKEY inKey, const char *inName, char *outText, u32 inBufferSize)
+{
+	DWORD type = 0, size = inBufferSize - 1;
+	if (::RegQueryValueExA(inKey, inName, nullptr, &type, (BYTE *)outText, &size) != ERROR_SUCCESS) return false;
+	if (type != REG_SZ) return false;
+	outText[size] = 0;
+	return true;
+}
+
+// Written with its terminating zero, as the registry expects for strings.
+bool WriteString(HKEY inKey, const char *inName, const char *inText)
+{
+	DWORD size = (DWORD)std::strlen(inText) + 1;
+	return ::RegSetValueExA(inKey, inName, 0, REG_SZ, (const BYTE *)inText, size) == ERROR_SUCCESS;
+}
+
+bool IsShellRegistered(const char *inScheme)
+{
+	char keyName[300], command[kCommandBufferSize + 8], value[kCommandBufferSize + 1];
+	u32 n = UText::Format(keyName, sizeof(keyName) - 1, "%s\\shell\\open\\command", inScheme);
+	keyName[n] = 0;
+	if (!ShellCommand(command)) return false;
+	StRegKey key;
+	if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, keyName, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+	if (!ReadString(key, nullptr, value, sizeof(value))) return false;
+	return std::strcmp(value, command) == 0;
+}
+
+// No browser list (the browser is not installed) counts as registered.
+bool IsNetscapeRegistered(const char *inScheme)
+{
+	StRegKey key;
+	if (::RegOpenKeyExA(HKEY_CURRENT_USER, kNetscapeProtocolsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+		return true;
+	char value[kProgIDBufferSize + 1];
+	if (!ReadString(key, inScheme, value, sizeof(value))) return false;
+	return std::strcmp(value, gProgID_Protocol_Handler) == 0;
+}
+
+bool WriteShellEntries(const u8 *inScheme, const char *inSchemeText)
+{
+	char description[300], command[kCommandBufferSize + 8];
+	u32 n = UText::Format(description, sizeof(description) - 1, "URL:%#s Protocol", inScheme);
+	description[n] = 0;
+	if (!ShellCommand(command)) return false;
+	StRegKey key, commandKey;
+	if (::RegCreateKeyExA(HKEY_CLASSES_ROOT, inSchemeText, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)
+		!= ERROR_SUCCESS) return false;
+	if (!WriteString(key, nullptr, description) || !WriteString(key, "URL Protocol", "")) return false;
+	if (::RegCreateKeyExA(key, "shell\\open\\command", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &commandKey, nullptr)
+		!= ERROR_SUCCESS) return false;
+	return WriteString(commandKey, nullptr, command);
+}
+
+bool ToWide(const char *inText, wchar_t (&outText)[kMaxWideSize])
+{
+	int n = ::MultiByteToWideChar(CP_ACP, 0, inText, (int)::strnlen(inText, kMaxWideSize - 1), outText,
+		kMaxWideSize - 1);
+	if (n <= 0 && *inText) return false;
+	outText[n] = 0;
+	return true;
+}
+
+// Through the browser's own automation object: only the browser writes its list.
+bool RegisterWithNetscape(const char *inSchemeText)
+{
+	TOleDispatch dispatch = nullptr;
+	if (!UOleAutomation::CreateObject(L"Netscape.Registry.1", dispatch)) return false;
+	StDispatch holder(dispatch);
+	wchar_t scheme[kMaxWideSize], progID[kMaxWideSize];
+	if (!ToWide(inSchemeText, scheme) || !ToWide(gProgID_Protocol_Handler, progID)) return false;
+	SOleVariant result = SOleVariant();
+	bool ok = UOleAutomation::Invoke(dispatch, kOleDispatchMethod, &result, L"RegisterProtocol", "ss", scheme, progID);
+	ok = ok && result.value != 0;
+	UOleAutomation::ClearVariant(result);
+	return ok;
+}
+
+}
+
+bool URegularTransport::IsRegisteredForProtocol(const u8 *inScheme)
+{
+	char scheme[256];
+	if (!SchemeText(inScheme, scheme) || !IsShellRegistered(scheme)) return false;
+	return !gProgID_Protocol_Handler || IsNetscapeRegistered(scheme);
+}
+
+bool URegularTransport::RegisterProtocol(const u8 *inScheme)
+{
+	char scheme[256];
+	if (!SchemeText(inScheme, scheme)) return false;
+	bool ok = IsShellRegistered(scheme) || WriteShellEntries(inScheme, scheme);
+	if (gProgID_Protocol_Handler && !IsNetscapeRegistered(scheme) && !RegisterWithNetscape(scheme)) ok = false;
+	return ok;
+}
+
+bool URegularTransport::LaunchURL(const void *inText, u32 inSize, u32 *ioStart, u32 *outEnd)
+{
+	u32 start, end;
+	if (!_TRFindURLRun(inText, inSize, ioStart ? *ioStart : 0, start, end)) return false;
+	char url[kMaxLaunchSize + 1];
+	u32 n = end - start < kMaxLaunchSize ? end - start : kMaxLaunchSize;
+	UMemory::Copy(url, (const u8 *)inText + start, n);
+	url[n] = 0;
+	if (!_TRIsLaunchableURL(url, n)) return false;
+	HINSTANCE result = ::ShellExecuteA(nullptr, "open", url, nullptr, nullptr, SW_SHOWNORMAL);
+	if ((INT_PTR)result <= 32) return false;
+	if (ioStart) *ioStart = start;
+	if (outEnd) *outEnd = end;
+	return true;
 }

@@ -176,6 +176,21 @@ u32 UTransport::GetProxyServerAddress(u16 inKind, void *outText, u32 inMaxSize, 
 	return URegularTransport::GetProxyServerAddress(inKind, outText, inMaxSize, inHost, inHostSize);
 }
 
+bool UTransport::IsRegisteredForProtocol(const u8 *inScheme)
+{
+	return URegularTransport::IsRegisteredForProtocol(inScheme);
+}
+
+bool UTransport::RegisterProtocol(const u8 *inScheme)
+{
+	return URegularTransport::RegisterProtocol(inScheme);
+}
+
+bool UTransport::LaunchURL(const void *inText, u32 inSize, u32 *ioStart, u32 *outEnd)
+{
+	return URegularTransport::LaunchURL(inText, inSize, ioStart, outEnd);
+}
+
 u32 UTransport::CleanUpAddressText(u16, const void *inText, u32 inSize, void *outText, u32 inMaxSize)
 {
 	const u8 *text = (const u8 *)inText;

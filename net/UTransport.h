@@ -67,6 +67,11 @@ public:
 
 	static u32 GetProxyServerAddress(u16 inKind, void *outText, u32 inMaxSize, const void *inHost, u32 inHostSize);
 
+	// URL schemes (length-prefixed) handled by this program, and opening the URL around *ioStart (0 when null).
+	static bool IsRegisteredForProtocol(const u8 *inScheme);
+	static bool RegisterProtocol(const u8 *inScheme);
+	static bool LaunchURL(const void *inText, u32 inSize, u32 *ioStart = nullptr, u32 *outEnd = nullptr);
+
 	static u32 CleanUpAddressText(u16 inType, const void *inText, u32 inSize, void *outText, u32 inMaxSize);
 	static u32 GetPortFromAddressText(u16 inType, const void *inText, u32 inSize);
 };
