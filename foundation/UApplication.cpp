@@ -61,6 +61,44 @@ TFileSysRef OpenLastItem(const char *inText, u32 inSize)
 	return OpenItem(inText, inSize);
 }
 
+bool IsArgumentBreak(char inChar)
+{
+	return inChar == 0 || inChar == ' ' || inChar == '\t';
+}
+
+// The length of the program path at the start of an unquoted line, 0 when the line does not start with it.
+u32 ProgramPathLength(const char *inLine, const char *inPath)
+{
+	if (!inPath || !*inPath) return 0;
+	u32 lineSize = (u32)std::strlen(inLine), pathSize = (u32)std::strlen(inPath);
+	u32 bare = pathSize > 4 && UText::CompareInsensitive(inPath + pathSize - 4, ".exe", 4) == 0 ? pathSize - 4 : 0;
+	const u32 sizes[] = {pathSize, bare};
+	for (u32 size : sizes) {
+		if (size && size <= lineSize && UText::CompareInsensitive(inLine, inPath, size) == 0 &&
+			IsArgumentBreak(inLine[size]))
+			return size;
+	}
+	return 0;
+}
+
+}
+
+const char *_SkipProgramName(const char *inLine, const char *inLongPath, const char *inShortPath)
+{
+	if (!inLine) return "";
+	const char *p = inLine;
+	if (*p == '"') {
+		p = std::strchr(p + 1, '"');
+		p = p ? p + 1 : inLine + std::strlen(inLine);
+	} else if (u32 n = ProgramPathLength(p, inLongPath)) {
+		p += n;
+	} else if (u32 m = ProgramPathLength(p, inShortPath)) {
+		p += m;
+	} else {
+		while (*p && *p != ' ' && *p != '\t') p++;
+	}
+	while (*p && (u8)*p < '!') p++;
+	return p;
 }
 
 void _KeepCommandLine(const char *inLine)

@@ -64,6 +64,10 @@ extern u32 _gCmdLineStrOffset;
 // Keeps a copy of the command line unless it is empty or an OLE launch ("-Embedding").
 void _KeepCommandLine(const char *inLine);
 void _ForgetCommandLine();
+// What follows the program name and the blanks after it. A quoted name runs to its closing quote; an unquoted one
+// is the program's path (long or short form, ".exe" optional) when the line starts with it, else up to a blank.
+const char *_SkipProgramName(const char *inLine, const char *inLongPath, const char *inShortPath);
+const char *_GetCommandLineArguments();	// this process's, as _SkipProgramName finds them
 
 // Platform side of the loop.
 void _UADrainWindowsQueue();

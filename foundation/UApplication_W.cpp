@@ -45,3 +45,15 @@ void _UAWake()
 	// A null window posts to this thread's own queue; a refused post is of no consequence.
 	::PostMessageA(gWakeWindow, WM_NULL, 0, 0);
 }
+
+// The system may start the program with its path unquoted, blanks and all, when it comes from a registry
+// command; the name is therefore matched against the program's own path, not cut at the first blank.
+const char *_GetCommandLineArguments()
+{
+	static char longPath[2048], shortPath[2048];
+	DWORD n = ::GetModuleFileNameA(nullptr, longPath, sizeof(longPath));
+	if (n == 0 || n >= sizeof(longPath)) longPath[0] = 0;
+	DWORD m = longPath[0] ? ::GetShortPathNameA(longPath, shortPath, sizeof(shortPath)) : 0;
+	if (m == 0 || m >= sizeof(shortPath)) shortPath[0] = 0;
+	return _SkipProgramName(::GetCommandLineA(), longPath, shortPath);
+}

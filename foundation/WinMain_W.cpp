@@ -7,13 +7,15 @@
 // ended through an error.
 int AppMain();
 
-// The runtime start-up has already skipped the program name and the blanks after it. The result goes to the
-// framework's exit, which runs its exit table and then the static destructors (the system clean-ups among them).
-int WINAPI WinMain(HINSTANCE inInstance, HINSTANCE, LPSTR inCmdLine, int inShowCmd)
+// The runtime start-up cuts an unquoted program name at its first blank, which leaves part of a path with blanks
+// (and then "-Embedding" unseen) in the given line: the arguments are taken from the whole command line instead.
+// The result goes to the framework's exit, which runs its exit table and then the static destructors (the system
+// clean-ups among them).
+int WINAPI WinMain(HINSTANCE inInstance, HINSTANCE, LPSTR, int inShowCmd)
 {
 	int code = 1;
 	try {
-		_KeepCommandLine(inCmdLine);
+		_KeepCommandLine(_GetCommandLineArguments());
 		_gProgramInstance = inInstance;
 		_gStartupShowCmd = inShowCmd;
 		code = AppMain();
