@@ -36,6 +36,8 @@ def soun(source):
     with wave.open(str(source), "rb") as w:
         channels, width, rate, frames = w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes()
         samples = w.readframes(frames)
+    if width not in (1, 2) or len(samples) != channels * width * frames:
+        raise SystemExit(f"{source}: expected 8-bit or 16-bit PCM")
     header = b"KLSN" + struct.pack(">HBBII", 1, channels, width, rate, frames) + bytes(8)
     return header + struct.pack(">II", 0, len(samples)) + samples
 

@@ -16,11 +16,11 @@ bool RegisterChildMode(const char *inMode, void (*inRun)())
 	return true;
 }
 
-u32 RunChild(const char *inMode)
+u32 RunChild(const char *inMode, const char *inProgram)
 {
 	char path[MAX_PATH];
 	::GetModuleFileNameA(nullptr, path, sizeof(path));
-	std::string command = std::string("\"") + path + "\" " + kChildFlag + inMode;
+	std::string command = std::string("\"") + (inProgram ? inProgram : path) + "\" " + kChildFlag + inMode;
 	STARTUPINFOA startup = {};
 	startup.cb = sizeof(startup);
 	PROCESS_INFORMATION process = {};

@@ -6,6 +6,6 @@
 // The procedure must end the process. Declare the registration after the statics the procedure uses.
 bool RegisterChildMode(const char *inMode, void (*inRun)());
 
-// Starts this program as a child in the mode and returns its exit code (0xFFFFFFFF when it could not start,
-// 0xFFFFFFFE when it did not end within a minute).
-u32 RunChild(const char *inMode);
+// Starts this program (or a copy of it at inProgram) as a child in the mode and returns its exit code
+// (0xFFFFFFFF when it could not start, 0xFFFFFFFE when it did not end within a minute).
+u32 RunChild(const char *inMode, const char *inProgram = nullptr);
