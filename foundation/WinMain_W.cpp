@@ -1,6 +1,7 @@
 #include "ANSI.h"
 #include "UApplication.h"
 #include "UOperatingSystem.h"
+#include "UService.h"
 #include "Win.h"
 
 // The application's main routine; mingw's start-up code owns the name main. Non-zero when the program
@@ -16,7 +17,12 @@ int WINAPI WinMain(HINSTANCE inInstance, HINSTANCE, LPSTR inCmdLine, int inShowC
 		_KeepCommandLine(inCmdLine);
 		_gProgramInstance = inInstance;
 		_gStartupShowCmd = inShowCmd;
-		code = AppMain();
+		if (_gServiceName) {
+			_ServiceWinMain(inCmdLine, AppMain);
+			code = 0;
+		} else {
+			code = AppMain();
+		}
 	} catch (...) {
 	}
 	ANSI::exit(code);
