@@ -1,6 +1,7 @@
 #include "ANSI.h"
 #include "UApplication.h"
 #include "UOperatingSystem.h"
+#include "UService.h"
 #include "Win.h"
 
 // The application's main routine; mingw's start-up code owns the name main. Non-zero when the program
@@ -15,10 +16,16 @@ int WINAPI WinMain(HINSTANCE inInstance, HINSTANCE, LPSTR, int inShowCmd)
 {
 	int code = 1;
 	try {
-		_KeepCommandLine(_GetCommandLineArguments());
+		const char *arguments = _GetCommandLineArguments();
+		_KeepCommandLine(arguments);
 		_gProgramInstance = inInstance;
 		_gStartupShowCmd = inShowCmd;
-		code = AppMain();
+		if (_gServiceName) {
+			_ServiceWinMain(arguments, AppMain);
+			code = 0;
+		} else {
+			code = AppMain();
+		}
 	} catch (...) {
 	}
 	ANSI::exit(code);
