@@ -61,13 +61,18 @@ void _WinToGenError(s32 inCode, s16 &outType, s16 &outID)
 	outID = 1;
 }
 
-void _FailWinError(s32 inCode, const char *inFile, u32 inLine)
+void _FailTranslated(TErrorTranslator inTranslate, s32 inCode, const char *inFile, u32 inLine)
 {
 	s16 type, id;
-	_WinToGenError(inCode, type, id);
+	inTranslate(inCode, type, id);
 	SError err(type, id, inFile, inLine, false, false);
 	err.special = inCode;
 	throw err;
+}
+
+void _FailWinError(s32 inCode, const char *inFile, u32 inLine)
+{
+	_FailTranslated(_WinToGenError, inCode, inFile, inLine);
 }
 
 void UError::Init() {}

@@ -27,6 +27,9 @@ struct SError {
 [[noreturn]] void __Fail(s16 inType, s16 inID, const char *inFile, u32 inLine, bool inFatal, bool inSilent);
 [[noreturn]] void _FailLastWinError(const char *inFile, u32 inLine);
 [[noreturn]] void _FailWinError(s32 inCode, const char *inFile, u32 inLine);
+// Raises a translated system code, keeping the code itself as the error's special value.
+typedef void (*TErrorTranslator)(s32 inCode, s16 &outType, s16 &outID);
+[[noreturn]] void _FailTranslated(TErrorTranslator inTranslate, s32 inCode, const char *inFile, u32 inLine);
 void _WinToGenError(s32 inCode, s16 &outType, s16 &outID);
 
 // Raises (1, 2) when a required object is missing.

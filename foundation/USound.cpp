@@ -129,9 +129,5 @@ void _WaveToGenError(s32 inCode, s16 &outType, s16 &outID)
 
 void _FailWaveError(s32 inCode, const char *inFile, u32 inLine)
 {
-	s16 type, id;
-	_WaveToGenError(inCode, type, id);
-	SError err(type, id, inFile, inLine, false, false);
-	err.special = inCode;
-	throw err;
+	_FailTranslated(_WaveToGenError, inCode, inFile, inLine);
 }
