@@ -228,9 +228,54 @@ double RoundTrips()
 
 }
 
+// The same exchange with plain blocking Winsock, for what the peer and the machine allow.
+double PlainRoundTrips()
+{
+	CTestPeer peer;
+	peer.ExpectHandshake();
+	TBytes reply;
+	PeerPut32(reply, 0x54525450);
+	PeerPut32(reply, 0);
+	peer.SendBytes(reply);
+	peer.Echo(kRoundTrips);
+	SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+	sockaddr_in a = {};
+	a.sin_family = AF_INET;
+	a.sin_port = ::htons(peer.Port());
+	a.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+	::connect(s, (sockaddr *)&a, sizeof(a));
+	const u8 handshake[12] = {'T', 'R', 'T', 'P', 'C', 'R', 'V', 'N', 0, 1, 0, 2};
+	u8 in[64];
+	::send(s, (const char *)handshake, sizeof(handshake), 0);
+	auto recvExact = [&](u32 inSize) {
+		for (u32 got = 0; got < inSize;) {
+			int n = ::recv(s, (char *)in + got, (int)(inSize - got), 0);
+			if (n <= 0) return false;
+			got += (u32)n;
+		}
+		return true;
+	};
+	recvExact(8);
+	SPeerHeader h;
+	h.type = 107;
+	h.total = h.size = 8;
+	LARGE_INTEGER start = Now();
+	for (u32 i = 0; i < kRoundTrips; i++) {
+		h.id = i + 1;
+		TBytes request = PeerHeaderBytes(h);
+		const u8 field[8] = {0, 1, 0, 101, 0, 2, 0, 1};
+		request.insert(request.end(), field, field + 8);
+		::send(s, (const char *)request.data(), (int)request.size(), 0);
+		if (!recvExact(22)) break;
+	}
+	double seconds = Seconds(start);
+	::closesocket(s);
+	return kRoundTrips / seconds;
+}
+
 // Each figure is the best of a few rounds, the sides taking turns, so that a burst of other load on the machine
 // does not decide a ratio.
-const int kRounds = 3;
+const int kRounds = 5;
 
 int main()
 {
@@ -238,19 +283,21 @@ int main()
 		UApplication::Init();
 		UTransport::Init();
 		const double MiB = 1024.0 * 1024.0;
-		double plain = 0, sent = 0, received = 0, trips = 0;
+		double plain = 0, sent = 0, received = 0, trips = 0, plainTrips = 0;
 		for (int round = 0; round < kRounds; round++) {
 			plain = std::max(plain, PlainWinsock());
 			sent = std::max(sent, TransportSend());
 			received = std::max(received, TransportReceive());
 			trips = std::max(trips, RoundTrips());
+			plainTrips = std::max(plainTrips, PlainRoundTrips());
 		}
 		std::printf("256 MiB over loopback, best of %d rounds\n", kRounds);
 		std::printf("  plain blocking Winsock send/recv  %8.1f MiB/s\n", plain / MiB);
 		std::printf("  UTransport SendBuffer (event loop) %8.1f MiB/s  ratio %.2f\n", sent / MiB, sent / plain);
 		std::printf("  UTransport Receive (event loop)    %8.1f MiB/s  ratio %.2f\n", received / MiB, received / plain);
-		std::printf("transaction round trips against the test peer: %.0f per second (%u requests)\n", trips,
-			kRoundTrips);
+		std::printf("round trips against the test peer (%u requests each)\n", kRoundTrips);
+		std::printf("  plain blocking Winsock              %8.0f per second\n", plainTrips);
+		std::printf("  UTransact sessions (event loop)     %8.0f per second  ratio %.2f\n", trips, trips / plainTrips);
 	} catch (const SError &e) {
 		std::printf("failed: (%d, %d)\n", e.type, e.id);
 		return 1;

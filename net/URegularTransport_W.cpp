@@ -220,12 +220,12 @@ void GrowReadAhead(TRegularTransportObj *inT, u32 inNeeded)
 	inT->capacity = capacity;
 }
 
-void ReadAheadStep(TRegularTransportObj *inT)
+// inAvailable: what the socket reported readable just before.
+void ReadAheadStep(TRegularTransportObj *inT, u32 inAvailable)
 {
 	u32 have = Buffered(inT);
 	if (have < inT->requested) {
-		bool ok;
-		u32 available = SocketReadable(inT, ok);
+		u32 available = inAvailable;
 		u32 want = inT->requested - have;
 		if (want > available) want = available;
 		if (want) {
@@ -423,7 +423,7 @@ void OnRead(TRegularTransportObj *inT)
 	if (!available) {
 		char none;
 		::recv(inT->socket, &none, 0, 0);
-	} else if (inT->requested) ReadAheadStep(inT);
+	} else if (inT->requested) ReadAheadStep(inT, available);
 	else Post(inT, msg_DataArrived);
 }
 
@@ -876,8 +876,12 @@ void URegularTransport::NotifyReceivedSize(TRegularTransport inT, u32 inSize)
 	Require(inT);
 	inT->requested = inSize;
 	if (!inSize) return;
+	if (Buffered(inT) >= inSize) {
+		ReadAheadStep(inT, 0);
+		return;
+	}
 	bool ok;
-	if (Buffered(inT) >= inSize || SocketReadable(inT, ok)) ReadAheadStep(inT);
+	if (u32 available = SocketReadable(inT, ok)) ReadAheadStep(inT, available);
 }
 
 void URegularTransport::NotifyReadyToSend(TRegularTransport inT)

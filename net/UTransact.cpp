@@ -73,6 +73,7 @@ struct TTransactObj {
 	bool requestSent;
 	bool handshakeTimedOut;
 	bool receiveFailed;
+	bool headerAwaited;	// the transport will post 100 once a header's bytes are in: no need to ask it again
 
 	TTransactObj() : failure(errorType_General, 1) {}
 };
@@ -212,8 +213,10 @@ void Pump(TTransactObj *inC)
 	if (inC->receiveFailed) throw inC->failure;
 	for (;;) {
 		if (inC->remaining == 0) {
+			if (inC->headerAwaited) return;
 			if (UTransport::GetReceiveSize(inC->transport) < kHeaderSize) {
 				UTransport::NotifyReceivedSize(inC->transport, kHeaderSize);
+				inC->headerAwaited = true;
 				return;
 			}
 			u8 bytes[kHeaderSize];
@@ -275,6 +278,7 @@ void TransportMessage(void *inContext, void *, u32 inMsg, const void *, u32)
 {
 	TTransactObj *c = (TTransactObj *)inContext;
 	if (inMsg == msg_DataArrived) {
+		c->headerAwaited = false;
 		try {
 			Pump(c);
 		} catch (const SError &) {
