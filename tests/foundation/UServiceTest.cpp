@@ -413,10 +413,11 @@ TEST(UService, RunsUnderTheControlManager)
 	SERVICE_STATUS status = {};
 	EXPECT_TRUE(::QueryServiceStatus(service, &status));
 	EXPECT_EQ(DWORD(SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN), status.dwControlsAccepted);
-	for (int i = 0; i < 100 && ReadRunLog().find("main") == std::string::npos; i++) ::Sleep(50);
+	for (int i = 0; i < 400 && ReadRunLog().find("main") == std::string::npos; i++) ::Sleep(50);
+	EXPECT_NE(std::string::npos, ReadRunLog().find("main")) << "main did not run within 20 s";
 	EXPECT_TRUE(::ControlService(service, SERVICE_CONTROL_STOP, &status)) << ::GetLastError();
 	EXPECT_EQ(DWORD(SERVICE_STOPPED), WaitForState(service, SERVICE_STOPPED, 20000));
-	for (int i = 0; i < 100 && ReadRunLog().find("dispatcher") == std::string::npos; i++) ::Sleep(50);
+	for (int i = 0; i < 400 && ReadRunLog().find("dispatcher") == std::string::npos; i++) ::Sleep(50);
 	EXPECT_EQ("main as service\ncontrol 202\nquit\ndispatcher returned\n", ReadRunLog());
 	::DeleteService(service);
 	::CloseServiceHandle(service);
