@@ -32,6 +32,7 @@ typedef struct TIconObj *TIcon;
 typedef struct TRezObj *TRez;
 typedef struct TOleDispatchObj *TOleDispatch;
 typedef struct TExternalAppObj *TExternalApp;
+typedef struct TSoundOutputObj *TSoundOutput;
 
 // A message procedure: (context, object, message id, data, data size). The data lives only during the call.
 typedef void (*TMessageProc)(void *inContext, void *inObject, u32 inMsg, const void *inData, u32 inDataSize);

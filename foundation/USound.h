@@ -2,8 +2,6 @@
 // Sound: the system beep, 'SOUN' items played through the wave output, and one switch that mutes all playing.
 #include "Base.h"
 
-typedef struct TSoundOutputObj *TSoundOutput;
-
 // 'SOUN' items: a 32-byte big-endian header, then PCM samples as the wave output takes them.
 enum {
 	kSoundRezType = 0x534F554E,	// 'SOUN'
