@@ -38,6 +38,8 @@ SOUNDS = {
     "error": note(220, 220, 0.25, square=True),
     "transfer-done": note(988, 988, 0.1) + rest(0.03) + note(740, 740, 0.12),
     "chat-invitation": note(700, 700, 0.07) + note(900, 900, 0.07) + note(700, 700, 0.07) + note(900, 900, 0.07),
+    "window-snap": note(1200, 1600, 0.1),
+    "window-unsnap": note(1600, 1200, 0.1),
 }
 
 

@@ -323,7 +323,7 @@ TEST_F(USoundTest, BuiltDataFileHoldsEverySoundAndTheNoDeviceText)
 	ASSERT_GT(built.store.size(), 40u);
 	URez::Dispose(built.rez);
 	built.rez = URez::New(SSoundFile::Read, nullptr, SSoundFile::Size, nullptr, nullptr, &built, false);
-	for (s32 id = 128; id <= 136; id++) {
+	for (s32 id = 128; id <= 138; id++) {
 		THdl hdl = URez::LoadItem(built.rez, kSOUN, id);
 		u32 size = UMemory::GetSize(hdl);
 		Bytes item(size);
