@@ -24,13 +24,20 @@ struct SListener {
 	u16 port;
 };
 
+sockaddr_in LoopbackSocketAddress(u16 inPort)
+{
+	sockaddr_in a = {};
+	a.sin_family = AF_INET;
+	a.sin_port = ::htons(inPort);
+	a.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+	return a;
+}
+
 SListener Listen()
 {
 	SListener l;
 	l.socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-	sockaddr_in a = {};
-	a.sin_family = AF_INET;
-	a.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+	sockaddr_in a = LoopbackSocketAddress(0);
 	::bind(l.socket, (sockaddr *)&a, sizeof(a));
 	::listen(l.socket, 1);
 	int size = sizeof(a);
@@ -178,10 +185,7 @@ double PlainWinsock()
 	SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
 	int size = 65536;
 	::setsockopt(s, SOL_SOCKET, SO_SNDBUF, (const char *)&size, sizeof(size));
-	sockaddr_in a = {};
-	a.sin_family = AF_INET;
-	a.sin_port = ::htons(l.port);
-	a.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+	sockaddr_in a = LoopbackSocketAddress(l.port);
 	::connect(s, (sockaddr *)&a, sizeof(a));
 	std::vector<char> buffer(kChunk, 'x');
 	LARGE_INTEGER start = Now();
@@ -194,15 +198,21 @@ double PlainWinsock()
 	return kTotal / seconds;
 }
 
-double RoundTrips()
+// The peer accepts the handshake and answers every request with an empty list.
+void ScriptEchoPeer(CTestPeer &ioPeer)
 {
-	CTestPeer peer;
-	peer.ExpectHandshake();
+	ioPeer.ExpectHandshake();
 	TBytes reply;
 	PeerPut32(reply, 0x54525450);
 	PeerPut32(reply, 0);
-	peer.SendBytes(reply);
-	peer.Echo(kRoundTrips);
+	ioPeer.SendBytes(reply);
+	ioPeer.Echo(kRoundTrips);
+}
+
+double RoundTrips()
+{
+	CTestPeer peer;
+	ScriptEchoPeer(peer);
 	TTransact c = UTransact::New(transport_TCP, true, 0);
 	UTransact::SetMessageHandler(c, IgnoreProc, nullptr);
 	UTransact::SetVersion(c, 0x4352564E, 2);
@@ -226,23 +236,13 @@ double RoundTrips()
 	return kRoundTrips / seconds;
 }
 
-}
-
 // The same exchange with plain blocking Winsock, for what the peer and the machine allow.
 double PlainRoundTrips()
 {
 	CTestPeer peer;
-	peer.ExpectHandshake();
-	TBytes reply;
-	PeerPut32(reply, 0x54525450);
-	PeerPut32(reply, 0);
-	peer.SendBytes(reply);
-	peer.Echo(kRoundTrips);
+	ScriptEchoPeer(peer);
 	SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-	sockaddr_in a = {};
-	a.sin_family = AF_INET;
-	a.sin_port = ::htons(peer.Port());
-	a.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+	sockaddr_in a = LoopbackSocketAddress(peer.Port());
 	::connect(s, (sockaddr *)&a, sizeof(a));
 	const u8 handshake[12] = {'T', 'R', 'T', 'P', 'C', 'R', 'V', 'N', 0, 1, 0, 2};
 	u8 in[64];
@@ -271,6 +271,8 @@ double PlainRoundTrips()
 	double seconds = Seconds(start);
 	::closesocket(s);
 	return kRoundTrips / seconds;
+}
+
 }
 
 // Each figure is the best of a few rounds, the sides taking turns, so that a burst of other load on the machine
