@@ -4,6 +4,7 @@
 #include "UMemory.h"
 #include "UText.h"
 #include "Win.h"
+#include "URegistry_W.h"
 
 struct TExternalAppObj {
 	STARTUPINFOA startup;
@@ -50,44 +51,10 @@ u32 KeyName(char *outName, const char *inFormat, const u8 *inArg)
 	return n;
 }
 
-class StRegKey {
-public:
-	StRegKey() : mKey(nullptr) {}
-	~StRegKey() { if (mKey) ::RegCloseKey(mKey); }
-	StRegKey(const StRegKey &) = delete;
-	StRegKey &operator=(const StRegKey &) = delete;
-	bool Open(const char *inName)
-	{
-		return ::RegOpenKeyExA(HKEY_CLASSES_ROOT, inName, 0, KEY_ALL_ACCESS, &mKey) == ERROR_SUCCESS;
-	}
-	bool Create(const char *inName)
-	{
-		return ::RegCreateKeyExA(HKEY_CLASSES_ROOT, inName, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-			nullptr, &mKey, nullptr) == ERROR_SUCCESS;
-	}
-	// The default value as a string: its length without the NUL, or -1 when it is missing or no string.
-	s32 ReadDefault(char *outValue, u32 inMaxSize)
-	{
-		DWORD type = 0, size = inMaxSize;
-		if (::RegQueryValueExA(mKey, nullptr, nullptr, &type, (BYTE *)outValue, &size) != ERROR_SUCCESS ||
-			type != REG_SZ)
-			return -1;
-		u32 n = 0;
-		while (n < size && outValue[n]) n++;
-		return (s32)n;
-	}
-	// The string goes with its NUL counted in its length.
-	bool WriteDefault(const char *inValue, u32 inSize)
-	{
-		return ::RegSetValueExA(mKey, nullptr, 0, REG_SZ, (const BYTE *)inValue, inSize + 1) == ERROR_SUCCESS;
-	}
-	HKEY mKey;
-};
-
-bool CreateAndWrite(const char *inName, const char *inValue, u32 inSize)
+bool CreateAndWrite(const char *inName, const char *inValue)
 {
 	StRegKey key;
-	return key.Create(inName) && key.WriteDefault(inValue, inSize);
+	return key.Create(HKEY_CLASSES_ROOT, inName) && _RegWriteString(key, nullptr, inValue);
 }
 
 u32 GetProgramPath(char *outPath)
@@ -149,12 +116,12 @@ bool UExternalApp::IsRegisteredAssociation(const u8 *inExtension)
 {
 	if (!inExtension) return false;
 	char name[kMaxKeyName + 1];
-	u8 className[kMaxClassValue + 1];
+	u8 className[kMaxClassValue + 2];	// length-prefixed, with room for the reader's NUL
 	KeyName(name, ".%#s", inExtension);
 	{
 		StRegKey key;
-		if (!key.Open(name)) return false;
-		s32 n = key.ReadDefault((char *)className + 1, kMaxClassValue);
+		if (!key.Open(HKEY_CLASSES_ROOT, name, KEY_ALL_ACCESS)) return false;
+		s32 n = _RegReadString(key, nullptr, (char *)className + 1, kMaxClassValue + 1);
 		if (n < 1) return false;
 		className[0] = (u8)n;
 	}
@@ -163,8 +130,8 @@ bool UExternalApp::IsRegisteredAssociation(const u8 *inExtension)
 	{
 		StRegKey key;
 		KeyName(name, "%#s\\shell\\open\\command", className);
-		if (!key.Open(name)) return false;
-		n = key.ReadDefault(command, kMaxCommandValue);
+		if (!key.Open(HKEY_CLASSES_ROOT, name, KEY_ALL_ACCESS)) return false;
+		n = _RegReadString(key, nullptr, command, kMaxCommandValue + 1);
 	}
 	char expected[kMaxCommandValue + 1];
 	u32 m = GetOpenCommand(expected, sizeof(expected));
@@ -179,23 +146,23 @@ bool UExternalApp::RegisterAssociation(const u8 *inExtension, const u8 *inDescri
 	if (!pathSize) return false;
 	char extKey[kMaxKeyName + 1], name[kMaxKeyName + 1], className[kMaxKeyName + 1], value[kMaxProgramPath + 16];
 	KeyName(extKey, ".%#s", inExtension);
-	u32 classSize = KeyName(className, "%#sFile", inExtension);
+	KeyName(className, "%#sFile", inExtension);
 
 	// The icon is a nicety: whether it was written does not decide the outcome.
-	CreateAndWrite(extKey, className, classSize);
+	CreateAndWrite(extKey, className);
 	KeyName(name, "%#sFile\\DefaultIcon", inExtension);
 	u32 n = _EAMakeIconValue(path, pathSize, value, sizeof(value));
-	if (n) CreateAndWrite(name, value, n);
+	if (n) CreateAndWrite(name, value);
 
-	if (!CreateAndWrite(extKey, className, classSize)) return false;
+	if (!CreateAndWrite(extKey, className)) return false;
 	if (inDescription && inDescription[0]) {
 		n = UMemory::Copy(value, inDescription + 1, inDescription[0]);
 		value[n] = 0;
-		if (!CreateAndWrite(className, value, n)) return false;
+		if (!CreateAndWrite(className, value)) return false;
 	}
 	KeyName(name, "%#sFile\\shell\\open\\command", inExtension);
 	n = _EAMakeOpenCommand(path, pathSize, value, sizeof(value));
-	return n && CreateAndWrite(name, value, n);
+	return n && CreateAndWrite(name, value);
 }
 
 void *_EAGetProcessHandle(TExternalApp inApp)

@@ -1,5 +1,6 @@
 #include "UOleAutomation.h"
 #include "Win.h"
+#include "URegistry_W.h"
 #include <ole2.h>
 #include <oleauto.h>
 #include <cstdarg>
@@ -229,25 +230,19 @@ bool ServerLayout(const char *inClassID, const char *inProgID, bool inLocalServe
 
 bool WriteDefaultValue(const SRegValue &inValue)
 {
-	HKEY key;
-	if (::RegCreateKeyExA(HKEY_CLASSES_ROOT, inValue.key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr)
-		!= ERROR_SUCCESS)
-		return false;
-	LONG result = ::RegSetValueExA(key, nullptr, 0, REG_SZ, (const BYTE *)inValue.value.c_str(),
-		(DWORD)inValue.value.size() + 1);
-	::RegCloseKey(key);
-	return result == ERROR_SUCCESS;
+	StRegKey key;
+	return key.Create(HKEY_CLASSES_ROOT, inValue.key.c_str(), KEY_SET_VALUE) &&
+		_RegWriteString(key, nullptr, inValue.value.c_str());
 }
 
+// Byte for byte, the terminating NUL included: a value with anything after its text is not ours.
 bool HasDefaultValue(const SRegValue &inValue)
 {
-	HKEY key;
-	if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, inValue.key.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-		return false;
+	StRegKey key;
+	if (!key.Open(HKEY_CLASSES_ROOT, inValue.key.c_str(), KEY_QUERY_VALUE)) return false;
 	char data[2100];
 	DWORD type = 0, size = sizeof(data);
 	LONG result = ::RegQueryValueExA(key, nullptr, nullptr, &type, (BYTE *)data, &size);
-	::RegCloseKey(key);
 	return result == ERROR_SUCCESS && type == REG_SZ && size == inValue.value.size() + 1 &&
 		std::memcmp(data, inValue.value.c_str(), size) == 0;
 }

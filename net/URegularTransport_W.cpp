@@ -12,6 +12,7 @@
 #include "UText.h"
 #include "UTimer.h"
 #include "UByteOrder.h"
+#include "URegistry_W.h"
 #include <cstring>
 
 namespace {
@@ -948,18 +949,6 @@ const u32 kProgIDBufferSize = 256;
 const u32 kMaxWideSize = 128;
 const u32 kMaxLaunchSize = 511;
 
-class StRegKey {
-public:
-	StRegKey() : mKey(nullptr) {}
-	~StRegKey() { if (mKey) ::RegCloseKey(mKey); }
-	HKEY *operator&() { return &mKey; }
-	operator HKEY() const { return mKey; }
-private:
-	HKEY mKey;
-	StRegKey(const StRegKey &) = delete;
-	StRegKey &operator=(const StRegKey &) = delete;
-};
-
 class StDispatch {
 public:
 	explicit StDispatch(TOleDispatch inDispatch) : mDispatch(inDispatch) {}
@@ -990,23 +979,6 @@ bool ShellCommand(char (&outCommand)[kCommandBufferSize + 8])
 	return true;
 }
 
-// A string value, zero-terminated in the buffer; false when absent or of another type.
-bool ReadString(HKEY inKey, const char *inName, char *outText, u32 inBufferSize)
-{
-	DWORD type = 0, size = inBufferSize - 1;
-	if (::RegQueryValueExA(inKey, inName, nullptr, &type, (BYTE *)outText, &size) != ERROR_SUCCESS) return false;
-	if (type != REG_SZ) return false;
-	outText[size] = 0;
-	return true;
-}
-
-// Written with its terminating zero, as the registry expects for strings.
-bool WriteString(HKEY inKey, const char *inName, const char *inText)
-{
-	DWORD size = (DWORD)std::strlen(inText) + 1;
-	return ::RegSetValueExA(inKey, inName, 0, REG_SZ, (const BYTE *)inText, size) == ERROR_SUCCESS;
-}
-
 bool IsShellRegistered(const char *inScheme)
 {
 	char keyName[300], command[kCommandBufferSize + 8], value[kCommandBufferSize + 1];
@@ -1014,8 +986,8 @@ bool IsShellRegistered(const char *inScheme)
 	keyName[n] = 0;
 	if (!ShellCommand(command)) return false;
 	StRegKey key;
-	if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, keyName, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
-	if (!ReadString(key, nullptr, value, sizeof(value))) return false;
+	if (!key.Open(HKEY_CLASSES_ROOT, keyName, KEY_QUERY_VALUE)) return false;
+	if (_RegReadString(key, nullptr, value, sizeof(value)) < 0) return false;
 	return std::strcmp(value, command) == 0;
 }
 
@@ -1023,10 +995,9 @@ bool IsShellRegistered(const char *inScheme)
 bool IsNetscapeRegistered(const char *inScheme)
 {
 	StRegKey key;
-	if (::RegOpenKeyExA(HKEY_CURRENT_USER, kNetscapeProtocolsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-		return true;
+	if (!key.Open(HKEY_CURRENT_USER, kNetscapeProtocolsKey, KEY_QUERY_VALUE)) return true;
 	char value[kProgIDBufferSize + 1];
-	if (!ReadString(key, inScheme, value, sizeof(value))) return false;
+	if (_RegReadString(key, inScheme, value, sizeof(value)) < 0) return false;
 	return std::strcmp(value, gProgID_Protocol_Handler) == 0;
 }
 
@@ -1037,12 +1008,10 @@ bool WriteShellEntries(const u8 *inScheme, const char *inSchemeText)
 	description[n] = 0;
 	if (!ShellCommand(command)) return false;
 	StRegKey key, commandKey;
-	if (::RegCreateKeyExA(HKEY_CLASSES_ROOT, inSchemeText, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)
-		!= ERROR_SUCCESS) return false;
-	if (!WriteString(key, nullptr, description) || !WriteString(key, "URL Protocol", "")) return false;
-	if (::RegCreateKeyExA(key, "shell\\open\\command", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &commandKey, nullptr)
-		!= ERROR_SUCCESS) return false;
-	return WriteString(commandKey, nullptr, command);
+	if (!key.Create(HKEY_CLASSES_ROOT, inSchemeText)) return false;
+	if (!_RegWriteString(key, nullptr, description) || !_RegWriteString(key, "URL Protocol", "")) return false;
+	if (!commandKey.Create(key, "shell\\open\\command")) return false;
+	return _RegWriteString(commandKey, nullptr, command);
 }
 
 bool ToWide(const char *inText, wchar_t (&outText)[kMaxWideSize])
