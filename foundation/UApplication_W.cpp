@@ -2,11 +2,11 @@
 #include "UError.h"
 #include "UOperatingSystem.h"
 #include "Win.h"
+#include "UHiddenWindow_W.h"
 
 namespace {
 
 HWND gWakeWindow = nullptr;
-ATOM gDummyClass = 0;
 
 }
 
@@ -14,17 +14,7 @@ void _UAInitWakeWindow()
 {
 	// Only a service needs a window to be woken through; otherwise the thread's own queue serves.
 	if (!_gServiceName || gWakeWindow) return;
-	if (!gDummyClass) {
-		WNDCLASSA wc = {};
-		wc.lpfnWndProc = ::DefWindowProcA;
-		wc.hInstance = ::GetModuleHandleA(nullptr);
-		wc.lpszClassName = "UApplication-dummy";
-		gDummyClass = ::RegisterClassA(&wc);
-		if (!gDummyClass) _FailLastWinError(__FILE__, __LINE__);
-	}
-	gWakeWindow = ::CreateWindowExA(0, "UApplication-dummy", "", WS_OVERLAPPED, 0, 0, 32, 32, nullptr, nullptr,
-		::GetModuleHandleA(nullptr), nullptr);
-	if (!gWakeWindow) _FailLastWinError(__FILE__, __LINE__);
+	gWakeWindow = _NewHiddenWindow("UApplication-dummy", ::DefWindowProcA);
 }
 
 void _UADrainWindowsQueue()

@@ -2,29 +2,18 @@
 #include "UError.h"
 #include "UMemory.h"
 #include "Win.h"
+#include "UHiddenWindow_W.h"
 #include <cstring>
 
 namespace {
 
 HWND gOwnerWindow = nullptr;
-ATOM gOwnerClass = 0;
 
 // Windows refuses SetClipboardData after EmptyClipboard on a clipboard opened without an owner.
 HWND OwnerWindow()
 {
 	if (gOwnerWindow) return gOwnerWindow;
-	HINSTANCE instance = ::GetModuleHandleA(nullptr);
-	if (!gOwnerClass) {
-		WNDCLASSA wc = {};
-		wc.lpfnWndProc = ::DefWindowProcA;
-		wc.hInstance = instance;
-		wc.lpszClassName = "UClipboard-owner";
-		gOwnerClass = ::RegisterClassA(&wc);
-		if (!gOwnerClass) _FailLastWinError(__FILE__, __LINE__);
-	}
-	gOwnerWindow = ::CreateWindowExA(0, "UClipboard-owner", "", WS_OVERLAPPED, 0, 0, 32, 32, nullptr, nullptr,
-		instance, nullptr);
-	if (!gOwnerWindow) _FailLastWinError(__FILE__, __LINE__);
+	gOwnerWindow = _NewHiddenWindow("UClipboard-owner", ::DefWindowProcA);
 	return gOwnerWindow;
 }
 

@@ -2,6 +2,7 @@
 #include "UApplication.h"
 #include "UError.h"
 #include "Win.h"
+#include "UHiddenWindow_W.h"
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -17,7 +18,6 @@ std::mutex gStatusAccess;	// the control handler runs on the dispatcher's thread
 TMessageProc gReceiver = nullptr;
 void *gReceiverContext = nullptr;
 std::atomic<HWND> gControlWindow(nullptr);
-ATOM gControlClass = 0;
 TServiceMainProc gMain = nullptr;
 TServiceReportProc gReportProc = nullptr;
 
@@ -79,19 +79,7 @@ LRESULT CALLBACK ControlWindowProc(HWND inWindow, UINT inMsg, WPARAM inW, LPARAM
 void MakeControlWindow()
 {
 	if (gControlWindow) return;
-	HINSTANCE instance = ::GetModuleHandleA(nullptr);
-	if (!gControlClass) {
-		WNDCLASSA wc = {};
-		wc.lpfnWndProc = ControlWindowProc;
-		wc.hInstance = instance;
-		wc.lpszClassName = "UService-control";
-		gControlClass = ::RegisterClassA(&wc);
-		if (!gControlClass) _FailLastWinError(__FILE__, __LINE__);
-	}
-	HWND window = ::CreateWindowExA(0, "UService-control", "", WS_OVERLAPPED, 0, 0, 32, 32, nullptr, nullptr,
-		instance, nullptr);
-	if (!window) _FailLastWinError(__FILE__, __LINE__);
-	gControlWindow = window;
+	gControlWindow = _NewHiddenWindow("UService-control", ControlWindowProc);
 }
 
 void WINAPI ControlHandler(DWORD inControl)

@@ -3,6 +3,7 @@
 #include "UError.h"
 #include "UMemory.h"
 #include "Win.h"
+#include "UHiddenWindow_W.h"
 #include <mmsystem.h>
 
 struct TSoundOutputObj {
@@ -20,7 +21,6 @@ const char kWaveClass[] = "USound-waveout";
 
 TSoundOutputObj *gOutputs = nullptr;
 u32 gLastSerial = 0;
-ATOM gWaveClass = 0;
 HWND gWaveWindow = nullptr;
 
 TSoundOutputObj *FindOutput(DWORD_PTR inSerial)
@@ -62,17 +62,7 @@ LRESULT CALLBACK WaveWindowProc(HWND inWindow, UINT inMsg, WPARAM inW, LPARAM in
 void MakeWaveWindow()
 {
 	if (gWaveWindow) return;
-	HINSTANCE instance = ::GetModuleHandleA(nullptr);
-	if (!gWaveClass) {
-		WNDCLASSA wc = {};
-		wc.lpfnWndProc = WaveWindowProc;
-		wc.hInstance = instance;
-		wc.lpszClassName = kWaveClass;
-		gWaveClass = ::RegisterClassA(&wc);
-		if (!gWaveClass) _FailLastWinError(__FILE__, __LINE__);
-	}
-	gWaveWindow = ::CreateWindowExA(0, kWaveClass, "", WS_OVERLAPPED, 0, 0, 32, 32, nullptr, nullptr, instance, nullptr);
-	if (!gWaveWindow) _FailLastWinError(__FILE__, __LINE__);
+	gWaveWindow = _NewHiddenWindow(kWaveClass, WaveWindowProc);
 }
 
 }

@@ -12,6 +12,7 @@
 #include "UText.h"
 #include "UTimer.h"
 #include "UByteOrder.h"
+#include "UHiddenWindow_W.h"
 #include "URegistry_W.h"
 #include <cstring>
 
@@ -538,19 +539,6 @@ LRESULT CALLBACK AsyncWindowProc(HWND inWindow, UINT inMsg, WPARAM inW, LPARAM i
 	return ::DefWindowProcA(inWindow, inMsg, inW, inL);
 }
 
-HWND MakeHiddenWindow(const char *inClass, WNDPROC inProc)
-{
-	WNDCLASSA wc = {};
-	wc.lpfnWndProc = inProc;
-	wc.hInstance = ::GetModuleHandleA(nullptr);
-	wc.lpszClassName = inClass;
-	if (!::RegisterClassA(&wc)) _FailLastWinError(__FILE__, __LINE__);
-	HWND w = ::CreateWindowExA(0, inClass, inClass, WS_OVERLAPPEDWINDOW, 0, 0, 32, 32, nullptr, nullptr,
-		wc.hInstance, nullptr);
-	if (!w) _FailLastWinError(__FILE__, __LINE__);
-	return w;
-}
-
 // Sets the socket up and links a new transport for it; the caller closes the socket on a throw.
 TRegularTransportObj *NewForSocket(SOCKET inSocket, bool inIsStream)
 {
@@ -577,8 +565,8 @@ void CleanupWinsock()
 void URegularTransport::Init()
 {
 	if (gStarted) return;
-	gSocketWindow = MakeHiddenWindow("URegularTransport-sock", SocketWindowProc);
-	gAsyncWindow = MakeHiddenWindow("URegularTransport-async", AsyncWindowProc);
+	gSocketWindow = _NewHiddenWindow("URegularTransport-sock", SocketWindowProc);
+	gAsyncWindow = _NewHiddenWindow("URegularTransport-async", AsyncWindowProc);
 	WSADATA data;
 	int code = ::WSAStartup(MAKEWORD(1, 1), &data);
 	if (code) FailWinsock(code);
