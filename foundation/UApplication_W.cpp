@@ -3,6 +3,7 @@
 #include "UOperatingSystem.h"
 #include "Win.h"
 #include "UHiddenWindow_W.h"
+#include "UFileSys.h"
 
 namespace {
 
@@ -41,8 +42,7 @@ void _UAWake()
 const char *_GetCommandLineArguments()
 {
 	static char longPath[2048], shortPath[2048];
-	DWORD n = ::GetModuleFileNameA(nullptr, longPath, sizeof(longPath));
-	if (n == 0 || n >= sizeof(longPath)) longPath[0] = 0;
+	if (!_FSGetModulePath(longPath, sizeof(longPath))) longPath[0] = 0;
 	DWORD m = longPath[0] ? ::GetShortPathNameA(longPath, shortPath, sizeof(shortPath)) : 0;
 	if (m == 0 || m >= sizeof(shortPath)) shortPath[0] = 0;
 	return _SkipProgramName(::GetCommandLineA(), longPath, shortPath);

@@ -65,8 +65,7 @@ u32 GetProgramPath(char *outPath)
 		UMemory::Copy(outPath, _gEAProgramPath, n);
 		return n < kMaxProgramPath ? n : 0;
 	}
-	DWORD n = ::GetModuleFileNameA(nullptr, outPath, kMaxProgramPath);
-	return n < kMaxProgramPath ? n : 0;
+	return _FSGetModulePath(outPath, kMaxProgramPath);
 }
 
 u32 GetOpenCommand(char *outValue, u32 inMaxSize)

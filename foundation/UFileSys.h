@@ -133,6 +133,7 @@ extern bool _FSAliasUI;
 
 TFileSysRef _FSNewRefFromWinPath(const char *inPath, u32 inLength);	// the caller disposes it
 TFileSysRef _FSGetModuleRef();						// the caller disposes it
+u32 _FSGetModulePath(char *outPath, u32 inMaxSize);	// the program file's path, NUL-ended; 0 when it does not fit
 u32 _GetWinPath(TFileSysRef inRef, void *outPath, u32 inMaxSize);
 // System file time (UTC, as a 64-bit count) to a stamp; year 1997 when it cannot be converted.
 void _FileTimeToStamp(u64 inFileTime, SDateTimeStamp &outStamp);

@@ -291,8 +291,7 @@ u32 _FSRootPath(TFileSysRef inRoot, char *outPath, u32 inMaxSize)
 		return 3;
 	}
 	if (root == -2 || root == -4) {
-		n = ::GetModuleFileNameA(nullptr, outPath, inMaxSize);
-		if (n == 0 || n >= inMaxSize) FailLast();
+		if (!_FSGetModulePath(outPath, inMaxSize)) FailLast();
 		char *slash = std::strrchr(outPath, '\\');
 		n = slash ? (u32)(slash - outPath) : 0;
 	} else if (root == -3) {
@@ -342,11 +341,17 @@ bool _FSCheckAndResolve(char *ioPath, u32 inMaxSize, u32 inOptions, u16 *outType
 	return true;
 }
 
+u32 _FSGetModulePath(char *outPath, u32 inMaxSize)
+{
+	DWORD n = ::GetModuleFileNameA(nullptr, outPath, inMaxSize);
+	return n < inMaxSize ? n : 0;
+}
+
 TFileSysRef _FSGetModuleRef()
 {
 	char path[MAX_PATH];
-	DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof(path));
-	if (n == 0 || n >= sizeof(path)) FailLast();
+	u32 n = _FSGetModulePath(path, sizeof(path));
+	if (!n) FailLast();
 	return _FSNewRefFromWinPath(path, n);
 }
 

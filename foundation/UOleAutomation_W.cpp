@@ -1,6 +1,7 @@
 #include "UOleAutomation.h"
 #include "Win.h"
 #include "URegistry_W.h"
+#include "UFileSys.h"
 #include <ole2.h>
 #include <oleauto.h>
 #include <cstdarg>
@@ -196,9 +197,7 @@ std::string ServerPath()
 {
 	if (gServerPathOverride) return gServerPathOverride;
 	char path[2048];
-	DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof(path));
-	if (n == 0 || n >= sizeof(path)) return std::string();
-	return std::string(path, n);
+	return std::string(path, _FSGetModulePath(path, sizeof(path)));
 }
 
 // The local server's value is started as a command line: quoted, so a path with blanks stays one program name.

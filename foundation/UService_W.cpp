@@ -3,6 +3,7 @@
 #include "UError.h"
 #include "Win.h"
 #include "UHiddenWindow_W.h"
+#include "UFileSys.h"
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -107,8 +108,8 @@ void WINAPI ServiceMain(DWORD, LPSTR *)
 
 bool QuotedProgramPath(char *outPath, u32 inMaxSize)
 {
-	DWORD size = ::GetModuleFileNameA(nullptr, outPath + 1, inMaxSize - 3);
-	if (size == 0 || size >= inMaxSize - 3) return false;
+	u32 size = _FSGetModulePath(outPath + 1, inMaxSize - 3);
+	if (!size) return false;
 	// Unquoted, a path with blanks would start whatever program matches its first words.
 	outPath[0] = '"';
 	outPath[size + 1] = '"';

@@ -13,6 +13,7 @@
 #include "UTimer.h"
 #include "UByteOrder.h"
 #include "UHiddenWindow_W.h"
+#include "UFileSys.h"
 #include "URegistry_W.h"
 #include <cstring>
 
@@ -960,8 +961,7 @@ bool SchemeText(const u8 *inScheme, char (&outText)[256])
 bool ShellCommand(char (&outCommand)[kCommandBufferSize + 8])
 {
 	char path[kCommandBufferSize];
-	DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof(path));
-	if (n == 0 || n >= sizeof(path)) return false;
+	if (!_FSGetModulePath(path, sizeof(path))) return false;
 	u32 size = UText::Format(outCommand, sizeof(outCommand) - 1, "\"%s\" \"%%1\"", path);
 	outCommand[size] = 0;
 	return true;
