@@ -38,7 +38,7 @@ CApplication::~CApplication()
 	if (gApplication != this) return;
 	gApplication = nullptr;
 	UApplication::SetMessageHandler(nullptr, nullptr);
-	CWindowList::ClearWindowList();
+	gWindowList.ClearWindowList();
 }
 
 void CApplication::Run()

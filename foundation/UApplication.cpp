@@ -135,6 +135,11 @@ void UApplication::Process()
 void UApplication::ProcessAndSleep()
 {
 	Process();
+	Sleep();
+}
+
+void UApplication::Sleep()
+{
 	gSleeping = true;
 	_UAWaitForWindowsMessage();
 	gSleeping = false;
@@ -152,9 +157,7 @@ void UApplication::Run()
 		Process();
 		if (gQuit) break;
 		Process();
-		gSleeping = true;
-		_UAWaitForWindowsMessage();
-		gSleeping = false;
+		Sleep();
 	}
 }
 

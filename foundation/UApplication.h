@@ -7,6 +7,7 @@ public:
 	static void Init();
 	static void Process();
 	static void ProcessAndSleep();
+	static void Sleep();	// waits for one native message and dispatches it; a wait checks its condition before
 	static void ProcessOnly(const u32 *inIDs);	// ids ended by 0
 	static void Run();
 	static void Quit();
@@ -47,6 +48,7 @@ enum {
 	msg_DragLeave = 17,
 	msg_Drop = 19,
 	msg_Close = 20,
+	msg_Zoom = 21,
 	msg_Resized = 22,
 	msg_ViewHit = 30,
 	msg_WindowHit = 31,

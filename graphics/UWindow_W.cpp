@@ -169,7 +169,8 @@ void FreeSpot(SWindow *inWindow, SRect &ioContent)
 	NormalFrame(inWindow->hwnd, c);
 	_GetScreenBounds(s);
 	s32 w = c.GetWidth(), h = c.GetHeight();
-	for (SWindow *other = _gLayerHead; other; other = other->next) {
+	for (u32 i = 1; TWindow native = _CWListNativeWindow(i); i++) {
+		SWindow *other = _Rec(native);
 		if (other == inWindow || other->layer != 3 || !::IsWindowVisible(other->hwnd)) continue;
 		SRect o;
 		NormalFrame(other->hwnd, o);

@@ -20,6 +20,8 @@ bool CSnapWindows::WinSnapTogether(CWindow *, SRect &, bool)
 
 void CSnapWindows::WinMoveTogether(CWindow *) {}
 
+void CSnapWindows::AddKeepOnScreenWin(CWindow *) {}
+
 bool CSnapWindows::WinKeepOnScreen(CWindow *, SRect &)
 {
 	return false;

@@ -14,6 +14,7 @@ public:
 	bool WinSnapTogether(CWindow *inWindow, SRect &ioFrame, bool inMove);
 	void WinMoveTogether(CWindow *inWindow);
 	bool WinKeepOnScreen(CWindow *inWindow, SRect &ioFrame);
+	void AddKeepOnScreenWin(CWindow *inWindow);
 };
 
 extern CSnapWindows gSnapWindows;

@@ -19,6 +19,13 @@ u16 UDragAndDrop::GetDragAction(TDrag inDrag)
 	return inDrag ? inDrag->action : 0;
 }
 
+void UDragAndDrop::AcceptDrop(TDrag) {}
+
+void UDragAndDrop::RejectDrop(TDrag inDrag)
+{
+	if (inDrag) inDrag->action = 0;
+}
+
 namespace {
 
 DWORD ActionToEffect(u16 inAction)
