@@ -351,6 +351,8 @@ bool CContainerView::TabWalk(bool inForward)
 		if (!took && first && !old) took = inForward ? v->TabFocusNext() : v->TabFocusPrev();
 		if (took) {
 			if (old && old != v) old->ChangeState(viewState_Active);
+			// A child container that took the focus joins the focus path, or keys stop at it.
+			if (mState == viewState_Focused) v->ChangeState(viewState_Focused);
 			mFocusView = v;
 			mIsFocusViaTab = 1;
 			return true;
