@@ -1,4 +1,5 @@
 #include "UPixmap.h"
+#include "UUserInterface.h"
 #include "UByteOrder.h"
 #include "UError.h"
 #include "UMemory.h"
@@ -141,7 +142,7 @@ bool DrawLayer(THdl inPixmap, u32 inLayer, TImage inImage, const SRect &inRect, 
 void DrawMissing(TImage inImage, const SRect &inRect)
 {
 	SColor ink;
-	_PMGetMissingInk(ink);
+	UUserInterface::GetSysColor(6, ink);
 	UGraphics::SetInkColor(inImage, ink);
 	UGraphics::SetPenSize(inImage, 1);
 	UGraphics::FrameRect(inImage, inRect);

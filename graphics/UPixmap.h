@@ -30,5 +30,3 @@ void _GRTransCopy8To32(u32 inTransColor, u32 *outRows, u32 inDestStride, const u
 void _GRTransCopy8To8(u32 inTransColor, u8 *outRows, u32 inDestStride, const u8 *inSrcRows, u32 inSrcStride,
 	u32 inWidth, u32 inRows, const u32 *inSrcTable, u32 inSrcCount, const u32 *inDestTable, u32 inDestCount);
 
-// The ink of the crossed box: the system's button-text colour.
-void _PMGetMissingInk(SColor &outColor);
