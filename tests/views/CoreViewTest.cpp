@@ -277,6 +277,36 @@ TEST(ContainerView, TabWrapsBothWaysOverTheFocusableChildren)
 	delete c;
 }
 
+// The focus path runs through every container down to the view Tab chose, so keys reach that view.
+TEST(ContainerView, KeysReachAViewTabbedToInsideANestedContainer)
+{
+	TLog log;
+	CContainerView *root = ActiveContainer(SRect(0, 0, 100, 100));
+	CLogView *first = Child(root, SRect(0, 0, 10, 10), "first", log);
+	CContainerView *inner = new CContainerView(root, SRect(20, 0, 60, 40));
+	inner->SetVisible(true);
+	CLogView *deep = Child(inner, SRect(0, 0, 10, 10), "deep", log);
+	first->SetCanFocus(true);
+	deep->SetCanFocus(true);
+	deep->mTakesKeys = true;
+	root->ChangeState(viewState_Focused);
+	auto tab = [&]() { return root->KeyDown(Key(kKey_Tab, 9)); };
+	EXPECT_TRUE(tab());
+	EXPECT_EQ(root->mFocusView, first);
+	EXPECT_TRUE(tab());
+	EXPECT_EQ(root->mFocusView, inner);
+	EXPECT_EQ(inner->mState, viewState_Focused);
+	EXPECT_EQ(deep->mState, viewState_Focused);
+	log.clear();
+	EXPECT_TRUE(root->KeyDown(Key(kKey_Space, ' ')));
+	EXPECT_EQ(log, TLog({"deep:key"}));
+	EXPECT_TRUE(tab()) << "wraps to the first";
+	EXPECT_EQ(root->mFocusView, first);
+	EXPECT_EQ(inner->mState, viewState_Active);
+	EXPECT_EQ(deep->mState, viewState_Active);
+	delete root;
+}
+
 TEST(ContainerView, ReturnAndEscapeReachTheDefaultAndCancelViews)
 {
 	TLog log;
