@@ -1,4 +1,6 @@
 #include "Corvane.h"
+#include "CView.h"
+#include "CWindow.h"
 #include "UApplication.h"
 #include "UError.h"
 #include "UExternalApp.h"
@@ -64,4 +66,9 @@ int AppMain()
 		return 1;
 	}
 	return 0;
+}
+
+void CMyApplication::WindowHit(CWindow *inWindow, const SHitMsgData &inHit)
+{
+	if (inHit.id == kCloseWindowViewID) delete inWindow;
 }
