@@ -14,6 +14,7 @@
 #include "URez.h"
 #include "USound.h"
 #include "UText.h"
+#include <initializer_list>
 
 namespace {
 
