@@ -7,10 +7,12 @@
 #include "MsgBox.h"
 #include "TestChild.h"
 #include "TestLoop.h"
+#include "UError.h"
 #include "UIcon.h"
 #include "UMemory.h"
 #include "Win.h"
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -406,4 +408,49 @@ TEST(MsgBox, QuittingWhileABoxIsUpAnswersAsEscapeWould)
 {
 	EXPECT_EQ(RunChild("msgbox-quit-two"), 2u);
 	EXPECT_EQ(RunChild("msgbox-quit-one"), 1u);
+}
+
+namespace {
+
+CWindow *gNested;
+bool gInnerRaised;
+
+// Framework errors become error messages; anything else leaves the loop.
+void Raise(void *, void *, u32, const void *, u32)
+{
+	throw std::runtime_error("raised in a handler");
+}
+
+void DeleteNested(void *, void *, u32, const void *, u32)
+{
+	delete gNested;
+}
+
+// Runs a nested modal loop that raises, then has the window deleted while the outer loop runs.
+void NestAndRaise(void *, void *, u32, const void *, u32)
+{
+	UApplication::PostMessage(1001, nullptr, 0, 0, Raise, nullptr, nullptr);
+	try {
+		gNested->ProcessModal();
+	} catch (const std::runtime_error &) {
+		gInnerRaised = true;
+	}
+	UApplication::PostMessage(1002, nullptr, 0, 0, DeleteNested, nullptr, nullptr);
+}
+
+}
+
+TEST(Window, AModalLoopThatRaisesLeavesTheOuterLoopWatchingItsWindow)
+{
+	TestApp();
+	gNested = new CWindow(SRect(100, 100, 200, 200), windowLayer_Modal);
+	new CView(gNested, SRect(0, 0, 100, 100));
+	gInnerRaised = false;
+	CTimedSteps steps;
+	bool fired;
+	ArmWatchdog(steps, fired);
+	UApplication::PostMessage(1000, nullptr, 0, 0, NestAndRaise, nullptr, nullptr);
+	EXPECT_FALSE(gNested->ProcessModal()) << "the outer loop saw its window go";
+	EXPECT_TRUE(gInnerRaised);
+	EXPECT_FALSE(fired);
 }
