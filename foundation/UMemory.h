@@ -88,10 +88,10 @@ private:
 	THdl mHdl;
 };
 
-// Keeps a handle locked for its scope; Data() is the handle's data, null for a null handle.
+// Keeps a handle locked for its scope; Data() is the handle's data.
 class StHandleLocker {
 public:
-	explicit StHandleLocker(THdl inHdl) : mHdl(inHdl), mData(inHdl ? UMemory::Lock(inHdl) : nullptr) {}
+	explicit StHandleLocker(THdl inHdl) : mHdl(inHdl), mData(UMemory::Lock(inHdl)) {}
 	~StHandleLocker() { UMemory::Unlock(mHdl); }
 	StHandleLocker(const StHandleLocker &) = delete;
 	StHandleLocker &operator=(const StHandleLocker &) = delete;

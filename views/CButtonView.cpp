@@ -112,16 +112,25 @@ void CButtonView::UpdateActive()
 void CButtonView::Draw(TImage inImage, const SRect &, u32 inDepth)
 {
 	UGraphics::SetFont(inImage, mFont);
-	StHandleLocker lock(mTitle);
 	SButtonInfo info = {};
-	info.title = lock.Data();
-	info.titleLength = mTitle ? UMemory::GetSize(mTitle) : 0;
 	if (mIsDefault) info.flags |= buttonFlag_Default;
 	if (inDepth < 4) info.flags |= buttonFlag_LowColor;
-	if (mIsDrawDisabled) UButton::DrawDisabled(inImage, mBounds, info);
-	else if (mIsHilited || mIsFlashHilited) UButton::DrawHilited(inImage, mBounds, info);
-	else if (mIsFocused) UButton::DrawFocused(inImage, mBounds, info);
-	else UButton::Draw(inImage, mBounds, info);
+	if (!mTitle) {
+		DrawLook(inImage, info);
+		return;
+	}
+	StHandleLocker lock(mTitle);
+	info.title = lock.Data();
+	info.titleLength = UMemory::GetSize(mTitle);
+	DrawLook(inImage, info);
+}
+
+void CButtonView::DrawLook(TImage inImage, const SButtonInfo &inInfo) const
+{
+	if (mIsDrawDisabled) UButton::DrawDisabled(inImage, mBounds, inInfo);
+	else if (mIsHilited || mIsFlashHilited) UButton::DrawHilited(inImage, mBounds, inInfo);
+	else if (mIsFocused) UButton::DrawFocused(inImage, mBounds, inInfo);
+	else UButton::Draw(inImage, mBounds, inInfo);
 }
 
 void CButtonView::MouseDown(const SMouseMsgData &inMsg)

@@ -5,6 +5,7 @@
 
 class CButtonView;
 class CContainerView;
+struct SButtonInfo;
 
 // One button for the builders.
 struct SButtons {
@@ -63,5 +64,6 @@ protected:
 
 private:
 	bool IsCancelView() const;
+	void DrawLook(TImage inImage, const SButtonInfo &inInfo) const;
 	static CButtonView *Make(CContainerView *inContainer, const SRect &inRect, const SButtons &inButton);
 };

@@ -57,12 +57,23 @@ void CCheckBoxView::UpdateActive()
 void CCheckBoxView::Draw(TImage inImage, const SRect &, u32)
 {
 	if (mFont) UGraphics::SetFont(inImage, mFont);
+	SCheckBoxInfo info = {mStyle, mMark, nullptr, 0};
+	if (!mTitle) {
+		DrawLook(inImage, info);
+		return;
+	}
 	StHandleLocker lock(mTitle);
-	SCheckBoxInfo info = {mStyle, mMark, lock.Data(), mTitle ? UMemory::GetSize(mTitle) : 0};
-	if (mIsDrawDisabled) UCheckBox::DrawDisabled(inImage, mBounds, info);
-	else if (mIsHilited) UCheckBox::DrawHilited(inImage, mBounds, info);
-	else if (mIsFocused) UCheckBox::DrawFocused(inImage, mBounds, info);
-	else UCheckBox::Draw(inImage, mBounds, info);
+	info.title = lock.Data();
+	info.titleLength = UMemory::GetSize(mTitle);
+	DrawLook(inImage, info);
+}
+
+void CCheckBoxView::DrawLook(TImage inImage, const SCheckBoxInfo &inInfo) const
+{
+	if (mIsDrawDisabled) UCheckBox::DrawDisabled(inImage, mBounds, inInfo);
+	else if (mIsHilited) UCheckBox::DrawHilited(inImage, mBounds, inInfo);
+	else if (mIsFocused) UCheckBox::DrawFocused(inImage, mBounds, inInfo);
+	else UCheckBox::Draw(inImage, mBounds, inInfo);
 }
 
 void CCheckBoxView::MouseDown(const SMouseMsgData &inMsg)

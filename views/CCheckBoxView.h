@@ -3,6 +3,8 @@
 // Radio buttons of a group are linked by their owner into a ring through mNext.
 #include "CView.h"
 
+struct SCheckBoxInfo;
+
 class CCheckBoxView : public CView {
 public:
 	CCheckBoxView(CViewHandler *inHandler, const SRect &inBounds);
@@ -36,4 +38,5 @@ protected:
 
 private:
 	void Mark();
+	void DrawLook(TImage inImage, const SCheckBoxInfo &inInfo) const;
 };

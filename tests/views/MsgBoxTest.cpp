@@ -136,6 +136,21 @@ CWindow *FrontBox()
 	return gWindowList.GetCount() ? gWindowList.GetWindow(gWindowList.GetCount()) : nullptr;
 }
 
+bool IsBoxReady()
+{
+	CWindow *w = FrontBox();
+	return w && w->mView && w->mView->mState == viewState_Focused;
+}
+
+// Runs the step once the box has the focus (a busy machine may be slow to show it), looking every 50 ms.
+void WhenReady(CTimedSteps &ioSteps, std::function<void()> inStep)
+{
+	ioSteps.At(50, [&ioSteps, inStep] {
+		if (IsBoxReady()) inStep();
+		else WhenReady(ioSteps, inStep);
+	});
+}
+
 void SendKey(u16 inCode, u16 inChar)
 {
 	SKeyMsgData k = Key(inCode, inChar);
@@ -322,11 +337,13 @@ TEST(MsgBox, EscapeChoosesTheCancelButtonOnlyWhenThereIsOne)
 		CTimedSteps steps;
 		bool fired, stillUp = false;
 		ArmWatchdog(steps, fired);
-		steps.At(300, [&] { SendKey(c.code, c.ch); });
-		// A box that ignored the key is still up; Return then answers 1.
-		steps.At(900, [&] {
-			stillUp = true;
-			SendKey(kKey_Return, 13);
+		// A box that ignored the key is still up 600 ms later; Return then answers 1.
+		WhenReady(steps, [&] {
+			SendKey(c.code, c.ch);
+			steps.At(600, [&] {
+				stillUp = true;
+				SendKey(kKey_Return, 13);
+			});
 		});
 		u32 windows = gWindowList.GetCount();
 		u16 answer = MsgBox(Box(SPStr("Proceed?"), SPStr("Yes"), c.two ? (const u8 *)SPStr("No") : nullptr));
@@ -343,13 +360,13 @@ TEST(MsgBox, TheCloseBoxChangesNothing)
 	CTimedSteps steps;
 	bool fired, stillUp = false;
 	ArmWatchdog(steps, fired);
-	steps.At(300, [] {
+	WhenReady(steps, [&] {
 		SMouseMsgData m = MouseAt(0, 0, 0);
 		if (CWindow *w = FrontBox()) w->HandleMessage(nullptr, msg_Close, &m, sizeof(m));
-	});
-	steps.At(900, [&] {
-		stillUp = true;
-		SendKey(kKey_Escape, 27);
+		steps.At(600, [&] {
+			stillUp = true;
+			SendKey(kKey_Escape, 27);
+		});
 	});
 	EXPECT_EQ(MsgBox(Box(SPStr("Close me?"), nullptr, SPStr("Cancel"))), 2);
 	EXPECT_FALSE(fired);
