@@ -275,49 +275,6 @@ void UGraphics::CopyPixelsMasked(TImage inDest, SPoint inDestPt, TImage inSource
 	::ImageList_Destroy(list);
 }
 
-namespace {
-
-void TransCopy8To8(u32 inTransColor, u8 *outRows, u32 inDestStride, const u8 *inSrcRows, u32 inSrcStride,
-	u32 inWidth, u32 inRows, const u32 *inSrcTable, u32 inSrcCount, const u32 *inDestTable, u32 inDestCount)
-{
-	u32 srcCount = std::min<u32>(inSrcCount, 256), destCount = std::min<u32>(inDestCount, 256);
-	u8 map[256];
-	bool same = srcCount == destCount && UMemory::Equal(inSrcTable, inDestTable, srcCount * 4);
-	for (u32 i = 0; i < 256; i++)
-		map[i] = same || i >= srcCount ? (u8)i : (u8)UGraphics::GetNearestColor(inSrcTable[i], inDestTable, destCount);
-	u32 transIndex;
-	bool skip = UGraphics::GetExactColor(inTransColor, inSrcTable, srcCount, transIndex);
-	for (u32 y = 0; y < inRows; y++) {
-		const u8 *s = inSrcRows + (size_t)y * inSrcStride;
-		u8 *d = outRows + (size_t)y * inDestStride;
-		for (u32 x = 0; x < inWidth; x++)
-			if (!skip || s[x] != transIndex) d[x] = map[s[x]];
-	}
-}
-
-u32 ToBGR(u32 inRGB0)
-{
-	return ((inRGB0 & 0xFF) << 16) | (inRGB0 & 0xFF00) | ((inRGB0 >> 16) & 0xFF);
-}
-
-void TransCopy8To32(u32 inTransColor, u32 *outRows, u32 inDestStride, const u8 *inSrcRows, u32 inSrcStride,
-	u32 inWidth, u32 inRows, const u32 *inTable, u32 inCount)
-{
-	u32 count = std::min<u32>(inCount, 256);
-	u32 table[256] = {};
-	for (u32 i = 0; i < count; i++) table[i] = ToBGR(inTable[i]);
-	u32 transIndex;
-	bool skip = UGraphics::GetExactColor(inTransColor, inTable, count, transIndex);
-	for (u32 y = 0; y < inRows; y++) {
-		const u8 *s = inSrcRows + (size_t)y * inSrcStride;
-		u32 *d = (u32 *)((u8 *)outRows + (size_t)y * inDestStride);
-		for (u32 x = 0; x < inWidth; x++)
-			if (!skip || s[x] != transIndex) d[x] = table[s[x]];
-	}
-}
-
-}
-
 void UGraphics::CopyPixelsTrans(TImage inDest, SPoint inDestPt, const SPixmap &inSource, SPoint inSrcPt,
 	u32 inWidth, u32 inHeight, u32 inTransColor, u32)
 {
@@ -365,10 +322,10 @@ void UGraphics::CopyPixelsTrans(TImage inDest, SPoint inDestPt, const SPixmap &i
 	u32 stride = (u32)_AlignedImageBytes(inWidth, 1, depth);
 	const u8 *src = PixmapRow(inSource, inSrcPt.y) + inSrcPt.x;
 	if (depth == 8)
-		TransCopy8To8(inTransColor, (u8 *)bits, stride, src, inSource.rowBytes, inWidth, inHeight,
+		_GRTransCopy8To8(inTransColor, (u8 *)bits, stride, src, inSource.rowBytes, inWidth, inHeight,
 			inSource.colorTab, inSource.colorCount, destTable, destCount);
 	else
-		TransCopy8To32(inTransColor, (u32 *)bits, stride, src, inSource.rowBytes, inWidth, inHeight,
+		_GRTransCopy8To32(inTransColor, (u32 *)bits, stride, src, inSource.rowBytes, inWidth, inHeight,
 			inSource.colorTab, inSource.colorCount);
 	::BitBlt(inDest->dc, inDestPt.x, inDestPt.y, (int)inWidth, (int)inHeight, work.dc, 0, 0, SRCCOPY);
 }

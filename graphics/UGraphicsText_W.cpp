@@ -68,12 +68,17 @@ UINT BoxFormat(u32 inAlign)
 	return format;
 }
 
+void DrawBytes(TImage inImage, const SRect &inRect, const void *inText, u32 inLength, UINT inFormat)
+{
+	RECT r = { inRect.left, inRect.top, inRect.right, inRect.bottom };
+	::DrawTextA(inImage->dc, (const char *)inText, (int)inLength, &r, inFormat);
+}
+
 void DrawMapped(TImage inImage, const SRect &inRect, const void *inText, u32 inLength, UINT inFormat)
 {
 	Require(inImage);
 	StPtr copy(NewMappedCopy(inText, inLength));
-	RECT r = { inRect.left, inRect.top, inRect.right, inRect.bottom };
-	::DrawTextA(inImage->dc, (const char *)(TPtr)copy, (int)inLength, &r, inFormat);
+	DrawBytes(inImage, inRect, (TPtr)copy, inLength, inFormat);
 }
 
 }
@@ -200,6 +205,12 @@ void UGraphics::DrawTruncText(TImage inImage, const SRect &inRect, const void *i
 	u32 inAlign)
 {
 	DrawMapped(inImage, inRect, inText, inLength, SingleLineFormat(inAlign) | DT_END_ELLIPSIS);
+}
+
+void _DrawTruncTextUnmapped(TImage inImage, const SRect &inRect, const void *inText, u32 inLength, u32 inAlign)
+{
+	Require(inImage);
+	DrawBytes(inImage, inRect, inText, inLength, SingleLineFormat(inAlign) | DT_END_ELLIPSIS);
 }
 
 void UGraphics::DrawTextBox(TImage inImage, const SRect &inBox, const SRect &, const void *inText, u32 inLength,

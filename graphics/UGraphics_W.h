@@ -49,6 +49,8 @@ TFontDescObj *_UFGetDefaultFont();
 void _UFMakeLogFont(LOGFONTA &outFont, const void *inFace, u32 inSize, u32 inEffect);
 // The ink brush, or the context's own brush before an ink colour was set.
 HBRUSH _InkBrush(TImage inImage);
+// DrawTruncText without the character mapping: the bytes are drawn as they are.
+void _DrawTruncTextUnmapped(TImage inImage, const SRect &inRect, const void *inText, u32 inLength, u32 inAlign);
 // The wide-open rectangle that stands for no clipping.
 extern const SRect _kWideOpenRect;
 
