@@ -291,16 +291,27 @@ bool CWindow::ProcessModal()
 	bool *outer = mAlive;
 	mAlive = &alive;
 	// Look between processing and sleeping: the pass that queues the hit must not be followed by a wait.
-	while (!HasHit() && !UApplication::IsQuitting()) {
-		UApplication::Process();
-		if (!alive) break;
-		if (HasHit() || UApplication::IsQuitting()) break;
-		UApplication::Sleep();
-		if (!alive) break;
+	try {
+		while (!HasHit() && !UApplication::IsQuitting()) {
+			UApplication::Process();
+			if (!alive) break;
+			if (HasHit() || UApplication::IsQuitting()) break;
+			UApplication::Sleep();
+			if (!alive) break;
+		}
+	} catch (...) {
+		EndModalPass(this, alive, outer);	// the flag on this frame must not outlive it
+		throw;
 	}
-	if (alive) mAlive = outer;
-	else if (outer) *outer = false;
+	EndModalPass(this, alive, outer);
 	return alive;
+}
+
+// Static: the window may be gone.
+void CWindow::EndModalPass(CWindow *inWindow, bool inAlive, bool *inOuter)
+{
+	if (inAlive) inWindow->mAlive = inOuter;
+	else if (inOuter) *inOuter = false;
 }
 
 bool CWindow::GetHit(SHitMsgData &outHit, u32 inMaxDataSize)

@@ -63,5 +63,6 @@ public:
 
 private:
 	void ClearHitQueue();
+	static void EndModalPass(CWindow *inWindow, bool inAlive, bool *inOuter);
 	bool *mAlive;	// the innermost modal loop's liveness flag, cleared when the window goes
 };
