@@ -1,22 +1,39 @@
 // The scene program of the end-to-end view tests: it opens one scene of windows at fixed screen places, so a
-// script can click known coordinates, and prints every hit, focus change and modal answer as one line.
-//   view_scenes SCENE [-QuitAfter MS]
+// script can click known coordinates, and prints every hit, focus change, message box and answer as one line.
+//   view_scenes SCENE [BOX] [-Close] [-QuitAfter MS]
 #include "CApplication.h"
+#include "CBoxView.h"
+#include "CButtonView.h"
+#include "CCheckBoxView.h"
+#include "CColorView.h"
 #include "CContainerView.h"
+#include "CIconView.h"
+#include "CLabelView.h"
 #include "CWindow.h"
+#include "MsgBox.h"
 #include "UApplication.h"
 #include "UError.h"
+#include "UFileSys.h"
 #include "UGraphics.h"
+#include "UMemory.h"
+#include "UProgressBar.h"
+#include "URez.h"
 #include "UTimer.h"
+#include "UWindow_W.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
 
 namespace {
 
 enum { kCloseWindowID = 1023 };	// the application's rule: a hit of this view deletes its window
 enum { hit_Press = 1, hit_Release = 2, hit_Key = 3 };
+enum { kOpenModalID = 41 };
+enum { kBoxWatchMillisecs = 100, kGreyedBoxDelay = 1500 };
 
 void Say(const char *inFormat, ...)
 {
@@ -28,16 +45,20 @@ void Say(const char *inFormat, ...)
 	std::fflush(stdout);
 }
 
-struct STitle {
-	char text[256];
-};
-
-STitle TitleOf(CWindow *inWindow)
+std::string TitleOf(CWindow *inWindow)
 {
-	STitle t;
-	u32 n = inWindow && inWindow->mWindow ? UWindow::GetTitle(inWindow->mWindow, t.text, sizeof(t.text) - 1) : 0;
-	t.text[n] = 0;
-	return t;
+	char text[256];
+	u32 n = inWindow && inWindow->mWindow ? UWindow::GetTitle(inWindow->mWindow, text, sizeof(text)) : 0;
+	return std::string(text, n);
+}
+
+// A length-prefixed copy of a C string, kept for the program's life.
+const u8 *PString(const char *inText)
+{
+	static std::deque<std::string> sKept;	// its elements never move
+	size_t n = std::strlen(inText);
+	sKept.push_back(std::string(1, (char)(n < 255 ? n : 255)) + std::string(inText, n < 255 ? n : 255));
+	return (const u8 *)sKept.back().data();
 }
 
 // A view that fills its bounds with its colour, frames itself while focused and reports presses, releases and
@@ -101,14 +122,24 @@ private:
 	SColor mColor;
 };
 
+// A passive view that draws a progress bar.
+class CProgressView : public CView {
+public:
+	CProgressView(CViewHandler *inHandler, const SRect &inBounds, u32 inValue, u32 inMax)
+		: CView(inHandler, inBounds), mInfo{inValue, inMax, 0}
+	{
+		SetVisible(true);
+	}
+	void Draw(TImage inImage, const SRect &, u32) override { UProgressBar::Draw(inImage, mBounds, mInfo); }
+
+private:
+	SProgressBarInfo mInfo;
+};
+
 CWindow *NewSceneWindow(const SRect &inContent, u16 inLayer, const char *inTitle, u16 inOptions = 0)
 {
 	CWindow *win = new CWindow(inContent, inLayer, inOptions);
-	u8 title[256];
-	size_t n = std::strlen(inTitle);
-	title[0] = (u8)n;
-	std::memcpy(title + 1, inTitle, n);
-	UWindow::SetTitle(win->mWindow, title);
+	UWindow::SetTitle(win->mWindow, PString(inTitle));
 	return win;
 }
 
@@ -126,12 +157,39 @@ CContainerView *NewContainer(CContainerView *inParent, const SRect &inBounds)
 	return c;
 }
 
+CButtonView *NewButton(CContainerView *inParent, const SRect &inBounds, u32 inID, const char *inTitle)
+{
+	CButtonView *b = new CButtonView(inParent, inBounds, 0, PString(inTitle), false, nullptr);
+	b->mID = inID;
+	b->SetVisible(true);
+	return b;
+}
+
+CCheckBoxView *NewCheckBox(CContainerView *inParent, const SRect &inBounds, u32 inID, const char *inTitle,
+	u16 inStyle = 0)
+{
+	CCheckBoxView *c = new CCheckBoxView(inParent, inBounds);
+	c->mID = inID;
+	c->SetTitle(inTitle, (u32)std::strlen(inTitle));
+	c->SetStyle(inStyle);
+	c->SetVisible(true);
+	return c;
+}
+
+CLabelView *NewLabel(CContainerView *inParent, const SRect &inBounds, const char *inText)
+{
+	CLabelView *l = new CLabelView(inParent, inBounds, PString(inText), nullptr);
+	l->SetVisible(true);
+	return l;
+}
+
 void Show(CWindow *inWindow)
 {
 	UWindow::SetVisible(inWindow->mWindow, 1);
 }
 
-// Overlapping children, two levels of nesting and a view that closes the window. Tab order: 11, 21, 22, 31, 12, 1023.
+// Overlapping test views in nested containers and a view that closes the window.
+// Tab order: 11, 21, 22, 31, 12, 1023.
 void OpenNested()
 {
 	const SRect content(100, 100, 500, 400);
@@ -173,8 +231,6 @@ void RunModalWindow()
 	Say("modal end");
 }
 
-enum { kOpenModalID = 41 };
-
 void OpenDocument()
 {
 	const SRect content(100, 100, 500, 300);
@@ -191,6 +247,132 @@ void OpenModalQuit()
 	RunModalWindow();
 }
 
+// A default and a cancel button made by the pair builder, a plain, a disabled and a closing button.
+void OpenButtons()
+{
+	const SRect content(100, 100, 500, 300);
+	CWindow *win = NewSceneWindow(content, windowLayer_Document, "Buttons");
+	CContainerView *root = NewRoot(win, content);
+	const SButtons pair[2] = {{1, PString("OK"), buttonOpt_Default, nullptr},
+		{2, PString("Cancel"), buttonOpt_Cancel, nullptr}};
+	CButtonView::BuildButtons(root, SRect(20, 20, 380, 60), pair);
+	NewButton(root, SRect(20, 80, 104, 100), 3, "Plain");
+	NewButton(root, SRect(130, 80, 214, 100), 4, "Disabled")->SetEnable(false);
+	NewButton(root, SRect(240, 80, 324, 100), kCloseWindowID, "Close");
+	Show(win);
+}
+
+std::vector<CCheckBoxView *> gChecks;
+
+// Two check boxes (the second disabled) and a ring of three radio buttons with the second marked.
+void OpenChecks()
+{
+	const SRect content(100, 100, 500, 300);
+	CWindow *win = NewSceneWindow(content, windowLayer_Document, "Checks");
+	CContainerView *root = NewRoot(win, content);
+	gChecks.push_back(NewCheckBox(root, SRect(20, 20, 150, 40), 11, "Alpha"));
+	gChecks.push_back(NewCheckBox(root, SRect(20, 50, 150, 70), 12, "Beta"));
+	gChecks.back()->SetEnable(false);
+	for (u32 i = 0; i < 3; i++) {
+		const char *titles[] = {"One", "Two", "Three"};
+		gChecks.push_back(NewCheckBox(root, SRect(200, 20 + 30 * (s32)i, 330, 40 + 30 * (s32)i), 21 + i, titles[i], 1));
+	}
+	for (u32 i = 2; i < 5; i++) gChecks[i]->mNext = gChecks[i == 4 ? 2 : i + 1];
+	gChecks[3]->SetMark(1);
+	Show(win);
+}
+
+void SayMarks()
+{
+	std::string line = "marks";
+	for (CCheckBoxView *c : gChecks) line += " " + std::to_string(c->mID) + "=" + std::to_string(c->mMark);
+	Say("%s", line.c_str());
+}
+
+// Every box style, a progress bar at 30 of 100, a colour swatch, an icon view and a label that wraps.
+void OpenBoxes()
+{
+	const SRect content(100, 100, 600, 400);
+	CWindow *win = NewSceneWindow(content, windowLayer_Document, "Boxes");
+	CContainerView *root = NewRoot(win, content);
+	const u16 styles[] = {boxStyle_Etched, boxStyle_Sunken, boxStyle_Raised, boxStyle_Bar, 4, 7};
+	for (s32 i = 0; i < 6; i++) {
+		CBoxView *box = new CBoxView(root, SRect(20 + i % 3 * 160, 20 + i / 3 * 70, 160 + i % 3 * 160, 80 + i / 3 * 70),
+			styles[i], i == 0 ? PString("Group") : nullptr, nullptr);
+		box->SetVisible(true);
+	}
+	new CProgressView(root, SRect(20, 170, 224, 186), 30, 100);
+	CColorView *swatch = new CColorView(root, SRect(250, 160, 290, 200));
+	swatch->SetColor(color_Orange);
+	swatch->SetVisible(true);
+	CIconView *icon = new CIconView(root, SRect(320, 160, 352, 192));
+	icon->SetIconID(1002);
+	icon->SetVisible(true);
+	NewLabel(root, SRect(20, 220, 120, 290), "A label whose text wraps onto several lines");
+	Show(win);
+}
+
+struct SBoxChoice {
+	const char *name;
+	u16 (*run)();
+};
+
+u16 RecordBox()
+{
+	SMsgBox box = {};
+	box.title = PString("Record");
+	box.message = PString("A box made from a record.");
+	box.button1 = PString("Fine");
+	return MsgBox(box);
+}
+
+u16 ThreeButtonBox()
+{
+	return MsgBox(1000, PString("notes"));
+}
+
+u16 PercentBox()
+{
+	return MsgBox(1001);
+}
+
+const SBoxChoice kBoxes[] = {{"record", RecordBox}, {"three", ThreeButtonBox}, {"percent", PercentBox}};
+const SBoxChoice *gBox = &kBoxes[0];
+// Cleared before each message box: a new box may take the freed one's place, so the watcher is told of each.
+bool gBoxReported = true;
+
+// One box after the other until the program quits.
+void OpenMsgBoxes()
+{
+	do {
+		gBoxReported = false;
+		u16 answer = gBox->run();
+		Say("answer %u", (unsigned)answer);
+	} while (!UApplication::IsQuitting());
+}
+
+void RunGreyedBox(void *, void *inTimer, u32, const void *, u32)
+{
+	UTimer::Dispose((TTimer)inTimer);
+	SMsgBox box = {};
+	box.title = PString("Over");
+	box.message = PString("The document behind is blocked.");
+	gBoxReported = false;
+	Say("answer %u", (unsigned)MsgBox(box));
+}
+
+// A document with controls; a box comes over it after a delay.
+void OpenGreyed()
+{
+	const SRect content(100, 500, 500, 650);
+	CWindow *win = NewSceneWindow(content, windowLayer_Document, "Greyed");
+	CContainerView *root = NewRoot(win, content);
+	NewButton(root, SRect(20, 20, 104, 44), 5, "Push");
+	NewCheckBox(root, SRect(20, 60, 150, 80), 6, "Check");
+	Show(win);
+	UTimer::StartNew(RunGreyedBox, nullptr, kGreyedBoxDelay, 0);
+}
+
 struct SScene {
 	const char *name;
 	void (*open)();
@@ -200,19 +382,44 @@ const SScene kScenes[] = {
 	{"nested", OpenNested},
 	{"modal", OpenDocument},
 	{"modal-quit", OpenModalQuit},
+	{"buttons", OpenButtons},
+	{"checks", OpenChecks},
+	{"boxes", OpenBoxes},
+	{"msgbox", OpenMsgBoxes},
+	{"greyed", OpenGreyed},
 };
+
+// The text of a message box's label (view id 4), or empty.
+std::string LabelText(CWindow *inWindow)
+{
+	CContainerView *root = dynamic_cast<CContainerView *>(inWindow->mView);
+	CView *v;
+	for (u32 i = 0; root && root->GetNextView(v, i);) {
+		CLabelView *label = dynamic_cast<CLabelView *>(v);
+		if (!label || label->mID != 4 || !label->mText) continue;
+		StHandleLocker lock(label->mText);
+		return std::string((const char *)lock.Data(), UMemory::GetSize(label->mText));
+	}
+	return std::string();
+}
 
 class CSceneApp : public CApplication {
 public:
-	explicit CSceneApp(u32 inQuitAfter) : mQuitTimer(nullptr)
+	CSceneApp(u32 inQuitAfter, bool inCloseBoxes) : mCloseBoxes(inCloseBoxes)
 	{
 		if (inQuitAfter) mQuitTimer = UTimer::StartNew(MessageHandler, this, inQuitAfter, 0);
+		mBoxWatch = UTimer::StartNew(MessageHandler, this, kBoxWatchMillisecs, 1);
 	}
-	~CSceneApp() override { UTimer::Dispose(mQuitTimer); }
+	~CSceneApp() override
+	{
+		UTimer::Dispose(mQuitTimer);
+		UTimer::Dispose(mBoxWatch);
+	}
 
 	void Timer(TTimer inTimer) override
 	{
 		if (inTimer == mQuitTimer) UserQuit();
+		else if (inTimer == mBoxWatch) WatchBoxes();
 	}
 
 	// A box would stop the script: errors are printed instead.
@@ -220,19 +427,40 @@ public:
 
 	void WindowHit(CWindow *inWindow, const SHitMsgData &inHit) override
 	{
-		STitle title = TitleOf(inWindow);
-		Say("hit window=%s id=%u cmd=%u type=%u part=%u param=%u", title.text, (unsigned)inHit.id,
+		std::string title = TitleOf(inWindow);
+		Say("hit window=%s id=%u cmd=%u type=%u part=%u param=%u", title.c_str(), (unsigned)inHit.id,
 			(unsigned)inHit.cmd, (unsigned)inHit.type, (unsigned)inHit.part, (unsigned)inHit.param);
 		if (inHit.id == kCloseWindowID) {
 			delete inWindow;
-			Say("closed %s", title.text);
+			Say("closed %s", title.c_str());
 		} else if (inHit.id == kOpenModalID && inHit.type == hit_Release && inHit.param) {
 			RunModalWindow();
+		} else if (title == "Checks") {
+			SayMarks();
 		}
 	}
 
 private:
-	TTimer mQuitTimer;
+	// Tells where each new modal window shows (message boxes are placed by the system) and what its label says.
+	void WatchBoxes()
+	{
+		TWindow front = UWindow::GetFront(windowLayer_Modal);
+		if (!front || !UWindow::IsVisible(front) || gBoxReported) return;
+		gBoxReported = true;
+		CWindow *box = static_cast<CWindow *>(UWindow::GetRef(front));
+		SRect b;
+		UWindow::GetBounds(front, b);
+		Say("box title=%s left=%d top=%d right=%d bottom=%d", TitleOf(box).c_str(), (int)b.left, (int)b.top,
+			(int)b.right, (int)b.bottom);
+		Say("label %s", LabelText(box).c_str());
+		if (!mCloseBoxes) return;
+		::PostMessageA(_Rec(front)->hwnd, WM_CLOSE, 0, 0);	// what the system's close command sends
+		Say("close sent");
+	}
+
+	TTimer mQuitTimer = nullptr;
+	TTimer mBoxWatch = nullptr;
+	bool mCloseBoxes;
 };
 
 const SScene *FindScene(const char *inName)
@@ -249,21 +477,113 @@ u32 QuitAfter(int argc, char **argv)
 	return 0;
 }
 
+bool HasSwitch(int argc, char **argv, const char *inSwitch)
+{
+	for (int i = 2; i < argc; i++)
+		if (std::strcmp(argv[i], inSwitch) == 0) return true;
+	return false;
+}
+
+bool ChooseBox(int argc, char **argv)
+{
+	if (argc < 3 || argv[2][0] == '-') return true;
+	for (const SBoxChoice &b : kBoxes)
+		if (std::strcmp(b.name, argv[2]) == 0) {
+			gBox = &b;
+			return true;
+		}
+	return false;
+}
+
+std::string ProgramFolder()
+{
+	char path[MAX_PATH];
+	DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof(path));
+	std::string folder(path, n);
+	return folder.substr(0, folder.rfind('\\'));
+}
+
+u32 FileRead(void *inRef, u32 inOffset, void *outData, u32 inSize)
+{
+	return UFileSys::Read((TFileSysRef)inRef, inOffset, outData, inSize);
+}
+
+u32 FileSize(void *inRef)
+{
+	return UFileSys::GetSize((TFileSysRef)inRef);
+}
+
+// The test items beside the program and the product's data file (its icons) one folder up.
+class StSceneResources {
+public:
+	StSceneResources()
+	{
+		std::string folder = ProgramFolder();
+		Add(folder + "\\Data\\fixtures.dat");
+		Add(folder.substr(0, folder.rfind('\\')) + "\\Data\\corvane.dat");
+	}
+	~StSceneResources()
+	{
+		for (TRez r : mRez) URez::Dispose(r);
+		for (TFileSysRef f : mFiles) UFileSys::Dispose(f);
+	}
+
+private:
+	void Add(const std::string &inPath)
+	{
+		StFileSysRef file(_FSNewRefFromWinPath(inPath.c_str(), (u32)inPath.size()));
+		UFileSys::Open(file.mRef, kFSPerm_Read);
+		TRez rez = URez::New(FileRead, nullptr, FileSize, nullptr, nullptr, file.mRef, false);
+		mFiles.push_back(file.mRef);
+		file.mRef = nullptr;
+		mRez.push_back(rez);
+		URez::AddSearchChainEnd(rez);
+	}
+
+	std::vector<TRez> mRez;
+	std::vector<TFileSysRef> mFiles;
+};
+
+// The system colours the controls are drawn in, for the script's pixel checks.
+void SayColors()
+{
+	const struct { const char *name; int index; } kColors[] = {{"face", COLOR_BTNFACE}, {"light", COLOR_3DLIGHT},
+		{"hilight", COLOR_3DHILIGHT}, {"shadow", COLOR_3DSHADOW}, {"dkshadow", COLOR_3DDKSHADOW},
+		{"text", COLOR_BTNTEXT}, {"back", COLOR_MENU}, {"caption", COLOR_ACTIVECAPTION}};
+	std::string line = "colors";
+	for (const auto &c : kColors) {
+		COLORREF rgb = ::GetSysColor(c.index);
+		char hex[8];
+		std::snprintf(hex, sizeof(hex), "%02X%02X%02X", GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+		line += std::string(" ") + c.name + "=" + hex;
+	}
+	Say("%s", line.c_str());
+}
+
+void Usage()
+{
+	std::fprintf(stderr, "usage: view_scenes SCENE [BOX] [-Close] [-QuitAfter MS]\n  scenes:");
+	for (const SScene &s : kScenes) std::fprintf(stderr, " %s", s.name);
+	std::fprintf(stderr, "\n  boxes of msgbox:");
+	for (const SBoxChoice &b : kBoxes) std::fprintf(stderr, " %s", b.name);
+	std::fprintf(stderr, "\n");
+}
+
 }
 
 int main(int argc, char **argv)
 {
 	const SScene *scene = argc >= 2 ? FindScene(argv[1]) : nullptr;
-	if (!scene) {
-		std::fprintf(stderr, "usage: view_scenes SCENE [-QuitAfter MS]; scenes:");
-		for (const SScene &s : kScenes) std::fprintf(stderr, " %s", s.name);
-		std::fprintf(stderr, "\n");
+	if (!scene || !ChooseBox(argc, argv)) {
+		Usage();
 		return 2;
 	}
 	try {
-		CSceneApp app(QuitAfter(argc, argv));
-		scene->open();
+		StSceneResources resources;	// outlives the windows, whose icons it holds
+		CSceneApp app(QuitAfter(argc, argv), HasSwitch(argc, argv, "-Close"));
+		SayColors();
 		Say("ready %s", scene->name);
+		scene->open();
 		app.Run();
 	} catch (const SError &err) {
 		Say("error %d/%d", (int)err.type, (int)err.id);
