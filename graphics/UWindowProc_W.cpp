@@ -148,7 +148,8 @@ void OnKey(SWindow *inWindow, UINT inMsg, WPARAM inWParam, LPARAM inLParam)
 	key.mods = mods;
 	u32 id;
 	if (inMsg == WM_KEYUP || inMsg == WM_SYSKEYUP) id = msg_KeyUp;
-	else id = (inLParam & 0xFFFF) > 1 ? msg_KeyRepeat : msg_KeyDown;
+	// A held key's repeats mostly come one at a time: the previous-state bit marks them, not only the count.
+	else id = (inLParam & 0xFFFF) > 1 || (inLParam & (1 << 30)) ? msg_KeyRepeat : msg_KeyDown;
 	if (id == msg_KeyDown) {
 		u32 count;
 		TMessageProc proc;

@@ -305,6 +305,10 @@ TEST_F(Windows, KeysAndKeyCommands)
 	EXPECT_EQ(key.mods, kMod_Shift | kMod_Control);
 	::SendMessageA(H(w), WM_KEYDOWN, 'A', scanA | 2);
 	EXPECT_TRUE(Find(msg_KeyRepeat, w));
+	gReceived.clear();
+	::SendMessageA(H(w), WM_KEYDOWN, 'A', scanA | (1 << 30) | 1);	// a held key's repeat, one at a time
+	EXPECT_TRUE(Find(msg_KeyRepeat, w));
+	EXPECT_FALSE(Find(msg_KeyDown, w));
 	::SendMessageA(H(w), WM_KEYUP, 'A', scanA | 1);
 	EXPECT_TRUE(Find(msg_KeyUp, w));
 
