@@ -373,6 +373,14 @@ scene_checks() {
   expect "^marks 11=1 12=0 21=0 22=1 23=0\$"
   shot checks-marked
   expect_count checks-marked 25 27 7 7 "${col[text]}" "-gt 4"
+  # Held down, Space marks once: the system's repeats are no new presses.
+  xdotool keydown space sleep 1.5 keyup space
+  expect "$(hit Checks 11 3 1 0)"
+  expect "^marks 11=0 12=0 21=0 22=1 23=0\$"
+  expect_none hit 1
+  key space
+  expect "$(hit Checks 11 3 1 0)"
+  expect "^marks 11=1 12=0 21=0 22=1 23=0\$"
   # Pressed, moved out, released: no change; the next hit is the radio button clicked after it.
   press 80 30
   xdotool mousemove $((ox + 80)) $((oy + 150)) sleep 0.3 mouseup 1
