@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "TestDialogs.h"
 #include "TestFolder.h"
 #include "CTempFile.h"
 #include "UError.h"
@@ -124,25 +125,9 @@ public:
 	std::string mShownName;
 	std::atomic<bool> mFound{false};
 private:
-	static BOOL CALLBACK Find(HWND inWindow, LPARAM inParam)
-	{
-		char cls[16];
-		DWORD pid = 0;
-		::GetWindowThreadProcessId(inWindow, &pid);
-		if (pid == ::GetCurrentProcessId() && ::GetClassNameA(inWindow, cls, sizeof(cls)) && !std::strcmp(cls, "#32770") &&
-				::IsWindowVisible(inWindow)) {
-			*(HWND *)inParam = inWindow;
-			return FALSE;
-		}
-		return TRUE;
-	}
 	void Run(const std::string &inTypeName, bool inOK)
 	{
-		HWND dialog = nullptr;
-		for (int i = 0; i < 200 && !dialog; i++) {
-			::Sleep(50);
-			::EnumWindows(Find, (LPARAM)&dialog);
-		}
+		HWND dialog = WaitForOwnDialog(10000);
 		if (!dialog) return;
 		mFound = true;
 		::Sleep(200);
@@ -160,8 +145,7 @@ private:
 		// Saving over a file asks first: answer yes.
 		for (int i = 0; inOK && i < 40; i++) {
 			::Sleep(50);
-			HWND prompt = nullptr;
-			::EnumWindows(Find, (LPARAM)&prompt);
+			HWND prompt = FindOwnDialog();
 			if (!prompt) return;
 			if (prompt != dialog) {
 				::PostMessageA(prompt, WM_COMMAND, IDYES, 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "TestBytes.h"
+#include "TestRez.h"
 #include "UError.h"
 #include "UFileSys.h"
 #include "UMemory.h"
@@ -14,18 +15,7 @@ namespace {
 const u32 kTEST = 0x54455354;
 const u32 kEMSG = 0x454D5347;
 
-u32 MemRead(void *inContext, u32 inOffset, void *outData, u32 inSize)
-{
-	const Bytes &file = *static_cast<const Bytes *>(inContext);
-	if (inOffset >= file.size()) return 0;
-	u32 n = std::min<u32>(inSize, (u32)file.size() - inOffset);
-	std::memcpy(outData, file.data() + inOffset, n);
-	return n;
-}
-
-u32 MemSize(void *inContext) { return (u32)static_cast<const Bytes *>(inContext)->size(); }
-
-TRez Open(const Bytes &inFile) { return URez::New(MemRead, nullptr, MemSize, nullptr, nullptr, (void *)&inFile, false); }
+TRez Open(const Bytes &inFile) { return NewMemoryRez(inFile); }
 
 struct SItem {
 	u32 type;

@@ -1,4 +1,5 @@
 #include "ControlTest.h"
+#include "TestRez.h"
 #include "TestLoop.h"
 #include "UApplication.h"
 #include "UMemory.h"
@@ -62,20 +63,6 @@ void Activate(CView *inView)
 
 namespace {
 
-u32 MemRead(void *inContext, u32 inOffset, void *outData, u32 inSize)
-{
-	const Bytes &file = *static_cast<const Bytes *>(inContext);
-	if (inOffset >= file.size()) return 0;
-	u32 n = std::min<u32>(inSize, (u32)file.size() - inOffset);
-	std::memcpy(outData, file.data() + inOffset, n);
-	return n;
-}
-
-u32 MemSize(void *inContext)
-{
-	return (u32) static_cast<const Bytes *>(inContext)->size();
-}
-
 void Put(Bytes &ioData, u32 inValue, int inBytes)
 {
 	for (int i = inBytes - 1; i >= 0; i--) ioData.push_back((u8)(inValue >> (8 * i)));
@@ -85,7 +72,7 @@ void Put(Bytes &ioData, u32 inValue, int inBytes)
 
 StTestRez::StTestRez() : file(1, 0)	// items never start at offset 0
 {
-	rez = URez::New(MemRead, nullptr, MemSize, nullptr, nullptr, &file, true);
+	rez = NewMemoryRez(file, true);
 	URez::AddSearchChainEnd(rez);
 }
 

@@ -4,6 +4,7 @@
 #include "CIconView.h"
 #include "CLabelView.h"
 #include "CPictureView.h"
+#include "TestDialogs.h"
 #include "TestLoop.h"
 #include "UFontDesc.h"
 #include "UIcon.h"
@@ -147,25 +148,9 @@ public:
 	std::atomic<bool> mFound{false};
 
 private:
-	static BOOL CALLBACK Find(HWND inWindow, LPARAM inParam)
-	{
-		char cls[16];
-		DWORD pid = 0;
-		::GetWindowThreadProcessId(inWindow, &pid);
-		if (pid == ::GetCurrentProcessId() && ::GetClassNameA(inWindow, cls, sizeof(cls)) &&
-			!std::strcmp(cls, "#32770") && ::IsWindowVisible(inWindow)) {
-			*(HWND *)inParam = inWindow;
-			return FALSE;
-		}
-		return TRUE;
-	}
 	void Run(bool inOK, u32 inWaitMillisecs)
 	{
-		HWND dialog = nullptr;
-		for (u32 waited = 0; waited < inWaitMillisecs && !dialog; waited += 50) {
-			::Sleep(50);
-			::EnumWindows(Find, (LPARAM)&dialog);
-		}
+		HWND dialog = WaitForOwnDialog(inWaitMillisecs);
 		if (!dialog) return;
 		mFound = true;
 		::Sleep(200);
