@@ -341,7 +341,7 @@ void CView::SetTooltipMsg(const u8 *inText1, const u8 *inText2)
 {
 	UMemory::Dispose(mTooltipMsg1);
 	UMemory::Dispose(mTooltipMsg2);
-	mTooltipMsg1 = mTooltipMsg2 = nullptr;
+	mTooltipMsg1 = mTooltipMsg2 = nullptr;	// nothing freed stays held should a copy fail
 	mTooltipMsg1 = CopyText(inText1);
 	mTooltipMsg2 = CopyText(inText2);
 }
