@@ -369,6 +369,36 @@ u32 UFileSys::AppendToPath(void *ioData, u32 inSize, const void *inName, u32 inN
 	return inSize + 3 + inNameLength;
 }
 
+bool _FSCheckAndResolve(char *ioPath, u32 inMaxSize, u32 inOptions, u16 *outType, bool inMayResolve)
+{
+	if (!inOptions && !outType) return true;
+	bool brokenIsNull;
+	u16 type = _FSGetItemType(ioPath, inMaxSize, inOptions, inMayResolve, brokenIsNull);
+	if (outType) *outType = type;
+	if (brokenIsNull) return false;
+	if (type <= kFSItem_Missing) {
+		if ((inOptions & kFSNullIfNoParent) && type == kFSItem_MissingNoParent) return false;
+		if (inOptions & kFSNullIfMissing) return false;
+		if (inOptions & kFSFailIfMissing) {
+			if (inOptions & (kFSNullUnlessFile | kFSFailUnlessFile)) __Fail(errorType_FileSys, 103);
+			if (inOptions & (kFSNullUnlessFolder | kFSFailUnlessFolder)) __Fail(errorType_FileSys, 104);
+			__Fail(errorType_FileSys, 102);
+		}
+		return true;
+	}
+	if (inOptions & kFSNullIfExists) return false;
+	if (inOptions & kFSFailIfExists) __Fail(errorType_FileSys, 115);
+	if (inOptions & kFSNullUnlessFile) return type == kFSItem_File;
+	if (inOptions & kFSFailUnlessFile) {
+		if (type != kFSItem_File) __Fail(errorType_FileSys, 124);
+	} else if (inOptions & kFSNullUnlessFolder) {
+		return type == kFSItem_Folder;
+	} else if ((inOptions & kFSFailUnlessFolder) && type != kFSItem_Folder) {
+		__Fail(errorType_FileSys, 125);
+	}
+	return true;
+}
+
 TFileSysRef UFileSys::New(TFileSysRef inRoot, const u8 *inFolderPath, const u8 *inName, u32 inOptions, u16 *outType)
 {
 	Require(inRoot);

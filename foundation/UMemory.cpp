@@ -405,7 +405,7 @@ void *UMemory::Search(const void *inPattern, u32 inPatternSize, const void *inDa
 
 void *UMemory::SearchByte(u8 inByte, const void *inData, u32 inSize)
 {
-	return inSize ? std::memchr(inData, inByte, inSize) : nullptr;
+	return inSize ? const_cast<void *>(std::memchr(inData, inByte, inSize)) : nullptr;
 }
 
 void *UMemory::SearchByteBackwards(u8 inByte, const void *inData, u32 inSize)

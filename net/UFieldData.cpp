@@ -245,6 +245,8 @@ void UFieldData::AddField(TFieldData inList, u16 inID, const void *inData, u32 i
 		return;
 	}
 	u32 oldSize = UMemory::GetSize(inList->data);
+	// The count must lie inside the handle, after the header; a shorter handle holds no list to add to.
+	if (inList->headerSize > oldSize || oldSize - inList->headerSize < 2) __Fail(errorType_General, 9);
 	UMemory::SetSize(inList->data, oldSize + 4 + inSize);
 	DropIndex(inList);
 	StHandleLocker lock(inList->data);

@@ -8,3 +8,8 @@ trap stop_wine_session EXIT
 start_wine_session || exit 1
 cd "$CORVANE_BUILD/x86_64" || exit 1
 ctest --output-on-failure -j "${CORVANE_TEST_JOBS:-$(nproc)}" </dev/null
+tests=$?
+# The fuzz targets, natively and briefly; fuzz/run.sh runs them long.
+"$top/fuzz/run.sh" "${CORVANE_FUZZ_SECONDS:-5}"
+fuzz=$?
+[ $tests -eq 0 ] && [ $fuzz -eq 0 ]

@@ -171,3 +171,23 @@ TEST(UFieldData, SetDataHandleAdoptsAReceivedList)
 	EXPECT_EQ(0, UFieldData::GetInteger(list, 1));
 	EXPECT_EQ(42, UFieldData::GetInteger(list, 9));
 }
+
+TEST(UFieldData, AddingNeedsRoomForTheCountAfterTheHeader)
+{
+	// Handle size and header size of lists that hold no count: adding would read and write it outside the handle.
+	const struct {
+		u32 handleSize, headerSize;
+	} kNoCount[] = {{0, 0}, {1, 0}, {4, 4}, {5, 4}, {3, 7}};
+	for (const auto &c : kNoCount) {
+		TBytes bytes(c.handleSize, 0);
+		TFieldData list = UFieldData::New(UMemory::NewHandle(bytes.data(), c.handleSize), c.headerSize);
+		EXPECT_SERROR(1, 9, UFieldData::AddInteger(list, 1, 5));
+		EXPECT_EQ(bytes, HandleBytes(UFieldData::GetDataHandle(list))) << c.handleSize << "/" << c.headerSize;
+		UFieldData::Dispose(list);
+	}
+	TBytes headed = {'H', 'D', 0, 0};
+	TFieldData list = UFieldData::New(UMemory::NewHandle(headed.data(), 4), 2);
+	UFieldData::AddInteger(list, 1, 5);
+	EXPECT_EQ((TBytes{'H', 'D', 0, 1, 0, 1, 0, 2, 0, 5}), HandleBytes(UFieldData::GetDataHandle(list)));
+	UFieldData::Dispose(list);
+}
