@@ -36,6 +36,12 @@ u32 LastComponentStart(const char *inPath, u32 inLength)
 	return slash ? (u32)(static_cast<const char *>(slash) - inPath) + 1 : 0;
 }
 
+// Windows counts the superscripts one to three of the ANSI code page as digits in port names.
+bool IsPortDigit(u8 inChar)
+{
+	return (inChar >= '0' && inChar <= '9') || inChar == 0xB9 || inChar == 0xB2 || inChar == 0xB3;
+}
+
 bool IsDeviceName(const u8 *inName, u32 inLength)
 {
 	u32 base = 0;
@@ -46,7 +52,7 @@ bool IsDeviceName(const u8 *inName, u32 inLength)
 		u32 n = (u32)std::strlen(device);
 		if (base == n && UText::CompareInsensitive(inName, device, n) == 0) return true;
 	}
-	if (base == 4 && inName[3] >= '0' && inName[3] <= '9')
+	if (base == 4 && IsPortDigit(inName[3]))
 		return UText::CompareInsensitive(inName, "COM", 3) == 0 || UText::CompareInsensitive(inName, "LPT", 3) == 0;
 	return false;
 }
@@ -494,8 +500,10 @@ bool UFileSys::GetListNext(THdl inListing, u32 &ioOffset, u8 *outName, u32 *outT
 	if (ioOffset >= size || size - ioOffset < kListEntryFixed) return false;
 	StHandleLocker lock(inListing);
 	const u8 *entry = static_cast<const u8 *>(lock.Data()) + ioOffset;
-	u32 nameLength = size - ioOffset > kListEntryFixed ? entry[kListEntryFixed] : 0;
-	if (ioOffset + kListEntryFixed + 1 + nameLength > size) nameLength = size - ioOffset - kListEntryFixed - 1;
+	u32 left = size - ioOffset;
+	// A cut entry gives what its bytes hold: no length byte is an empty name, a long name is cut at the end.
+	u32 nameLength = left > kListEntryFixed ? entry[kListEntryFixed] : 0;
+	if (left > kListEntryFixed && nameLength > left - kListEntryFixed - 1) nameLength = left - kListEntryFixed - 1;
 	if (outType) std::memcpy(outType, entry, 4);
 	if (outCreator) std::memcpy(outCreator, entry + 4, 4);
 	if (outSize) std::memcpy(outSize, entry + 8, 4);
@@ -506,7 +514,8 @@ bool UFileSys::GetListNext(THdl inListing, u32 &ioOffset, u8 *outName, u32 *outT
 		outName[0] = (u8)nameLength;
 		UMemory::Copy(outName + 1, entry + kListEntryFixed + 1, nameLength);
 	}
-	ioOffset += (nameLength + 40) & ~3u;
+	u32 step = (nameLength + 40) & ~3u;
+	ioOffset += step < left ? step : left;
 	return true;
 }
 

@@ -5,6 +5,7 @@
 #include "UMemory.h"
 #include "Win.h"
 #include <shlobj.h>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -255,6 +256,37 @@ TEST_F(FileSysTest, HostileServerNamesStayInTheirFolder)
 	EXPECT_EQ(Path("dl\\a-b\\f"), PathOf(slashed.mRef));
 }
 
+// Windows reads the superscripts one to three as port digits, so these open a port as COM1 and LPT1 do.
+TEST_F(FileSysTest, DeviceNamesAreMadeSafeEverywhere)
+{
+	const SNameCase cases[] = {
+		{"COM\xB9", "-OM\xB9"}, {"lpt\xB2.txt", "-pt\xB2.txt"}, {"COM\xB3.log", "-OM\xB3.log"},
+		{"LPT\xB9.log", "-PT\xB9.log"}, {"COM1", "-OM1"}, {"lpt9.doc", "-pt9.doc"}, {"COM\xB2 .x", "-OM\xB2 .x"},
+		{"COM\xBC", "COM\xBC"}, {"COM\xB9\xB9", "COM\xB9\xB9"}, {"LPT", "LPT"}};
+	MakeFolder("dl");
+	StFileSysRef dl(UFileSys::New(mRef, nullptr, SPStr("dl"), 0, nullptr));
+	for (const SNameCase &c : cases) {
+		std::string name = c.in;
+		u32 n = UFileSys::ValidateFileName(&name[0], (u32)name.size(), 0);
+		EXPECT_EQ(c.out, name.substr(0, n)) << c.in;
+
+		Bytes data = PathData({"keep", c.in});
+		UFileSys::ValidateFilePath(data.data(), (u32)data.size());
+		EXPECT_EQ(PathData({"keep", c.out}), data) << c.in;
+
+		Bytes item = PathData({c.in});
+		StFileSysRef named(UFileSys::New(dl.mRef, item.data(), (u32)item.size(), nullptr, 0, nullptr));
+		EXPECT_EQ(Path("dl\\" + c.out), PathOf(named.mRef)) << c.in;
+
+		if (std::any_of(c.out.begin(), c.out.end(), [](char ch) { return (u8)ch > 0x7F; }))
+			continue;	// the test prefix cannot hold such a folder; levels share the name's rule
+		MakeFolder("dl\\" + c.out);
+		Bytes level = PathData({c.in, "f"});
+		StFileSysRef inside(UFileSys::New(dl.mRef, level.data(), (u32)level.size(), nullptr, 0, nullptr));
+		EXPECT_EQ(Path("dl\\" + c.out + "\\f"), PathOf(inside.mRef)) << c.in;
+	}
+}
+
 TEST_F(FileSysTest, ShortcutsResolveButNotInServerPaths)
 {
 	MakeFolder("target");
@@ -449,6 +481,33 @@ TEST_F(FileSysTest, ListingAndDates)
 	EXPECT_TRUE(UFileSys::GetListNext(built, cursor, name, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
 	EXPECT_EQ("end", PStr(name));
 	EXPECT_FALSE(UFileSys::GetListNext(built, cursor, name, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+
+	// Cut tails: without a length byte the name is empty, a name running past the end is cut, and the cursor
+	// stops at the end of the handle.
+	struct STailCase { u32 left; u32 name; } tails[] = {{36, 0}, {37, 0}, {39, 2}, {40, 3}};
+	for (const STailCase &t : tails) {
+		Bytes bytes = {1, 0, 0, 0};
+		Bytes first(40, 0);
+		first[36] = 2;
+		first[37] = 'a';
+		first[38] = 'b';
+		bytes.insert(bytes.end(), first.begin(), first.end());
+		Bytes tail(t.left, 'z');
+		std::memcpy(tail.data(), "TAIL", 4);
+		if (t.left > 36) tail[36] = 200;
+		bytes.insert(bytes.end(), tail.begin(), tail.end());
+		StHdl cut(UMemory::NewHandle(bytes.data(), (u32)bytes.size()));
+		cursor = 0;
+		ASSERT_TRUE(UFileSys::GetListNext(cut, cursor, name, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+		EXPECT_EQ("ab", PStr(name));
+		EXPECT_EQ(44u, cursor);
+		name[0] = 99;
+		ASSERT_TRUE(UFileSys::GetListNext(cut, cursor, name, &type, nullptr, nullptr, nullptr, nullptr, nullptr));
+		EXPECT_EQ(std::string(t.name, 'z'), PStr(name)) << t.left;
+		EXPECT_EQ(0, std::memcmp(&type, "TAIL", 4));
+		EXPECT_EQ((u32)bytes.size(), cursor) << t.left;
+		EXPECT_FALSE(UFileSys::GetListNext(cut, cursor, name, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+	}
 
 	StFileSysRef file(UFileSys::New(mRef, SPStr("list\rsub"), SPStr("a"), 0, nullptr));
 	SDateTimeStamp stamp;
