@@ -341,6 +341,7 @@ int main()
 	try {
 		UApplication::Init();
 		UTransport::Init();
+		_UTMaxIncompleteRequests = 100000;	// above the largest count measured
 		const double MiB = 1024.0 * 1024.0;
 		double plain = 0, sent = 0, received = 0, trips = 0, plainTrips = 0;
 		for (int round = 0; round < kRounds; round++) {
