@@ -85,6 +85,15 @@ LARGE_INTEGER Now()
 	return t;
 }
 
+// User-mode CPU seconds of this process: the layer's own work, without the time the socket calls spend in Wine's
+// server and the kernel.
+double UserSeconds()
+{
+	FILETIME created, exited, kernel, user;
+	::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
+	return (double)(((u64)user.dwHighDateTime << 32) | user.dwLowDateTime) / 1e7;
+}
+
 struct SFlags {
 	bool established = false;
 	bool closed = false;
@@ -290,7 +299,12 @@ void ClaimProc(void *inContext, void *, u32 inMsg, const void *, u32)
 
 // Once it has the client's request the peer starts inCount requests that each announce 100 bytes and send 1, then
 // answers: the time runs from the request until the client has the answer.
-double PendingRequests(u32 inCount)
+struct SPendingTimes {
+	double wall;
+	double user;
+};
+
+SPendingTimes PendingRequests(u32 inCount)
 {
 	CTestPeer peer;
 	ScriptEchoPeer(peer, 0);
@@ -318,13 +332,14 @@ double PendingRequests(u32 inCount)
 	UTransact::SetMessageHandler(c, ClaimProc, c);
 	StFieldData list;
 	LARGE_INTEGER start = Now();
+	double startUser = UserSeconds();
 	TTransactSession s = UTransact::NewSendSession(c, 107);
 	UTransact::SendSessionData(s, list);
 	WaitUntil([&] { return UTransact::IsSessionReceiveComplete(s); });
-	double seconds = Seconds(start);
+	SPendingTimes times = {Seconds(start), UserSeconds() - startUser};
 	UTransact::DisposeSession(s);
 	UTransact::Dispose(c);
-	return seconds;
+	return times;
 }
 
 }
@@ -358,18 +373,21 @@ int main()
 		std::printf("round trips against the test peer (%u requests each)\n", kRoundTrips);
 		std::printf("  plain blocking Winsock              %8.0f per second\n", plainTrips);
 		std::printf("  UTransact sessions (event loop)     %8.0f per second  ratio %.2f\n", trips, trips / plainTrips);
-		double pending[kPendingSizes] = {};
+		SPendingTimes pending[kPendingSizes] = {};
 		for (int round = 0; round < kPendingRounds; round++)
 			for (int i = 0; i < kPendingSizes; i++) {
-				double s = PendingRequests(kPendingCounts[i]);
-				pending[i] = round ? std::min(pending[i], s) : s;
+				SPendingTimes t = PendingRequests(kPendingCounts[i]);
+				pending[i].wall = round ? std::min(pending[i].wall, t.wall) : t.wall;
+				pending[i].user = round ? std::min(pending[i].user, t.user) : t.user;
 			}
 		std::printf("server requests left pending incomplete (100 bytes announced, 1 sent), best of %d rounds\n",
 			kPendingRounds);
 		for (int i = 0; i < kPendingSizes; i++)
-			std::printf("  %6u requests  %8.3f s\n", kPendingCounts[i], pending[i]);
-		std::printf("  ratio 20k/10k %.2f  40k/20k %.2f  (linear growth: about 2)\n", pending[1] / pending[0],
-			pending[2] / pending[1]);
+			std::printf("  %6u requests  %8.3f s elapsed  %8.3f s user CPU\n", kPendingCounts[i], pending[i].wall,
+				pending[i].user);
+		std::printf("  ratio 20k/10k %.2f  40k/20k %.2f elapsed, %.2f  %.2f user CPU  (linear growth: about 2)\n",
+			pending[1].wall / pending[0].wall, pending[2].wall / pending[1].wall, pending[1].user / pending[0].user,
+			pending[2].user / pending[1].user);
 	} catch (const SError &e) {
 		std::printf("failed: (%d, %d)\n", e.type, e.id);
 		return 1;
