@@ -1,4 +1,5 @@
-// Loopback throughput of the transport against plain blocking Winsock, and transaction round trips per second.
+// Loopback throughput of the transport against plain blocking Winsock, transaction round trips per second, and the
+// cost of server requests left pending incomplete.
 #include <winsock2.h>
 #include "Win.h"
 #include "CTestPeer.h"
@@ -82,6 +83,15 @@ LARGE_INTEGER Now()
 	LARGE_INTEGER t;
 	::QueryPerformanceCounter(&t);
 	return t;
+}
+
+// User-mode CPU seconds of this process: the layer's own work, without the time the socket calls spend in Wine's
+// server and the kernel.
+double UserSeconds()
+{
+	FILETIME created, exited, kernel, user;
+	::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
+	return (double)(((u64)user.dwHighDateTime << 32) | user.dwLowDateTime) / 1e7;
 }
 
 struct SFlags {
@@ -198,30 +208,36 @@ double PlainWinsock()
 	return kTotal / seconds;
 }
 
-// The peer accepts the handshake and answers every request with an empty list.
-void ScriptEchoPeer(CTestPeer &ioPeer)
+// The peer accepts the handshake and answers so many requests with an empty list.
+void ScriptEchoPeer(CTestPeer &ioPeer, u32 inEchoes = kRoundTrips)
 {
 	ioPeer.ExpectHandshake();
 	TBytes reply;
 	PeerPut32(reply, 0x54525450);
 	PeerPut32(reply, 0);
 	ioPeer.SendBytes(reply);
-	ioPeer.Echo(kRoundTrips);
+	if (inEchoes) ioPeer.Echo(inEchoes);
+}
+
+TTransact ConnectTransact(u16 inPort)
+{
+	TTransact c = UTransact::New(transport_TCP, true, 0);
+	UTransact::SetMessageHandler(c, IgnoreProc, nullptr);
+	UTransact::SetVersion(c, 0x4352564E, 2);
+	SIPAddress a = {};
+	a.type = addressType_IP;
+	a.port = inPort;
+	a.address = ::htonl(INADDR_LOOPBACK);
+	UTransact::StartConnect(c, &a, sizeof(a), 0);
+	WaitUntil([&] { return UTransact::GetConnectStatus(c) == 3; });
+	return c;
 }
 
 double RoundTrips()
 {
 	CTestPeer peer;
 	ScriptEchoPeer(peer);
-	TTransact c = UTransact::New(transport_TCP, true, 0);
-	UTransact::SetMessageHandler(c, IgnoreProc, nullptr);
-	UTransact::SetVersion(c, 0x4352564E, 2);
-	SIPAddress a = {};
-	a.type = addressType_IP;
-	a.port = peer.Port();
-	a.address = ::htonl(INADDR_LOOPBACK);
-	UTransact::StartConnect(c, &a, sizeof(a), 0);
-	WaitUntil([&] { return UTransact::GetConnectStatus(c) == 3; });
+	TTransact c = ConnectTransact(peer.Port());
 	StFieldData list;
 	UFieldData::AddInteger(list, 101, 1);
 	LARGE_INTEGER start = Now();
@@ -273,17 +289,74 @@ double PlainRoundTrips()
 	return kRoundTrips / seconds;
 }
 
+// Claims complete requests after every message, the way the application does.
+void ClaimProc(void *inContext, void *, u32 inMsg, const void *, u32)
+{
+	if (inMsg != msg_DataArrived) return;
+	TTransact c = (TTransact)inContext;
+	while (TTransactSession s = UTransact::NewReceiveSession(c, 0, transactMode_Complete)) UTransact::DisposeSession(s);
+}
+
+// Once it has the client's request the peer starts inCount requests that each announce 100 bytes and send 1, then
+// answers: the time runs from the request until the client has the answer.
+struct SPendingTimes {
+	double wall;
+	double user;
+};
+
+SPendingTimes PendingRequests(u32 inCount)
+{
+	CTestPeer peer;
+	ScriptEchoPeer(peer, 0);
+	peer.ReadTransaction();
+	TBytes flood;
+	SPeerHeader h;
+	h.type = 300;
+	h.total = 100;
+	h.size = 1;
+	for (u32 i = 0; i < inCount; i++) {
+		h.id = 1000 + i;
+		TBytes b = PeerHeaderBytes(h);
+		flood.insert(flood.end(), b.begin(), b.end());
+		flood.push_back(0);
+	}
+	SPeerHeader reply;
+	reply.isReply = 1;
+	reply.id = 1;
+	reply.total = reply.size = 2;
+	TBytes b = PeerHeaderBytes(reply);
+	flood.insert(flood.end(), b.begin(), b.end());
+	flood.insert(flood.end(), {0, 0});
+	peer.SendBytes(flood);
+	TTransact c = ConnectTransact(peer.Port());
+	UTransact::SetMessageHandler(c, ClaimProc, c);
+	StFieldData list;
+	LARGE_INTEGER start = Now();
+	double startUser = UserSeconds();
+	TTransactSession s = UTransact::NewSendSession(c, 107);
+	UTransact::SendSessionData(s, list);
+	WaitUntil([&] { return UTransact::IsSessionReceiveComplete(s); });
+	SPendingTimes times = {Seconds(start), UserSeconds() - startUser};
+	UTransact::DisposeSession(s);
+	UTransact::Dispose(c);
+	return times;
+}
+
 }
 
 // Each figure is the best of a few rounds, the sides taking turns, so that a burst of other load on the machine
 // does not decide a ratio.
 const int kRounds = 5;
+const int kPendingRounds = 3;
+const int kPendingSizes = 3;
+const u32 kPendingCounts[kPendingSizes] = {10000, 20000, 40000};
 
 int main()
 {
 	try {
 		UApplication::Init();
 		UTransport::Init();
+		_UTMaxIncompleteRequests = 100000;	// above the largest count measured
 		const double MiB = 1024.0 * 1024.0;
 		double plain = 0, sent = 0, received = 0, trips = 0, plainTrips = 0;
 		for (int round = 0; round < kRounds; round++) {
@@ -300,6 +373,21 @@ int main()
 		std::printf("round trips against the test peer (%u requests each)\n", kRoundTrips);
 		std::printf("  plain blocking Winsock              %8.0f per second\n", plainTrips);
 		std::printf("  UTransact sessions (event loop)     %8.0f per second  ratio %.2f\n", trips, trips / plainTrips);
+		SPendingTimes pending[kPendingSizes] = {};
+		for (int round = 0; round < kPendingRounds; round++)
+			for (int i = 0; i < kPendingSizes; i++) {
+				SPendingTimes t = PendingRequests(kPendingCounts[i]);
+				pending[i].wall = round ? std::min(pending[i].wall, t.wall) : t.wall;
+				pending[i].user = round ? std::min(pending[i].user, t.user) : t.user;
+			}
+		std::printf("server requests left pending incomplete (100 bytes announced, 1 sent), best of %d rounds\n",
+			kPendingRounds);
+		for (int i = 0; i < kPendingSizes; i++)
+			std::printf("  %6u requests  %8.3f s elapsed  %8.3f s user CPU\n", kPendingCounts[i], pending[i].wall,
+				pending[i].user);
+		std::printf("  ratio 20k/10k %.2f  40k/20k %.2f elapsed, %.2f  %.2f user CPU  (linear growth: about 2)\n",
+			pending[1].wall / pending[0].wall, pending[2].wall / pending[1].wall, pending[1].user / pending[0].user,
+			pending[2].user / pending[1].user);
 	} catch (const SError &e) {
 		std::printf("failed: (%d, %d)\n", e.type, e.id);
 		return 1;

@@ -6,10 +6,12 @@
 #include "UMemory.h"
 #include "UTimer.h"
 #include "UByteOrder.h"
+#include "UDateTime.h"
 #include <new>
 
 u32 _UTHandshakeTimeout = 20000;
 u32 _UTSessionTimeout = 200000;
+u32 _UTMaxIncompleteRequests = kTransactMaxIncompleteRequests;
 
 namespace {
 
@@ -22,16 +24,20 @@ enum {
 
 enum {
 	entry_Claimed = 2,
-	entry_GotPacket = 4
+	entry_GotPacket = 4,
+	entry_CountedIncomplete = 8
 };
 
 const u32 kHeaderSize = 20;
 const u32 kHandshakeSize = 12;
 const u32 kHandshakeReplySize = 8;
 const u32 kMagicTRTP = 0x54525450;
+const u32 kFirstBucketCount = 64;
 
 struct STransactEntry {
 	STransactEntry *next;
+	STransactEntry *prev;
+	STransactEntry *sameBucket;	// the next entry of its bucket of the id lookup, in list order
 	THdl data;
 	u32 total;
 	u32 transferred;
@@ -41,6 +47,8 @@ struct STransactEntry {
 	u16 kind;
 	u8 flags;
 	TTransactSessionObj *session;	// the session holding it, if any
+	u64 arrival;	// incoming requests: their place in arrival order
+	u32 readyPlace;	// 1-based place in the heap of complete unclaimed requests; 0 = not there
 };
 
 struct SPacketHeader {
@@ -59,6 +67,20 @@ struct TTransactObj {
 	TMessageProc proc;
 	void *context;
 	STransactEntry *entries;
+	STransactEntry *lastEntry;
+	// Awaited replies and incoming requests by id: buckets of a hash seeded per connection, so that a server
+	// cannot choose ids that share one.
+	STransactEntry **buckets;
+	u32 bucketCount;	// a power of two
+	u32 indexedCount;
+	u32 hashSeed;
+	// Complete unclaimed requests, a heap by arrival: the claim the application makes takes the top.
+	STransactEntry **ready;
+	u32 readyCount;
+	u32 readyRoom;
+	u32 requestCount;	// incoming request entries, for which the heap keeps room
+	u32 incompleteCount;	// incoming requests whose data is still missing
+	u64 arrivals;
 	THdl packet;
 	SPacketHeader header;
 	u32 remaining;
@@ -104,20 +126,163 @@ STransactEntry *NewEntry(u16 inKind, u32 inID, u16 inType)
 	return e;
 }
 
+bool IsIndexed(const STransactEntry *inEntry)
+{
+	return inEntry->kind == kind_IncomingRequest || inEntry->kind == kind_AwaitedReply;
+}
+
+u32 BucketOf(const TTransactObj *inC, u32 inID)
+{
+	u32 h = inID ^ inC->hashSeed;
+	h ^= h >> 16;
+	h *= 0x85EBCA6B;
+	h ^= h >> 13;
+	h *= 0xC2B2AE35;
+	h ^= h >> 16;
+	return h & (inC->bucketCount - 1);
+}
+
+void AddToBucket(TTransactObj *inC, STransactEntry *inEntry)
+{
+	STransactEntry **p = &inC->buckets[BucketOf(inC, inEntry->id)];
+	while (*p) p = &(*p)->sameBucket;
+	*p = inEntry;
+	inEntry->sameBucket = nullptr;
+}
+
+// Best effort: when there is no memory for more buckets the lookup stays right, only slower.
+void GrowBuckets(TTransactObj *inC)
+{
+	STransactEntry **buckets;
+	try {
+		buckets = (STransactEntry **)UMemory::NewClear(sizeof(STransactEntry *) * inC->bucketCount * 4);
+	} catch (const SError &) {
+		return;
+	}
+	UMemory::Dispose((TPtr)inC->buckets);
+	inC->buckets = buckets;
+	inC->bucketCount *= 4;
+	for (STransactEntry *e = inC->entries; e; e = e->next)
+		if (IsIndexed(e)) AddToBucket(inC, e);
+}
+
 void Append(TTransactObj *inC, STransactEntry *inEntry)
 {
-	STransactEntry **p = &inC->entries;
-	while (*p) p = &(*p)->next;
-	*p = inEntry;
+	inEntry->prev = inC->lastEntry;
+	inEntry->next = nullptr;
+	if (inC->lastEntry) inC->lastEntry->next = inEntry;
+	else inC->entries = inEntry;
+	inC->lastEntry = inEntry;
+	if (!IsIndexed(inEntry)) return;
+	AddToBucket(inC, inEntry);
+	if (++inC->indexedCount > inC->bucketCount * 2) GrowBuckets(inC);
+}
+
+bool ComesFirst(const STransactEntry *inA, const STransactEntry *inB)
+{
+	return inA->arrival < inB->arrival;
+}
+
+void PlaceReady(TTransactObj *inC, u32 inPlace, STransactEntry *inEntry)
+{
+	inC->ready[inPlace - 1] = inEntry;
+	inEntry->readyPlace = inPlace;
+}
+
+void SiftUp(TTransactObj *inC, u32 inPlace)
+{
+	STransactEntry *e = inC->ready[inPlace - 1];
+	while (inPlace > 1 && ComesFirst(e, inC->ready[inPlace / 2 - 1])) {
+		PlaceReady(inC, inPlace, inC->ready[inPlace / 2 - 1]);
+		inPlace /= 2;
+	}
+	PlaceReady(inC, inPlace, e);
+}
+
+void SiftDown(TTransactObj *inC, u32 inPlace)
+{
+	STransactEntry *e = inC->ready[inPlace - 1];
+	for (;;) {
+		u32 child = inPlace * 2;
+		if (child > inC->readyCount) break;
+		if (child < inC->readyCount && ComesFirst(inC->ready[child], inC->ready[child - 1])) child++;
+		if (!ComesFirst(inC->ready[child - 1], e)) break;
+		PlaceReady(inC, inPlace, inC->ready[child - 1]);
+		inPlace = child;
+	}
+	PlaceReady(inC, inPlace, e);
+}
+
+// Never allocates: room for every incoming request was made when its entry was.
+void AddReady(TTransactObj *inC, STransactEntry *inEntry)
+{
+	PlaceReady(inC, ++inC->readyCount, inEntry);
+	SiftUp(inC, inC->readyCount);
+}
+
+void RemoveReady(TTransactObj *inC, STransactEntry *inEntry)
+{
+	u32 place = inEntry->readyPlace;
+	inEntry->readyPlace = 0;
+	STransactEntry *last = inC->ready[--inC->readyCount];
+	if (place > inC->readyCount) return;
+	PlaceReady(inC, place, last);
+	SiftUp(inC, place);
+	SiftDown(inC, last->readyPlace);
+}
+
+void MakeRoomForRequest(TTransactObj *inC)
+{
+	if (inC->requestCount < inC->readyRoom) return;
+	u32 room = inC->readyRoom ? inC->readyRoom * 2 : 16;
+	inC->ready = (STransactEntry **)UMemory::Reallocate((TPtr)inC->ready, sizeof(STransactEntry *) * room);
+	inC->readyRoom = room;
+}
+
+[[noreturn]] void FailReceiving(TTransactObj *inC, const SError &inError);
+
+// Keeps an incoming request's place among the incomplete ones (capped) and among the claimable complete ones.
+void Settle(TTransactObj *inC, STransactEntry *inEntry)
+{
+	bool incomplete = inEntry->transferred < inEntry->total;
+	bool counted = inEntry->flags & entry_CountedIncomplete;
+	if (incomplete && !counted) {
+		if (inC->incompleteCount >= _UTMaxIncompleteRequests)
+			FailReceiving(inC, SError(errorType_Transport, errorID_TooManyIncompleteTransacts, __FILE__, __LINE__,
+				false, false));
+		inC->incompleteCount++;
+		inEntry->flags |= entry_CountedIncomplete;
+	} else if (!incomplete && counted) {
+		inC->incompleteCount--;
+		inEntry->flags &= ~entry_CountedIncomplete;
+	}
+	bool claimable = !incomplete && !(inEntry->flags & entry_Claimed);
+	if (claimable && !inEntry->readyPlace) AddReady(inC, inEntry);
+	else if (!claimable && inEntry->readyPlace) RemoveReady(inC, inEntry);
+}
+
+void Unindex(TTransactObj *inC, STransactEntry *inEntry)
+{
+	for (STransactEntry **p = &inC->buckets[BucketOf(inC, inEntry->id)]; *p; p = &(*p)->sameBucket)
+		if (*p == inEntry) {
+			*p = inEntry->sameBucket;
+			break;
+		}
+	inC->indexedCount--;
+	if (inEntry->kind != kind_IncomingRequest) return;
+	if (inEntry->readyPlace) RemoveReady(inC, inEntry);
+	if (inEntry->flags & entry_CountedIncomplete) inC->incompleteCount--;
+	inC->requestCount--;
 }
 
 void Unlink(TTransactObj *inC, STransactEntry *inEntry)
 {
-	for (STransactEntry **p = &inC->entries; *p; p = &(*p)->next)
-		if (*p == inEntry) {
-			*p = inEntry->next;
-			return;
-		}
+	if (inEntry->prev) inEntry->prev->next = inEntry->next;
+	else inC->entries = inEntry->next;
+	if (inEntry->next) inEntry->next->prev = inEntry->prev;
+	else inC->lastEntry = inEntry->prev;
+	inEntry->next = inEntry->prev = nullptr;
+	if (IsIndexed(inEntry)) Unindex(inC, inEntry);
 }
 
 void FreeEntry(STransactEntry *inEntry)
@@ -129,7 +294,7 @@ void FreeEntry(STransactEntry *inEntry)
 
 STransactEntry *Find(TTransactObj *inC, u16 inKind, u32 inID)
 {
-	for (STransactEntry *e = inC->entries; e; e = e->next)
+	for (STransactEntry *e = inC->buckets[BucketOf(inC, inID)]; e; e = e->sameBucket)
 		if (e->kind == inKind && e->id == inID) return e;
 	return nullptr;
 }
@@ -194,17 +359,22 @@ void CompletePacket(TTransactObj *inC, u32 inLastRead)
 		e->flags |= entry_GotPacket;
 		TakePacket(inC, e);
 		e->transferred += h.isReply ? inLastRead : h.size;
+		if (!h.isReply) Settle(inC, e);
 		return;
 	}
 	if (h.isReply) return;	// nobody waits for it
+	MakeRoomForRequest(inC);
 	e = NewEntry(kind_IncomingRequest, h.id, h.type);
 	e->total = h.total;
 	e->error = h.error;
 	e->transferred = h.size;
 	e->flags = entry_GotPacket;
+	e->arrival = inC->arrivals++;
 	e->data = inC->packet;
 	inC->packet = nullptr;
 	Append(inC, e);
+	inC->requestCount++;
+	Settle(inC, e);
 }
 
 void Pump(TTransactObj *inC)
@@ -338,6 +508,25 @@ void DetachSession(TTransactSessionObj *inSession)
 	UTimer::Stop(inSession->timer);
 }
 
+STransactEntry *FirstReady(TTransactObj *inC, u16 inType)
+{
+	if (!inType) return inC->readyCount ? inC->ready[0] : nullptr;
+	STransactEntry *first = nullptr;
+	for (u32 i = 0; i < inC->readyCount; i++) {
+		STransactEntry *e = inC->ready[i];
+		if (e->type == inType && (!first || ComesFirst(e, first))) first = e;
+	}
+	return first;
+}
+
+STransactEntry *FirstUnclaimed(TTransactObj *inC, u16 inType)
+{
+	for (STransactEntry *e = inC->entries; e; e = e->next)
+		if (e->kind == kind_IncomingRequest && !(e->flags & entry_Claimed) && (!inType || e->type == inType))
+			return e;
+	return nullptr;
+}
+
 STransactEntry *Incoming(TTransactSession inSession)
 {
 	Require(inSession);
@@ -349,13 +538,20 @@ STransactEntry *Incoming(TTransactSession inSession)
 TTransact UTransact::New(u32 inProtocol, bool inIsRegular, u32 inOptions)
 {
 	TTransport transport = UTransport::New(inProtocol, inIsRegular, inOptions);
-	TTransactObj *c;
+	TTransactObj *c = nullptr;
 	try {
 		c = new (UMemory::NewClear(sizeof(TTransactObj))) TTransactObj();
+		c->buckets = (STransactEntry **)UMemory::NewClear(sizeof(STransactEntry *) * kFirstBucketCount);
 	} catch (...) {
+		if (c) {
+			c->~TTransactObj();
+			UMemory::Dispose((TPtr)c);
+		}
 		UTransport::Dispose(transport);
 		throw;
 	}
+	c->bucketCount = kFirstBucketCount;
+	c->hashSeed = UDateTime::GetMilliseconds() * 0x9E3779B9u ^ (u32)(uintptr_t)c;
 	c->transport = transport;
 	c->sessionTimeout = _UTSessionTimeout;
 	UTransport::SetMessageHandler(transport, TransportMessage, c);
@@ -372,6 +568,8 @@ void UTransact::Dispose(TTransact inC)
 		if (e->session) DetachSession(e->session);
 		FreeEntry(e);
 	}
+	UMemory::Dispose((TPtr)inC->buckets);
+	UMemory::Dispose((TPtr)inC->ready);
 	UMemory::Dispose(inC->packet);
 	DisposeHandshakeTimer(inC);
 	UTransport::Dispose(inC->transport);
@@ -473,13 +671,7 @@ TTransactSession UTransact::NewReceiveSession(TTransact inC, u16 inType, u16 inM
 	Require(inC);
 	Pump(inC);
 	if (!inC->established) return nullptr;
-	STransactEntry *e = inC->entries;
-	for (; e; e = e->next) {
-		if (e->kind != kind_IncomingRequest || e->flags & entry_Claimed) continue;
-		if (inType && e->type != inType) continue;
-		if (inMode == transactMode_Complete && e->transferred < e->total) continue;
-		break;
-	}
+	STransactEntry *e = inMode == transactMode_Complete ? FirstReady(inC, inType) : FirstUnclaimed(inC, inType);
 	if (!e) return nullptr;
 	TTransactSessionObj *s = NewSession(inC);
 	try {
@@ -489,6 +681,7 @@ TTransactSession UTransact::NewReceiveSession(TTransact inC, u16 inType, u16 inM
 		throw;
 	}
 	e->flags |= entry_Claimed;
+	Settle(inC, e);
 	s->incoming = e;
 	s->outgoing->session = e->session = s;
 	Append(inC, s->outgoing);

@@ -39,9 +39,15 @@ enum {
 const u32 kTransactMaxPacketSize = 4 * 1024 * 1024;
 const u32 kTransactMaxTotalSize = 16 * 1024 * 1024;
 enum { errorID_TransactTooLarge = 113 };
+// Incoming requests whose data is still missing, at most, per connection; one more fails the connection with
+// (8, errorID_TooManyIncompleteTransacts).
+const u32 kTransactMaxIncompleteRequests = 4096;
+enum { errorID_TooManyIncompleteTransacts = 114 };
 
 // Time-outs in milliseconds, settings that tests shorten.
 extern u32 _UTHandshakeTimeout;
 extern u32 _UTSessionTimeout;
+// The cap on incomplete incoming requests, a setting that benchmarks raise; kTransactMaxIncompleteRequests.
+extern u32 _UTMaxIncompleteRequests;
 // The last transaction id issued on a connection, for tests of the id sequence.
 void _UTSetLastID(TTransact inConnection, u32 inID);

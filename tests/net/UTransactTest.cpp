@@ -69,6 +69,7 @@ protected:
 		UTransact::Dispose(mConnection);
 		_UTHandshakeTimeout = 20000;
 		_UTSessionTimeout = 200000;
+		_UTMaxIncompleteRequests = kTransactMaxIncompleteRequests;
 	}
 	void StartConnect()
 	{
@@ -435,4 +436,83 @@ TEST_F(TransactTest, SessionsOutlivingTheirConnectionRaiseAndDisposeSafely)
 	LoopUntil([] { return false; }, 300);
 	EXPECT_EQ(before, (u32)mLog.messages.size());
 	// TearDown disposes both sessions after the connection.
+}
+
+// Claims of complete requests follow arrival, not completion; a later header that raises the total makes a request
+// incomplete again; a server request and an awaited reply may share an id.
+TEST_F(TransactTest, ClaimOrderFollowsArrival)
+{
+	Establish();
+	TTransactSession s = SendEmpty(107);
+	mPeer.ReadTransaction();
+	mPeer.SendPacket(Request(10, 200, 4), {0, 0});
+	mPeer.SendPacket(Request(11, 201, 2), {0, 0});
+	mPeer.SendPacket(Request(12, 202, 2), {0, 0});
+	mPeer.SendPacket(Request(1, 203, 2), {0, 0});
+	mPeer.SendPacket(Request(10, 200, 4), {0, 0});
+	mPeer.SendPacket(Request(12, 202, 10), {0});
+	mPeer.SendPacket(Reply(1, 2, 107), {0, 0});
+	ASSERT_TRUE(WaitComplete(s));
+	struct { u16 type; u16 mode; u16 expected; u32 transferred; } rows[] = {
+		{201, transactMode_Complete, 201, 2},
+		{0, transactMode_Complete, 200, 4},
+		{0, transactMode_Complete, 203, 2},
+		{0, transactMode_Complete, 0, 0},
+		{0, transactMode_Any, 202, 3},
+		{0, transactMode_Any, 0, 0},
+	};
+	for (const auto &row : rows) {
+		TTransactSession r = UTransact::NewReceiveSession(mConnection, row.type, row.mode);
+		EXPECT_EQ(row.expected != 0, r != nullptr) << row.type << " " << row.mode;
+		if (!r) continue;
+		mSessions.push_back(r);
+		EXPECT_EQ(row.expected, UTransact::GetSessionReceiveType(r)) << row.type << " " << row.mode;
+		EXPECT_EQ(row.transferred, UTransact::GetSessionReceiveTransferedSize(r)) << row.type << " " << row.mode;
+	}
+}
+
+TBytes IncompleteRequests(u32 inFirstID, u32 inCount)
+{
+	TBytes out;
+	for (u32 i = 0; i < inCount; i++) {
+		TBytes b = PacketBytes(Request(inFirstID + i, 300, 100), {0});
+		out.insert(out.end(), b.begin(), b.end());
+	}
+	return out;
+}
+
+// Without a cap a server could make every packet and every claim cost more than the one before.
+TEST_F(TransactTest, IncompleteRequestsPastTheCapFailTheConnection)
+{
+	Establish();
+	TTransactSession s = SendEmpty(107);
+	mPeer.ReadTransaction();
+	mPeer.SendBytes(IncompleteRequests(1000, kTransactMaxIncompleteRequests));
+	mPeer.SendPacket(Request(50, 108, 2), {0, 0});
+	TTransactSession complete = WaitRequest(0, transactMode_Complete);
+	ASSERT_NE(nullptr, complete);
+	EXPECT_EQ(108, UTransact::GetSessionReceiveType(complete));
+	TTransactSession first = WaitRequest(0, transactMode_Any);
+	ASSERT_NE(nullptr, first);
+	EXPECT_EQ(300, UTransact::GetSessionReceiveType(first));
+	EXPECT_EQ(1u, UTransact::GetSessionReceiveTransferedSize(first));
+
+	// A request that completes makes room for one more; a claimed incomplete one still counts.
+	mPeer.SendPacket(Request(1001, 300, 100), TBytes(99, 0));
+	mPeer.SendBytes(IncompleteRequests(9000, 1));
+	mPeer.SendPacket(Reply(1, 2, 107), {0, 0});
+	ASSERT_TRUE(WaitComplete(s));
+	TTransactSession done = UTransact::NewReceiveSession(mConnection, 300, transactMode_Complete);
+	ASSERT_NE(nullptr, done);
+	mSessions.push_back(done);
+	EXPECT_EQ(100u, UTransact::GetSessionReceiveTransferedSize(done));
+
+	TTransactSession next = SendEmpty(107);
+	mPeer.ReadTransaction();
+	mPeer.SendBytes(IncompleteRequests(9001, 1));
+	EXPECT_SERROR(8, errorID_TooManyIncompleteTransacts,
+		LoopUntil([&] { return UTransact::IsSessionReceiveComplete(next); }));
+	EXPECT_SERROR(8, errorID_TooManyIncompleteTransacts, UTransact::NewReceiveSession(mConnection, 0, 0));
+	mPeer.ReadBytes(1);
+	EXPECT_TRUE(LoopUntil([&] { return mPeer.Failed(); }));
 }
