@@ -4,7 +4,7 @@ from wire import be16
 
 
 def draw(layer, mode, align, indexed, width, height, rect):
-    return bytes([1, layer, mode, *be16(align), indexed, width, height, *rect])
+    return bytes([1, layer, mode]) + be16(align) + bytes([indexed, width, height]) + b"".join(be16(v) for v in rect)
 
 
 def seeds():

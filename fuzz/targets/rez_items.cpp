@@ -70,7 +70,8 @@ void DrawPixmap(CFuzzInput &ioInput)
 	u16 align = ioInput.TakeWord();
 	bool indexed = ioInput.TakeByte() & 1;
 	u32 width = ioInput.TakeByte() % kMaxImageSide + 1, height = ioInput.TakeByte() % kMaxImageSide + 1;
-	SRect rect((s8)ioInput.TakeByte(), (s8)ioInput.TakeByte(), (s8)ioInput.TakeByte(), (s8)ioInput.TakeByte());
+	// View coordinates; the rectangle is the caller's, not the item's.
+	SRect rect((s16)ioInput.TakeWord(), (s16)ioInput.TakeWord(), (s16)ioInput.TakeWord(), (s16)ioInput.TakeWord());
 	u32 rest;
 	const u8 *item = ioInput.TakeRest(rest);
 	THdl pixmap = UMemory::NewHandle(item, rest);
