@@ -93,7 +93,8 @@ void LoadAndRelease(TRez inRez, const SEntry &inEntry, const u8 *inFile)
 	CheckContent(again, inEntry, inFile);
 	URez::ReleaseItem(inRez, inEntry.type, id);
 	SRezStub stub = {nullptr, nullptr, 0, 0};
-	if (!URez::Reload(stub, inEntry.type, id) || URez::Reload(stub, inEntry.type, id) != stub.hdl) std::abort();
+	THdl held = URez::Reload(stub, inEntry.type, id);
+	if (!held || URez::Reload(stub, inEntry.type, id) != held || stub.hdl != held) std::abort();
 	CheckContent(stub.hdl, inEntry, inFile);
 	URez::Reload(stub, 0, id);
 	if (stub.rez || stub.hdl || stub.type || stub.id) std::abort();
