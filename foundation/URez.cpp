@@ -40,6 +40,7 @@ struct TRezObj {
 	TRezSetSizeProc setSize;
 	TRezControlProc control;
 	void *context;
+	TFileSysRef ownFile;	// opened by AddProgramFileToSearchChain, closed with the object
 	bool changed;
 };
 
@@ -214,6 +215,7 @@ void URez::Dispose(TRez inRez)
 	RemoveFromChain(inRez);
 	for (SRezType &type : inRez->types)
 		for (SRezItem &item : type.items) UMemory::Dispose(item.hdl);
+	UFileSys::Dispose(inRez->ownFile);
 	delete inRez;
 }
 
@@ -226,14 +228,16 @@ void URez::AddSearchChainEnd(TRez inRez, u32)
 	*link = inRez;
 }
 
-void URez::AddProgramFileToSearchChain(const u8 *inRelativePath)
+TRez URez::AddProgramFileToSearchChain(const u8 *inRelativePath)
 {
 	StFileSysRef file(UFileSys::New(kProgramFolder, nullptr, inRelativePath,
 		kFSResolveAliases | kFSFailUnlessFile | kFSFailIfMissing, nullptr));
 	UFileSys::Open(file.mRef, kFSPerm_Read | kFSPerm_DenyWrite);
 	TRez rez = New(FileRead, FileWrite, FileGetSize, FileSetSize, FileControl, file.mRef, false);
+	rez->ownFile = file.mRef;
 	file.mRef = nullptr;
 	AddSearchChainEnd(rez);
+	return rez;
 }
 
 TRez URez::SearchChain(u32 inType, s32 inID, u32)

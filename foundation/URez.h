@@ -24,7 +24,8 @@ public:
 		TRezControlProc inControl, void *inContext, bool inEmpty);
 	static void Dispose(TRez inRez);
 	static void AddSearchChainEnd(TRez inRez, u32 inUnused = 0);
-	static void AddProgramFileToSearchChain(const u8 *inRelativePath);
+	// The file stays open until the object is disposed.
+	static TRez AddProgramFileToSearchChain(const u8 *inRelativePath);
 	static TRez SearchChain(u32 inType, s32 inID, u32 inUnused = 0);
 
 	// The handle is shared: every load takes a reference that ReleaseItem gives back.

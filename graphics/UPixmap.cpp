@@ -4,6 +4,7 @@
 #include "UError.h"
 #include "UMemory.h"
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -139,6 +140,9 @@ bool DrawLayer(THdl inPixmap, u32 inLayer, TImage inImage, const SRect &inRect, 
 	return true;
 }
 
+// One pixel to the left, staying put at the end of the coordinate range.
+s32 LeftOf(s32 inX) { return inX == INT32_MIN ? inX : inX - 1; }
+
 void DrawMissing(TImage inImage, const SRect &inRect)
 {
 	SColor ink;
@@ -147,7 +151,7 @@ void DrawMissing(TImage inImage, const SRect &inRect)
 	UGraphics::SetPenSize(inImage, 1);
 	UGraphics::FrameRect(inImage, inRect);
 	UGraphics::DrawLine(inImage, SLine{ SPoint(inRect.left, inRect.top), SPoint(inRect.right, inRect.bottom) });
-	UGraphics::DrawLine(inImage, SLine{ SPoint(inRect.right - 1, inRect.top), SPoint(inRect.left - 1, inRect.bottom) });
+	UGraphics::DrawLine(inImage, SLine{ SPoint(LeftOf(inRect.right), inRect.top), SPoint(LeftOf(inRect.left), inRect.bottom) });
 }
 
 }

@@ -87,9 +87,14 @@ void UError::Alert(const SError &) {}
 
 [[noreturn]] void _FailLastWinError(const char *inFile, u32 inLine) { _FailWinError(1, inFile, inLine); }
 
-// Sound outputs take the samples at once, read them through, and report them played.
-TSoundOutput USound::NewOutput(u32, u32, u32, u32, u32, TMessageProc inProc, void *inContext, u32)
+// Sound outputs take the samples at once, read them through, and report them played. They refuse what the wave
+// output refuses.
+TSoundOutput USound::NewOutput(u32 inChannels, u32 inSampleRate, u32 inBytesPerSample, u32, u32, TMessageProc inProc,
+	void *inContext, u32)
 {
+	if (!inChannels || !inSampleRate || !inBytesPerSample) __Fail(errorType_General, 2);
+	u64 blockAlign = (u64)inChannels * inBytesPerSample;
+	if (blockAlign > 0xFFFF || blockAlign * inSampleRate > 0xFFFFFFFF) __Fail(errorType_General, 4);
 	auto *output = (TSoundOutput)std::calloc(1, sizeof(TSoundOutputObj));
 	output->proc = inProc;
 	output->context = inContext;
@@ -100,6 +105,8 @@ TSoundOutput USound::NewOutput(u32, u32, u32, u32, u32, TMessageProc inProc, voi
 void USound::EnqueueOutput(TSoundOutput inOutput, const void *inSamples, u32 inSize)
 {
 	Require(inOutput);
+	Require(inSamples);
+	if (!inSize) __Fail(errorType_General, 2);
 	volatile u8 sum = 0;
 	for (u32 i = 0; i < inSize; i++) sum = u8(sum + ((const u8 *)inSamples)[i]);
 	SSoundDoneMsgData done = {inSamples, inSize};

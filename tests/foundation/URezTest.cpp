@@ -171,6 +171,24 @@ TEST(URez, SearchChainOrderAndReload)
 	EXPECT_EQ(nullptr, URez::SearchChain(kTEST, 1));
 }
 
+// A file opened from the program folder belongs to its object: disposing the object closes it.
+TEST(URez, ProgramFileClosesWithItsObject)
+{
+	const u8 kName[] = "\x0F" "URezOwnFile.dat";
+	Bytes file = RezFile({{kTEST, 1, {'a'}}});
+	StFileSysRef ref(UFileSys::New(kProgramFolder, nullptr, kName, 0, nullptr));
+	UFileSys::CreateFileAndOpen(ref.mRef, 0, 0, kFSCreateAlways, kFSPerm_ReadWrite);
+	UFileSys::Write(ref.mRef, 0, file.data(), (u32)file.size());
+	UFileSys::Close(ref.mRef);
+	TRez rez = URez::AddProgramFileToSearchChain(kName);
+	EXPECT_EQ(rez, URez::SearchChain(kTEST, 1));
+	EXPECT_ERROR(UFileSys::Open(ref.mRef, kFSPerm_ReadWrite), 4, 116);	// open, denying others writing
+	URez::Dispose(rez);
+	UFileSys::Open(ref.mRef, kFSPerm_ReadWrite);
+	UFileSys::Close(ref.mRef);
+	UFileSys::DeleteFile(ref.mRef);
+}
+
 std::string Message(s16 inType, s16 inID, u32 inMax = 255)
 {
 	char text[256];

@@ -2,6 +2,7 @@
 #include "PixmapFixture.h"
 #include "UError.h"
 #include "UPixmap.h"
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -147,6 +148,13 @@ TEST_F(Pixmap, MissingAndDamagedPicturesDrawTheCrossedBox)
 	Clear(mImage, kWhite);
 	UPixmap::Draw(nullptr, 0, mImage, SRect(5, 5, 26, 26), 0, 0);
 	ExpectCrossedBox(SRect(5, 5, 26, 26));
+}
+
+// At the left end of the coordinate range the second diagonal still ends one pixel left of the box, not far right.
+TEST_F(Pixmap, TheCrossedBoxAtTheEndOfTheCoordinateRange)
+{
+	UPixmap::Draw(nullptr, 0, mImage, SRect(INT32_MIN, 0, 20, 40), 0, 0);
+	EXPECT_EQ(CountPixels(mImage, SRect(21, 0, 60, 60), ::GetSysColor(COLOR_BTNTEXT)), 0u);
 }
 
 TEST_F(Pixmap, ModesAndTransparency)
