@@ -38,12 +38,15 @@ struct SOpenFile {
 std::map<std::string, SFile> gFiles;
 std::set<SOpenFile *> gOpen;
 
+// Windows reads '/' as a separator and a run of separators as one.
 std::string KeyOf(const char *inPath)
 {
-	std::string key(inPath);
+	std::string key;
+	for (const char *p = inPath; *p; p++) {
+		char c = *p == '/' ? '\\' : *p >= 'a' && *p <= 'z' ? char(*p - 32) : *p;
+		if (c != '\\' || key.empty() || key.back() != '\\') key += c;
+	}
 	while (key.size() > 3 && key.back() == '\\') key.pop_back();
-	for (char &c : key)
-		if (c >= 'a' && c <= 'z') c = char(c - 32);
 	return key;
 }
 

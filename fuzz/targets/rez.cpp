@@ -13,8 +13,7 @@
 
 namespace {
 
-// The name as the loader passes it on; the stand-in file system takes the slashes literally, Windows as one separator.
-const char kFilePath[] = "C:\\Corvane\\Data//corvane.dat";
+const char kFilePath[] = "C:\\Corvane\\Data\\corvane.dat";
 const u32 kEMSG = 0x454D5347;
 const u32 kMaxEntries = 64;	// keeps one input quick
 const u32 kMaxTextIDs = 16;
