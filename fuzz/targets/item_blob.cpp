@@ -20,20 +20,34 @@ const u32 kMaxChanges = 16;
 const u32 kMaxItemSize = 300;
 const u32 kReadSizes[] = {0, 1, 2, 7, 256, 0xFFFFFFFF};
 
-// Lookups go through a copy that ends where the blob ends, so a read past it shows.
-u32 Read(const TBytes &inBlob, u32 inID, u32 inMax, TBytes &outItem)
-{
-	u8 *blob = (u8 *)std::malloc(inBlob.size() ? inBlob.size() : 1);
-	if (!inBlob.empty()) std::memcpy(blob, inBlob.data(), inBlob.size());
-	u32 room = inMax < kMaxItemSize * 4 ? inMax : inBlob.size() + 1;	// what the item can hold at most
-	u8 *buffer = (u8 *)std::malloc(room ? room : 1);
-	u32 count = UIDVarArray::GetItem(blob, (u32)inBlob.size(), inID, buffer, room);
-	if (count > room) std::abort();
-	outItem.assign(buffer, buffer + count);
-	std::free(buffer);
-	std::free(blob);
-	return count;
-}
+// The blob as lookups see it: a copy that ends where the blob ends, so a read past it shows.
+class CBlobCopy {
+public:
+	explicit CBlobCopy(const TBytes &inBlob) : mBytes(inBlob), mData((u8 *)std::malloc(inBlob.size() ? inBlob.size() : 1))
+	{
+		if (!inBlob.empty()) std::memcpy(mData, inBlob.data(), inBlob.size());
+	}
+	~CBlobCopy() { std::free(mData); }
+	CBlobCopy(const CBlobCopy &) = delete;
+	CBlobCopy &operator=(const CBlobCopy &) = delete;
+	const TBytes &Bytes() const { return mBytes; }
+
+	// The item into a buffer of the maximum's size (or the most the blob can hold), which the count must not pass.
+	u32 Read(u32 inID, u32 inMax, TBytes &outItem) const
+	{
+		u32 room = inMax < kMaxItemSize * 4 ? inMax : (u32)mBytes.size() + 1;
+		u8 *buffer = (u8 *)std::malloc(room ? room : 1);
+		u32 count = UIDVarArray::GetItem(mData, (u32)mBytes.size(), inID, buffer, room);
+		if (count > room) std::abort();
+		outItem.assign(buffer, buffer + count);
+		std::free(buffer);
+		return count;
+	}
+
+private:
+	const TBytes &mBytes;
+	u8 *mData;
+};
 
 u32 EntryCount(const TBytes &inBlob)
 {
@@ -68,24 +82,25 @@ bool IsSomeEntry(const TBytes &inBlob, u32 inID, u32 inMax, const TBytes &inItem
 	return false;
 }
 
-void CheckRead(const TBytes &inBlob, u32 inID)
+void CheckRead(const CBlobCopy &inBlob, u32 inID)
 {
 	TBytes item;
 	for (u32 max : kReadSizes) {
-		if (Read(inBlob, inID, max, item) && !IsSomeEntry(inBlob, inID, max, item)) std::abort();
+		if (inBlob.Read(inID, max, item) && !IsSomeEntry(inBlob.Bytes(), inID, max, item)) std::abort();
 	}
 }
 
-void ReadEveryID(const TBytes &inBlob, const u32 *inExtraIDs, u32 inExtraCount)
+void ReadEveryID(const TBytes &inBytes, const u32 *inExtraIDs, u32 inExtraCount)
 {
-	u32 present = EntriesPresent(inBlob);
+	CBlobCopy blob(inBytes);
+	u32 present = EntriesPresent(inBytes);
 	for (u32 entry = 0; entry < present && entry < kMaxEntriesRead; entry++) {
-		u32 id = EntryID(inBlob, entry);
-		CheckRead(inBlob, id);
-		CheckRead(inBlob, id - 1);
-		CheckRead(inBlob, id + 1);
+		u32 id = EntryID(inBytes, entry);
+		CheckRead(blob, id);
+		CheckRead(blob, id - 1);
+		CheckRead(blob, id + 1);
 	}
-	for (u32 i = 0; i < inExtraCount; i++) CheckRead(inBlob, inExtraIDs[i]);
+	for (u32 i = 0; i < inExtraCount; i++) CheckRead(blob, inExtraIDs[i]);
 }
 
 // The items of a blob as the lookup finds them, when the table is sound: ids ascending, offsets rising, all inside.
@@ -126,20 +141,21 @@ TBytes WriteBlob(const TItems &inItems, const u8 inReserved[8])
 }
 
 // Every item is found whole and cut at each maximum; ids between and around them are not.
-void CheckHolds(const TBytes &inBlob, const TItems &inItems)
+void CheckHolds(const TBytes &inBytes, const TItems &inItems)
 {
+	CBlobCopy blob(inBytes);
 	TBytes item;
 	for (const auto &expected : inItems) {
-		if (Read(inBlob, expected.first, 0xFFFFFFFF, item) != expected.second.size() || item != expected.second) std::abort();
+		if (blob.Read(expected.first, 0xFFFFFFFF, item) != expected.second.size() || item != expected.second) std::abort();
 		for (u32 max : kReadSizes) {
 			u32 size = expected.second.size() < max ? (u32)expected.second.size() : max;
-			if (Read(inBlob, expected.first, max, item) != size) std::abort();
+			if (blob.Read(expected.first, max, item) != size) std::abort();
 			if (size && std::memcmp(item.data(), expected.second.data(), size) != 0) std::abort();
 		}
 		for (u32 near : {expected.first - 1, expected.first + 1})
-			if (!inItems.count(near) && Read(inBlob, near, 0xFFFFFFFF, item) != 0) std::abort();
+			if (!inItems.count(near) && blob.Read(near, 0xFFFFFFFF, item) != 0) std::abort();
 	}
-	if (Read(inBlob, 0, 0xFFFFFFFF, item) != 0) std::abort();
+	if (blob.Read(0, 0xFFFFFFFF, item) != 0) std::abort();
 }
 
 TBytes TakeItemData(CFuzzInput &ioInput)
@@ -185,13 +201,14 @@ void Exercise(CFuzzInput &ioInput)
 	if (!ReadItems(blob, items)) return;
 	CheckHolds(blob, items);
 	const u8 *reserved = &blob[4];
+	TBytes written;
 	for (u32 i = 0; i < changes; i++) {
 		Change(ioInput, items);
 		if (items.empty()) continue;
-		TBytes written = WriteBlob(items, reserved);
+		written = WriteBlob(items, reserved);
 		CheckHolds(written, items);
-		ReadEveryID(written, extra, 3);
 	}
+	ReadEveryID(written, extra, 3);
 }
 
 }

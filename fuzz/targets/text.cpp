@@ -231,7 +231,7 @@ void FuzzFormat(CFuzzInput &ioInput)
 	if (numeric && cPrecision == 0) return;
 	if (conversion == 's' && !argument) return;
 	std::string cFormat = "<%" + std::string(flags & 1 ? "-" : "") + (flags & 2 ? "+" : "") + (flags & 4 ? " " : "")
-		+ (flags & 16 && numeric ? "0" : "") + "*.*" + (*modifier == 'h' ? "h" : "") + conversion + ">";
+		+ (flags & 16 && numeric ? "0" : "") + "*.*" + (*modifier == 'h' && numeric ? "h" : "") + conversion + ">";
 	if (conversion == 'c') cFormat = "<%" + std::string(flags & 1 ? "-" : "") + "*c>";
 	CheckAgainstC(out, count, cFormat, cWidth, cPrecision, value, (const char *)argument, conversion);
 }
