@@ -54,17 +54,29 @@ u8 LowerASCII(u8 inChar)
 	return inChar >= 'A' && inChar <= 'Z' ? (u8)(inChar + 32) : inChar;
 }
 
-// A bypass entry matches the whole host name, ignoring case; '*' stands for any run of characters.
+// A bypass entry matches the whole host name, ignoring case; '*' stands for any run of characters. On a mismatch
+// only the last '*' takes one character more, so the time stays the product of the two lengths.
 bool MatchesBypassEntry(const u8 *inEntry, u32 inEntrySize, const u8 *inHost, u32 inHostSize)
 {
-	if (inEntrySize == 0) return inHostSize == 0;
-	if (inEntry[0] == '*') {
-		for (u32 skip = 0; skip <= inHostSize; skip++)
-			if (MatchesBypassEntry(inEntry + 1, inEntrySize - 1, inHost + skip, inHostSize - skip)) return true;
-		return false;
+	u32 e = 0, h = 0, afterStar = 0, starHost = 0;
+	bool star = false;
+	while (h < inHostSize) {
+		if (e < inEntrySize && inEntry[e] == '*') {
+			star = true;
+			afterStar = ++e;
+			starHost = h;
+		} else if (e < inEntrySize && LowerASCII(inEntry[e]) == LowerASCII(inHost[h])) {
+			e++;
+			h++;
+		} else if (star) {
+			e = afterStar;
+			h = ++starHost;
+		} else {
+			return false;
+		}
 	}
-	if (inHostSize == 0 || LowerASCII(inEntry[0]) != LowerASCII(inHost[0])) return false;
-	return MatchesBypassEntry(inEntry + 1, inEntrySize - 1, inHost + 1, inHostSize - 1);
+	while (e < inEntrySize && inEntry[e] == '*') e++;
+	return e == inEntrySize;
 }
 
 bool IsBypassed(const char *inBypass, const u8 *inHost, u32 inHostSize)
@@ -108,7 +120,8 @@ bool _TRConvertAddress(const void *inAddress, u32 inSize, STRTarget &outTarget)
 	const u8 *text = bytes + 5;
 	const u8 *colon = (const u8 *)UMemory::SearchByte(':', text, length);
 	u32 hostLength = colon ? (u32)(colon - text) : length;
-	if (hostLength == 0) return false;
+	// A zero byte would cut the name looked up short of the name shown; an empty one names this machine.
+	if (hostLength == 0 || UMemory::SearchByte(0, text, hostLength)) return false;
 	if (port) outTarget.port = port;
 	else if (!colon || !ParsePort(colon + 1, length - hostLength - 1, outTarget.port)) return false;
 	UMemory::Copy(outTarget.host, text, hostLength);

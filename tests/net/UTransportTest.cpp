@@ -133,6 +133,20 @@ TEST(UTransportAddress, ConvertingRecords)
 	EXPECT_FALSE(_TRConvertAddress(&ip, 5, t));
 }
 
+// Looked up, such a name would be cut at the zero byte: another host than the text shows, or this machine.
+TEST(UTransportAddress, NameWithZeroByteIsRefused)
+{
+	struct { std::string text; u16 port; } rows[] = {
+		{std::string("\0\0\0\0gff\0", 8), 0x7C00}, {std::string("evil\0.trusted.example", 21), 80},
+		{std::string("srv\0:80", 7), 0}, {std::string("\0", 1), 80},
+	};
+	for (const auto &row : rows) {
+		SInternetNameAddress a = NameAddress(row.text, row.port);
+		STRTarget t;
+		EXPECT_FALSE(_TRConvertAddress(&a, NameAddressSize(a), t)) << row.text.size();
+	}
+}
+
 TEST(UTransportAddress, ChoosingTheProxy)
 {
 	struct { u16 kind; const char *proxy; const char *bypass; const char *host; const char *answer; } rows[] = {
@@ -157,6 +171,22 @@ TEST(UTransportAddress, ChoosingTheProxy)
 	}
 	char small[5];
 	EXPECT_EQ(5u, _TRChooseProxy(1, "hostC:3128", "", "", 0, small, sizeof(small)));
+}
+
+// The host comes from outside; a bypass entry of many stars once took time exponential in their number.
+TEST(UTransportAddress, BypassEntriesWithStars)
+{
+	struct { const char *bypass; const char *host; bool bypassed; } rows[] = {
+		{"*", "any.host", true}, {"*", "", false}, {"a*b*c", "axxbyyc", true}, {"a*b*c", "axxbyy", false},
+		{"a*b*c", "abcabc", true}, {"*.lan", ".lan", true}, {"*.lan", "x.lan.com", false}, {"**x", "aax", true},
+		{"*a*a*a*a*a*a*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+		{"*a*a*a*a*a*a*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", true},
+	};
+	for (const auto &row : rows) {
+		char out[16];
+		u32 n = _TRChooseProxy(1, "hostC:3128", row.bypass, row.host, (u32)std::strlen(row.host), out, sizeof(out));
+		EXPECT_EQ(row.bypassed ? 0u : 10u, n) << row.bypass << " " << row.host;
+	}
 }
 
 // The system's proxy setting, written to the test prefix's registry for the length of one test.
