@@ -26,12 +26,12 @@ run_one() { # $1 = target
     -artifact_prefix="$findings/" "$corpus" "$out/seeds/$name" >"$log" 2>&1
   local rc=$? runs cov
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-  cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1)
+  cov=$(grep -ao 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1)
   if [ $rc -eq 0 ]; then
     printf '%-16s ok      %10s executions  %s\n' "$name" "${runs:-?}" "$cov"
   else
     printf '%-16s FAILED  %10s executions  %s  (see %s)\n' "$name" "${runs:-?}" "$cov" "$log"
-    grep -m3 -E 'ERROR|runtime error|left over|Test unit written' "$log" | sed 's/^/    /'
+    grep -a -m3 -E 'ERROR|runtime error|left over|Test unit written' "$log" | sed 's/^/    /'
   fi
   return $rc
 }
