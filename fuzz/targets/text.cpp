@@ -174,21 +174,21 @@ void FuzzFormat(CFuzzInput &ioInput)
 	u32 value = ioInput.TakeLong(), max = ioInput.TakeWord() % (kMaxOutput + 1), size;
 	const u8 *rest = ioInput.TakeRest(size);
 
-	std::string spec;
-	if (flags & 1) spec += '-';
-	if (flags & 2) spec += '+';
-	if (flags & 4) spec += ' ';
-	if (flags & 8 || conversion == 'S') spec += '#';
-	if (flags & 16) spec += '0';
+	std::string directive;
+	if (flags & 1) directive += '-';
+	if (flags & 2) directive += '+';
+	if (flags & 4) directive += ' ';
+	if (flags & 8 || conversion == 'S') directive += '#';
+	if (flags & 16) directive += '0';
 	u32 widthMode = modes & 3, precisionMode = modes >> 2 & 3;
-	if (widthMode == 1) spec += std::to_string((u32)width);
-	if (widthMode == 2) spec += '*';
-	if (precisionMode) spec += '.';
-	if (precisionMode == 2) spec += std::to_string((u32)precision);
-	if (precisionMode == 3) spec += '*';
+	if (widthMode == 1) directive += std::to_string((u32)width);
+	if (widthMode == 2) directive += '*';
+	if (precisionMode) directive += '.';
+	if (precisionMode == 2) directive += std::to_string((u32)precision);
+	if (precisionMode == 3) directive += '*';
 	const char *modifier = (modes & 0x30) == 0x10 ? "h" : (modes & 0x30) == 0x20 ? "l" : "";
-	std::string format = "<%" + spec + modifier + (conversion == 'S' ? 's' : conversion) + ">";
-	if (conversion == 'q' && modes & 0x40) format = "<%" + spec;	// the format ends inside the specification
+	std::string format = "<%" + directive + modifier + (conversion == 'S' ? 's' : conversion) + ">";
+	if (conversion == 'q' && modes & 0x40) format = "<%" + directive;	// the format ends inside the specification
 
 	std::unique_ptr<CBlock> text(Terminated(rest, size));
 	u8 pstring[256];
