@@ -62,7 +62,38 @@ bmp_netpbm n_4.bmp 5 -windows -bpp 4
 bmp_netpbm n_1.bmp 2 -windows -bpp 1
 bmp_netpbm n_os2.bmp 256 -os2
 
-# GIF fixtures go here (gifsicle, gifbuild; references giftopnm --image=all, convert -coalesce).
+# GIF: ImageMagick (plain, interlaced, two colours, several images), gifsicle (interlace, transparency, delays,
+# disposal, positions, loops), giflib's gifbuild (written back from its own text dump). Reference: giftopnm, one
+# image at a time (it writes PBM for two colours, so ppmtoppm), the frames one after the other in FILE.ppm.
+ref_gif() {
+  local count i
+  made "$1"
+  count=$(gifsicle --info "$1" | sed -n 's/^\* .* \([0-9]*\) images\{0,1\}$/\1/p')
+  [ -n "$count" ] || fail "gifsicle --info $1"
+  : >"$1.ppm"
+  for ((i = 1; i <= count; i++)); do
+    giftopnm --image="$i" "$1" 2>/dev/null | ppmtoppm >>"$1.ppm" || fail "giftopnm $1 image $i"
+  done
+  add gif "$1"
+}
+gif_magick() {
+  local name=$1; shift
+  "$im" "$@" "$name" 2>/dev/null || fail "convert $name"
+  ref_gif "$name"
+}
+gif_magick g_plain.gif src.ppm -colors 200
+gif_magick g_inter.gif src.ppm -colors 64 -interlace GIF
+gif_magick g_two.gif src.ppm -colors 2
+gif_magick g_tiny.gif tiny.ppm
+gif_magick g_wide_inter.gif wide.ppm -colors 16 -interlace GIF
+gif_magick g_multi.gif src.ppm wide.ppm tiny.ppm -colors 100 -set page 70x7+0+0
+gifsicle --interlace --transparent 3 g_plain.gif >s_trans.gif || fail "gifsicle s_trans.gif"
+ref_gif s_trans.gif
+gifsicle --delay 10 --loopcount=0 --disposal background g_plain.gif --position 5,2 g_two.gif s_trans.gif \
+  >s_anim.gif 2>/dev/null || fail "gifsicle s_anim.gif"
+ref_gif s_anim.gif
+gifbuild -d g_inter.gif >gb.txt && gifbuild gb.txt >b_build.gif || fail "gifbuild b_build.gif"
+ref_gif b_build.gif
 
 # JPEG fixtures go here (cjpeg, jpegtran, wrjpgcom; reference djpeg -pnm).
 

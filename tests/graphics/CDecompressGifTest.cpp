@@ -1,15 +1,14 @@
 // GIF files written in the test from the format's tables (with a small LZW encoder), decoded whole, bytewise and
 // in odd pieces.
 #include "CDecompressGif.h"
-#include "GraphicsTest.h"
+#include "DecompressTest.h"
 #include "UError.h"
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
-
-typedef std::vector<u8> Bytes;
 
 void Append(Bytes &ioBytes, const Bytes &inMore) { ioBytes.insert(ioBytes.end(), inMore.begin(), inMore.end()); }
 void PutLE16(Bytes &ioBytes, u32 inValue)
@@ -221,9 +220,6 @@ struct SFrame {
 	IMAGEBLOCK block;
 };
 
-enum EFeed { feed_Whole, feed_Bytewise, feed_Odd };
-const EFeed kFeeds[] = {feed_Whole, feed_Bytewise, feed_Odd};
-
 std::vector<u32> PieceEnds(EFeed inFeed, u32 inSize)
 {
 	std::vector<u32> ends;
@@ -241,7 +237,8 @@ std::vector<u32> PieceEnds(EFeed inFeed, u32 inSize)
 }
 
 // Feeds as a caller does: again at once while rows come, each completed image taken before the next call.
-std::vector<SFrame> Feed(GifProbe &ioDecoder, const Bytes &inFile, EFeed inFeed)
+std::vector<SFrame> FeedFrames(GifProbe &ioDecoder, const Bytes &inFile, EFeed inFeed,
+	const std::function<void(GifProbe &)> &inOnImage = nullptr)
 {
 	std::vector<SFrame> frames;
 	for (u32 end : PieceEnds(inFeed, (u32)inFile.size())) {
@@ -253,6 +250,7 @@ std::vector<SFrame> Feed(GifProbe &ioDecoder, const Bytes &inFile, EFeed inFeed)
 				const u8 *data = (const u8 *)p.data;
 				frames.push_back({p.width, p.height, Bytes(data, data + p.rowBytes * p.height), ioDecoder.mCtrBlock,
 					ioDecoder.mImgBlock});
+				if (inOnImage) inOnImage(ioDecoder);
 			} else if (!rows || ioDecoder.IsComplete()) {
 				break;
 			}
@@ -261,28 +259,23 @@ std::vector<SFrame> Feed(GifProbe &ioDecoder, const Bytes &inFile, EFeed inFeed)
 	return frames;
 }
 
-std::string Message(const CErrorMessage &inError)
-{
-	return std::string((const char *)inError.mErrorMessage + 1, inError.mErrorMessage[0]);
-}
-
 std::string FeedError(const Bytes &inFile, EFeed inFeed, u32 inTotal = 0)
 {
 	GifProbe decoder(inTotal ? inTotal : (u32)inFile.size(), true);
 	try {
-		Feed(decoder, inFile, inFeed);
+		FeedFrames(decoder, inFile, inFeed);
 	} catch (const CErrorMessage &error) {
-		return Message(error);
+		return MessageText(error);
 	}
 	return "";
 }
 
 void ExpectDecodes(const Bytes &inFile, const std::vector<SGifImage> &inImages, const char *inName)
 {
-	for (EFeed feed : kFeeds) {
-		SCOPED_TRACE(std::string(inName) + " feed " + std::to_string(feed));
+	for (EFeed feed : kAllFeeds) {
+		SCOPED_TRACE(std::string(inName) + " feed " + FeedName(feed));
 		GifProbe decoder((u32)inFile.size(), true);
-		std::vector<SFrame> frames = Feed(decoder, inFile, feed);
+		std::vector<SFrame> frames = FeedFrames(decoder, inFile, feed);
 		EXPECT_TRUE(decoder.IsComplete());
 		ASSERT_EQ(frames.size(), inImages.size());
 		for (size_t i = 0; i < frames.size(); i++) {
@@ -384,9 +377,9 @@ TEST(DecompressGif, ControlBlockAppliesUntilReplaced)
 	Append(file, Control(0x04, 7, 1));
 	Append(file, ImageBlock(c));
 	file.push_back(';');
-	for (EFeed feed : kFeeds) {
+	for (EFeed feed : kAllFeeds) {
 		GifProbe decoder((u32)file.size(), true);
-		std::vector<SFrame> frames = Feed(decoder, file, feed);
+		std::vector<SFrame> frames = FeedFrames(decoder, file, feed);
 		ASSERT_EQ(frames.size(), 3u);
 		EXPECT_EQ(decoder.mGifInfo.width, 10);
 		EXPECT_EQ(decoder.mGifInfo.depth, 12);
@@ -563,8 +556,8 @@ TEST(DecompressGif, Errors)
 		{"a screen past the size cap", hugeScreen, 0, "Unsupported format"},
 	};
 	for (const SCase &c : cases)
-		for (EFeed feed : kFeeds) {
-			SCOPED_TRACE(std::string(c.name) + " feed " + std::to_string(feed));
+		for (EFeed feed : kAllFeeds) {
+			SCOPED_TRACE(std::string(c.name) + " feed " + FeedName(feed));
 			EXPECT_EQ(FeedError(c.file, feed, c.total), c.message);
 		}
 }
@@ -613,6 +606,63 @@ TEST(DecompressGif, NoBytesBeyondThoseGivenAreRead)
 	}
 	ASSERT_TRUE(decoder.mIsCompleteImage);
 	EXPECT_TRUE(Bytes((const u8 *)decoder.Pixmap().data, (const u8 *)decoder.Pixmap().data + 12 * 9) == image.pixels);
+}
+
+// The frames of giftopnm --image=all: one P6 image after the other.
+std::vector<SReference> ReadFrames(const std::string &inPath)
+{
+	std::vector<SReference> frames;
+	Bytes file;
+	if (!ReadFile(inPath, file)) return frames;
+	size_t at = 0;
+	while (at + 2 < file.size() && file[at] == 'P' && file[at + 1] == '6') {
+		u32 numbers[3] = {}, count = 0;
+		at += 2;
+		while (count < 3 && at < file.size()) {
+			while (at < file.size() && std::isspace(file[at])) at++;
+			while (at < file.size() && std::isdigit(file[at])) numbers[count] = numbers[count] * 10 + (file[at++] - '0');
+			count++;
+		}
+		at++;
+		SReference frame;
+		frame.width = numbers[0];
+		frame.height = numbers[1];
+		size_t pixels = (size_t)frame.width * frame.height;
+		if (numbers[2] != 255 || at + pixels * 3 > file.size()) break;
+		for (size_t i = 0; i < pixels; i++, at += 3)
+			frame.pixels.push_back((u32)file[at] | (u32)file[at + 1] << 8 | (u32)file[at + 2] << 16);
+		frames.push_back(frame);
+	}
+	return frames;
+}
+
+TEST(DecompressFixtures, GifMatchesReferenceDecoders)
+{
+	if (FixtureFolder().empty()) GTEST_SKIP() << "run by tests/graphics_images.sh";
+	InitGraphics();
+	std::vector<std::string> cases = FixtureCases("gif");
+	EXPECT_GE(cases.size(), 8u);
+	for (const std::string &name : cases) {
+		Bytes file;
+		ASSERT_TRUE(ReadFile(FixtureFolder() + "\\" + name, file)) << name;
+		std::vector<SReference> expected = ReadFrames(FixtureFolder() + "\\" + name + ".ppm");
+		ASSERT_FALSE(expected.empty()) << name;
+		for (EFeed feed : kAllFeeds) {
+			std::string what = name + " " + FeedName(feed);
+			GifProbe decoder((u32)file.size(), true);
+			u32 index = 0;
+			FeedFrames(decoder, file, feed, [&](GifProbe &ioDecoder) {
+				if (index < expected.size()) {
+					TImage image = ioDecoder.DetachImagePtr();
+					ExpectPixels(image, expected[index], what + " image " + std::to_string(index));
+					if (image) UGraphics::DisposeImage(image);
+				}
+				index++;
+			});
+			EXPECT_EQ(index, expected.size()) << what;
+			EXPECT_TRUE(decoder.IsComplete()) << what;
+		}
+	}
 }
 
 }
