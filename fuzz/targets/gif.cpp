@@ -11,7 +11,7 @@
 namespace {
 
 // Larger images are decoded but not copied for the comparison, nor masked.
-const size_t kMaxComparedBytes = 1u << 20;
+const size_t kMaxComparedBytes = 1u << 16;
 const u32 kMaxCalls = 1u << 16;
 
 class CGifProbe : public CDecompressGif {
