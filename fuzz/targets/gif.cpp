@@ -12,6 +12,8 @@ namespace {
 
 // Larger images are decoded but not copied for the comparison, nor masked.
 const size_t kMaxComparedBytes = 1u << 16;
+// Inputs that announce larger images are skipped: their zeroed pixels alone make a run slow.
+const u64 kMaxDecodedPixels = 1u << 20;
 const u32 kMaxCalls = 1u << 16;
 
 class CGifProbe : public CDecompressGif {
@@ -39,6 +41,36 @@ std::string Describe(CGifProbe &ioDecoder)
 	TImage mask = ioDecoder.GetTransMask();
 	if (mask) UGraphics::DisposeImage(mask);
 	return text;
+}
+
+u32 ReadLE16(const u8 *inData) { return (u32)inData[0] | (u32)inData[1] << 8; }
+
+u32 SkipSubBlocks(const u8 *inData, u32 inSize, u32 inAt)
+{
+	while (inAt < inSize && inData[inAt]) inAt += inData[inAt] + 1u;
+	return inAt + 1;
+}
+
+// A rough walk over the blocks: false when an image descriptor announces more than the cap.
+bool AnnouncesSmallImages(const u8 *inData, u32 inSize)
+{
+	if (inSize < 13) return true;
+	u32 at = 13 + ((inData[10] & 0x80) ? 3u << ((inData[10] & 7) + 1) : 0);
+	while (at < inSize) {
+		u8 separator = inData[at++];
+		if (separator == ',') {
+			if (at + 9 > inSize) return true;
+			if ((u64)ReadLE16(inData + at + 4) * ReadLE16(inData + at + 6) > kMaxDecodedPixels) return false;
+			u8 flags = inData[at + 8];
+			at += 9 + ((flags & 0x80) ? 3u << ((flags & 7) + 1) : 0) + 1;
+			at = SkipSubBlocks(inData, inSize, at);
+		} else if (separator == '!') {
+			at = SkipSubBlocks(inData, inSize, at + 1);
+		} else if (separator != 0) {
+			break;
+		}
+	}
+	return true;
 }
 
 // One call and the images it completes, as the animated view takes them.
@@ -81,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8 *inData, size_t inSize)
 	u8 seed = input.TakeByte();
 	u32 size;
 	const u8 *file = input.TakeRest(size);
+	if (!AnnouncesSmallImages(file, size)) return 0;
 	// A copy of exactly the file, so a read past the bytes shows.
 	std::vector<u8> bytes(file, file + size);
 	SOutcome whole = Decode(bytes.data(), size, seed, false), pieces = Decode(bytes.data(), size, seed, true);
