@@ -1,15 +1,11 @@
 #include "CDecompressPict.h"
 #include "CDecompressPictRows.h"
-#include "GraphicsTest.h"
+#include "DecompressTest.h"
 #include "UMemory.h"
 #include <algorithm>
 #include <functional>
-#include <string>
-#include <vector>
 
 namespace {
-
-typedef std::vector<u8> Bytes;
 
 // Exposes the decoded pixmap, to compare colour indices and colours exactly.
 class CPictProbe : public CDecompressPict {
@@ -18,13 +14,6 @@ public:
 	const SPixmap &Pixmap() const { return mPixmap; }
 	u32 ReadRows() const { return mReadRows; }
 };
-
-std::vector<std::string> gShown;
-
-void RecordShown(const u8 *inMessage)
-{
-	gShown.push_back(std::string((const char *)inMessage + 1, inMessage[0]));
-}
 
 // Writes a picture the way the format's tables lay it out.
 class PictWriter {
@@ -217,21 +206,6 @@ Bytes WriteCase(const SDepthCase &c, const std::function<void(PictWriter &)> &in
 	return w.b;
 }
 
-enum EFeed { feed_Whole, feed_Bytewise, feed_Pieces };
-
-// Feeds the growing prefix of the file; true when the calls that decoded rows said so.
-bool Feed(CDecompressImage &ioDecoder, const Bytes &inFile, EFeed inFeed)
-{
-	static const u32 kPieces[] = {3, 1, 7, 2, 11, 5, 13};
-	bool any = false;
-	u32 size = (u32)inFile.size(), at = 0, piece = 0;
-	while (at < size) {
-		at = inFeed == feed_Whole ? size : std::min(size, at + (inFeed == feed_Bytewise ? 1 : kPieces[piece++ % 7]));
-		any |= ioDecoder.Decompress(inFile.data(), at);
-	}
-	return any;
-}
-
 u32 PixmapRGBA(const SPixmap &inPixmap, u32 x, u32 y)
 {
 	const u8 *p = (const u8 *)inPixmap.data + (size_t)y * inPixmap.rowBytes;
@@ -244,7 +218,7 @@ u32 PixmapRGBA(const SPixmap &inPixmap, u32 x, u32 y)
 	return (u32)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3];
 }
 
-void ExpectPixels(const CPictProbe &inDecoder, const std::function<u32(u32, u32)> &inExpected, u32 inWidth,
+void ExpectPixmap(const CPictProbe &inDecoder, const std::function<u32(u32, u32)> &inExpected, u32 inWidth,
 	u32 inHeight)
 {
 	const SPixmap &pm = inDecoder.Pixmap();
@@ -259,20 +233,13 @@ void ExpectPixels(const CPictProbe &inDecoder, const std::function<u32(u32, u32)
 	EXPECT_EQ(wrong, 0u);
 }
 
-// The message the decoder throws, and how often it was shown.
-std::string DecodeError(const Bytes &inFile, bool inSilent, u32 &outShown, u32 inTotal = 0)
+// The message the decoder throws, and what it showed.
+std::string DecodeError(const Bytes &inFile, bool inSilent, std::vector<std::string> &outShown)
 {
-	gShown.clear();
-	CErrorMessage::TDisplayProc old = CErrorMessage::SetDisplayProc(RecordShown);
-	std::string text = "(none)";
-	try {
-		CDecompressPict decoder(inTotal ? inTotal : (u32)inFile.size(), inSilent);
-		decoder.Decompress(inFile.data(), (u32)inFile.size());
-	} catch (const CErrorMessage &error) {
-		text.assign((const char *)error.mErrorMessage + 1, error.mErrorMessage[0]);
-	}
-	CErrorMessage::SetDisplayProc(old);
-	outShown = (u32)gShown.size();
+	StErrorRecorder recorder;
+	CDecompressPict decoder((u32)inFile.size(), inSilent);
+	std::string text = ThrownText([&] { decoder.Decompress(inFile.data(), (u32)inFile.size()); });
+	outShown = StErrorRecorder::Shown();
 	return text;
 }
 
@@ -350,19 +317,20 @@ TEST(PictRows, IndicesMostSignificantBitsFirst)
 
 TEST(Pict, EveryDepthDecodesExactlyWholeBytewiseAndInPieces)
 {
+	InitGraphics();
 	for (const SDepthCase &c : kDepthCases) {
 		Bytes file = WriteCase(c);
-		for (EFeed feed : {feed_Whole, feed_Bytewise, feed_Pieces}) {
-			SCOPED_TRACE(std::string(c.name) + " feed " + std::to_string(feed));
+		for (EFeed feed : kAllFeeds) {
+			SCOPED_TRACE(std::string(c.name) + " " + FeedName(feed));
 			CPictProbe decoder((u32)file.size(), true);
-			EXPECT_TRUE(Feed(decoder, file, feed));
+			EXPECT_GT(Feed(decoder, file, feed), 0u);
 			EXPECT_TRUE(decoder.IsComplete());
 			EXPECT_EQ(decoder.ReadRows(), (u32)c.height);
 			EXPECT_EQ(decoder.Pixmap().depth, c.pixelSize > 8 ? 32u : 8u);
 			if (c.pixelSize <= 8) {
 				EXPECT_EQ(decoder.Pixmap().colorCount, c.bitmap ? 2u : 1u << c.pixelSize);
 			}
-			ExpectPixels(decoder, [&](u32 x, u32 y) { return ExpectedRGBA(c, x, y); }, (u32)c.width, (u32)c.height);
+			ExpectPixmap(decoder, [&](u32 x, u32 y) { return ExpectedRGBA(c, x, y); }, (u32)c.width, (u32)c.height);
 		}
 	}
 }
@@ -467,15 +435,16 @@ void WriteOpcodesBefore(PictWriter &w, u8 inVersion)
 
 TEST(Pict, OpcodesBeforeThePixelsAreSkippedByTheirData)
 {
+	InitGraphics();
 	for (u8 version : {1, 2}) {
 		const SDepthCase c = {"8-bit", version, 0x98, false, 8, 1, 20, 3, 20};
 		Bytes file = WriteCase(c, [&](PictWriter &w) { WriteOpcodesBefore(w, version); });
-		for (EFeed feed : {feed_Whole, feed_Bytewise, feed_Pieces}) {
-			SCOPED_TRACE("version " + std::to_string(version) + " feed " + std::to_string(feed));
+		for (EFeed feed : kAllFeeds) {
+			SCOPED_TRACE("version " + std::to_string(version) + " " + FeedName(feed));
 			CPictProbe decoder((u32)file.size(), true);
 			Feed(decoder, file, feed);
 			EXPECT_TRUE(decoder.IsComplete());
-			ExpectPixels(decoder, [&](u32 x, u32 y) { return ExpectedRGBA(c, x, y); }, 20, 3);
+			ExpectPixmap(decoder, [&](u32 x, u32 y) { return ExpectedRGBA(c, x, y); }, 20, 3);
 		}
 	}
 }
@@ -491,7 +460,7 @@ TEST(Pict, OnlyTheFirstPixelOpcodeIsDecoded)
 	CPictProbe decoder((u32)file.size(), true);
 	decoder.Decompress(file.data(), (u32)file.size());
 	EXPECT_TRUE(decoder.IsComplete());
-	ExpectPixels(decoder, [&](u32 x, u32 y) { return ExpectedRGBA(c, x, y); }, 12, 2);
+	ExpectPixmap(decoder, [&](u32 x, u32 y) { return ExpectedRGBA(c, x, y); }, 12, 2);
 }
 
 TEST(Pict, IndexedPixmapsHaveAFullTable)
@@ -512,11 +481,12 @@ TEST(Pict, IndexedPixmapsHaveAFullTable)
 	ASSERT_TRUE(decoder.IsComplete());
 	EXPECT_EQ(decoder.Pixmap().colorCount, 16u);
 	const u32 expected[] = {0xFF0000FF, 0x00FF00FF, 0x000000FF, 0x000000FF};
-	ExpectPixels(decoder, [&](u32 x, u32) { return expected[x]; }, 4, 1);
+	ExpectPixmap(decoder, [&](u32 x, u32) { return expected[x]; }, 4, 1);
 }
 
 TEST(Pict, PackedRowsNeverPassTheirRow)
 {
+	InitGraphics();
 	// Row 0 unpacks to 200 bytes for a 10-byte row: the surplus is dropped, row 1 decodes as written.
 	PictWriter w(2, 10, 2);
 	w.Op(0x98);
@@ -532,7 +502,7 @@ TEST(Pict, PackedRowsNeverPassTheirRow)
 		CPictProbe decoder((u32)w.b.size(), true);
 		Feed(decoder, w.b, feed);
 		ASSERT_TRUE(decoder.IsComplete());
-		ExpectPixels(decoder, [&](u32, u32 y) { return y ? 0x030303FFu : 0x070707FFu; }, 10, 2);
+		ExpectPixmap(decoder, [&](u32, u32 y) { return y ? 0x030303FFu : 0x070707FFu; }, 10, 2);
 	}
 }
 
@@ -555,42 +525,38 @@ TEST(Pict, FailuresAreShownOnceUnlessSilent)
 		const char *name;
 		Bytes file;
 		const char *text;
-		u32 total;
 	} cases[] = {
-		{"no version opcode", edit(522, {0, 0x12}), "Version number missing", 0},
-		{"version 3", edit(524, {3}), "Illegal version number", 0},
-		{"version 2 without 0xFF", edit(525, {0xFE}), "Illegal version number", 0},
+		{"no version opcode", edit(522, {0, 0x12}), "Version number missing"},
+		{"version 3", edit(524, {3}), "Illegal version number"},
+		{"version 2 without 0xFF", edit(525, {0xFE}), "Illegal version number"},
 		{"shapes only", opcodes(2, [](PictWriter &w) { w.Op(0x0030); w.Fill(8, 0); w.Op(0x00FF); }),
-			"PICT contained only vector data", 0},
+			"PICT contained only vector data"},
 		{"version 1 shapes only", opcodes(1, [](PictWriter &w) { w.Op(0x0030); w.Fill(8, 0); w.Op(0xFF); }),
-			"PICT contained only vector data", 0},
+			"PICT contained only vector data"},
 		{"pattern type 3", opcodes(2, [](PictWriter &w) { w.Op(0x0012); w.Word(3); w.Fill(20, 0); }),
-			"Unknown pattern type", 0},
-		{"table value 256 of 256", edit(pixmap + 44 + 8, {1, 0}), "Pixel value greater than colour table size", 0},
-		{"pixel size 3", edit(pixmap + 26, {0, 3}), "Unknown format", 0},
-		{"32 bits of 2 components", edit(pixmap + 26, {0, 32, 0, 2}), "Unknown format", 0},
-		{"negative width", edit(pixmap + 6, {0xFF, 0xF0}), "Invalid file structure", 0},
-		{"past the size cap", edit(pixmap, {0x80, 0, 0x80, 0, 0x7F, 0xFF, 0x7F, 0xFF}), "Unsupported format", 0},
+			"Unknown pattern type"},
+		{"table value 256 of 256", edit(pixmap + 44 + 8, {1, 0}), "Pixel value greater than colour table size"},
+		{"pixel size 3", edit(pixmap + 26, {0, 3}), "Unknown format"},
+		{"32 bits of 2 components", edit(pixmap + 26, {0, 32, 0, 2}), "Unknown format"},
+		{"negative width", edit(pixmap + 6, {0xFF, 0xF0}), "Invalid file structure"},
+		{"past the size cap", edit(pixmap, {0x80, 0, 0x80, 0, 0x7F, 0xFF, 0x7F, 0xFF}), "Unsupported format"},
 		{"region smaller than its size word", opcodes(2, [](PictWriter &w) { w.Op(0x0001); w.Word(1); }),
-			"Invalid file structure", 0},
+			"Invalid file structure"},
 		{"QuickTime", opcodes(2, [](PictWriter &w) { w.Op(0x8200); w.Long(100); w.Fill(100, 0); }),
-			"Unsupported format", 0},
-		{"cut short", Bytes(good.begin(), good.end() - 5), "Unexpected end", 0},
+			"Unsupported format"},
+		{"cut short", Bytes(good.begin(), good.end() - 5), "Unexpected end"},
 		{"a skip past the end", opcodes(2, [](PictWriter &w) { w.Op(0x00D0); w.Long(0xFFFFFFF0); w.Op(0); }),
-			"Unexpected end", 0},
+			"Unexpected end"},
 	};
 	for (auto &c : cases) {
 		for (bool silent : {true, false}) {
-			u32 shown;
-			EXPECT_EQ(DecodeError(c.file, silent, shown, c.total), c.text) << c.name;
-			EXPECT_EQ(shown, silent ? 0u : 1u) << c.name;
-			if (!silent && shown) {
-				EXPECT_EQ(gShown[0], c.text) << c.name;
-			}
+			std::vector<std::string> shown;
+			EXPECT_EQ(DecodeError(c.file, silent, shown), c.text) << c.name;
+			EXPECT_EQ(shown, silent ? std::vector<std::string>() : std::vector<std::string>{c.text}) << c.name;
 		}
 	}
-	u32 shown;
-	EXPECT_EQ(DecodeError(good, false, shown), "(none)");
+	std::vector<std::string> shown;
+	EXPECT_EQ(DecodeError(good, false, shown), "");
 }
 
 TEST(Pict, ZeroSizedPixmapsFailAsEmptyBlocks)
@@ -599,4 +565,24 @@ TEST(Pict, ZeroSizedPixmapsFailAsEmptyBlocks)
 	Bytes file = WriteCase(c);
 	CDecompressPict decoder((u32)file.size(), true);
 	ExpectError(1, 2, [&] { decoder.Decompress(file.data(), (u32)file.size()); });
+}
+
+TEST(DecompressFixtures, PictMatchesReferenceDecoders)
+{
+	if (FixtureFolder().empty()) GTEST_SKIP() << "run by tests/graphics_images.sh";
+	std::vector<std::string> cases = FixtureCases("pict");
+	ASSERT_GE(cases.size(), 7u);
+	InitGraphics();
+	for (const std::string &name : cases) {
+		Bytes file;
+		SReference expected;
+		ASSERT_TRUE(ReadFile(FixtureFolder() + "\\" + name, file)) << name;
+		ASSERT_TRUE(ReadPpm(FixtureFolder() + "\\" + name + ".ppm", expected)) << name;
+		for (EFeed feed : kAllFeeds) {
+			CDecompressPict decoder((u32)file.size(), true);
+			Feed(decoder, file, feed);
+			EXPECT_TRUE(decoder.IsComplete()) << name << " " << FeedName(feed);
+			ExpectPixels(decoder.GetImagePtr(), expected, name + " " + FeedName(feed));
+		}
+	}
 }
