@@ -504,6 +504,8 @@ bool CDecompressPict::UnpackRows(u16 inRowBytes, u32 inPixelSize, u32 inComponen
 	u32 needed = pixelBytes ? width * pixelBytes : (width * inPixelSize + 7) / 8;
 	u32 rowWidth = inRowBytes & 0x7FFF;
 	if (!rowWidth) rowWidth = needed;
+	// Rows narrower than the bounds cannot hold the picture's pixels.
+	if (rowWidth < needed && inPixelSize != 32) CErrorMessage::Throw(CErrorMessage::error_Structure);
 	bool packed = rowWidth >= 8 || inPixelSize == 32;
 	u32 dataSize = !packed ? rowWidth : rowWidth <= 250 ? 255 : 65535;
 	u32 rowSize = rowWidth > needed ? rowWidth : needed;

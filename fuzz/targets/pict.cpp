@@ -32,9 +32,10 @@ void Record(const CPictProbe &inDecoder, SOutcome &outOutcome)
 	outOutcome.rows = inDecoder.ReadRows();
 	outOutcome.pixmap = pm;
 	if (outOutcome.rows > pm.height) std::abort();
+	// Only decoded rows: the rest is still zero, and a large pixmap is mostly the rest.
 	if (pm.data) {
 		const u8 *p = static_cast<const u8 *>(pm.data);
-		outOutcome.pixels.assign(p, p + (size_t)pm.rowBytes * pm.height);
+		outOutcome.pixels.assign(p, p + (size_t)pm.rowBytes * outOutcome.rows);
 	}
 	if (pm.colorTab) {
 		const u8 *p = reinterpret_cast<const u8 *>(pm.colorTab);

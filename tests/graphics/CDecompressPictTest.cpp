@@ -539,6 +539,7 @@ TEST(Pict, FailuresAreShownOnceUnlessSilent)
 		{"pixel size 3", edit(pixmap + 26, {0, 3}), "Unknown format"},
 		{"32 bits of 2 components", edit(pixmap + 26, {0, 32, 0, 2}), "Unknown format"},
 		{"negative width", edit(pixmap + 6, {0xFF, 0xF0}), "Invalid file structure"},
+		{"rows narrower than the bounds", edit(pixmap - 2, {0x80, 3}), "Invalid file structure"},
 		{"past the size cap", edit(pixmap, {0x80, 0, 0x80, 0, 0x7F, 0xFF, 0x7F, 0xFF}), "Unsupported format"},
 		{"region smaller than its size word", opcodes(2, [](PictWriter &w) { w.Op(0x0001); w.Word(1); }),
 			"Invalid file structure"},
