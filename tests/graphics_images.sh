@@ -97,7 +97,31 @@ ref_gif b_build.gif
 
 # JPEG fixtures go here (cjpeg, jpegtran, wrjpgcom; reference djpeg -pnm).
 
-# PICT fixtures go here (convert PICT:, ppmtopict; reference convert x.pict ppm:-).
+# PICT: version 2 with 0x009A (direct, component planes), 0x0098 with -type Palette (8-bit), and ppmtopict's 8-bit
+# pictures; rows over 250 bytes carry word lengths. No tool writes version 1 or rows of 1 to 16 bits.
+command -v ppmtopict >/dev/null || fail "ppmtopict not installed (tools/setup.sh installs netpbm)"
+pict_magick() {
+  local name=$1 src=$2; shift 2
+  "$im" "$src" "$@" "PICT:$name" 2>/dev/null || fail "convert $name"
+  ref_magick "$name"; add pict "$name"
+}
+pict_magick p_32.pict src.ppm
+pict_magick p_32wide.pict wide.ppm
+# Palette entries are 16 bits; the decoder keeps their high bytes, ImageMagick's reader rounds: -depth 8 makes
+# entries whose high byte is exact.
+pict_magick p_8.pict src.ppm -colors 200 -type Palette -depth 8
+pict_magick p_8wide.pict wide.ppm -colors 100 -type Palette -depth 8
+pict_magick p_2colours.pict src.ppm -colors 2 -type Palette -depth 8
+# ImageMagick packs a 32-bit row of under 8 bytes but reads such a row as stored: the source is the reference.
+"$im" tiny.ppm PICT:p_32tiny.pict 2>/dev/null || fail "convert p_32tiny.pict"
+"$im" tiny.ppm ppm:- >p_32tiny.pict.ppm || fail "convert tiny.ppm"; add pict p_32tiny.pict
+pict_netpbm() {
+  local name=$1 src=$2 colors=$3
+  "$im" "$src" -colors "$colors" ppm:- | ppmtopict >"$name" 2>/dev/null || fail "ppmtopict $name"
+  ref_magick "$name"; add pict "$name"
+}
+pict_netpbm n_8.pict src.ppm 200
+pict_netpbm n_8wide.pict wide.ppm 256
 
 winwork="Z:$(printf '%s' "$work" | tr / '\\')"
 CORVANE_IMAGE_FIXTURES=$winwork CORVANE_TIMEOUT=120 "$here/../tools/wine-run" "$exe" --gtest_filter='DecompressFixtures*'
