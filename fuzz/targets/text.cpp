@@ -188,7 +188,7 @@ void FuzzFormat(CFuzzInput &ioInput)
 	if (precisionMode == 3) directive += '*';
 	const char *modifier = (modes & 0x30) == 0x10 ? "h" : (modes & 0x30) == 0x20 ? "l" : "";
 	std::string format = "<%" + directive + modifier + (conversion == 'S' ? 's' : conversion) + ">";
-	if (conversion == 'q' && modes & 0x40) format = "<%" + directive;	// the format ends inside the specification
+	if (conversion == 'q' && modes & 0x40) format = "<%" + directive;	// the format ends inside the conversion
 
 	std::unique_ptr<CBlock> text(Terminated(rest, size));
 	u8 pstring[256];
