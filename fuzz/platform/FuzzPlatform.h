@@ -4,6 +4,8 @@
 #include "Base.h"
 #include <vector>
 
+class CFuzzInput;
+
 namespace FuzzPlatform {
 
 // Everything a target must give back before its input ends; a pointer block left over is the leak checker's.
@@ -19,6 +21,8 @@ struct SCounts {
 SCounts Counts();
 // Aborts, naming what differs, when an input left something behind.
 void CheckNothingLeft(const SCounts &inBefore);
+// Runs one input through the target's exercise and checks that it left nothing behind; libFuzzer's answer.
+int RunChecked(const u8 *inData, size_t inSize, void (*inExercise)(CFuzzInput &ioInput));
 
 // Files in memory under Windows paths ("C:\..."), names compared without case. Folders are implied by files and
 // may be added empty.

@@ -150,6 +150,15 @@ void FuzzPlatform::CheckNothingLeft(const SCounts &inBefore)
 	if (!same) std::abort();
 }
 
+int FuzzPlatform::RunChecked(const u8 *inData, size_t inSize, void (*inExercise)(CFuzzInput &ioInput))
+{
+	SCounts before = Counts();
+	CFuzzInput input(inData, inSize);
+	inExercise(input);
+	CheckNothingLeft(before);
+	return 0;
+}
+
 // Fuzz input.
 u32 CFuzzInput::TakeChunkSize(u32 inMax)
 {

@@ -209,9 +209,5 @@ void Exercise(CFuzzInput &ioInput)
 
 extern "C" int LLVMFuzzerTestOneInput(const u8 *inData, size_t inSize)
 {
-	FuzzPlatform::SCounts before = FuzzPlatform::Counts();
-	CFuzzInput input(inData, inSize);
-	Exercise(input);
-	FuzzPlatform::CheckNothingLeft(before);
-	return 0;
+	return FuzzPlatform::RunChecked(inData, inSize, Exercise);
 }
