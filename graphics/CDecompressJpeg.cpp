@@ -122,14 +122,16 @@ u32 RestartPoint(const SJpegMemSource *inSource)
 	return inSource->offset - (u32)inSource->pub.bytes_in_buffer;
 }
 
-// Points libjpeg at the caller's buffer again; true when new bytes were handed over.
+// Points libjpeg at the caller's buffer again; true when new bytes were handed over, or the file has just become
+// whole (after a skip past its end libjpeg waits for no bytes, only for the end).
 bool HandOver(SJpegMemSource *ioSource, const u8 *inData, u32 inBytes)
 {
+	bool wasWhole = ioSource->available == ioSource->totalSize;
 	ioSource->data = inData;
 	ioSource->available = inBytes < ioSource->totalSize ? inBytes : ioSource->totalSize;
 	if (ioSource->atEnd) return false;
 	u32 restart = RestartPoint(ioSource);
-	bool handed = false;
+	bool handed = !wasWhole && ioSource->available == ioSource->totalSize;
 	if (ioSource->available > ioSource->offset && (ioSource->available - ioSource->offset >= ioSource->bufferSize ||
 			ioSource->available == ioSource->totalSize)) {
 		ioSource->offset = ioSource->available;

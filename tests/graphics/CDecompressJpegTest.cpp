@@ -309,6 +309,9 @@ TEST_F(JpegDecoder, BadAndUnsupportedFilesThrowAndAreShownUnlessSilent)
 	tablesOnly.insert(tablesOnly.end(), 64, 1);
 	tablesOnly.insert(tablesOnly.end(), {0xFF, 0xD9});
 	Bytes notJpeg(rgb.size(), 0x42);
+	// Found by fuzzing: the skip passed the bytes received and reached the end, and the decoder waited for ever.
+	Bytes commentPastTheEnd = {0xFF, 0xD8, 0xFF, 0xFE, 0xFF, 0xF0};
+	commentPastTheEnd.resize(3000, 0);
 	struct {
 		const char *name;
 		Bytes file;
@@ -318,6 +321,7 @@ TEST_F(JpegDecoder, BadAndUnsupportedFilesThrowAndAreShownUnlessSilent)
 		{"not a JPEG", notJpeg, "Invalid file structure"},
 		{"tables only", tablesOnly, "Invalid file structure"},
 		{"zero width", zeroWidth, "Invalid file structure"},
+		{"comment past the end", commentPastTheEnd, "Invalid file structure"},
 		{"CMYK", Encode({16, 8, 4, false, 0, 0, 0}), "Unsupported format"},
 		{"60000 x 60000", huge, "Unsupported format"},
 	};
