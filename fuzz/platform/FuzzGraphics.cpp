@@ -7,6 +7,7 @@
 #include "UPixmap.h"
 #include "../../views/UUserInterface.h"
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 struct TImageObj {
@@ -18,6 +19,7 @@ struct TImageObj {
 	std::vector<u32> table;
 	SColor ink;
 	u32 penSize;
+	u32 locks;
 };
 
 namespace {
@@ -72,7 +74,7 @@ u32 SourcePixel(const SPixmap &inPixmap, u32 inX, u32 inY)
 TImage UGraphics::NewCompatibleImage(u32 inWidth, u32 inHeight)
 {
 	if (!inWidth || !inHeight || inWidth > kMaxImageSide || inHeight > kMaxImageSide) __Fail(errorType_General, 2);
-	TImage image = new TImageObj{inWidth, inHeight, 32, std::vector<u32>((size_t)inWidth * inHeight), {}, {}, {}, 1};
+	TImage image = new TImageObj{inWidth, inHeight, 32, std::vector<u32>((size_t)inWidth * inHeight), {}, {}, {}, 1, 0};
 	return image;
 }
 
@@ -87,7 +89,57 @@ TImage _FuzzNewIndexedImage(u32 inWidth, u32 inHeight, const u32 *inTable, u32 i
 	return image;
 }
 
-void UGraphics::DisposeImage(TImage inImage) { delete inImage; }
+void UGraphics::DisposeImage(TImage inImage)
+{
+	if (inImage && inImage->locks) std::abort();
+	delete inImage;
+}
+
+void UGraphics::LockImage(TImage inImage)
+{
+	Require(inImage);
+	inImage->locks++;
+}
+
+void UGraphics::UnlockImage(TImage inImage)
+{
+	Require(inImage);
+	if (!inImage->locks) std::abort();
+	inImage->locks--;
+}
+
+void UGraphics::FillRect(TImage inImage, const SRect &inRect)
+{
+	Require(inImage);
+	s64 left = std::max<s64>(inRect.left, 0), top = std::max<s64>(inRect.top, 0);
+	s64 right = std::min<s64>(inRect.right, inImage->width), bottom = std::min<s64>(inRect.bottom, inImage->height);
+	u32 value = (u32)(inImage->ink.red >> 8) | (u32)(inImage->ink.green >> 8) << 8 | (u32)(inImage->ink.blue >> 8) << 16;
+	for (s64 y = top; y < bottom; y++)
+		for (s64 x = left; x < right; x++) {
+			size_t at = (size_t)y * inImage->width + (size_t)x;
+			if (inImage->depth == 8) inImage->indices[at] = 0;
+			else inImage->pixels[at] = value;
+		}
+}
+
+void UGraphics::CopyPixels(TImage inDest, SPoint inDestPt, TImage inSource, SPoint inSrcPt, u32 inWidth, u32 inHeight,
+	u32)
+{
+	Require(inDest);
+	Require(inSource);
+	SRect destBounds, srcBounds;
+	_GetImageBounds(inDest, destBounds);
+	_GetImageBounds(inSource, srcBounds);
+	if (!ValidateCopyRects(destBounds, srcBounds, inDestPt, inSrcPt, inWidth, inHeight)) return;
+	if (inDest->depth != inSource->depth) return;
+	for (u32 y = 0; y < inHeight; y++)
+		for (u32 x = 0; x < inWidth; x++) {
+			size_t to = (size_t)(inDestPt.y + y) * inDest->width + inDestPt.x + x;
+			size_t from = (size_t)(inSrcPt.y + y) * inSource->width + inSrcPt.x + x;
+			if (inDest->depth == 8) inDest->indices[to] = inSource->indices[from];
+			else inDest->pixels[to] = inSource->pixels[from];
+		}
+}
 
 void _GetImageBounds(TImage inImage, SRect &outBounds)
 {
@@ -150,4 +202,12 @@ void UGraphics::CopyPixelsTrans(TImage inDest, SPoint inDestPt, const SPixmap &i
 	else
 		_GRTransCopy8To32(inTransColor, inDest->pixels.data() + at, inDest->width * 4, src, inSource.rowBytes, inWidth,
 			inHeight, inSource.colorTab, inSource.colorCount);
+}
+
+// True when both images have the same size, depth and pixels.
+bool _FuzzSameImages(TImage inA, TImage inB)
+{
+	if (!inA || !inB) return inA == inB;
+	return inA->width == inB->width && inA->height == inB->height && inA->depth == inB->depth &&
+		inA->pixels == inB->pixels && inA->indices == inB->indices;
 }

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Makes image fixtures with Debian's tools in a temporary folder, decodes each with a reference decoder to PPM, and
+# runs the decoder tests over them. cases.txt lists "KIND FILE" a line; FILE.ppm holds the reference pixels.
+set -u
+exe=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+fail() { echo "FAIL: $*"; exit 1; }
+im=$(command -v convert-im6.q16 || command -v convert) || fail "ImageMagick not installed"
+for tool in bmptopnm ppmtobmp ppmtoppm; do
+  command -v "$tool" >/dev/null || fail "$tool not installed (tools/setup.sh installs netpbm)"
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+# Sources: odd widths so that rows are padded; every pixel differs from its neighbours.
+python3 - <<'PY'
+def source(name, w, h):
+    px = bytearray()
+    for y in range(h):
+        for x in range(w):
+            px += bytes([(x * 37 + y * 11) % 256, (x * 5 + y * 73) % 256, (x * x + y * 29) % 256])
+    open(name, 'wb').write(b'P6\n%d %d\n255\n' % (w, h) + px)
+source('src.ppm', 33, 7)
+source('tiny.ppm', 1, 1)
+source('wide.ppm', 70, 3)
+PY
+
+add() { echo "$1 $2" >>cases.txt; }
+made() { [ -s "$1" ] || fail "no fixture $1"; }
+# Reference pixels from netpbm; ppmtoppm turns bitmap and grey output into PPM.
+ref_netpbm() { made "$1"; bmptopnm "$1" 2>/dev/null | ppmtoppm >"$1.ppm" || fail "bmptopnm $1"; }
+ref_magick() { made "$1"; "$im" "$1" ppm:- >"$1.ppm" || fail "convert $1 ppm"; }
+
+# BMP: 40-byte (BMP3:), 124-byte (BMP:, rows at 138) and 12-byte (BMP2:) headers; 8-bit BMP3: is run-length
+# unless told otherwise.
+bmp_magick() {
+  local name=$1 src=$2; shift 2
+  "$im" "$src" "$@" "$name" 2>/dev/null || fail "convert $name"
+  ref_netpbm "${name#*:}"; add bmp "${name#*:}"
+}
+bmp_magick BMP3:m3_24.bmp src.ppm -compress None
+bmp_magick BMP3:m3_8.bmp src.ppm -colors 200 -type Palette -compress None
+bmp_magick BMP3:m3_4.bmp src.ppm -colors 12 -compress None
+bmp_magick BMP3:m3_1.bmp src.ppm -colors 2 -compress None
+bmp_magick BMP3:m3_1wide.bmp wide.ppm -colors 2 -compress None
+bmp_magick BMP3:m3_tiny.bmp tiny.ppm -compress None
+bmp_magick BMP:m5_24.bmp src.ppm -compress None
+bmp_magick BMP:m5_8.bmp src.ppm -colors 200 -type Palette -compress None
+bmp_magick BMP2:m2_24.bmp src.ppm
+bmp_magick BMP2:m2_8.bmp src.ppm -colors 200 -type Palette
+"$im" src.ppm -alpha set -define bmp3:alpha=true -compress None BMP3:m3_32.bmp || fail "convert m3_32.bmp"
+ref_magick m3_32.bmp; add bmp m3_32.bmp
+bmp_netpbm() {
+  local name=$1 colors=$2; shift 2
+  "$im" src.ppm -colors "$colors" ppm:- | ppmtobmp "$@" >"$name" 2>/dev/null || fail "ppmtobmp $name"
+  ref_netpbm "$name"; add bmp "$name"
+}
+bmp_netpbm n_24.bmp 256 -windows -bpp 24
+bmp_netpbm n_8.bmp 256 -windows -bpp 8
+bmp_netpbm n_4.bmp 5 -windows -bpp 4
+bmp_netpbm n_1.bmp 2 -windows -bpp 1
+bmp_netpbm n_os2.bmp 256 -os2
+
+# GIF fixtures go here (gifsicle, gifbuild; references giftopnm --image=all, convert -coalesce).
+
+# JPEG fixtures go here (cjpeg, jpegtran, wrjpgcom; reference djpeg -pnm).
+
+# PICT fixtures go here (convert PICT:, ppmtopict; reference convert x.pict ppm:-).
+
+winwork="Z:$(printf '%s' "$work" | tr / '\\')"
+CORVANE_IMAGE_FIXTURES=$winwork CORVANE_TIMEOUT=120 "$here/../tools/wine-run" "$exe" --gtest_filter='DecompressFixtures*'
