@@ -2,7 +2,6 @@
 #include "FuzzPlatform.h"
 #include "CDecompressJpeg.h"
 #include "UError.h"
-#include "UGraphics.h"
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -82,12 +81,6 @@ SOutcome Decode(const u8 *inFile, u32 inSize, u32 inTotal, const std::vector<u32
 }
 
 }
-
-// Drawing calls the decoder base makes that the shared stand-ins do not have yet; nothing here reads them back.
-void UGraphics::FillRect(TImage, const SRect &) {}
-void UGraphics::LockImage(TImage) {}
-void UGraphics::UnlockImage(TImage) {}
-void UGraphics::CopyPixels(TImage, SPoint, TImage, SPoint, u32, u32, u32) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const u8 *inData, size_t inSize)
 {

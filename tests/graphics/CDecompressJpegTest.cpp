@@ -1,4 +1,4 @@
-#include "GraphicsTest.h"
+#include "DecompressTest.h"
 #include "CDecompressJpeg.h"
 #include "UMemory.h"
 #include <cstdio>
@@ -11,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-typedef std::vector<u8> Bytes;
 
 class TestJpeg : public CDecompressJpeg {
 public:
@@ -122,7 +120,7 @@ SPicture Reference(const Bytes &inFile)
 
 // Feeds a growing copy of the file (it moves as it grows) in pieces that cycle through inPieces; the decoder
 // sees inTotal as the file's size. Calls inAfter after each call with its result.
-void Feed(CDecompressJpeg &ioDecoder, const Bytes &inFile, const std::vector<u32> &inPieces, u32 inTotal,
+void FeedPieces(CDecompressJpeg &ioDecoder, const Bytes &inFile, const std::vector<u32> &inPieces, u32 inTotal,
 	const std::function<void(bool)> &inAfter = nullptr)
 {
 	Bytes received;
@@ -225,7 +223,7 @@ TEST_F(JpegDecoder, FilesFedWholeBytewiseAndInPiecesGiveTheReferencePixels)
 		for (const std::vector<u32> *pieces : {&kWhole, &kBytewise, &kOddPieces}) {
 			std::string what = std::string(file.name) + " in pieces of " + std::to_string((*pieces)[0]);
 			TestJpeg decoder((u32)bytes.size(), false);
-			Feed(decoder, bytes, *pieces, (u32)bytes.size());
+			FeedPieces(decoder, bytes, *pieces, (u32)bytes.size());
 			ExpectPixmap(decoder, expected, what);
 			EXPECT_EQ(ScreenDifferences(decoder.GetImagePtr(), expected), 0u) << what;
 		}
@@ -242,7 +240,7 @@ TEST_F(JpegDecoder, EveryProgressiveScanIsShownWhenItCompletes)
 		TestJpeg decoder((u32)bytes.size(), true);
 		TImage shown = nullptr;
 		u32 redraws = 0;
-		Feed(decoder, bytes, {61}, (u32)bytes.size(), [&](bool inChanged) {
+		FeedPieces(decoder, bytes, {61}, (u32)bytes.size(), [&](bool inChanged) {
 			if (!inChanged) return;
 			shown = decoder.GetImagePtr();
 			redraws++;
@@ -284,7 +282,7 @@ TEST_F(JpegDecoder, AFileCutShortCompletesOnceItsTotalHasArrived)
 		SPicture expected = Reference(Bytes(bytes.begin(), bytes.begin() + cut));
 		for (const std::vector<u32> *pieces : {&kWhole, &kOddPieces}) {
 			TestJpeg decoder(cut, true);
-			Feed(decoder, bytes, *pieces, cut);
+			FeedPieces(decoder, bytes, *pieces, cut);
 			EXPECT_TRUE(decoder.IsComplete()) << file.name;
 			ExpectPixmap(decoder, expected, file.name);
 		}
@@ -331,7 +329,7 @@ TEST_F(JpegDecoder, BadAndUnsupportedFilesThrowAndAreShownUnlessSilent)
 			TestJpeg decoder((u32)c.file.size(), silent);
 			std::string thrown;
 			try {
-				Feed(decoder, c.file.empty() ? Bytes(1, 0) : c.file, {1}, (u32)c.file.size());
+				FeedPieces(decoder, c.file.empty() ? Bytes(1, 0) : c.file, {1}, (u32)c.file.size());
 			} catch (const CErrorMessage &error) {
 				thrown.assign((const char *)error.mErrorMessage + 1, error.mErrorMessage[0]);
 			}
@@ -344,4 +342,29 @@ TEST_F(JpegDecoder, BadAndUnsupportedFilesThrowAndAreShownUnlessSilent)
 			EXPECT_FALSE(decoder.GetSize(width, height)) << c.name;
 		}
 	}
+}
+
+TEST(DecompressFixtures, JpegMatchesReferenceDecoders)
+{
+	if (FixtureFolder().empty()) GTEST_SKIP() << "run by tests/graphics_images.sh";
+	std::vector<std::string> cases = FixtureCases("jpeg");
+	ASSERT_GE(cases.size(), 10u);
+	StErrorRecorder recorder;
+	InitGraphics();
+	for (const std::string &name : cases) {
+		Bytes file;
+		SReference expected;
+		ASSERT_TRUE(ReadFile(FixtureFolder() + "\\" + name, file)) << name;
+		ASSERT_TRUE(ReadPpm(FixtureFolder() + "\\" + name + ".ppm", expected)) << name;
+		for (EFeed feed : kAllFeeds) {
+			std::string what = name + " " + FeedName(feed);
+			CDecompressJpeg decoder((u32)file.size(), false);
+			EXPECT_EQ(ThrownText([&] { Feed(decoder, file, feed); }), "") << what;
+			EXPECT_TRUE(decoder.IsComplete()) << what;
+			u32 width = 0, height = 0;
+			EXPECT_TRUE(decoder.GetSize(width, height) && width == expected.width && height == expected.height) << what;
+			ExpectPixels(decoder.GetImagePtr(), expected, what);
+		}
+	}
+	EXPECT_TRUE(StErrorRecorder::Shown().empty());
 }
