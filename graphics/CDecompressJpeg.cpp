@@ -138,9 +138,10 @@ bool HandOver(SJpegMemSource *ioSource, const u8 *inData, u32 inBytes)
 		ioSource->startOfFile = FALSE;
 		handed = true;
 	}
+	// After a skip past the bytes received the restart point lies beyond them, and nothing is handed over yet.
 	u32 from = restart < ioSource->available ? restart : ioSource->available;
 	ioSource->pub.next_input_byte = inData + from;
-	ioSource->pub.bytes_in_buffer = ioSource->offset > from ? ioSource->offset - from : 0;
+	ioSource->pub.bytes_in_buffer = ioSource->offset > restart ? ioSource->offset - restart : 0;
 	return handed;
 }
 

@@ -66,6 +66,8 @@ Bytes Encode(const SEncoding &inE)
 	if (inE.commentSize) {
 		Bytes comment(inE.commentSize);
 		for (u32 i = 0; i < inE.commentSize; i++) comment[i] = (u8)('a' + i % 26);
+		// End markers inside: a decoder that resumes in the middle of the skip stops early.
+		for (u32 i = 500; i + 1 < inE.commentSize; i += 1000) comment[i] = 0xFF, comment[i + 1] = JPEG_EOI;
 		jpeg_write_marker(&c, JPEG_COM, comment.data(), inE.commentSize);
 	}
 	Bytes row(inE.width * inE.components);
