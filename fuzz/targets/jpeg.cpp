@@ -2,6 +2,7 @@
 #include "FuzzPlatform.h"
 #include "CDecompressJpeg.h"
 #include "UError.h"
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -26,7 +27,11 @@ struct SOutcome {
 	u32 width = 0, height = 0, depth = 0;
 };
 
-// The largest picture any frame header of the input announces.
+// The stand-in images are at most this wide and high.
+const u32 kMaxFuzzSide = 4096;
+
+// The largest picture any frame header of the input announces; one too wide or high for the stand-ins counts as
+// too large.
 u64 AnnouncedPixels(const u8 *inData, u32 inSize)
 {
 	u64 most = 0;
@@ -34,6 +39,7 @@ u64 AnnouncedPixels(const u8 *inData, u32 inSize)
 		if (inData[i] != 0xFF || inData[i + 1] < 0xC0 || inData[i + 1] > 0xCF) continue;
 		if (inData[i + 1] == 0xC4 || inData[i + 1] == 0xC8 || inData[i + 1] == 0xCC) continue;
 		u64 height = u32(inData[i + 5]) << 8 | inData[i + 6], width = u32(inData[i + 7]) << 8 | inData[i + 8];
+		if (width > kMaxFuzzSide || height > kMaxFuzzSide) return UINT64_MAX;
 		if (width * height > most) most = width * height;
 	}
 	return most;
