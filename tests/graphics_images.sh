@@ -95,7 +95,30 @@ ref_gif s_anim.gif
 gifbuild -d g_inter.gif >gb.txt && gifbuild gb.txt >b_build.gif || fail "gifbuild b_build.gif"
 ref_gif b_build.gif
 
-# JPEG fixtures go here (cjpeg, jpegtran, wrjpgcom; reference djpeg -pnm).
+# JPEG: cjpeg, ImageMagick's progressive (-interlace Plane), jpegtran and wrjpgcom; reference djpeg -pnm (the same
+# libjpeg-turbo as the product's, whose SIMD is off: djpeg's integer transforms give the same pixels).
+for tool in cjpeg djpeg jpegtran wrjpgcom; do
+  command -v "$tool" >/dev/null || fail "$tool not installed (tools/setup.sh installs libjpeg-turbo-progs)"
+done
+python3 - <<'PY'
+w, h = 96, 64
+px = bytearray()
+for y in range(h):
+    for x in range(w):
+        px += bytes([(x * 37 + y * 11) % 256, (x * 5 + y * 73) % 256, ((x * y) % 13) * 19 % 256])
+open('big.ppm', 'wb').write(b'P6\n%d %d\n255\n' % (w, h) + px)
+PY
+jpeg_case() { made "$1"; djpeg -pnm "$1" | ppmtoppm >"$1.ppm" || fail "djpeg $1"; add jpeg "$1"; }
+cjpeg -quality 80 src.ppm >j_base.jpg && jpeg_case j_base.jpg
+cjpeg -grayscale src.ppm >j_grey.jpg && jpeg_case j_grey.jpg
+cjpeg -quality 90 tiny.ppm >j_tiny.jpg && jpeg_case j_tiny.jpg
+cjpeg -sample 2x2 -restart 1 wide.ppm >j_restart.jpg && jpeg_case j_restart.jpg
+cjpeg -optimize big.ppm >j_optimized.jpg && jpeg_case j_optimized.jpg
+cjpeg -progressive big.ppm >j_progressive.jpg && jpeg_case j_progressive.jpg
+cjpeg -progressive -grayscale big.ppm >j_progressive_grey.jpg && jpeg_case j_progressive_grey.jpg
+"$im" big.ppm -interlace Plane -quality 85 j_magick.jpg 2>/dev/null && jpeg_case j_magick.jpg
+jpegtran -progressive j_optimized.jpg >j_jpegtran.jpg && jpeg_case j_jpegtran.jpg
+wrjpgcom -comment "$(head -c 30000 /dev/zero | tr '\0' c)" j_progressive.jpg >j_comment.jpg && jpeg_case j_comment.jpg
 
 # PICT: version 2 with 0x009A (direct, component planes), 0x0098 with -type Palette (8-bit), and ppmtopict's 8-bit
 # pictures; rows over 250 bytes carry word lengths. No tool writes version 1 or rows of 1 to 16 bits.

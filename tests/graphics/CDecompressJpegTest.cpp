@@ -1,0 +1,372 @@
+#include "DecompressTest.h"
+#include "CDecompressJpeg.h"
+#include "UMemory.h"
+#include <cstdio>
+#include <jpeglib.h>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+class TestJpeg : public CDecompressJpeg {
+public:
+	using CDecompressJpeg::CDecompressJpeg;
+	const SPixmap &Pixmap() const { return mPixmap; }
+	u32 ReadRows() const { return mReadRows; }
+};
+
+struct SPicture {
+	u32 width = 0, height = 0, components = 0;
+	Bytes pixels;
+};
+
+struct SEncoding {
+	u32 width, height, components;	// 1 grey, 3 RGB, 4 CMYK
+	bool progressive;
+	u32 restartInterval;
+	u32 commentSize;	// a comment marker that libjpeg skips
+	u32 tablesMarkerSize;	// a quantisation marker that libjpeg reads whole, in front of the file's own
+};
+
+void ThrowOnError(j_common_ptr inInfo)
+{
+	char text[JMSG_LENGTH_MAX];
+	(*inInfo->err->format_message)(inInfo, text);
+	throw std::runtime_error(text);
+}
+
+u8 Sample(u32 inX, u32 inY, u32 inC)
+{
+	return (u8)((inX * 37 + inY * 11 + inC * 80 + ((inX * inY) % 7) * 19) & 0xFF);
+}
+
+Bytes Encode(const SEncoding &inE)
+{
+	jpeg_compress_struct c;
+	jpeg_error_mgr error;
+	c.err = jpeg_std_error(&error);
+	error.error_exit = ThrowOnError;
+	jpeg_create_compress(&c);
+	unsigned char *out = nullptr;
+	unsigned long outSize = 0;
+	jpeg_mem_dest(&c, &out, &outSize);
+	c.image_width = inE.width;
+	c.image_height = inE.height;
+	c.input_components = (int)inE.components;
+	c.in_color_space = inE.components == 1 ? JCS_GRAYSCALE : inE.components == 3 ? JCS_RGB : JCS_CMYK;
+	jpeg_set_defaults(&c);
+	jpeg_set_quality(&c, 75, TRUE);
+	if (inE.progressive) jpeg_simple_progression(&c);
+	c.restart_interval = inE.restartInterval;
+	jpeg_start_compress(&c, TRUE);
+	if (inE.commentSize) {
+		Bytes comment(inE.commentSize);
+		for (u32 i = 0; i < inE.commentSize; i++) comment[i] = (u8)('a' + i % 26);
+		// End markers inside: a decoder that resumes in the middle of the skip stops early.
+		for (u32 i = 500; i + 1 < inE.commentSize; i += 1000) comment[i] = 0xFF, comment[i + 1] = JPEG_EOI;
+		jpeg_write_marker(&c, JPEG_COM, comment.data(), inE.commentSize);
+	}
+	Bytes row(inE.width * inE.components);
+	while (c.next_scanline < c.image_height) {
+		for (u32 x = 0; x < inE.width; x++)
+			for (u32 k = 0; k < inE.components; k++) row[x * inE.components + k] = Sample(x, c.next_scanline, k);
+		JSAMPROW rows[1] = {row.data()};
+		jpeg_write_scanlines(&c, rows, 1);
+	}
+	jpeg_finish_compress(&c);
+	Bytes file(out, out + outSize);
+	jpeg_destroy_compress(&c);
+	free(out);
+	if (inE.tablesMarkerSize) {
+		// Table 0 defined again and again; the file's own definition follows and wins.
+		u32 tables = (inE.tablesMarkerSize - 2) / 65;
+		Bytes marker = {0xFF, 0xDB, (u8)((2 + tables * 65) >> 8), (u8)(2 + tables * 65)};
+		for (u32 t = 0; t < tables; t++) {
+			marker.push_back(0);
+			marker.insert(marker.end(), 64, 1);
+		}
+		file.insert(file.begin() + 2, marker.begin(), marker.end());
+	}
+	return file;
+}
+
+// The same library decoding the bytes in one call: the reference for exact pixels.
+SPicture Reference(const Bytes &inFile)
+{
+	jpeg_decompress_struct d;
+	jpeg_error_mgr error;
+	d.err = jpeg_std_error(&error);
+	error.error_exit = ThrowOnError;
+	error.output_message = [](j_common_ptr) {};
+	jpeg_create_decompress(&d);
+	jpeg_mem_src(&d, inFile.data(), (unsigned long)inFile.size());
+	jpeg_read_header(&d, TRUE);
+	jpeg_start_decompress(&d);
+	SPicture picture;
+	picture.width = d.output_width;
+	picture.height = d.output_height;
+	picture.components = (u32)d.output_components;
+	picture.pixels.resize((size_t)picture.width * picture.height * picture.components);
+	while (d.output_scanline < d.output_height) {
+		JSAMPROW row = picture.pixels.data() + (size_t)d.output_scanline * picture.width * picture.components;
+		jpeg_read_scanlines(&d, &row, 1);
+	}
+	jpeg_finish_decompress(&d);
+	jpeg_destroy_decompress(&d);
+	return picture;
+}
+
+// Feeds a growing copy of the file (it moves as it grows) in pieces that cycle through inPieces; the decoder
+// sees inTotal as the file's size. Calls inAfter after each call with its result.
+void FeedPieces(CDecompressJpeg &ioDecoder, const Bytes &inFile, const std::vector<u32> &inPieces, u32 inTotal,
+	const std::function<void(bool)> &inAfter = nullptr)
+{
+	Bytes received;
+	size_t next = 0, piece = 0;
+	while (next < inFile.size() && !ioDecoder.IsComplete()) {
+		size_t count = std::min<size_t>(inPieces[piece++ % inPieces.size()], inFile.size() - next);
+		received.insert(received.end(), inFile.begin() + next, inFile.begin() + next + count);
+		next += count;
+		bool result = ioDecoder.Decompress(received.data(), (u32)received.size());
+		if (inAfter) inAfter(result);
+	}
+	if (inTotal <= inFile.size()) {
+		EXPECT_TRUE(ioDecoder.IsComplete());
+	}
+}
+
+void ExpectPixmap(const TestJpeg &inDecoder, const SPicture &inExpected, const std::string &inWhat)
+{
+	const SPixmap &p = inDecoder.Pixmap();
+	ASSERT_EQ(p.width, inExpected.width) << inWhat;
+	ASSERT_EQ(p.height, inExpected.height) << inWhat;
+	ASSERT_EQ(p.depth, 8 * inExpected.components) << inWhat;
+	ASSERT_EQ(p.rowBytes, inExpected.width * inExpected.components) << inWhat;
+	EXPECT_EQ(inDecoder.ReadRows(), inExpected.height) << inWhat;
+	Bytes got((const u8 *)p.data, (const u8 *)p.data + inExpected.pixels.size());
+	EXPECT_TRUE(got == inExpected.pixels) << inWhat;
+	if (inExpected.components == 1) {
+		ASSERT_EQ(p.colorCount, 256u) << inWhat;
+		for (u32 i = 0; i < 256; i++) {
+			EXPECT_EQ(p.colorTab[i], i | i << 8 | i << 16) << inWhat;
+		}
+	} else {
+		EXPECT_EQ(p.colorCount, 0u) << inWhat;
+		EXPECT_EQ(p.colorTab, nullptr) << inWhat;
+	}
+}
+
+u32 ExpectedScreenPixel(const SPicture &inPicture, u32 inX, u32 inY)
+{
+	const u8 *at = inPicture.pixels.data() + ((size_t)inY * inPicture.width + inX) * inPicture.components;
+	if (inPicture.components == 1) return at[0] | at[0] << 8 | at[0] << 16;
+	return at[0] | at[1] << 8 | at[2] << 16;
+}
+
+// Counts the pixels of the image that differ from the picture.
+u32 ScreenDifferences(TImage inImage, const SPicture &inPicture)
+{
+	u32 wrong = 0;
+	for (u32 y = 0; y < inPicture.height; y++)
+		for (u32 x = 0; x < inPicture.width; x++)
+			wrong += PixelAt(inImage, (s32)x, (s32)y) != ExpectedScreenPixel(inPicture, x, y);
+	return wrong;
+}
+
+std::vector<std::string> gShown;
+
+class JpegDecoder : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		InitGraphics();
+		gShown.clear();
+		mOldProc = CErrorMessage::SetDisplayProc([](const u8 *inText) {
+			gShown.push_back(std::string((const char *)inText + 1, inText[0]));
+		});
+	}
+	void TearDown() override { CErrorMessage::SetDisplayProc(mOldProc); }
+	CErrorMessage::TDisplayProc mOldProc = nullptr;
+};
+
+const std::vector<u32> kWhole = {0xFFFFFFFF}, kBytewise = {1}, kOddPieces = {7, 1460, 3, 333, 2049, 1};
+
+struct SFileCase {
+	const char *name;
+	SEncoding encoding;
+};
+
+const SFileCase kFiles[] = {
+	{"baseline RGB 17x13", {17, 13, 3, false, 0, 0, 0}},
+	{"baseline grey 16x16", {16, 16, 1, false, 0, 0, 0}},
+	{"progressive RGB 33x20", {33, 20, 3, true, 0, 0, 0}},
+	{"progressive grey 24x9", {24, 9, 1, true, 0, 0, 0}},
+	{"progressive RGB 160x120", {160, 120, 3, true, 0, 0, 0}},
+	{"progressive grey 128x96", {128, 96, 1, true, 0, 0, 0}},
+	{"baseline RGB 120x90", {120, 90, 3, false, 0, 0, 0}},
+	{"restart intervals 40x24", {40, 24, 3, false, 2, 0, 0}},
+	{"comment of 30000 bytes", {20, 12, 3, false, 0, 30000, 0}},
+	{"progressive with a comment of 20000 bytes", {20, 12, 3, true, 0, 20000, 0}},
+	{"quantisation marker of 5007 bytes", {20, 12, 3, false, 0, 0, 5007}},
+	{"progressive with a quantisation marker of 3057 bytes", {18, 30, 1, true, 0, 0, 3057}},
+};
+
+}
+
+TEST_F(JpegDecoder, FilesFedWholeBytewiseAndInPiecesGiveTheReferencePixels)
+{
+	for (const SFileCase &file : kFiles) {
+		Bytes bytes = Encode(file.encoding);
+		SPicture expected = Reference(bytes);
+		for (const std::vector<u32> *pieces : {&kWhole, &kBytewise, &kOddPieces}) {
+			std::string what = std::string(file.name) + " in pieces of " + std::to_string((*pieces)[0]);
+			TestJpeg decoder((u32)bytes.size(), false);
+			FeedPieces(decoder, bytes, *pieces, (u32)bytes.size());
+			ExpectPixmap(decoder, expected, what);
+			EXPECT_EQ(ScreenDifferences(decoder.GetImagePtr(), expected), 0u) << what;
+		}
+	}
+	EXPECT_TRUE(gShown.empty());
+}
+
+// A caller redraws only after a call that returned true; what it last fetched must be the finished picture.
+TEST_F(JpegDecoder, EveryProgressiveScanIsShownWhenItCompletes)
+{
+	for (const SFileCase &file : {kFiles[4], kFiles[5]}) {
+		Bytes bytes = Encode(file.encoding);
+		SPicture expected = Reference(bytes);
+		TestJpeg decoder((u32)bytes.size(), true);
+		TImage shown = nullptr;
+		u32 redraws = 0;
+		FeedPieces(decoder, bytes, {61}, (u32)bytes.size(), [&](bool inChanged) {
+			if (!inChanged) return;
+			shown = decoder.GetImagePtr();
+			redraws++;
+		});
+		ASSERT_GT(bytes.size(), 4000u) << file.name;
+		ASSERT_NE(shown, nullptr) << file.name;
+		EXPECT_GT(redraws, 2u) << file.name;
+		EXPECT_EQ(ScreenDifferences(shown, expected), 0u) << file.name;
+	}
+}
+
+TEST_F(JpegDecoder, TheHeaderWaitsForAPartOfLargerFiles)
+{
+	struct {
+		u32 total, early, start;
+	} cases[] = {{5000, 2047, 2048}, {10000, 7167, 7168}, {100000, 12287, 12288}};
+	Bytes small = Encode({8, 8, 3, false, 0, 0, 0});
+	ASSERT_LT(small.size(), 2000u);
+	for (const auto &c : cases) {
+		Bytes file = small;
+		file.resize(c.total, 0);
+		TestJpeg decoder(c.total, true);
+		u32 width, height;
+		decoder.Decompress(file.data(), c.early);
+		EXPECT_FALSE(decoder.GetSize(width, height)) << c.total;
+		EXPECT_TRUE(decoder.Decompress(file.data(), c.start)) << c.total;
+		EXPECT_TRUE(decoder.GetSize(width, height)) << c.total;
+		EXPECT_TRUE(decoder.IsComplete()) << c.total;
+		ExpectPixmap(decoder, Reference(small), std::to_string(c.total));
+	}
+}
+
+// Missing parts are made as libjpeg makes them for a file that stops early; bytes past the total are never read.
+TEST_F(JpegDecoder, AFileCutShortCompletesOnceItsTotalHasArrived)
+{
+	for (const SFileCase &file : {kFiles[4], kFiles[6]}) {
+		Bytes bytes = Encode(file.encoding);
+		u32 cut = (u32)bytes.size() * 2 / 3;
+		SPicture expected = Reference(Bytes(bytes.begin(), bytes.begin() + cut));
+		for (const std::vector<u32> *pieces : {&kWhole, &kOddPieces}) {
+			TestJpeg decoder(cut, true);
+			FeedPieces(decoder, bytes, *pieces, cut);
+			EXPECT_TRUE(decoder.IsComplete()) << file.name;
+			ExpectPixmap(decoder, expected, file.name);
+		}
+	}
+}
+
+TEST_F(JpegDecoder, BadAndUnsupportedFilesThrowAndAreShownUnlessSilent)
+{
+	Bytes rgb = Encode({16, 8, 3, false, 0, 0, 0});
+	Bytes huge = rgb;
+	for (size_t i = 0; i + 9 < huge.size(); i++)
+		if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+			huge[i + 5] = huge[i + 7] = 0xEA;	// 60000 x 60000
+			huge[i + 6] = huge[i + 8] = 0x60;
+			break;
+		}
+	Bytes zeroWidth = huge;
+	for (size_t i = 0; i + 9 < zeroWidth.size(); i++)
+		if (zeroWidth[i] == 0xFF && zeroWidth[i + 1] == 0xC0) zeroWidth[i + 7] = zeroWidth[i + 8] = 0;
+	Bytes tablesOnly(rgb.begin(), rgb.begin() + 2);
+	tablesOnly.insert(tablesOnly.end(), {0xFF, 0xDB, 0x00, 0x43, 0x00});
+	tablesOnly.insert(tablesOnly.end(), 64, 1);
+	tablesOnly.insert(tablesOnly.end(), {0xFF, 0xD9});
+	Bytes notJpeg(rgb.size(), 0x42);
+	// Found by fuzzing: the skip passed the bytes received and reached the end, and the decoder waited for ever.
+	Bytes commentPastTheEnd = {0xFF, 0xD8, 0xFF, 0xFE, 0xFF, 0xF0};
+	commentPastTheEnd.resize(3000, 0);
+	struct {
+		const char *name;
+		Bytes file;
+		const char *message;
+	} cases[] = {
+		{"empty", {}, "Invalid file structure"},
+		{"not a JPEG", notJpeg, "Invalid file structure"},
+		{"tables only", tablesOnly, "Invalid file structure"},
+		{"zero width", zeroWidth, "Invalid file structure"},
+		{"comment past the end", commentPastTheEnd, "Invalid file structure"},
+		{"CMYK", Encode({16, 8, 4, false, 0, 0, 0}), "Unsupported format"},
+		{"60000 x 60000", huge, "Unsupported format"},
+	};
+	for (const auto &c : cases) {
+		for (bool silent : {false, true}) {
+			gShown.clear();
+			TestJpeg decoder((u32)c.file.size(), silent);
+			std::string thrown;
+			try {
+				FeedPieces(decoder, c.file.empty() ? Bytes(1, 0) : c.file, {1}, (u32)c.file.size());
+			} catch (const CErrorMessage &error) {
+				thrown.assign((const char *)error.mErrorMessage + 1, error.mErrorMessage[0]);
+			}
+			EXPECT_EQ(thrown, c.message) << c.name;
+			EXPECT_EQ(gShown, silent ? std::vector<std::string>() : std::vector<std::string>{c.message}) << c.name;
+			EXPECT_FALSE(decoder.IsComplete()) << c.name;
+			const u8 more[1] = {0};
+			EXPECT_FALSE(decoder.Decompress(c.file.empty() ? more : c.file.data(), (u32)c.file.size())) << c.name;
+			u32 width, height;
+			EXPECT_FALSE(decoder.GetSize(width, height)) << c.name;
+		}
+	}
+}
+
+TEST(DecompressFixtures, JpegMatchesReferenceDecoders)
+{
+	if (FixtureFolder().empty()) GTEST_SKIP() << "run by tests/graphics_images.sh";
+	std::vector<std::string> cases = FixtureCases("jpeg");
+	ASSERT_GE(cases.size(), 10u);
+	StErrorRecorder recorder;
+	InitGraphics();
+	for (const std::string &name : cases) {
+		Bytes file;
+		SReference expected;
+		ASSERT_TRUE(ReadFile(FixtureFolder() + "\\" + name, file)) << name;
+		ASSERT_TRUE(ReadPpm(FixtureFolder() + "\\" + name + ".ppm", expected)) << name;
+		for (EFeed feed : kAllFeeds) {
+			std::string what = name + " " + FeedName(feed);
+			CDecompressJpeg decoder((u32)file.size(), false);
+			EXPECT_EQ(ThrownText([&] { Feed(decoder, file, feed); }), "") << what;
+			EXPECT_TRUE(decoder.IsComplete()) << what;
+			u32 width = 0, height = 0;
+			EXPECT_TRUE(decoder.GetSize(width, height) && width == expected.width && height == expected.height) << what;
+			ExpectPixels(decoder.GetImagePtr(), expected, what);
+		}
+	}
+	EXPECT_TRUE(StErrorRecorder::Shown().empty());
+}
