@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Idempotent machine set-up and build, for a fresh Debian machine run as root.
-#   tools/setup.sh            install what is missing, fetch and build libjpeg, configure and build
+#   tools/setup.sh            install what is missing, fetch libjpeg and giflib, build libjpeg, configure and build
 #   tools/setup.sh --deps     only install and fetch
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,7 +38,8 @@ enable_deb_src() {
 
 deps=${CORVANE_DEPS:-$build/deps}
 jpegsrc=$deps/libjpeg-src
-if [ ${#missing[@]} -gt 0 ] || [ ! -d "$jpegsrc" ]; then
+gifsrc=$deps/giflib-src
+if [ ${#missing[@]} -gt 0 ] || [ ! -d "$jpegsrc" ] || [ ! -d "$gifsrc" ]; then
   enable_deb_src || true
   as_root apt-get update -q
 fi
@@ -47,12 +48,16 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 mkdir -p "$deps"
-if [ ! -d "$jpegsrc" ]; then
+fetch_source() { # $1 = Debian source package, $2 = where its unpacked tree goes
+  [ -d "$2" ] && return 0
   rm -rf "$deps/fetch" && mkdir -p "$deps/fetch"
-  (cd "$deps/fetch" && apt-get source -q libjpeg-turbo >/dev/null)
-  mv "$deps/fetch"/libjpeg-turbo-*/ "$jpegsrc"
+  (cd "$deps/fetch" && apt-get source -q "$1" >/dev/null)
+  mv "$deps/fetch/$1"-*/ "$2"
   rm -rf "$deps/fetch"
-fi
+}
+fetch_source libjpeg-turbo "$jpegsrc"
+# giflib's decoder, for the image benchmark only; bench/CMakeLists.txt builds the files it needs.
+fetch_source giflib "$gifsrc"
 
 build_jpeg() { # $1 = toolchain name
   local out=$deps/jpeg-$1
@@ -72,6 +77,7 @@ build_jpeg i686
 
 for arch in ${CORVANE_ARCHS:-x86_64 i686}; do
   cmake -S "$top" -B "$build/$arch" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/tools/toolchain-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_JPEG_ROOT="$deps/jpeg-$arch" >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_JPEG_ROOT="$deps/jpeg-$arch" \
+    -DCORVANE_GIFLIB_SOURCE="$gifsrc" >/dev/null
   cmake --build "$build/$arch"
 done

@@ -1,0 +1,341 @@
+// Times the incremental JPEG and GIF decoders, fed as a download delivers the file, against one-call decoding of
+// the same file: libjpeg (the library the product links) and giflib. Both sides decode pictures made here, in the
+// same run, and must give the same pixels.
+#include "CDecompressGif.h"
+#include "CDecompressJpeg.h"
+#include "UError.h"
+#include "UMemory.h"
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+#include <jpeglib.h>
+#include <gif_lib.h>
+
+namespace {
+
+typedef std::vector<u8> Bytes;
+
+const u32 kWidth = 1024;
+const u32 kHeight = 768;
+const u32 kPiece = 1460;	// one TCP segment's payload
+const int kRounds = 7;
+const int kJpegQuality = 85;
+
+double Seconds(const std::function<void()> &inRun)
+{
+	auto start = std::chrono::steady_clock::now();
+	inRun();
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Smooth shapes with fine grain on top, so that both codecs see photo-like detail. Red, green, blue per pixel.
+Bytes MakePicture()
+{
+	Bytes rgb((size_t)kWidth * kHeight * 3);
+	u32 seed = 12345;
+	for (u32 y = 0; y < kHeight; y++)
+		for (u32 x = 0; x < kWidth; x++) {
+			seed = seed * 1103515245u + 12345u;
+			double grain = (double)((seed >> 16) % 25) - 12.0;
+			double ring = std::sin(std::hypot((double)x - 300.0, (double)y - 250.0) * 0.035);
+			double wave = std::sin(x * 0.011 + y * 0.006);
+			double v[3] = {120 + 70 * wave + 40 * ring, 110 + 60 * ring - 30 * wave + 0.05 * y,
+				90 + 50 * std::sin(x * 0.004 - y * 0.013) + 0.08 * x};
+			u8 *p = &rgb[((size_t)y * kWidth + x) * 3];
+			for (int c = 0; c < 3; c++) p[c] = (u8)std::clamp(v[c] + grain, 0.0, 255.0);
+		}
+	return rgb;
+}
+
+Bytes EncodeJpeg(const Bytes &inRgb, bool inProgressive)
+{
+	jpeg_compress_struct info;
+	jpeg_error_mgr error;
+	info.err = jpeg_std_error(&error);
+	jpeg_create_compress(&info);
+	unsigned char *out = nullptr;
+	unsigned long size = 0;
+	jpeg_mem_dest(&info, &out, &size);
+	info.image_width = kWidth;
+	info.image_height = kHeight;
+	info.input_components = 3;
+	info.in_color_space = JCS_RGB;
+	jpeg_set_defaults(&info);
+	jpeg_set_quality(&info, kJpegQuality, TRUE);
+	if (inProgressive) jpeg_simple_progression(&info);
+	jpeg_start_compress(&info, TRUE);
+	while (info.next_scanline < kHeight) {
+		JSAMPROW row = (JSAMPROW)&inRgb[(size_t)info.next_scanline * kWidth * 3];
+		jpeg_write_scanlines(&info, &row, 1);
+	}
+	jpeg_finish_compress(&info);
+	Bytes file(out, out + size);
+	jpeg_destroy_compress(&info);
+	std::free(out);
+	return file;
+}
+
+// libjpeg with the whole file in memory, in its default mode (a file of several scans is shown once, at the end).
+// Its rows go to a block from the framework's pool, as the decoder's pixmap does: under Wine, fresh pages of a
+// block this large cost as much as decoding a baseline file, and the two allocators would differ there.
+Bytes LibjpegDecode(const Bytes &inFile, bool inCopy)
+{
+	jpeg_decompress_struct info;
+	jpeg_error_mgr error;
+	info.err = jpeg_std_error(&error);
+	jpeg_create_decompress(&info);
+	jpeg_mem_src(&info, inFile.data(), (unsigned long)inFile.size());
+	jpeg_read_header(&info, TRUE);
+	jpeg_start_decompress(&info);
+	size_t rowBytes = (size_t)info.output_width * info.output_components, size = rowBytes * info.output_height;
+	u8 *pixels = (u8 *)UMemory::NewClear(size);
+	std::vector<JSAMPROW> rows(info.output_height);
+	for (u32 i = 0; i < info.output_height; i++) rows[i] = pixels + i * rowBytes;
+	while (info.output_scanline < info.output_height)
+		jpeg_read_scanlines(&info, &rows[info.output_scanline], info.output_height - info.output_scanline);
+	jpeg_finish_decompress(&info);
+	jpeg_destroy_decompress(&info);
+	Bytes copy = inCopy ? Bytes(pixels, pixels + size) : Bytes();
+	UMemory::Dispose((TPtr)pixels);
+	return copy;
+}
+
+// libjpeg with the whole file, showing every scan as it completes: the work of showing a file scan by scan.
+void LibjpegEveryScan(const Bytes &inFile)
+{
+	jpeg_decompress_struct info;
+	jpeg_error_mgr error;
+	info.err = jpeg_std_error(&error);
+	jpeg_create_decompress(&info);
+	jpeg_mem_src(&info, inFile.data(), (unsigned long)inFile.size());
+	jpeg_read_header(&info, TRUE);
+	info.buffered_image = TRUE;
+	jpeg_start_decompress(&info);
+	Bytes row((size_t)info.output_width * info.output_components);
+	JSAMPROW rowPtr = row.data();
+	while (!jpeg_input_complete(&info)) {
+		int result;
+		do result = jpeg_consume_input(&info);
+		while (result != JPEG_SCAN_COMPLETED && result != JPEG_REACHED_EOI);
+		jpeg_start_output(&info, info.input_scan_number);
+		while (info.output_scanline < info.output_height) jpeg_read_scanlines(&info, &rowPtr, 1);
+		jpeg_finish_output(&info);
+	}
+	jpeg_finish_decompress(&info);
+	jpeg_destroy_decompress(&info);
+}
+
+template <class TDecoder>
+class Probe : public TDecoder {
+public:
+	using TDecoder::TDecoder;
+	Bytes Pixels() const
+	{
+		const u8 *data = (const u8 *)this->mPixmap.data;
+		return data ? Bytes(data, data + (size_t)this->mPixmap.rowBytes * this->mPixmap.height) : Bytes();
+	}
+};
+
+// The growing prefix of the file, a piece more each call (inPiece 0: the whole file at once), until done says so.
+template <class TDecoder>
+void Feed(TDecoder &ioDecoder, const Bytes &inFile, u32 inPiece, const std::function<bool()> &inDone)
+{
+	u32 size = (u32)inFile.size();
+	u32 have = inPiece ? std::min(inPiece, size) : size;
+	for (;;) {
+		ioDecoder.Decompress(inFile.data(), have);
+		if (have == size) break;
+		have = std::min(have + inPiece, size);
+	}
+	// A call that found the whole file asks for another at once while it has news.
+	for (int calls = 0; !inDone() && calls < 16; calls++) ioDecoder.Decompress(inFile.data(), size);
+}
+
+// The pixels are copied out only for the comparison, outside the timed runs.
+Bytes OurJpegDecode(const Bytes &inFile, u32 inPiece, bool inCopy = false)
+{
+	Probe<CDecompressJpeg> decoder((u32)inFile.size(), true);
+	Feed(decoder, inFile, inPiece, [&] { return decoder.IsComplete(); });
+	return inCopy && decoder.IsComplete() ? decoder.Pixels() : Bytes();
+}
+
+// 8 x 8 x 4 levels of red, green and blue, with ordered dither.
+const u8 kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+u8 Level(u8 inValue, u32 inLevels, u32 inX, u32 inY)
+{
+	double step = 255.0 / (inLevels - 1);
+	double v = inValue / step + (kBayer[inY % 4][inX % 4] + 0.5) / 16.0 - 0.5;
+	return (u8)std::clamp((int)std::lround(v), 0, (int)inLevels - 1);
+}
+
+Bytes Quantize(const Bytes &inRgb)
+{
+	Bytes indices((size_t)kWidth * kHeight);
+	for (u32 y = 0; y < kHeight; y++)
+		for (u32 x = 0; x < kWidth; x++) {
+			const u8 *p = &inRgb[((size_t)y * kWidth + x) * 3];
+			indices[(size_t)y * kWidth + x] = (u8)(Level(p[0], 8, x, y) << 5 | Level(p[1], 8, x, y) << 2 |
+				Level(p[2], 4, x, y));
+		}
+	return indices;
+}
+
+int WriteToBytes(GifFileType *inGif, const GifByteType *inData, int inCount)
+{
+	Bytes *out = (Bytes *)inGif->UserData;
+	out->insert(out->end(), inData, inData + inCount);
+	return inCount;
+}
+
+const int kPassStart[] = {0, 4, 2, 1};
+const int kPassStep[] = {8, 8, 4, 2};
+
+Bytes EncodeGif(const Bytes &inIndices, bool inInterlaced)
+{
+	Bytes file;
+	int error = 0;
+	GifFileType *gif = EGifOpen(&file, WriteToBytes, &error);
+	GifColorType colours[256];
+	for (int i = 0; i < 256; i++)
+		colours[i] = {(GifByteType)((i >> 5) * 255 / 7), (GifByteType)((i >> 2 & 7) * 255 / 7),
+			(GifByteType)((i & 3) * 255 / 3)};
+	ColorMapObject *map = GifMakeMapObject(256, colours);
+	EGifPutScreenDesc(gif, kWidth, kHeight, 8, 0, map);
+	EGifPutImageDesc(gif, 0, 0, kWidth, kHeight, inInterlaced, nullptr);
+	auto row = [&](u32 inY) { return (GifPixelType *)&inIndices[(size_t)inY * kWidth]; };
+	if (!inInterlaced)
+		for (u32 y = 0; y < kHeight; y++) EGifPutLine(gif, row(y), kWidth);
+	else
+		for (int pass = 0; pass < 4; pass++)
+			for (u32 y = kPassStart[pass]; y < kHeight; y += kPassStep[pass]) EGifPutLine(gif, row(y), kWidth);
+	EGifCloseFile(gif, &error);
+	GifFreeMapObject(map);
+	return file;
+}
+
+struct SMemoryReader {
+	const Bytes *file;
+	size_t at;
+};
+
+int ReadFromBytes(GifFileType *inGif, GifByteType *outData, int inCount)
+{
+	SMemoryReader *r = (SMemoryReader *)inGif->UserData;
+	size_t count = std::min((size_t)inCount, r->file->size() - r->at);
+	std::memcpy(outData, r->file->data() + r->at, count);
+	r->at += count;
+	return (int)count;
+}
+
+Bytes GiflibDecode(const Bytes &inFile, bool inCopy = false)
+{
+	SMemoryReader reader = {&inFile, 0};
+	int error = 0;
+	GifFileType *gif = DGifOpen(&reader, ReadFromBytes, &error);
+	Bytes pixels;
+	if (gif && DGifSlurp(gif) == GIF_OK && gif->ImageCount == 1 && inCopy) {
+		const SavedImage &image = gif->SavedImages[0];
+		pixels.assign(image.RasterBits, image.RasterBits + (size_t)image.ImageDesc.Width * image.ImageDesc.Height);
+	}
+	if (gif) DGifCloseFile(gif, &error);
+	return pixels;
+}
+
+// Stops at the completed image: the next call would clear it for the stream's next image.
+Bytes OurGifDecode(const Bytes &inFile, u32 inPiece, bool inCopy = false)
+{
+	Probe<CDecompressGif> decoder((u32)inFile.size(), true);
+	Feed(decoder, inFile, inPiece, [&] { return decoder.mIsCompleteImage; });
+	return inCopy && decoder.mIsCompleteImage ? decoder.Pixels() : Bytes();
+}
+
+struct SSide {
+	const char *name;
+	std::function<Bytes(bool inCopy)> decode;	// the pixels when asked to copy them
+	bool compared;	// false for a side that gives no pixels
+	double best;
+};
+
+// The sides take turns each round, so that a burst of other load does not decide a ratio. False when a side's
+// pixels differ from the first side's.
+bool TimeSides(std::vector<SSide> &ioSides)
+{
+	Bytes reference = ioSides[0].decode(true);
+	bool same = !reference.empty();
+	for (SSide &side : ioSides) {
+		if (side.compared && side.decode(true) != reference) {
+			std::printf("  %s: pixels differ from %s\n", side.name, ioSides[0].name);
+			same = false;
+		}
+		side.best = 1e30;
+	}
+	for (int round = 0; round < kRounds; round++)
+		for (SSide &side : ioSides) side.best = std::min(side.best, Seconds([&] { side.decode(false); }));
+	return same;
+}
+
+void PrintSides(const char *inTitle, size_t inBytes, const std::vector<SSide> &inSides)
+{
+	std::printf("%s, %u x %u, %zu bytes\n", inTitle, kWidth, kHeight, inBytes);
+	for (const SSide &side : inSides)
+		std::printf("  %-40s %8.2f ms  ratio %.2f\n", side.name, side.best * 1e3, side.best / inSides[0].best);
+}
+
+bool BenchJpeg(const Bytes &inRgb, bool inProgressive)
+{
+	Bytes file = EncodeJpeg(inRgb, inProgressive);
+	std::vector<SSide> sides = {
+		{"libjpeg, whole file in one call", [&](bool inCopy) { return LibjpegDecode(file, inCopy); }, true, 0},
+		{"CDecompressJpeg, 1,460-byte pieces", [&](bool inCopy) { return OurJpegDecode(file, kPiece, inCopy); },
+			true, 0},
+		{"CDecompressJpeg, whole file", [&](bool inCopy) { return OurJpegDecode(file, 0, inCopy); }, true, 0}};
+	if (inProgressive) {
+		auto everyScan = [&](bool) {
+			LibjpegEveryScan(file);
+			return Bytes();
+		};
+		sides.push_back({"libjpeg, whole file, every scan shown", everyScan, false, 0});
+	}
+	bool same = TimeSides(sides);
+	PrintSides(inProgressive ? "JPEG progressive" : "JPEG baseline", file.size(), sides);
+	return same;
+}
+
+bool BenchGif(const Bytes &inIndices, bool inInterlaced)
+{
+	Bytes file = EncodeGif(inIndices, inInterlaced);
+	std::vector<SSide> sides = {
+		{"giflib DGifSlurp, whole file", [&](bool inCopy) { return GiflibDecode(file, inCopy); }, true, 0},
+		{"CDecompressGif, 1,460-byte pieces", [&](bool inCopy) { return OurGifDecode(file, kPiece, inCopy); }, true,
+			0},
+		{"CDecompressGif, whole file", [&](bool inCopy) { return OurGifDecode(file, 0, inCopy); }, true, 0}};
+	bool same = TimeSides(sides);
+	PrintSides(inInterlaced ? "GIF interlaced, 256 colours" : "GIF, 256 colours", file.size(), sides);
+	return same;
+}
+
+}
+
+int main()
+{
+	try {
+		std::printf("best of %d rounds; ratios against the first line of each table\n", kRounds);
+		Bytes rgb = MakePicture();
+		bool same = BenchJpeg(rgb, false);
+		same &= BenchJpeg(rgb, true);
+		Bytes indices = Quantize(rgb);
+		same &= BenchGif(indices, false);
+		same &= BenchGif(indices, true);
+		return same ? 0 : 1;
+	} catch (const SError &e) {
+		std::printf("failed: (%d, %d)\n", e.type, e.id);
+	} catch (const CErrorMessage &e) {
+		std::printf("failed: %.*s\n", e.mErrorMessage[0], (const char *)e.mErrorMessage + 1);
+	}
+	return 1;
+}
