@@ -18,6 +18,8 @@ const u32 kPaletteEntries = 256;
 const u32 kPassStart[] = {0, 4, 2, 1};
 const u32 kPassStep[] = {8, 8, 4, 2};
 const u32 kPassCount = 4;
+// Most strings are this short or shorter: copied in place, as a library call would cost more than the copy.
+const u32 kShortString = 8;
 
 // The stream's numbers are little-endian.
 u16 ReadLE16(const u8 *inData) { return (u16)(inData[0] | inData[1] << 8); }
@@ -338,7 +340,7 @@ bool CDecompressGif::TakeCode(u16 inCode)
 		ResetTable();
 		return true;
 	}
-	// The string's bytes after its first, pushed from the end backwards.
+	// The string pushed from its end backwards; a chain is shorter than the table, so the first byte fits too.
 	u8 *end = mpFirstCodeStack + kGifCodeLimit, *stack = end;
 	u16 code = inCode;
 	if (code == (u16)mNextCode) {
@@ -352,7 +354,7 @@ bool CDecompressGif::TakeCode(u16 inCode)
 	}
 	u8 first = (u8)code;
 	mOldToken = first;
-	PutPixels(&first, 1);
+	*--stack = first;
 	PutPixels(stack, (u32)(end - stack));
 	if (mNextCode < (s16)kGifCodeLimit && mOldCode >= 0) {
 		mpCodeStack[mNextCode] = (u16)mOldCode;
@@ -372,7 +374,12 @@ void CDecompressGif::PutPixels(const u8 *inPixels, u32 inCount)
 	u32 width = mImageInfo.width;
 	while (inCount) {
 		u32 count = width - mByte < inCount ? width - mByte : inCount;
-		UMemory::Copy(mLineBuffer + mByte, inPixels, count);
+		u8 *to = mLineBuffer + mByte;
+		if (count <= kShortString) {
+			for (u32 i = 0; i < count; i++) to[i] = inPixels[i];
+		} else {
+			UMemory::Copy(to, inPixels, count);
+		}
 		inPixels += count;
 		inCount -= count;
 		mByte = (u16)(mByte + count);
