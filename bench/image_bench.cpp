@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -22,7 +23,7 @@ typedef std::vector<u8> Bytes;
 const u32 kWidth = 1024;
 const u32 kHeight = 768;
 const u32 kPiece = 1460;	// one TCP segment's payload
-const int kRounds = 7;
+const int kRounds = 15;
 const int kJpegQuality = 85;
 
 double Seconds(const std::function<void()> &inRun)
@@ -79,10 +80,34 @@ Bytes EncodeJpeg(const Bytes &inRgb, bool inProgressive)
 	return file;
 }
 
-// libjpeg with the whole file in memory, in its default mode (a file of several scans is shown once, at the end).
+// The rows of libjpeg's current output pass.
+void ReadPass(jpeg_decompress_struct &ioInfo, u8 *outPixels, size_t inRowBytes)
+{
+	std::vector<JSAMPROW> rows(ioInfo.output_height);
+	for (u32 i = 0; i < ioInfo.output_height; i++) rows[i] = outPixels + i * inRowBytes;
+	while (ioInfo.output_scanline < ioInfo.output_height)
+		jpeg_read_scanlines(&ioInfo, &rows[ioInfo.output_scanline], ioInfo.output_height - ioInfo.output_scanline);
+}
+
+// The passes of buffered-image mode, one for every scan as it completes: the work of showing a file scan by scan.
+void ReadEveryScan(jpeg_decompress_struct &ioInfo, u8 *outPixels, size_t inRowBytes)
+{
+	for (;;) {
+		int result;
+		do result = jpeg_consume_input(&ioInfo);
+		while (result != JPEG_SCAN_COMPLETED && result != JPEG_REACHED_EOI);
+		// The end marker follows the last scan's completion: that scan is shown already.
+		if (result == JPEG_REACHED_EOI && ioInfo.output_scan_number == ioInfo.input_scan_number) break;
+		jpeg_start_output(&ioInfo, ioInfo.input_scan_number);
+		ReadPass(ioInfo, outPixels, inRowBytes);
+		jpeg_finish_output(&ioInfo);
+	}
+}
+
+// libjpeg with the whole file in memory: in its default mode a file of several scans is shown once, at the end.
 // Its rows go to a block from the framework's pool, as the decoder's pixmap does: under Wine, fresh pages of a
 // block this large cost as much as decoding a baseline file, and the two allocators would differ there.
-Bytes LibjpegDecode(const Bytes &inFile, bool inCopy)
+Bytes LibjpegDecode(const Bytes &inFile, bool inEveryScan, bool inCopy)
 {
 	jpeg_decompress_struct info;
 	jpeg_error_mgr error;
@@ -90,43 +115,17 @@ Bytes LibjpegDecode(const Bytes &inFile, bool inCopy)
 	jpeg_create_decompress(&info);
 	jpeg_mem_src(&info, inFile.data(), (unsigned long)inFile.size());
 	jpeg_read_header(&info, TRUE);
+	info.buffered_image = inEveryScan;
 	jpeg_start_decompress(&info);
 	size_t rowBytes = (size_t)info.output_width * info.output_components, size = rowBytes * info.output_height;
 	u8 *pixels = (u8 *)UMemory::NewClear(size);
-	std::vector<JSAMPROW> rows(info.output_height);
-	for (u32 i = 0; i < info.output_height; i++) rows[i] = pixels + i * rowBytes;
-	while (info.output_scanline < info.output_height)
-		jpeg_read_scanlines(&info, &rows[info.output_scanline], info.output_height - info.output_scanline);
+	if (inEveryScan) ReadEveryScan(info, pixels, rowBytes);
+	else ReadPass(info, pixels, rowBytes);
 	jpeg_finish_decompress(&info);
 	jpeg_destroy_decompress(&info);
 	Bytes copy = inCopy ? Bytes(pixels, pixels + size) : Bytes();
 	UMemory::Dispose((TPtr)pixels);
 	return copy;
-}
-
-// libjpeg with the whole file, showing every scan as it completes: the work of showing a file scan by scan.
-void LibjpegEveryScan(const Bytes &inFile)
-{
-	jpeg_decompress_struct info;
-	jpeg_error_mgr error;
-	info.err = jpeg_std_error(&error);
-	jpeg_create_decompress(&info);
-	jpeg_mem_src(&info, inFile.data(), (unsigned long)inFile.size());
-	jpeg_read_header(&info, TRUE);
-	info.buffered_image = TRUE;
-	jpeg_start_decompress(&info);
-	Bytes row((size_t)info.output_width * info.output_components);
-	JSAMPROW rowPtr = row.data();
-	while (!jpeg_input_complete(&info)) {
-		int result;
-		do result = jpeg_consume_input(&info);
-		while (result != JPEG_SCAN_COMPLETED && result != JPEG_REACHED_EOI);
-		jpeg_start_output(&info, info.input_scan_number);
-		while (info.output_scanline < info.output_height) jpeg_read_scanlines(&info, &rowPtr, 1);
-		jpeg_finish_output(&info);
-	}
-	jpeg_finish_decompress(&info);
-	jpeg_destroy_decompress(&info);
 }
 
 template <class TDecoder>
@@ -257,7 +256,6 @@ Bytes OurGifDecode(const Bytes &inFile, u32 inPiece, bool inCopy = false)
 struct SSide {
 	const char *name;
 	std::function<Bytes(bool inCopy)> decode;	// the pixels when asked to copy them
-	bool compared;	// false for a side that gives no pixels
 	double best;
 };
 
@@ -268,7 +266,7 @@ bool TimeSides(std::vector<SSide> &ioSides)
 	Bytes reference = ioSides[0].decode(true);
 	bool same = !reference.empty();
 	for (SSide &side : ioSides) {
-		if (side.compared && side.decode(true) != reference) {
+		if (side.decode(true) != reference) {
 			std::printf("  %s: pixels differ from %s\n", side.name, ioSides[0].name);
 			same = false;
 		}
@@ -290,19 +288,16 @@ bool BenchJpeg(const Bytes &inRgb, bool inProgressive)
 {
 	Bytes file = EncodeJpeg(inRgb, inProgressive);
 	std::vector<SSide> sides = {
-		{"libjpeg, whole file in one call", [&](bool inCopy) { return LibjpegDecode(file, inCopy); }, true, 0},
-		{"CDecompressJpeg, 1,460-byte pieces", [&](bool inCopy) { return OurJpegDecode(file, kPiece, inCopy); },
-			true, 0},
-		{"CDecompressJpeg, whole file", [&](bool inCopy) { return OurJpegDecode(file, 0, inCopy); }, true, 0}};
-	if (inProgressive) {
-		auto everyScan = [&](bool) {
-			LibjpegEveryScan(file);
-			return Bytes();
-		};
-		sides.push_back({"libjpeg, whole file, every scan shown", everyScan, false, 0});
-	}
+		{"libjpeg, whole file in one call", [&](bool inCopy) { return LibjpegDecode(file, false, inCopy); }, 0},
+		{"CDecompressJpeg, 1,460-byte pieces", [&](bool inCopy) { return OurJpegDecode(file, kPiece, inCopy); }, 0},
+		{"CDecompressJpeg, whole file", [&](bool inCopy) { return OurJpegDecode(file, 0, inCopy); }, 0}};
+	if (inProgressive)
+		sides.push_back({"libjpeg, whole file, every scan shown",
+			[&](bool inCopy) { return LibjpegDecode(file, true, inCopy); }, 0});
 	bool same = TimeSides(sides);
 	PrintSides(inProgressive ? "JPEG progressive" : "JPEG baseline", file.size(), sides);
+	if (inProgressive)
+		std::printf("  pieces against libjpeg showing every scan too: ratio %.2f\n", sides[1].best / sides[3].best);
 	return same;
 }
 
@@ -310,10 +305,9 @@ bool BenchGif(const Bytes &inIndices, bool inInterlaced)
 {
 	Bytes file = EncodeGif(inIndices, inInterlaced);
 	std::vector<SSide> sides = {
-		{"giflib DGifSlurp, whole file", [&](bool inCopy) { return GiflibDecode(file, inCopy); }, true, 0},
-		{"CDecompressGif, 1,460-byte pieces", [&](bool inCopy) { return OurGifDecode(file, kPiece, inCopy); }, true,
-			0},
-		{"CDecompressGif, whole file", [&](bool inCopy) { return OurGifDecode(file, 0, inCopy); }, true, 0}};
+		{"giflib DGifSlurp, whole file", [&](bool inCopy) { return GiflibDecode(file, inCopy); }, 0},
+		{"CDecompressGif, 1,460-byte pieces", [&](bool inCopy) { return OurGifDecode(file, kPiece, inCopy); }, 0},
+		{"CDecompressGif, whole file", [&](bool inCopy) { return OurGifDecode(file, 0, inCopy); }, 0}};
 	bool same = TimeSides(sides);
 	PrintSides(inInterlaced ? "GIF interlaced, 256 colours" : "GIF, 256 colours", file.size(), sides);
 	return same;
