@@ -69,7 +69,7 @@ void SetPString(u8 *outText, u32 inMax, const u8 *inData, u32 inSize)
 {
 	if (inSize > inMax) inSize = inMax;
 	outText[0] = (u8)inSize;
-	UMemory::Copy(outText + 1, inData, inSize);
+	if (inSize) UMemory::Copy(outText + 1, inData, inSize);
 }
 
 // The value of a "Name:" line, trimmed; false for another name.
@@ -207,7 +207,8 @@ void ParseHeader(SHttpResponse &ioR)
 		if (!end) break;
 		u32 size = (u32)(end - line);
 		if (!size && ioR.lineStart) {
-			HeaderEnded(ioR, ioR.lineStart + 2);
+			if (ioR.lineStart + 2 > kHttpMaxHeaderSize) Fail(ioR);
+			else HeaderEnded(ioR, ioR.lineStart + 2);
 			return;
 		}
 		if (ioR.lineStart) HeaderLine(ioR, line, size);
