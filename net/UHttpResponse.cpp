@@ -152,11 +152,21 @@ void Complete(SHttpResponse &ioR, u32 inEnd)
 	ioR.endedExactly = inEnd == ioR.length;
 }
 
+// The code is read where it stands in the status line, never from the line after a short one.
+bool HasStatusCode(const SHttpResponse &inR, char inFirst)
+{
+	const u32 end = kStatusCodeOffset + 3;
+	if (inR.length < end) return false;
+	for (u32 i = 0; i < end; i++)
+		if (inR.data[i] == '\r' || inR.data[i] == '\n') return false;
+	return inR.data[kStatusCodeOffset] == inFirst;
+}
+
 void HeaderLine(SHttpResponse &ioR, const u8 *inLine, u32 inSize)
 {
 	const u8 *value;
 	u32 size;
-	bool isSuccess = ioR.length > kStatusCodeOffset && ioR.data[kStatusCodeOffset] == '2';
+	bool isSuccess = HasStatusCode(ioR, '2');
 	if (FieldValue(inLine, inSize, "Content-Length:", value, size)) {
 		u32 n;
 		if (!(ioR.flags & httpFlag_Chunked) && ParseDecimal(value, size, n)) {
@@ -182,8 +192,7 @@ void HeaderLine(SHttpResponse &ioR, const u8 *inLine, u32 inSize)
 
 void ParseStatus(SHttpResponse &ioR)
 {
-	if (ioR.length < kStatusCodeOffset + 3 || ioR.lineStart) return;
-	if (UMemory::Equal(ioR.data + kStatusCodeOffset, "304", 3))
+	if (HasStatusCode(ioR, '3') && UMemory::Equal(ioR.data + kStatusCodeOffset, "304", 3))
 		ioR.flags |= httpFlag_Complete | httpFlag_NotModified;
 }
 

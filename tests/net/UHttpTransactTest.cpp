@@ -135,6 +135,8 @@ TEST(HttpResponse, HeaderFieldsAndCompletion)
 			false, {true, false, true, false, "", 0, "/" + Repeat('l', 254), ""}},
 		{"no length, open", "HTTP/1.0 200 OK\r\n\r\nsome", false, {false, false, false, false, "some", 0, "", ""}},
 		{"no length, closed", "HTTP/1.0 200 OK\r\n\r\nsome", true, {true, false, false, false, "some", 0, "", ""}},
+		{"a short status line, then 304", "HTTP/1+\r\n304-C: x\r\n\r\n", true,
+			{true, false, false, false, "", 0, "", ""}},
 		{"headerless", "hello there", false, {true, false, false, false, "hello there", 0, "", ""}},
 		{"four bytes are not enough to tell", "HTTP", false, {false, false, false, false, "<none>", 0, "", ""}},
 		{"four bytes, then closed", "<ht>", true, {true, false, false, false, "<ht>", 0, "", ""}},
