@@ -392,13 +392,6 @@ namespace {
 
 const u8 kSecure = 1;
 
-// The host without its port.
-u32 HostNameSize(const u8 *inHost)
-{
-	const u8 *colon = (const u8 *)UMemory::SearchByte(':', inHost + 1, inHost[0]);
-	return colon ? (u32)(colon - inHost - 1) : inHost[0];
-}
-
 // The domain is the host or one of its parents, matched at a dot.
 bool DomainMatches(const u8 *inDomain, u32 inDomainSize, const u8 *inHost, u32 inHostSize)
 {
@@ -492,6 +485,12 @@ bool _HttpParseDate(const u8 *inText, u32 inSize, s64 &outSeconds)
 	if (!day || day > 31 || hour > 23 || minute > 59 || second > 60) return false;
 	outSeconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
 	return true;
+}
+
+u32 _HttpHostNameSize(const u8 *inHost)
+{
+	const u8 *colon = (const u8 *)UMemory::SearchByte(':', inHost + 1, inHost[0]);
+	return colon ? (u32)(colon - inHost - 1) : inHost[0];
 }
 
 void _DisposeCookie(SHttpCookie *inCookie)
@@ -594,7 +593,7 @@ void ReadAttributes(const u8 *inText, u32 inSize, SCookieAttributes &outA)
 // A Domain the host does not match, or that names no more than a top-level domain, is refused.
 bool ChooseDomain(const SCookieAttributes &inA, const u8 *inHost, u8 *outDomain)
 {
-	u32 hostSize = HostNameSize(inHost);
+	u32 hostSize = _HttpHostNameSize(inHost);
 	const u8 *domain = inA.domain;
 	u32 size = inA.domainSize;
 	if (!domain || !size) {
@@ -644,7 +643,7 @@ namespace {
 bool CookieMatches(const SHttpCookie *inCookie, const u8 *inHost, const u8 *inPath)
 {
 	if (inCookie->flags & kSecure) return false;
-	if (!DomainMatches(inCookie->domain + 1, inCookie->domain[0], inHost + 1, HostNameSize(inHost))) return false;
+	if (!DomainMatches(inCookie->domain + 1, inCookie->domain[0], inHost + 1, _HttpHostNameSize(inHost))) return false;
 	return inCookie->path[0] <= inPath[0]
 		&& UText::CompareInsensitive(inCookie->path + 1, inPath + 1, inCookie->path[0]) == 0;
 }

@@ -82,6 +82,8 @@ public:
 extern CCookieList _gCookieList;
 
 void _DisposeCookie(SHttpCookie *inCookie);
+// The length of a length-prefixed host text without its ":port".
+u32 _HttpHostNameSize(const u8 *inHost);
 // The Set-Cookie value (after the name and colon) of a response to the host and path; adds to _gCookieList.
 void _HttpSetCookie(const u8 *inValue, u32 inSize, const u8 *inHost, const u8 *inPath);
 // The Cookie line's value for a request (without "Cookie: "); 0 when no cookie matches. outText is a pointer

@@ -61,12 +61,6 @@ bool StartsWithText(const u8 *inText, u32 inSize, const char *inPrefix, u32 inPr
 	return inSize >= inPrefixSize && UText::CompareInsensitive(inText, inPrefix, inPrefixSize) == 0;
 }
 
-u32 HostNameSize(const u8 *inHost)
-{
-	const u8 *colon = (const u8 *)UMemory::SearchByte(':', inHost + 1, inHost[0]);
-	return colon ? (u32)(colon - inHost - 1) : inHost[0];
-}
-
 bool ParseAbsolute(const u8 *inText, u32 inSize, u8 *outHost, u8 *outPath)
 {
 	const u8 *rest = inText + 7;
@@ -76,7 +70,7 @@ bool ParseAbsolute(const u8 *inText, u32 inSize, u8 *outHost, u8 *outPath)
 	if (!hostSize) return false;
 	outHost[0] = 0;
 	AppendText(outHost, rest, hostSize);
-	if (HostNameSize(outHost) != hostSize && !UTransport::GetPortFromAddressText(0, rest, hostSize)) return false;
+	if (_HttpHostNameSize(outHost) != hostSize && !UTransport::GetPortFromAddressText(0, rest, hostSize)) return false;
 	outPath[0] = 0;
 	if (slash) AppendText(outPath, slash, restSize - hostSize);
 	else AppendText(outPath, "/", 1);
@@ -190,7 +184,8 @@ THdl BuildRequest(THttpTransactObj *inH, bool inKeepAlive)
 		AddRequestLine(inH, r);
 		AddIfModifiedSince(inH, r);
 		AddPLine(r, "Referer: ", inH->referer);
-		if (inKeepAlive) AddLine(r, inH->viaProxy ? "Proxy-Connection: Keep-Alive" : "Connection: Keep-Alive", nullptr, 0);
+		if (inKeepAlive)
+			AddLine(r, inH->viaProxy ? "Proxy-Connection: Keep-Alive" : "Connection: Keep-Alive", nullptr, 0);
 		AddPLine(r, "User-Agent: ", inH->userAgent);
 		AddLine(r, "Pragma: no-cache", nullptr, 0);
 		AddPLine(r, "Host: ", inH->host);
@@ -364,7 +359,7 @@ bool CanReuse(const THttpTransactObj *inH, bool inSameHost)
 void ChooseProxy(THttpTransactObj *inH)
 {
 	char proxy[256];
-	u32 n = UTransport::GetProxyServerAddress(kProxyKindHttp, proxy, 255, inH->host + 1, HostNameSize(inH->host));
+	u32 n = UTransport::GetProxyServerAddress(kProxyKindHttp, proxy, 255, inH->host + 1, _HttpHostNameSize(inH->host));
 	inH->proxy[0] = 0;
 	AppendText(inH->proxy, proxy, n);
 	inH->viaProxy = n != 0;

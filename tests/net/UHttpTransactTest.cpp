@@ -98,7 +98,8 @@ protected:
 
 TEST(HttpResponse, HeaderFieldsAndCompletion)
 {
-	const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n";
+	const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+		"5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n";
 	struct {
 		const char *name;
 		std::string bytes;
@@ -154,13 +155,15 @@ TEST(HttpResponse, ContentTypeCodes)
 {
 	struct { const char *status; const char *line; u32 code; } rows[] = {
 		{"200", "Content-Type: image/gif", Code("GIFf")}, {"200", "Content-Type: image/gif; charset=x", 0},
-		{"200", "Content-Type: text/html; charset=iso-8859-1", Code("TEXT")}, {"200", "content-type: IMAGE/JPEG", Code("JPEG")},
+		{"200", "Content-Type: text/html; charset=iso-8859-1", Code("TEXT")},
+		{"200", "content-type: IMAGE/JPEG", Code("JPEG")},
 		{"200", "Content-Type: video/mpeg", Code("MPG ")}, {"200", "Content-Type: video/mpegx", 0},
 		{"200", "Content-Type: audio/x-pn-realaudio", Code("RAE ")}, {"404", "Content-Type: text/html", 0},
 		{"200", "Content-Type: application/octet-stream", 0},
 	};
 	for (const auto &row : rows) {
-		std::string bytes = std::string("HTTP/1.0 ") + row.status + " X\r\n" + row.line + "\r\nContent-Length: 0\r\n\r\n";
+		std::string bytes = std::string("HTTP/1.0 ") + row.status + " X\r\n" + row.line
+			+ "\r\nContent-Length: 0\r\n\r\n";
 		EXPECT_EQ(row.code, Parse(bytes, 1000, false).typeCode) << row.line;
 	}
 }
@@ -427,7 +430,8 @@ TEST_F(HttpTransactTest, KeepAliveReusesTheConnectionAndCarriesCookies)
 {
 	CTestPeer peer;
 	ReadRequest(peer);
-	peer.SendBytes(Bytes("HTTP/1.1 200 OK\r\nSet-Cookie: id=42; Path=/\r\nSet-Cookie: page=1\r\nContent-Length: 0\r\n\r\n"));
+	peer.SendBytes(Bytes("HTTP/1.1 200 OK\r\nSet-Cookie: id=42; Path=/\r\nSet-Cookie: page=1\r\n"
+		"Content-Length: 0\r\n\r\n"));
 	ReadRequest(peer);
 	peer.SendInPieces(Bytes("HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\nTransfer-Encoding: chunked\r\n\r\n"
 		"5\r\nGIF89\r\n6\r\na-rest\r\n0\r\n\r\n"), 3, 5);
@@ -453,7 +457,8 @@ TEST_F(HttpTransactTest, OnlyAnExactEndLeavesTheConnectionForReuse)
 		{"exact length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", true},
 		{"bytes past the length", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok!!", false},
 		{"304 whole", "HTTP/1.1 304 Not Modified\r\n\r\n", true},
-		{"chunked with trailer", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\nT: 1\r\n\r\n", true},
+		{"chunked with trailer",
+			"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\nT: 1\r\n\r\n", true},
 	};
 	for (const auto &row : rows) {
 		UHttpTransact::Dispose(mHttp);
