@@ -373,6 +373,12 @@ void UHttpResponse::Closed(SHttpResponse &ioR)
 	Parse(ioR);
 	ioR.endedExactly = false;
 	if (ioR.failed) return;
+	// A close before the announced length or the last chunk cut the body: never a complete resource.
+	bool framed = ioR.hasLength || (ioR.flags & httpFlag_Chunked);
+	if ((ioR.flags & httpFlag_HeaderParsed) && !(ioR.flags & httpFlag_Complete) && !ioR.headerless && framed) {
+		Fail(ioR);
+		return;
+	}
 	if (!(ioR.flags & httpFlag_HeaderParsed)) {
 		ioR.flags |= httpFlag_HeaderParsed;
 		ioR.bodyOffset = ioR.bodyEnd = ioR.length;

@@ -108,6 +108,8 @@ TEST(HttpResponse, HeaderFieldsAndCompletion)
 	} rows[] = {
 		{"length not reached", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n123456", false,
 			{false, false, false, false, "123456", 0, "", ""}},
+		{"length cut by a close", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n123456", true,
+			{false, false, false, true, "123456", 0, "", ""}},
 		{"length reached", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n1234567890", false,
 			{true, false, true, false, "1234567890", 0, "", ""}},
 		{"length is decimal", "HTTP/1.0 200 OK\r\nContent-Length: 010\r\n\r\n1234567890", false,
@@ -126,6 +128,8 @@ TEST(HttpResponse, HeaderFieldsAndCompletion)
 			{true, false, true, false, "abcdefghijklmnopqrstuvwxyz", 0, "", ""}},
 		{"chunked, unfinished", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n wo",
 			false, {false, false, false, false, "hello wo", 0, "", ""}},
+		{"chunked, cut by a close", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n wo",
+			true, {false, false, false, true, "hello wo", 0, "", ""}},
 		{"chunked wins over a length", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 2\r\n\r\n"
 			"3\r\nabc\r\n0\r\n\r\n", false, {true, false, true, false, "abc", 0, "", ""}},
 		{"bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n", true,
