@@ -22,6 +22,7 @@ fail() {
 stop_scene() {
   [ -n "$watchdog" ] && kill "$watchdog" 2>/dev/null
   xdotool keyup alt mouseup 1 2>/dev/null
+  xdotool mousemove 2000 2000 2>/dev/null	# the corner, away from the windows of the tests that follow
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   [ -n "$pid" ] && wait "$pid" 2>/dev/null
   pid=""

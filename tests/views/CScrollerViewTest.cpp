@@ -1,5 +1,6 @@
 #include "ControlTest.h"
 #include "CScrollerView.h"
+#include "ParkPointer.h"
 #include "TestLoop.h"
 #include "UApplication.h"
 #include "UGraphics.h"
@@ -15,6 +16,7 @@ struct SScrollerFixture {
 		: scroller(new CScrollerView(w.root, kScrollerBounds)),
 		  content(new CLogView(scroller, SRect(0, 0, inContentWidth, inContentHeight), "content", log))
 	{
+		ParkPointer();
 		content->SetVisible(true);
 		scroller->SetVisible(true);
 	}
@@ -203,6 +205,7 @@ TEST(ScrollerView, HorizontalTrackPagesByTheVisibleWidth)
 {
 	std::vector<std::string> log;
 	StControlWindow w;
+	ParkPointer();
 	CScrollerView *s = new CScrollerView(w.root, kScrollerBounds, scrollerOpt_HorizBar | scrollerOpt_BlackFrame, 0);
 	(new CLogView(s, SRect(0, 0, 2000, 100), "wide", log))->SetVisible(true);
 	s->SetVisible(true);

@@ -1,4 +1,5 @@
 #include "ControlTest.h"
+#include "ParkPointer.h"
 #include "TestLoop.h"
 #include "UFontDesc.h"
 #include "UGraphics.h"
@@ -10,6 +11,7 @@ namespace {
 // Tooltips idle, whatever an earlier test left.
 void ResetTooltips()
 {
+	ParkPointer();
 	UTooltip::SetEnable(false);
 	UTooltip::SetEnable(true);
 	ASSERT_EQ(UTooltip::GetState(), tooltipState_Idle);
