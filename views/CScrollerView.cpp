@@ -282,9 +282,10 @@ void CScrollerView::Draw(TImage inImage, const SRect &inUpdate, u32 inDepth)
 {
 	CalcRects();
 	CalcValues();
-	bool framed = mOptions & (scrollerOpt_StandardBox | scrollerOpt_BlackFrame);
+	bool fills = (mOptions & (scrollerOpt_StandardBox | scrollerOpt_BlackFrame))
+		&& !(mOptions & scrollerOpt_NoContentFill);
 	SRect fill;
-	if (framed && !(mOptions & scrollerOpt_NoContentFill) && Outset(mContentRect, mMargin).GetIntersection(inUpdate, fill)) {
+	if (fills && Outset(mContentRect, mMargin).GetIntersection(inUpdate, fill)) {
 		UGraphics::SetInkColor(inImage, mContentColor);
 		UGraphics::FillRect(inImage, fill);
 	}

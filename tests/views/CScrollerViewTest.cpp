@@ -68,7 +68,8 @@ TEST(ScrollerView, RectanglesFollowFrameFocusRoomMarginAndBars)
 		CScrollerView s(nullptr, kScrollerBounds, c.options, c.margin);
 		s.SetCanFocus(c.canFocus);
 		s.CalcRects();
-		SCOPED_TRACE(testing::Message() << "options " << c.options << " margin " << c.margin << " focus " << c.canFocus);
+		SCOPED_TRACE(testing::Message() << "options " << c.options << " margin " << c.margin << " focus "
+					 << c.canFocus);
 		EXPECT_EQ(s.mContentRect, c.content);
 		if (c.options & scrollerOpt_VertBar) {
 			EXPECT_EQ(s.mVScrollRect, c.vbar);
