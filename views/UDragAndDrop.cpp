@@ -171,17 +171,19 @@ u32 _DDPromisedFilePath(const char *inFolder, u32 inFolderLength, const char *in
 	return inFolderLength + n;
 }
 
-// Checked before the system reads names from a list another program made.
+// Checked before the system reads names from a list another program made: every name and the empty one
+// that ends the list lie inside the block.
 bool _DDFileListIsSound(const u8 *inBlock, u32 inBlockSize)
 {
 	if (inBlockSize < kDDFileListHeader) return false;
 	u32 start = ReadNative32(inBlock);
 	u32 unit = ReadNative32(inBlock + 16) ? 2 : 1;
 	if (start < kDDFileListHeader || start >= inBlockSize) return false;
-	for (u32 i = start; i + 2 * unit <= inBlockSize; i += unit) {
-		bool end = true;
-		for (u32 k = 0; k < 2 * unit; k++) end = end && !inBlock[i + k];
-		if (end) return true;
+	bool atNameStart = true;
+	for (u32 i = start; i + unit <= inBlockSize; i += unit) {
+		bool zero = !inBlock[i] && (unit == 1 || !inBlock[i + 1]);
+		if (zero && atNameStart) return true;
+		atNameStart = zero;
 	}
 	return false;
 }

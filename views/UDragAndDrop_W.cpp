@@ -1,11 +1,10 @@
 #include "UDragAndDrop.h"
+#include "UDragAndDrop_W.h"
 #include "UApplication.h"
 #include "UError.h"
 #include "UFileSys.h"
 #include "UMemory.h"
 #include "UWindow_W.h"
-#include "Win.h"
-#include <ole2.h>
 #include <shellapi.h>
 #include <new>
 
@@ -736,10 +735,20 @@ bool UDragAndDrop::Equals(TDrag inA, TDrag inB)
 	return SUCCEEDED(other->dataObject->QueryInterface(IID_KLSDragRefPtr, &found)) && found == gDD.curDrag;
 }
 
+IDataObject *_DDNewDataObject(TDrag inDrag)
+{
+	return new CDataObject(inDrag);
+}
+
+IDropTarget *_DDNewDropTarget(TWindow inWindow)
+{
+	return new CDropTarget(inWindow);
+}
+
 void _DDRegisterWinForDrop(HWND inWnd, TWindow inWindow)
 {
 	StartOle();
-	CDropTarget *target = new CDropTarget(inWindow);
+	IDropTarget *target = _DDNewDropTarget(inWindow);
 	::RegisterDragDrop(inWnd, target);
 	target->Release();
 }
