@@ -95,6 +95,15 @@ u32 _DDEffectOfAction(u16 inAction)
 	}
 }
 
+u32 _DDNarrowEffect(u32 inEffect, u32 inAllowed)
+{
+	if (!inEffect || (inEffect & inAllowed)) return inEffect;
+	static const u32 kPreferred[] = { kDDEffect_Copy, kDDEffect_Move, kDDEffect_Link };
+	for (u32 e : kPreferred)
+		if (inAllowed & e) return e;
+	return kDDEffect_None;
+}
+
 u32 _DDTextBlockSize(const void *inText, u32 inSize)
 {
 	const u8 *text = static_cast<const u8 *>(inText);

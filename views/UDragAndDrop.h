@@ -105,6 +105,8 @@ struct SDDForm {
 SDDForm _DDFormOf(u32 inFlavor);
 u32 _DDMediumOfFormat(u16 inFormat);
 u32 _DDEffectOfAction(u16 inAction);
+// An effect the source does not allow would end the drag without a drop: copy, move or link instead, if allowed.
+u32 _DDNarrowEffect(u32 inEffect, u32 inAllowed);
 
 // Outgoing text: CR becomes CR LF, bytes go to the system code page, one zero ends it. 0 when too large.
 u32 _DDTextBlockSize(const void *inText, u32 inSize);

@@ -343,6 +343,7 @@ public:
 		mLastPoint = inPt;
 		mLastKeys = inKeys;
 		mLastEffect = DROPEFFECT_NONE;
+		mAllowed = *outEffect;
 		try {
 			mDrag = UDragAndDrop::New();
 			mDrag->dataObject = inData;
@@ -390,7 +391,7 @@ private:
 			_WNDispatchDrag(mWindow, mDrag, inMsg, inKeys, SPoint(inPt.x, inPt.y));
 		} catch (...) {
 		}
-		return mDrag ? _DDEffectOfAction(mDrag->action) : DROPEFFECT_NONE;
+		return mDrag ? _DDNarrowEffect(_DDEffectOfAction(mDrag->action), mAllowed) : DROPEFFECT_NONE;
 	}
 	void Forget()
 	{
@@ -407,6 +408,7 @@ private:
 	POINTL mLastPoint = { 0, 0 };
 	DWORD mLastKeys = 0;
 	DWORD mLastEffect = DROPEFFECT_NONE;
+	DWORD mAllowed = DROPEFFECT_NONE;	// what the source allows, as it told on enter
 };
 
 // The received data in the flavour's medium; false when the source has none or the medium is not read.

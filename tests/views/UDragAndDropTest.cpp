@@ -116,7 +116,7 @@ protected:
 	// Drags the data object in at a point of the window, then drops it or leaves; answers the drop's effect.
 	DWORD Enter(IDataObject *inData, s32 inX = 10, s32 inY = 20, DWORD inKeys = MK_LBUTTON)
 	{
-		DWORD effect = 99;
+		DWORD effect = mAllowed;
 		EXPECT_EQ(mTarget->DragEnter(inData, inKeys, Screen(inX, inY), &effect), S_OK);
 		return effect;
 	}
@@ -136,6 +136,7 @@ protected:
 	CWindow *mWindow;
 	CDropView *mView;
 	IDropTarget *mTarget;
+	DWORD mAllowed = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK | DROPEFFECT_SCROLL;
 };
 
 }
@@ -358,6 +359,17 @@ TEST(DragFlavors, EffectsOfActions)
 	for (auto &c : cases) EXPECT_EQ(_DDEffectOfAction(c.action), c.effect) << c.action;
 }
 
+TEST(DragFlavors, EffectsNarrowToWhatTheSourceAllows)
+{
+	const u32 kAll = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+	struct { u32 effect, allowed, narrowed; } cases[] = { { DROPEFFECT_MOVE, kAll, DROPEFFECT_MOVE },
+		{ DROPEFFECT_MOVE, DROPEFFECT_COPY, DROPEFFECT_COPY }, { DROPEFFECT_COPY, DROPEFFECT_LINK, DROPEFFECT_LINK },
+		{ DROPEFFECT_LINK, DROPEFFECT_MOVE | DROPEFFECT_LINK, DROPEFFECT_LINK },
+		{ DROPEFFECT_LINK, DROPEFFECT_MOVE, DROPEFFECT_MOVE }, { DROPEFFECT_NONE, kAll, DROPEFFECT_NONE },
+		{ DROPEFFECT_COPY, DROPEFFECT_NONE, DROPEFFECT_NONE } };
+	for (auto &c : cases) EXPECT_EQ(_DDNarrowEffect(c.effect, c.allowed), c.narrowed) << c.effect << " " << c.allowed;
+}
+
 TEST(DragFlavors, DrawHiliteFramesTwoPixelsInItsBlue)
 {
 	StImage image(40, 30);
@@ -420,6 +432,10 @@ TEST_F(DropTarget, MessagesReachTheRootViewOncePerChange)
 	EXPECT_EQ(effect, (DWORD)DROPEFFECT_COPY) << "other keys dispatch again; an unknown action copies";
 	mTarget->DragLeave();
 	EXPECT_EQ(mView->mLog, (std::vector<std::string>{ "enter", "move", "move", "leave" }));
+	mAllowed = DROPEFFECT_COPY;
+	mView->mAction = dragAction_Move;
+	EXPECT_EQ(Enter(b.object), (DWORD)DROPEFFECT_COPY) << "a source that only copies";
+	mTarget->DragLeave();
 	ASSERT_EQ(mView->mLocs.size(), 4u);
 	EXPECT_EQ(mView->mLocs[0].x, 10);
 	EXPECT_EQ(mView->mLocs[0].y, 20);
