@@ -432,14 +432,14 @@ TEST_F(DropTarget, MessagesReachTheRootViewOncePerChange)
 	EXPECT_EQ(effect, (DWORD)DROPEFFECT_COPY) << "other keys dispatch again; an unknown action copies";
 	mTarget->DragLeave();
 	EXPECT_EQ(mView->mLog, (std::vector<std::string>{ "enter", "move", "move", "leave" }));
-	mAllowed = DROPEFFECT_COPY;
-	mView->mAction = dragAction_Move;
-	EXPECT_EQ(Enter(b.object), (DWORD)DROPEFFECT_COPY) << "a source that only copies";
-	mTarget->DragLeave();
 	ASSERT_EQ(mView->mLocs.size(), 4u);
 	EXPECT_EQ(mView->mLocs[0].x, 10);
 	EXPECT_EQ(mView->mLocs[0].y, 20);
 	EXPECT_EQ(mView->mLocs[3].x, 11) << "leave at the last point";
+	mAllowed = DROPEFFECT_COPY;
+	mView->mAction = dragAction_Move;
+	EXPECT_EQ(Enter(b.object), (DWORD)DROPEFFECT_COPY) << "a source that only copies";
+	mTarget->DragLeave();
 }
 
 TEST_F(DropTarget, AnAcceptedDropCopiesWhateverTheAction)
