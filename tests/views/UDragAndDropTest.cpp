@@ -346,6 +346,14 @@ TEST(DragFlavors, PromisedFilesAreNamedInTheTempFolderByTheNameRules)
 		else EXPECT_EQ(name, c.expected) << c.name;
 		EXPECT_EQ(name.find_first_of("\\/:*?"), std::string::npos) << c.name;
 	}
+	TFileSysRef folder = UDragAndDrop::GetDropFolder(nullptr);
+	ASSERT_TRUE(folder);
+	char path[MAX_PATH + 1];
+	u32 n = _GetWinPath(folder, path, sizeof(path));
+	EXPECT_EQ(std::string(path, n) + (n && path[n - 1] != '\\' ? "\\" : ""), std::string(temp, tempLength))
+		<< "promised files are made in the drop folder";
+	UFileSys::Dispose(folder);
+
 	SBuilt none;
 	UDragAndDrop::AddPromisedFileSysFlavor(none.drag, 0, "");
 	UDragAndDrop::AddPromisedFileSysFlavor(none.drag, 300, std::string(300, 'n').c_str());
