@@ -290,6 +290,7 @@ void CScrollerView::Draw(TImage inImage, const SRect &inUpdate, u32 inDepth)
 		UGraphics::FillRect(inImage, fill);
 	}
 	DrawContent(inImage, inUpdate, inDepth);
+	if (mIsDragHilited) UDragAndDrop::DrawHilite(inImage, Outset(mContentRect, mMargin));
 	if (ContainsRect(mContentRect, inUpdate)) return;
 	DrawFrame(inImage);
 	if (mOptions & scrollerOpt_VertBar) DrawBar(inImage, true, inUpdate);

@@ -354,3 +354,19 @@ TEST(ScrollerView, DisabledScrollerIgnoresTheBarsAndGreysThem)
 	f.Wait(100);
 	EXPECT_EQ(f.log.back(), "content:deleted");
 }
+
+TEST(ScrollerView, ADragOverTheContentFramesIt)
+{
+	SScrollerFixture f(100);
+	const u32 kHilite = 0xCC9966;
+	for (bool hilited : {false, true}) {
+		StImage image(260, 360);
+		Clear(image, kWhite);
+		f.scroller->mIsDragHilited = hilited;
+		f.scroller->Draw(image, kScrollerBounds, 32);
+		SRect content = f.scroller->mContentRect;
+		EXPECT_EQ(PixelAt(image, content.left, content.top + 50) == kHilite, hilited);
+		EXPECT_EQ(PixelAt(image, content.right - 1, content.top + 50) == kHilite, hilited);
+	}
+	f.scroller->mIsDragHilited = 0;
+}
