@@ -154,7 +154,7 @@ void CAnimatedGifView::PutImageInList()
 		throw;
 	}
 	if (!IsVisible()) return;
-	// Frame 1 is entered only once the second shows whether it returns to the previous picture.
+	// Frame 1 is only counted when it arrives: it is composed once a second frame is to follow it.
 	if (mImageInfoList.GetItemCount() == 2) {
 		mImageCount = 1;
 		SaveBackground();
@@ -182,6 +182,7 @@ void CAnimatedGifView::InitAnimatedGif()
 	mImageCount = 1;
 	// Set before frame 1 is composed, so that what follows it keeps the same background.
 	if (Disposal(Frame(count)) == gifDispose_Background && HasGlobalTable(mGifInfo)) mBackColor = true;
+	SavePreviousPicture(1);
 	SaveBackground();
 	if (!mImageTimer) mImageTimer = UTimer::New(ImageTimer, this);
 	CheckTimer();
@@ -190,10 +191,26 @@ void CAnimatedGifView::InitAnimatedGif()
 void CAnimatedGifView::SaveBackground()
 {
 	SImageInfo *shown = Frame(mImageCount);
-	if (!shown) return;
-	if (KeepsFrame(shown)) ComposeShownFrame(mNewBackImage);
-	SImageInfo *next = Frame(NextFrame(mImageCount));
-	if (next && Disposal(next) == gifDispose_Previous) ComposeShownFrame(mPrevBackImage);
+	if (shown && KeepsFrame(shown)) ComposeShownFrame(mNewBackImage);
+}
+
+// A frame disposed to the previous picture returns to what lay under it, whatever the frame before left there.
+void CAnimatedGifView::SavePreviousPicture(u32 inFrame)
+{
+	SImageInfo *frame = Frame(inFrame);
+	if (!frame || Disposal(frame) != gifDispose_Previous) return;
+	InitCompatibleImage(mPrevBackImage);
+	SRect screen(0, 0, mGifInfo.width, mGifInfo.depth);
+	if (mBackImage) {
+		StImageLocker lock(mCurrentBackImage);
+		UGraphics::CopyPixels(mPrevBackImage, SPoint(0, 0), mCurrentBackImage, SPoint(0, 0), mGifInfo.width,
+			mGifInfo.depth, 0);
+	} else if (mBackColor) {
+		FillBackColor(mPrevBackImage, screen);
+	} else {
+		UGraphics::SetInkColor(mPrevBackImage, color_White);
+		UGraphics::FillRect(mPrevBackImage, screen);
+	}
 }
 
 void CAnimatedGifView::ComposeShownFrame(TImage &ioTarget)
@@ -227,6 +244,7 @@ void CAnimatedGifView::RestoreBackground()
 		default:
 			break;
 	}
+	SavePreviousPicture(NextFrame(mImageCount));
 }
 
 // What lay under the frame, with the frame's rectangle in the background colour, lies under the next one.

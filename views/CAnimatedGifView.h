@@ -65,6 +65,7 @@ private:
 	SImageInfo *Frame(u32 inNumber) const;
 	u32 NextFrame(u32 inNumber) const;
 	void ComposeShownFrame(TImage &ioTarget);
+	void SavePreviousPicture(u32 inFrame);
 	void CopyScreen(TImage inSource);
 	void ClearFrameArea(const SImageInfo *inFrame, bool inWasBackImage, bool inWasBackColor);
 	void FillBackColor(TImage inTarget, const SRect &inRect);
