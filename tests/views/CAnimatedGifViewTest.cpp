@@ -1,6 +1,7 @@
 // GIF animations written in the test, loaded into the view as a creator does, and played step by step on a
 // recorded timer: the composed frames are read back from an off-screen image.
 #include "CAnimatedGifView.h"
+#include "DecompressTest.h"
 #include "GifWriter.h"
 #include "UApplication.h"
 #include "UError.h"
@@ -362,4 +363,34 @@ TEST_F(AnimatedGifViewTest, ABackgroundImageThatCannotBeMadeRaisesAMemoryError)
 	for (u32 i = 0; i < 10 && !gif.IsComplete(); i++)
 		if (gif.Decompress(file.data(), (u32)file.size())) view.SetImage(0, 0);
 	ExpectError(errorType_Memory, 101, [&] { view.FinishImage(); });
+}
+
+// Animations made by the fixture script, against the frames its reference composes.
+class AnimatedGifFixtures : public AnimatedGifViewTest {};
+
+TEST_F(AnimatedGifFixtures, ComposedFramesMatchTheReferenceAcrossTwoLoops)
+{
+	if (FixtureFolder().empty()) GTEST_SKIP() << "run by tests/graphics_images.sh";
+	std::vector<std::string> cases = FixtureCases("anim");
+	EXPECT_GE(cases.size(), 2u);
+	for (const std::string &name : cases) {
+		Bytes file;
+		ASSERT_TRUE(ReadFile(FixtureFolder() + "\\" + name, file)) << name;
+		std::vector<SReference> expected = ReadFrames(FixtureFolder() + "\\" + name + ".ppm");
+		ASSERT_FALSE(expected.empty()) << name;
+		for (ELoad load : {load_Whole, load_Bytewise}) {
+			std::string what = name + (load == load_Whole ? " whole" : " bytewise");
+			CDecompressGif gif((u32)file.size(), true);
+			CAnimatedGifView view(nullptr, SRect(0, 0, 1, 1), &gif);
+			Load(view, gif, file, load);
+			ASSERT_EQ(expected.size(), view.mImageInfoList.GetItemCount()) << what;
+			for (size_t step = 0; step < 2 * expected.size(); step++) {
+				if (step) Step(view);
+				StImage target(view.mGifInfo.width, view.mGifInfo.depth);
+				Clear(target, kGrey);
+				view.Draw(target, view.mBounds, 32);
+				ExpectPixels(target, expected[step % expected.size()], what + " step " + std::to_string(step));
+			}
+		}
+	}
 }
