@@ -59,8 +59,11 @@ bool CDecompressGif::Decompress(const void *inData, u32 inBytes)
 		ClearPixmap();
 		mIsCompleteImage = false;
 	}
+	bool completedBefore = mIsCompleteImage;
 	try {
-		return ReadGifImage();
+		bool stored = ReadGifImage();
+		// Completing an image is news even when its last rows arrived in an earlier call.
+		return stored || (mIsCompleteImage && !completedBefore);
 	} catch (const CErrorMessage &error) {
 		FreeLineBuffer();
 		ShowError(error);
@@ -181,6 +184,9 @@ void CDecompressGif::InitPixmap()
 {
 	FreeLineBuffer();
 	ClearPixmap();
+	// An image left by the one before (drawn after it was taken) is of that one's size.
+	UGraphics::DisposeImage(mImage);
+	mImage = nullptr;
 	CheckImageSize(mImageInfo.width, mImageInfo.depth, mImageInfo.width);
 	const GifInfo *source = (mImageInfo.flags & 0x80) ? &mImageInfo : (mGifInfo.flags & 0x80) ? &mGifInfo : nullptr;
 	u8 *table = (u8 *)UMemory::NewClear(kPaletteEntries * 4);

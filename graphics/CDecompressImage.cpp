@@ -8,17 +8,6 @@ CErrorMessage::TDisplayProc gErrorDisplay = nullptr;
 
 const char *const kCodeTexts[] = {"Insufficient memory", "Unsupported format", "Invalid file structure"};
 
-// Holds the image locked for a copy.
-class StImageLock {
-public:
-	explicit StImageLock(TImage inImage) : mImage(inImage) { UGraphics::LockImage(inImage); }
-	~StImageLock() { UGraphics::UnlockImage(mImage); }
-	StImageLock(const StImageLock &) = delete;
-	StImageLock &operator=(const StImageLock &) = delete;
-private:
-	TImage mImage;
-};
-
 }
 
 CErrorMessage::CErrorMessage()
@@ -132,7 +121,7 @@ void CDecompressImage::UpdateImage()
 void CDecompressImage::CopyRows(u32 inFirst, u32 inCount)
 {
 	u32 top = mBottomTopUpdate ? mPixmap.height - inFirst - inCount : inFirst;
-	StImageLock lock(mImage);
+	StImageLocker lock(mImage);
 	SPoint at(0, (s32)top);
 	UGraphics::CopyPixels(mImage, at, mPixmap, at, mPixmap.width, inCount, 0);
 }
@@ -141,7 +130,7 @@ void CDecompressImage::Draw(TImage inTarget, SPoint inDest, SPoint inSource, u32
 {
 	UpdateImage();
 	if (mImage) {
-		StImageLock lock(mImage);
+		StImageLocker lock(mImage);
 		UGraphics::CopyPixels(inTarget, inDest, mImage, inSource, inWidth, inHeight, inMode);
 		return;
 	}

@@ -88,6 +88,17 @@ public:
 	static bool UserSelectColor(SColor &ioColor, const void *inPrompt, u32 inEncoding = 0);
 };
 
+// Holds an image locked for a copy.
+class StImageLocker {
+public:
+	explicit StImageLocker(TImage inImage) : mImage(inImage) { UGraphics::LockImage(inImage); }
+	~StImageLocker() { UGraphics::UnlockImage(mImage); }
+	StImageLocker(const StImageLocker &) = delete;
+	StImageLocker &operator=(const StImageLocker &) = delete;
+private:
+	TImage mImage;
+};
+
 // Mac OS Roman byte to the Windows ANSI code page, for drawing and for text handed to other programs.
 extern const u8 _UTCharMap_KLToPC[256];
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Makes image fixtures with Debian's tools in a temporary folder, decodes each with a reference decoder to PPM, and
-# runs the decoder tests over them. cases.txt lists "KIND FILE" a line; FILE.ppm holds the reference pixels.
+# runs the decoder tests over them, then the GIF view's tests over the animations when the views' tests are given.
+# cases.txt lists "KIND FILE" a line; FILE.ppm holds the reference pixels.
 set -u
 exe=$(realpath "$1")
+views=${2:+$(realpath "$2")}
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*"; exit 1; }
 im=$(command -v convert-im6.q16 || command -v convert) || fail "ImageMagick not installed"
@@ -146,5 +148,47 @@ pict_netpbm() {
 pict_netpbm n_8.pict src.ppm 200
 pict_netpbm n_8wide.pict wide.ppm 256
 
+# Animations for the GIF view: gifsicle sets disposal, positions, transparency and delays; convert -coalesce gives
+# every frame as shown, pixels cleared by a disposal in the GIF's background colour. Each first frame covers the
+# screen, so that every loop shows the same frames.
+python3 - <<'PY'
+def source(name, w, h, seed):
+    px = bytearray()
+    for y in range(h):
+        for x in range(w):
+            px += bytes([(x * 37 + y * 11 + seed) % 256, (x * 5 + y * 73 + seed * 3) % 256,
+                         (x * x + y * 29 + seed * 7) % 256])
+    open(name, 'wb').write(b'P6\n%d %d\n255\n' % (w, h) + px)
+source('a_full.ppm', 9, 7, 0)
+source('a_patch1.ppm', 4, 3, 50)
+source('a_patch2.ppm', 5, 2, 100)
+source('a_patch3.ppm', 3, 4, 150)
+PY
+for f in a_full a_patch1 a_patch2 a_patch3; do
+  "$im" "$f.ppm" -colors 16 "$f.gif" 2>/dev/null || fail "convert $f.gif"
+done
+ref_anim() {
+  local bg
+  made "$1"
+  bg=$(python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); i = 13 + 3 * d[11]
+print("%d,%d,%d" % tuple(d[i:i + 3]) if d[10] & 0x80 else "255,255,255")' "$1") || fail "background of $1"
+  "$im" "$1" -coalesce -background "rgb($bg)" -alpha remove -alpha off ppm:- >"$1.ppm" || fail "coalesce $1"
+  add anim "$1"
+}
+gifsicle --delay 5 a_full.gif --disposal background --position 1,1 a_patch1.gif --disposal none --position 4,4 \
+  a_patch2.gif --disposal previous --position 5,0 a_patch3.gif --disposal none --transparent 2 --position 0,3 \
+  a_patch1.gif >anim_mixed.gif 2>/dev/null || fail "gifsicle anim_mixed.gif"
+ref_anim anim_mixed.gif
+gifsicle --delay 3 --disposal asis a_full.gif --disposal previous --position 2,2 a_patch1.gif --position 3,1 \
+  --transparent 1 a_patch2.gif --disposal asis --position 0,0 a_patch3.gif --disposal background --position 6,3 \
+  a_patch2.gif >anim_previous.gif 2>/dev/null || fail "gifsicle anim_previous.gif"
+ref_anim anim_previous.gif
+
 winwork="Z:$(printf '%s' "$work" | tr / '\\')"
 CORVANE_IMAGE_FIXTURES=$winwork CORVANE_TIMEOUT=120 "$here/../tools/wine-run" "$exe" --gtest_filter='DecompressFixtures*'
+status=$?
+[ -z "$views" ] && exit $status
+CORVANE_IMAGE_FIXTURES=$winwork CORVANE_TIMEOUT=120 "$here/../tools/wine-run" "$views" --gtest_filter='AnimatedGifFixtures*'
+views_status=$?
+[ $status -eq 0 ] && exit $views_status
+exit $status

@@ -1,4 +1,5 @@
 #include "DecompressTest.h"
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -55,6 +56,33 @@ bool ReadPpm(const std::string &inPath, SReference &outImage)
 		outImage.pixels[i] = (u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16;
 	}
 	return true;
+}
+
+std::vector<SReference> ReadFrames(const std::string &inPath)
+{
+	std::vector<SReference> frames;
+	Bytes file;
+	if (!ReadFile(inPath, file)) return frames;
+	size_t at = 0;
+	while (at + 2 < file.size() && file[at] == 'P' && file[at + 1] == '6') {
+		u32 numbers[3] = {}, count = 0;
+		at += 2;
+		while (count < 3 && at < file.size()) {
+			while (at < file.size() && std::isspace(file[at])) at++;
+			while (at < file.size() && std::isdigit(file[at])) numbers[count] = numbers[count] * 10 + (file[at++] - '0');
+			count++;
+		}
+		at++;
+		SReference frame;
+		frame.width = numbers[0];
+		frame.height = numbers[1];
+		size_t pixels = (size_t)frame.width * frame.height;
+		if (numbers[2] != 255 || at + pixels * 3 > file.size()) break;
+		for (size_t i = 0; i < pixels; i++, at += 3)
+			frame.pixels.push_back((u32)file[at] | (u32)file[at + 1] << 8 | (u32)file[at + 2] << 16);
+		frames.push_back(frame);
+	}
+	return frames;
 }
 
 void ExpectPixels(TImage inImage, const SReference &inExpected, const std::string &inWhat)

@@ -23,6 +23,8 @@ struct SReference {
 	std::vector<u32> pixels;
 };
 bool ReadPpm(const std::string &inPath, SReference &outImage);
+// Several P6 images one after the other, as giftopnm --image=all and convert write them.
+std::vector<SReference> ReadFrames(const std::string &inPath);
 bool ReadFile(const std::string &inPath, Bytes &outBytes);
 
 // Expects the image to hold exactly the reference pixels; reports the first difference.
