@@ -599,7 +599,9 @@ bool CDecompressPict::ReadJpeg()
 	}
 	if (changed && !mNewJpeg) CopyJpegRows();
 	mOffset = mJpegStart + mJpeg->GetReadOffset();
-	if (!mJpeg->IsComplete() && mOffset < mBufferSize) return false;
+	// Waits for the whole file, not for the band's offset to reach the end: a marker skipped past the bytes
+	// received puts that offset at the end at once, and such a band fails only once every byte is in.
+	if (!mJpeg->IsComplete() && mBytesInBuffer < mBufferSize) return false;
 	EndJpeg();
 	return true;
 }
@@ -626,7 +628,7 @@ bool CDecompressPict::TakeJpegSize()
 	if (mPixmap.width && width != mPixmap.width) return false;
 	u64 total = (u64)mPixmap.height + height;
 	if (total > kMaxDecodedImageBytes) CErrorMessage::Throw(CErrorMessage::error_Unsupported);
-	CheckImageSize(width, (u32)total, 0);
+	CheckImageSize(width, (u32)total, 0);	// only the screen image: the pixmap holds no pixels
 	mPixmap.width = width;
 	GrowImage((u32)total);
 	mNewJpeg = false;

@@ -789,6 +789,10 @@ TEST(PictBands, FailuresAreShownOnceUnlessSilent)
 		}
 	Bytes garbage = {0xFF, 0xD8, 0xFF, 0x01};
 	garbage.resize(400, 0x42);
+	// Found by fuzzing: the skip put the band's offset at the end of the file, and fed in pieces the band was taken
+	// as done before it had failed.
+	Bytes markerPastTheEnd = {0xFF, 0xD8, 0xFF, 0xFE, 0xFF, 0xF0};
+	markerPastTheEnd.resize(5000, 0);	// handed to libjpeg in pieces
 	PictWriter noStream(2, 24, 16);
 	noStream.Op(0x8200);
 	noStream.Long(200);
@@ -808,6 +812,7 @@ TEST(PictBands, FailuresAreShownOnceUnlessSilent)
 		{"a band of garbage", WriteBands({garbage}), "PICT contained a corrupt JPEG image"},
 		{"a corrupt band", WriteBands({badPrecision}), "PICT contained a corrupt JPEG image"},
 		{"a good band, then a corrupt one", WriteBands({rgb, badPrecision}), "PICT contained a corrupt JPEG image"},
+		{"a marker past the end", WriteBands({markerPastTheEnd}), "PICT contained a corrupt JPEG image"},
 		{"a CMYK band", WriteBands({rgb, EncodeJpeg({24, 8, 4, false, 0, 0, 0})}),
 			"PICT contained a corrupt JPEG image"},
 	};

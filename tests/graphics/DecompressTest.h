@@ -30,7 +30,7 @@ void ExpectPixels(TImage inImage, const SReference &inExpected, const std::strin
 
 // JPEG files made with libjpeg, and the same library's decode of a file in one call: the reference for exact
 // pixels.
-struct SPicture {	// rows of 1 (grey) or 3 (RGB) bytes a pixel
+struct SPicture {	// rows of components bytes a pixel, unpadded
 	u32 width = 0, height = 0, components = 0;
 	Bytes pixels;
 };
