@@ -14,7 +14,9 @@ bool _FuzzSameImages(TImage inA, TImage inB);
 
 namespace {
 
-// Larger JPEG bands only cost time: each scan of a progressive band is one pass over every pixel.
+// Larger pictures only cost time: the pixels are cleared when allocated, and each scan of a progressive JPEG band
+// is one pass over every pixel.
+const u64 kMaxFuzzPixels = 512 * 512;
 const u64 kMaxFuzzBandPixels = 128 * 128;
 
 class CPictProbe : public CDecompressPict {
@@ -25,17 +27,33 @@ public:
 	bool HasBands() const { return mJpegStart != 0; }
 };
 
-// The largest picture any JPEG frame header in the input announces.
-u64 AnnouncedBandPixels(const u8 *inData, u32 inSize)
+u32 BE16(const u8 *inData)
 {
-	u64 most = 0;
+	return u32(inData[0]) << 8 | inData[1];
+}
+
+// Whether the bounds after anything that may be a pixel opcode, or any JPEG frame header, announce a picture too
+// large for the target. Opcodes are bytes in version 1 pictures, else words at even offsets.
+bool AnnouncesLargePicture(const u8 *inData, u32 inSize)
+{
+	u32 version = 522;
+	while (version < inSize && !inData[version]) version++;
+	bool byteOpcodes = version + 1 < inSize && inData[version] == 0x11 && inData[version + 1] == 1;
+	for (u32 i = 1; i + 14 < inSize; i++) {
+		u8 op = inData[i];
+		if (op < 0x90 || op > 0x9B || (op > 0x91 && op < 0x98)) continue;
+		if (!byteOpcodes && ((i & 1) == 0 || inData[i - 1])) continue;
+		const u8 *bounds = inData + i + 1 + (op >= 0x9A ? 6 : 2);
+		s32 height = s32(s16(BE16(bounds + 4))) - s16(BE16(bounds));
+		s32 width = s32(s16(BE16(bounds + 6))) - s16(BE16(bounds + 2));
+		if (height > 0 && width > 0 && u64(height) * u64(width) > kMaxFuzzPixels) return true;
+	}
 	for (u32 i = 0; i + 8 < inSize; i++) {
 		if (inData[i] != 0xFF || inData[i + 1] < 0xC0 || inData[i + 1] > 0xCF) continue;
 		if (inData[i + 1] == 0xC4 || inData[i + 1] == 0xC8 || inData[i + 1] == 0xCC) continue;
-		u64 height = u32(inData[i + 5]) << 8 | inData[i + 6], width = u32(inData[i + 7]) << 8 | inData[i + 8];
-		if (width * height > most) most = width * height;
+		if (u64(BE16(inData + i + 5)) * BE16(inData + i + 7) > kMaxFuzzBandPixels) return true;
 	}
-	return most;
+	return false;
 }
 
 struct SImageDisposer {
@@ -128,7 +146,7 @@ void Exercise(CFuzzInput &ioInput)
 	bool fetch = (ioInput.TakeByte() & 1) != 0;
 	u32 size;
 	const u8 *file = ioInput.TakeRest(size);
-	if (AnnouncedBandPixels(file, size) > kMaxFuzzBandPixels) return;
+	if (AnnouncesLargePicture(file, size)) return;
 	SOutcome whole = Decode(file, size, false, seed, false);
 	SOutcome pieces = Decode(file, size, true, seed, fetch);
 	if (!SameOutcome(whole, pieces)) std::abort();
