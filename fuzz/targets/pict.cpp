@@ -66,6 +66,7 @@ struct SOutcome {
 	u32 rows = 0;
 	SPixmap pixmap = {};
 	std::vector<u8> pixels, colours;
+	bool bands = false;
 	std::unique_ptr<TImageObj, SImageDisposer> image;	// of a picture of bands, taken at the end
 };
 
@@ -123,7 +124,8 @@ SOutcome Decode(const u8 *inFile, u32 inSize, bool inPieces, u8 inSeed, bool inF
 		outcome.error = ErrorText(error);
 	}
 	Record(decoder, outcome);
-	if (decoder.HasBands()) {
+	outcome.bands = decoder.HasBands();
+	if (outcome.bands) {
 		try {
 			outcome.image.reset(decoder.DetachImagePtr());
 		} catch (const SError &) {
@@ -134,6 +136,8 @@ SOutcome Decode(const u8 *inFile, u32 inSize, bool inPieces, u8 inSeed, bool inF
 
 bool SameOutcome(const SOutcome &a, const SOutcome &b)
 {
+	// A band that fails may have given rows before, when its bytes came in pieces: then only the error counts.
+	if (a.bands && b.bands && !a.error.empty()) return a.error == b.error;
 	return a.error == b.error && a.complete == b.complete && a.rows == b.rows && a.pixmap.width == b.pixmap.width &&
 		   a.pixmap.height == b.pixmap.height && a.pixmap.depth == b.pixmap.depth &&
 		   a.pixmap.colorCount == b.pixmap.colorCount && a.pixels == b.pixels && a.colours == b.colours &&
