@@ -46,6 +46,9 @@ public:
 	TImage GetImagePtr();
 	// The caller owns the image from here on (UGraphics::DisposeImage).
 	TImage DetachImagePtr();
+	// How far the file has been read, and the rows decoded: what a decoder running another one inside needs.
+	u32 GetReadOffset() const { return mOffset; }
+	u32 GetReadRows() const { return mReadRows; }
 
 protected:
 	CDecompressImage(u32 inTotalSize, bool inSilent, bool inBottomUp);

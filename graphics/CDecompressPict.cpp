@@ -1,4 +1,5 @@
 #include "CDecompressPict.h"
+#include "CDecompressJpeg.h"
 #include "CDecompressPictRows.h"
 #include "UByteOrder.h"
 #include "UMemory.h"
@@ -8,6 +9,8 @@ namespace {
 // The file header that precedes the picture is never read.
 const u32 kPictHeaderSize = 512;
 const u8 kWordLength = 0xFF;
+// After a band the search for the next one starts this far after the band's start.
+const u32 kNextJpegDistance = 100;
 
 // Data bytes of the opcodes below 0xA2 without a handler of their own; kWordLength: a length word, then that many.
 struct SOpLength {
@@ -31,13 +34,15 @@ bool IsPixelSize(u32 inSize)
 
 CDecompressPict::CDecompressPict(u32 inTotalSize, bool inSilent)
 	: CDecompressImage(inTotalSize, inSilent, false), mReadStage(stage_Size), mReadOpCode(true), mVersion(0),
-	  mOpCode(0), mRowBytes(0), mPixelMode(0)
+	  mOpCode(0), mRowBytes(0), mPixelMode(0), mJpeg(nullptr), mJpegStart(0), mJpegFirstRow(0), mFirstJpeg(true),
+	  mNewJpeg(true), mJpegChanged(false)
 {
 	mOffset = kPictHeaderSize;
 }
 
 CDecompressPict::~CDecompressPict()
 {
+	DeleteJpeg();
 }
 
 bool CDecompressPict::Decompress(const void *inData, u32 inBytes)
@@ -55,9 +60,10 @@ bool CDecompressPict::Decompress(const void *inData, u32 inBytes)
 bool CDecompressPict::ReadPictImage()
 {
 	u32 rowsBefore = mReadRows;
+	mJpegChanged = false;
 	while (RunStage()) {
 	}
-	return mReadRows > rowsBefore;
+	return mReadRows > rowsBefore || mJpegChanged;
 }
 
 // One stage; true when it completed and the next one may run.
@@ -101,10 +107,13 @@ bool CDecompressPict::RunStage()
 			if (!UnpackBits(mRowBytes, mPixelMode)) return false;
 			mReadStage = stage_Complete;
 			return true;
-		case stage_SearchJpeg:
-		case stage_ReadJpeg:
-			// Without a JPEG decoder to hand the bands to, a QuickTime picture cannot be shown.
-			CErrorMessage::Throw(CErrorMessage::error_Unsupported);
+		case stage_SearchJpeg: {
+			bool found;
+			if (!SearchJpeg(found)) return false;
+			InitJpeg(found);
+			return true;
+		}
+		case stage_ReadJpeg: return ReadJpeg();
 		default:
 			mIsComplete = true;
 			return false;
@@ -534,4 +543,153 @@ bool CDecompressPict::UnpackRows(u16 inRowBytes, u32 inPixelSize, u32 inComponen
 		mReadRows++;
 	}
 	return true;
+}
+
+// A JPEG start of image followed by a marker, from mOffset on; mOffset is left at its first byte.
+bool CDecompressPict::SearchJpeg(bool &outFound)
+{
+	u32 end = mBufferSize > 3 ? mBufferSize - 3 : 0;	// a start needs more than three bytes before the end
+	u32 arrived = mBytesInBuffer < mBufferSize ? mBytesInBuffer : mBufferSize;
+	while (mOffset < end) {
+		if (arrived < 3 || mOffset >= arrived - 2) return false;
+		u32 stop = end < arrived - 2 ? end : arrived - 2;
+		const u8 *mark = static_cast<const u8 *>(UMemory::SearchByte(0xFF, mBuffer + mOffset, stop - mOffset));
+		if (!mark) {
+			mOffset = stop;
+			continue;
+		}
+		mOffset = (u32)(mark - mBuffer);
+		if (mark[1] == 0xD8 && mark[2] == 0xFF) {
+			outFound = true;
+			return true;
+		}
+		mOffset++;
+	}
+	outFound = false;
+	return true;
+}
+
+void CDecompressPict::InitJpeg(bool inFound)
+{
+	if (!inFound) {
+		if (mFirstJpeg) CErrorMessage::Throw("PICT file contains unrecognized quicktime data");
+		mReadStage = stage_Complete;
+		return;
+	}
+	DeleteJpeg();
+	mJpegStart = mOffset;
+	mJpegFirstRow = mPixmap.height;
+	mReadRows = mUpdateRows = mJpegFirstRow;
+	mNewJpeg = true;
+	try {
+		// Silent: its failure is this picture's one error.
+		mJpeg = new CDecompressJpeg(mBufferSize - mJpegStart, true);
+	} catch (...) {
+		CErrorMessage::Throw("PICT contained a corrupt JPEG image");
+	}
+	mReadStage = stage_ReadJpeg;
+}
+
+bool CDecompressPict::ReadJpeg()
+{
+	bool changed = FeedJpeg();
+	if (mNewJpeg && !TakeJpegSize()) {
+		SearchNextJpeg();
+		return true;
+	}
+	if (changed && !mNewJpeg) CopyJpegRows();
+	mOffset = mJpegStart + mJpeg->GetReadOffset();
+	// Waits for the whole file, not for the band's offset to reach the end: a marker skipped past the bytes
+	// received puts that offset at the end at once, and such a band fails only once every byte is in.
+	if (!mJpeg->IsComplete() && mBytesInBuffer < mBufferSize) return false;
+	EndJpeg();
+	return true;
+}
+
+// True when the band's picture changed; any failure of the band deletes its decoder.
+bool CDecompressPict::FeedJpeg()
+{
+	u32 arrived = mBytesInBuffer > mJpegStart ? mBytesInBuffer - mJpegStart : 0;
+	try {
+		if (!mJpeg->Decompress(mBuffer + mJpegStart, arrived)) return false;
+		mJpeg->GetImagePtr();
+		return true;
+	} catch (...) {
+		DeleteJpeg();
+		CErrorMessage::Throw("PICT contained a corrupt JPEG image");
+	}
+}
+
+// Grows the picture by the band once its size is known; false for a band of another width than the first.
+bool CDecompressPict::TakeJpegSize()
+{
+	u32 width, height;
+	if (!mJpeg->GetSize(width, height)) return true;
+	if (mPixmap.width && width != mPixmap.width) return false;
+	u64 total = (u64)mPixmap.height + height;
+	if (total > kMaxDecodedImageBytes) CErrorMessage::Throw(CErrorMessage::error_Unsupported);
+	CheckImageSize(width, (u32)total, 0);	// only the screen image: the pixmap holds no pixels
+	mPixmap.width = width;
+	GrowImage((u32)total);
+	mNewJpeg = false;
+	return true;
+}
+
+// A white image of the new height, with the old image's rows at its top.
+void CDecompressPict::GrowImage(u32 inHeight)
+{
+	TImage old = mImage;
+	u32 oldHeight = mPixmap.height;
+	mImage = nullptr;
+	mPixmap.height = inHeight;
+	try {
+		InitCompatibleImage();
+		if (old) UGraphics::CopyPixels(mImage, SPoint(0, 0), old, SPoint(0, 0), mPixmap.width, oldHeight, 0);
+	} catch (...) {
+		if (mImage) UGraphics::DisposeImage(mImage);
+		mImage = old;
+		mPixmap.height = oldHeight;
+		throw;
+	}
+	if (old) UGraphics::DisposeImage(old);
+}
+
+// The band's new rows below the bands before it. A progressive band starts each pass again at the top, and its
+// last rows may end a pass begun earlier, so those bring the whole band again.
+void CDecompressPict::CopyJpegRows()
+{
+	u32 width, height;
+	mJpeg->GetSize(width, height);
+	u32 rows = mJpeg->GetReadRows();
+	u32 copied = mUpdateRows - mJpegFirstRow;
+	u32 from = rows > copied && rows < height ? copied : 0;
+	InitCompatibleImage();	// the caller may have taken the image
+	TImage band = mJpeg->GetImagePtr();
+	if (band && rows > from)
+		UGraphics::CopyPixels(mImage, SPoint(0, (s32)(mJpegFirstRow + from)), band, SPoint(0, (s32)from), width,
+			rows - from, 0);
+	mReadRows = mUpdateRows = mJpegFirstRow + rows;
+	mJpegChanged = true;
+}
+
+// The band is done (its image goes with its decoder): on to the next one.
+void CDecompressPict::EndJpeg()
+{
+	if (!mNewJpeg) mFirstJpeg = false;
+	mReadRows = mUpdateRows = mPixmap.height;
+	SearchNextJpeg();
+}
+
+void CDecompressPict::SearchNextJpeg()
+{
+	DeleteJpeg();
+	mOffset = mJpegStart;
+	SkipImage(kNextJpegDistance);
+	mReadStage = stage_SearchJpeg;
+}
+
+void CDecompressPict::DeleteJpeg()
+{
+	delete mJpeg;
+	mJpeg = nullptr;
 }

@@ -1,7 +1,10 @@
 #pragma once
 // The incremental decoder of PICT files, versions 1 and 2: the pixels of the first bitmap, pixmap or
-// direct-pixel opcode; the drawing opcodes before it are skipped by their data lengths.
+// direct-pixel opcode; the drawing opcodes before it are skipped by their data lengths. Pictures of QuickTime JPEG
+// are assembled from their JPEG streams, band under band.
 #include "CDecompressImage.h"
+
+class CDecompressJpeg;
 
 struct SMacRect {
 	s16 top, left, bottom, right;
@@ -61,6 +64,18 @@ protected:
 	// Takes the colour table (a pointer block) from here on.
 	void InitPixmap(const SMacRect &inBounds, u32 inDepth, TPtr inColourTab, u32 inColourCount);
 
+	// JPEG bands: the picture's image is assembled from them directly; its pixmap holds no pixels.
+	bool SearchJpeg(bool &outFound);	// false to wait
+	void InitJpeg(bool inFound);
+	bool ReadJpeg();
+	bool FeedJpeg();
+	bool TakeJpegSize();
+	void GrowImage(u32 inHeight);
+	void CopyJpegRows();
+	void EndJpeg();
+	void SearchNextJpeg();
+	void DeleteJpeg();
+
 	// Row stages: true when every row is in; they leave mReadRows at the complete rows.
 	bool Unpack8Bits(u16 inRowBytes);
 	bool UnpackBits(u16 inRowBytes, u32 inPixelSize);
@@ -75,4 +90,10 @@ protected:
 	u16 mOpCode;
 	u16 mRowBytes;
 	u16 mPixelMode;
+	CDecompressJpeg *mJpeg;	// the current band's decoder, owned
+	u32 mJpegStart;		// file offset of the current band; 0 before the first
+	u32 mJpegFirstRow;	// picture rows above the current band
+	bool mFirstJpeg;	// no band has given the picture rows yet
+	bool mNewJpeg;		// the current band's size is not taken yet
+	bool mJpegChanged;	// this call changed the picture's image, perhaps without new rows (a progressive pass)
 };

@@ -1,5 +1,9 @@
 """PICT files of versions 1 and 2 written from the format's opcode tables, after the target's choice bytes (a seed
-for the piece sizes and silence, and whether the screen image is fetched)."""
+for the piece sizes and silence, and whether the screen image is fetched); QuickTime pictures carry JPEG bands made
+with cjpeg."""
+import shutil
+
+from seeds_jpeg import picture, run
 from wire import be16, be32
 
 
@@ -115,4 +119,41 @@ def seeds():
     p = Pict(2, 4, 1)
     p.op(0x8200, be32(8) + bytes(8))
     out["quicktime"] = choices + p.end()
+    out.update(band_seeds(choices))
     return out
+
+
+def jpeg_opcode(jpeg, width, height):
+    """The compressed-picture opcode: its header, the image description, then the stream."""
+    matrix = be32(0x10000) + be32(0) * 3 + be32(0x10000) + be32(0) * 3 + be32(0x40000000)
+    header = be16(0) + matrix + be32(0) + rect(0, 0, 0, 0) + be16(0x40) + rect(0, 0, height, width) + be32(0) * 2
+    name = b"\x0cPhoto - JPEG".ljust(32, b"\0")
+    description = (be32(86) + b"jpeg" + be32(0) + be16(0) + be16(0) + be16(1) + be16(1) + b"appl" + be32(0) +
+                   be32(0x200) + be16(width) + be16(height) + be32(0x480000) * 2 + be32(len(jpeg)) + be16(1) + name +
+                   be16(24) + be16(0xFFFF))
+    return be32(len(header) + len(description) + len(jpeg)) + header + description + jpeg
+
+
+def bands(jpegs):
+    """A picture of JPEG streams given as (bytes, width, height), one opcode each."""
+    p = Pict(2, jpegs[0][1], jpegs[0][2])
+    for jpeg, width, height in jpegs:
+        p.op(0x8200, jpeg_opcode(jpeg, width, height))
+    return p.end()
+
+
+def band_seeds(choices):
+    if not shutil.which("cjpeg"):
+        return {}
+    rgb = (run(["cjpeg", "-quality", "75"], picture(16, 8, 3)), 16, 8)
+    grey = (run(["cjpeg", "-grayscale"], picture(16, 4, 1)), 16, 4)
+    progressive = (run(["cjpeg", "-progressive"], picture(16, 16, 3)), 16, 16)
+    wider = (run(["cjpeg"], picture(24, 4, 3)), 24, 4)
+    garbage = (b"\xff\xd8\xff\x01" + bytes(60), 16, 8)
+    return {
+        "band": choices + bands([rgb]),
+        "two_bands": choices + bands([rgb, grey]),
+        "progressive_band": bytes([0x11, 0]) + bands([grey, progressive]),
+        "band_of_another_width": choices + bands([rgb, wider, grey]),
+        "corrupt_band": bytes([0x20, 1]) + bands([rgb, garbage]),
+    }

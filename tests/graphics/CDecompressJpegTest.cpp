@@ -2,7 +2,6 @@
 #include "CDecompressJpeg.h"
 #include "UMemory.h"
 #include <cstdio>
-#include <jpeglib.h>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -18,107 +17,6 @@ public:
 	const SPixmap &Pixmap() const { return mPixmap; }
 	u32 ReadRows() const { return mReadRows; }
 };
-
-struct SPicture {
-	u32 width = 0, height = 0, components = 0;
-	Bytes pixels;
-};
-
-struct SEncoding {
-	u32 width, height, components;	// 1 grey, 3 RGB, 4 CMYK
-	bool progressive;
-	u32 restartInterval;
-	u32 commentSize;	// a comment marker that libjpeg skips
-	u32 tablesMarkerSize;	// a quantisation marker that libjpeg reads whole, in front of the file's own
-};
-
-void ThrowOnError(j_common_ptr inInfo)
-{
-	char text[JMSG_LENGTH_MAX];
-	(*inInfo->err->format_message)(inInfo, text);
-	throw std::runtime_error(text);
-}
-
-u8 Sample(u32 inX, u32 inY, u32 inC)
-{
-	return (u8)((inX * 37 + inY * 11 + inC * 80 + ((inX * inY) % 7) * 19) & 0xFF);
-}
-
-Bytes Encode(const SEncoding &inE)
-{
-	jpeg_compress_struct c;
-	jpeg_error_mgr error;
-	c.err = jpeg_std_error(&error);
-	error.error_exit = ThrowOnError;
-	jpeg_create_compress(&c);
-	unsigned char *out = nullptr;
-	unsigned long outSize = 0;
-	jpeg_mem_dest(&c, &out, &outSize);
-	c.image_width = inE.width;
-	c.image_height = inE.height;
-	c.input_components = (int)inE.components;
-	c.in_color_space = inE.components == 1 ? JCS_GRAYSCALE : inE.components == 3 ? JCS_RGB : JCS_CMYK;
-	jpeg_set_defaults(&c);
-	jpeg_set_quality(&c, 75, TRUE);
-	if (inE.progressive) jpeg_simple_progression(&c);
-	c.restart_interval = inE.restartInterval;
-	jpeg_start_compress(&c, TRUE);
-	if (inE.commentSize) {
-		Bytes comment(inE.commentSize);
-		for (u32 i = 0; i < inE.commentSize; i++) comment[i] = (u8)('a' + i % 26);
-		// End markers inside: a decoder that resumes in the middle of the skip stops early.
-		for (u32 i = 500; i + 1 < inE.commentSize; i += 1000) comment[i] = 0xFF, comment[i + 1] = JPEG_EOI;
-		jpeg_write_marker(&c, JPEG_COM, comment.data(), inE.commentSize);
-	}
-	Bytes row(inE.width * inE.components);
-	while (c.next_scanline < c.image_height) {
-		for (u32 x = 0; x < inE.width; x++)
-			for (u32 k = 0; k < inE.components; k++) row[x * inE.components + k] = Sample(x, c.next_scanline, k);
-		JSAMPROW rows[1] = {row.data()};
-		jpeg_write_scanlines(&c, rows, 1);
-	}
-	jpeg_finish_compress(&c);
-	Bytes file(out, out + outSize);
-	jpeg_destroy_compress(&c);
-	free(out);
-	if (inE.tablesMarkerSize) {
-		// Table 0 defined again and again; the file's own definition follows and wins.
-		u32 tables = (inE.tablesMarkerSize - 2) / 65;
-		Bytes marker = {0xFF, 0xDB, (u8)((2 + tables * 65) >> 8), (u8)(2 + tables * 65)};
-		for (u32 t = 0; t < tables; t++) {
-			marker.push_back(0);
-			marker.insert(marker.end(), 64, 1);
-		}
-		file.insert(file.begin() + 2, marker.begin(), marker.end());
-	}
-	return file;
-}
-
-// The same library decoding the bytes in one call: the reference for exact pixels.
-SPicture Reference(const Bytes &inFile)
-{
-	jpeg_decompress_struct d;
-	jpeg_error_mgr error;
-	d.err = jpeg_std_error(&error);
-	error.error_exit = ThrowOnError;
-	error.output_message = [](j_common_ptr) {};
-	jpeg_create_decompress(&d);
-	jpeg_mem_src(&d, inFile.data(), (unsigned long)inFile.size());
-	jpeg_read_header(&d, TRUE);
-	jpeg_start_decompress(&d);
-	SPicture picture;
-	picture.width = d.output_width;
-	picture.height = d.output_height;
-	picture.components = (u32)d.output_components;
-	picture.pixels.resize((size_t)picture.width * picture.height * picture.components);
-	while (d.output_scanline < d.output_height) {
-		JSAMPROW row = picture.pixels.data() + (size_t)d.output_scanline * picture.width * picture.components;
-		jpeg_read_scanlines(&d, &row, 1);
-	}
-	jpeg_finish_decompress(&d);
-	jpeg_destroy_decompress(&d);
-	return picture;
-}
 
 // Feeds a growing copy of the file (it moves as it grows) in pieces that cycle through inPieces; the decoder
 // sees inTotal as the file's size. Calls inAfter after each call with its result.
@@ -220,8 +118,8 @@ const SFileCase kFiles[] = {
 TEST_F(JpegDecoder, FilesFedWholeBytewiseAndInPiecesGiveTheReferencePixels)
 {
 	for (const SFileCase &file : kFiles) {
-		Bytes bytes = Encode(file.encoding);
-		SPicture expected = Reference(bytes);
+		Bytes bytes = EncodeJpeg(file.encoding);
+		SPicture expected = ReferenceJpeg(bytes);
 		for (const std::vector<u32> *pieces : {&kWhole, &kBytewise, &kOddPieces}) {
 			std::string what = std::string(file.name) + " in pieces of " + std::to_string((*pieces)[0]);
 			TestJpeg decoder((u32)bytes.size(), false);
@@ -237,8 +135,8 @@ TEST_F(JpegDecoder, FilesFedWholeBytewiseAndInPiecesGiveTheReferencePixels)
 TEST_F(JpegDecoder, EveryProgressiveScanIsShownWhenItCompletes)
 {
 	for (const SFileCase &file : {kFiles[4], kFiles[5]}) {
-		Bytes bytes = Encode(file.encoding);
-		SPicture expected = Reference(bytes);
+		Bytes bytes = EncodeJpeg(file.encoding);
+		SPicture expected = ReferenceJpeg(bytes);
 		TestJpeg decoder((u32)bytes.size(), true);
 		TImage shown = nullptr;
 		u32 redraws = 0;
@@ -259,7 +157,7 @@ TEST_F(JpegDecoder, TheHeaderWaitsForAPartOfLargerFiles)
 	struct {
 		u32 total, early, start;
 	} cases[] = {{5000, 2047, 2048}, {10000, 7167, 7168}, {100000, 12287, 12288}};
-	Bytes small = Encode({8, 8, 3, false, 0, 0, 0});
+	Bytes small = EncodeJpeg({8, 8, 3, false, 0, 0, 0});
 	ASSERT_LT(small.size(), 2000u);
 	for (const auto &c : cases) {
 		Bytes file = small;
@@ -271,7 +169,7 @@ TEST_F(JpegDecoder, TheHeaderWaitsForAPartOfLargerFiles)
 		EXPECT_TRUE(decoder.Decompress(file.data(), c.start)) << c.total;
 		EXPECT_TRUE(decoder.GetSize(width, height)) << c.total;
 		EXPECT_TRUE(decoder.IsComplete()) << c.total;
-		ExpectPixmap(decoder, Reference(small), std::to_string(c.total));
+		ExpectPixmap(decoder, ReferenceJpeg(small), std::to_string(c.total));
 	}
 }
 
@@ -279,9 +177,9 @@ TEST_F(JpegDecoder, TheHeaderWaitsForAPartOfLargerFiles)
 TEST_F(JpegDecoder, AFileCutShortCompletesOnceItsTotalHasArrived)
 {
 	for (const SFileCase &file : {kFiles[4], kFiles[6]}) {
-		Bytes bytes = Encode(file.encoding);
+		Bytes bytes = EncodeJpeg(file.encoding);
 		u32 cut = (u32)bytes.size() * 2 / 3;
-		SPicture expected = Reference(Bytes(bytes.begin(), bytes.begin() + cut));
+		SPicture expected = ReferenceJpeg(Bytes(bytes.begin(), bytes.begin() + cut));
 		for (const std::vector<u32> *pieces : {&kWhole, &kOddPieces}) {
 			TestJpeg decoder(cut, true);
 			FeedPieces(decoder, bytes, *pieces, cut);
@@ -293,7 +191,7 @@ TEST_F(JpegDecoder, AFileCutShortCompletesOnceItsTotalHasArrived)
 
 TEST_F(JpegDecoder, BadAndUnsupportedFilesThrowAndAreShownUnlessSilent)
 {
-	Bytes rgb = Encode({16, 8, 3, false, 0, 0, 0});
+	Bytes rgb = EncodeJpeg({16, 8, 3, false, 0, 0, 0});
 	Bytes huge = rgb;
 	for (size_t i = 0; i + 9 < huge.size(); i++)
 		if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
@@ -322,7 +220,7 @@ TEST_F(JpegDecoder, BadAndUnsupportedFilesThrowAndAreShownUnlessSilent)
 		{"tables only", tablesOnly, "Invalid file structure"},
 		{"zero width", zeroWidth, "Invalid file structure"},
 		{"comment past the end", commentPastTheEnd, "Invalid file structure"},
-		{"CMYK", Encode({16, 8, 4, false, 0, 0, 0}), "Unsupported format"},
+		{"CMYK", EncodeJpeg({16, 8, 4, false, 0, 0, 0}), "Unsupported format"},
 		{"60000 x 60000", huge, "Unsupported format"},
 	};
 	for (const auto &c : cases) {

@@ -544,7 +544,7 @@ TEST(Pict, FailuresAreShownOnceUnlessSilent)
 		{"region smaller than its size word", opcodes(2, [](PictWriter &w) { w.Op(0x0001); w.Word(1); }),
 			"Invalid file structure"},
 		{"QuickTime", opcodes(2, [](PictWriter &w) { w.Op(0x8200); w.Long(100); w.Fill(100, 0); }),
-			"Unsupported format"},
+			"PICT file contains unrecognized quicktime data"},
 		{"cut short", Bytes(good.begin(), good.end() - 5), "Unexpected end"},
 		{"a skip past the end", opcodes(2, [](PictWriter &w) { w.Op(0x00D0); w.Long(0xFFFFFFF0); w.Op(0); }),
 			"Unexpected end"},
@@ -586,4 +586,246 @@ TEST(DecompressFixtures, PictMatchesReferenceDecoders)
 			ExpectPixels(decoder.GetImagePtr(), expected, name + " " + FeedName(feed));
 		}
 	}
+}
+
+namespace {
+
+void WriteFourCC(PictWriter &w, const char *inCode)
+{
+	for (int i = 0; i < 4; i++) w.Byte((u8)inCode[i]);
+}
+
+// The compressed-picture opcode around one JPEG stream: its header, the image description, then the stream.
+void WriteJpegOp(PictWriter &w, const Bytes &inJpeg, u32 inWidth, u32 inHeight)
+{
+	w.Op(0x8200);
+	w.Long(68 + 86 + (u32)inJpeg.size());
+	w.Word(0);
+	const u32 matrix[9] = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000};
+	for (u32 m : matrix) w.Long(m);
+	w.Long(0);	// no matte
+	w.Rect(0, 0, 0, 0);
+	w.Word(0x40);
+	w.Rect(0, 0, (s16)inHeight, (s16)inWidth);
+	w.Long(0);
+	w.Long(0);	// no mask
+	w.Long(86);
+	WriteFourCC(w, "jpeg");
+	w.Long(0);
+	w.Word(0);
+	w.Word(0);
+	w.Word(1);
+	w.Word(1);
+	WriteFourCC(w, "appl");
+	w.Long(0);
+	w.Long(0x200);
+	w.Word(inWidth);
+	w.Word(inHeight);
+	w.Long(0x00480000);
+	w.Long(0x00480000);
+	w.Long((u32)inJpeg.size());
+	w.Word(1);
+	const char kName[] = "Photo - JPEG";
+	w.Byte(sizeof(kName) - 1);
+	for (const char *c = kName; *c; c++) w.Byte((u8)*c);
+	w.Fill(31 - (sizeof(kName) - 1), 0);
+	w.Word(24);
+	w.Word(0xFFFF);	// no colour table: ends in 0xFF just before the stream's own
+	w.Append(inJpeg);
+}
+
+// The frame size a JPEG stream announces; 0 by 0 without a frame header.
+void FrameSize(const Bytes &inJpeg, u32 &outWidth, u32 &outHeight)
+{
+	outWidth = outHeight = 0;
+	for (size_t i = 0; i + 8 < inJpeg.size(); i++)
+		if (inJpeg[i] == 0xFF && (inJpeg[i + 1] == 0xC0 || inJpeg[i + 1] == 0xC2)) {
+			outHeight = (u32)inJpeg[i + 5] << 8 | inJpeg[i + 6];
+			outWidth = (u32)inJpeg[i + 7] << 8 | inJpeg[i + 8];
+			return;
+		}
+}
+
+// A picture of the given JPEG streams, one opcode each, its frame as wide and high as the first.
+Bytes WriteBands(const std::vector<Bytes> &inBands)
+{
+	u32 width, height;
+	FrameSize(inBands[0], width, height);
+	PictWriter w(2, (s16)width, (s16)height);
+	w.Op(0x0001);
+	w.Word(10);
+	w.Rect(0, 0, (s16)height, (s16)width);
+	for (const Bytes &band : inBands) {
+		FrameSize(band, width, height);
+		WriteJpegOp(w, band, width, height);
+	}
+	w.Op(0x00FF);
+	return w.b;
+}
+
+// What the picture must show: libjpeg's own decode of each band, stacked; bands of another width than the first
+// left out.
+SReference StackedBands(const std::vector<Bytes> &inBands)
+{
+	SReference stacked;
+	for (const Bytes &band : inBands) {
+		SReference screen = ScreenPixels(ReferenceJpeg(band));
+		if (stacked.width && screen.width != stacked.width) continue;
+		stacked.width = screen.width;
+		stacked.height += screen.height;
+		stacked.pixels.insert(stacked.pixels.end(), screen.pixels.begin(), screen.pixels.end());
+	}
+	return stacked;
+}
+
+const SEncoding kRgbBand = {24, 16, 3, false, 0, 0, 0}, kGreyBand = {24, 8, 1, false, 0, 0, 0},
+	kProgressiveBand = {24, 9, 1, true, 0, 0, 0}, kWiderBand = {30, 6, 3, false, 0, 0, 0},
+	kCommentedBand = {24, 5, 3, false, 0, 2500, 0}, kLargeProgressiveBand = {160, 120, 3, true, 0, 0, 0};
+
+}
+
+TEST(PictBands, BandsGiveLibjpegsPixelsStacked)
+{
+	InitGraphics();
+	Bytes rgb = EncodeJpeg(kRgbBand), grey = EncodeJpeg(kGreyBand);
+	// Cut inside the scan: the stream ends without its end marker.
+	Bytes startOfScan = {0xFF, 0xDA};
+	size_t scan = std::search(rgb.begin(), rgb.end(), startOfScan.begin(), startOfScan.end()) - rgb.begin();
+	Bytes cut(rgb.begin(), rgb.begin() + (scan + rgb.size()) / 2);
+	struct {
+		const char *name;
+		std::vector<Bytes> bands;
+		bool cutShort;	// the file ends inside the last band
+	} cases[] = {
+		{"one band", {rgb}, false},
+		{"one progressive band", {EncodeJpeg(kProgressiveBand)}, false},
+		{"two bands", {rgb, grey}, false},
+		{"a band of another width left out", {grey, EncodeJpeg(kWiderBand), rgb, EncodeJpeg(kCommentedBand)}, false},
+		{"the file ends inside the last band", {grey, cut}, true},
+	};
+	for (auto &c : cases) {
+		Bytes file = WriteBands(c.bands);
+		if (c.cutShort) file.resize(file.size() - 2);	// no end opcode
+		SReference expected = StackedBands(c.bands);
+		for (EFeed feed : kAllFeeds) {
+			std::string what = std::string(c.name) + " " + FeedName(feed);
+			StErrorRecorder recorder;
+			CDecompressPict decoder((u32)file.size(), false);
+			EXPECT_EQ(ThrownText([&] { EXPECT_GT(Feed(decoder, file, feed), 0u) << what; }), "") << what;
+			EXPECT_TRUE(decoder.IsComplete()) << what;
+			u32 width = 0, height = 0;
+			EXPECT_TRUE(decoder.GetSize(width, height)) << what;
+			EXPECT_EQ(width, expected.width) << what;
+			EXPECT_EQ(height, expected.height) << what;
+			ExpectPixels(decoder.GetImagePtr(), expected, what);
+			EXPECT_TRUE(StErrorRecorder::Shown().empty()) << what;
+		}
+	}
+}
+
+TEST(PictBands, ThePictureShowsTheFirstBandThenGrowsByTheSecond)
+{
+	InitGraphics();
+	// The band decoder reads its stream in pieces of 2048 bytes, so the bands are long enough that the first is
+	// done while the second is still arriving; and short enough that it reads the first's header at once (the rest
+	// of the file is its stream, and one of 7168 bytes or more waits for that many).
+	Bytes first = EncodeJpeg(kCommentedBand), second = EncodeJpeg({24, 16, 3, false, 0, 2500, 0});
+	Bytes file = WriteBands({first, second});
+	ASSERT_LT(file.size(), 7168u + 512);
+	SReference firstOnly = StackedBands({first}), both = StackedBands({first, second});
+	for (u32 step : {1u, 97u, 1460u}) {
+		SCOPED_TRACE(step);
+		CPictProbe decoder((u32)file.size(), true);
+		bool sawFirstAlone = false;
+		for (u32 have = 0; have < file.size();) {
+			have = std::min<u32>(have + step, (u32)file.size());
+			bool grew = decoder.Decompress(file.data(), have);
+			u32 width = 0, height = 0;
+			if (!decoder.GetSize(width, height)) continue;
+			EXPECT_EQ(width, 24u);
+			EXPECT_TRUE(height == 5 || height == 21) << height;
+			if (height == 5 && decoder.ReadRows() == 5 && !sawFirstAlone) {
+				EXPECT_TRUE(grew);
+				ExpectPixels(decoder.GetImagePtr(), firstOnly, "the first band alone");
+				sawFirstAlone = true;
+			}
+		}
+		EXPECT_TRUE(sawFirstAlone);
+		EXPECT_TRUE(decoder.IsComplete());
+		EXPECT_EQ(decoder.ReadRows(), 21u);
+		ExpectPixels(decoder.GetImagePtr(), both, "both bands");
+	}
+}
+
+// A caller redraws only after a call that returned true; what it last fetched must be the finished picture.
+TEST(PictBands, EveryPassOfAProgressiveBandIsReported)
+{
+	InitGraphics();
+	Bytes first = EncodeJpeg({160, 4, 3, false, 0, 0, 0}), second = EncodeJpeg(kLargeProgressiveBand);
+	ASSERT_GT(second.size(), 4000u);
+	Bytes file = WriteBands({first, second});
+	CPictProbe decoder((u32)file.size(), true);
+	TImage shown = nullptr;
+	u32 redraws = 0;
+	for (u32 have = 0; have < file.size();) {
+		have = std::min<u32>(have + 61, (u32)file.size());
+		if (!decoder.Decompress(file.data(), have)) continue;
+		shown = decoder.GetImagePtr();
+		redraws++;
+	}
+	EXPECT_TRUE(decoder.IsComplete());
+	EXPECT_GT(redraws, 3u);
+	ExpectPixels(shown, StackedBands({first, second}), "last redraw");
+}
+
+TEST(PictBands, FailuresAreShownOnceUnlessSilent)
+{
+	Bytes rgb = EncodeJpeg(kRgbBand);
+	Bytes badPrecision = rgb;
+	for (size_t i = 0; i + 4 < badPrecision.size(); i++)
+		if (badPrecision[i] == 0xFF && badPrecision[i + 1] == 0xC0) {
+			badPrecision[i + 4] = 9;	// 9-bit samples
+			break;
+		}
+	Bytes garbage = {0xFF, 0xD8, 0xFF, 0x01};
+	garbage.resize(400, 0x42);
+	// Found by fuzzing: the skip put the band's offset at the end of the file, and fed in pieces the band was taken
+	// as done before it had failed.
+	Bytes markerPastTheEnd = {0xFF, 0xD8, 0xFF, 0xFE, 0xFF, 0xF0};
+	markerPastTheEnd.resize(5000, 0);	// handed to libjpeg in pieces
+	PictWriter noStream(2, 24, 16);
+	noStream.Op(0x8200);
+	noStream.Long(200);
+	noStream.Fill(100, 0xFF);	// 0xFF 0xD8 without a marker after it is no start
+	noStream.Byte(0xD8);
+	noStream.Fill(99, 0xD8);
+	noStream.Op(0x00FF);
+	Bytes startAtTheEnd = noStream.b;
+	startAtTheEnd.insert(startAtTheEnd.end(), {0xFF, 0xD8, 0xFF});	// no room for a stream after it
+	struct {
+		const char *name;
+		Bytes file;
+		const char *text;
+	} cases[] = {
+		{"no JPEG stream", noStream.b, "PICT file contains unrecognized quicktime data"},
+		{"a start with nothing after it", startAtTheEnd, "PICT file contains unrecognized quicktime data"},
+		{"a band of garbage", WriteBands({garbage}), "PICT contained a corrupt JPEG image"},
+		{"a corrupt band", WriteBands({badPrecision}), "PICT contained a corrupt JPEG image"},
+		{"a good band, then a corrupt one", WriteBands({rgb, badPrecision}), "PICT contained a corrupt JPEG image"},
+		{"a marker past the end", WriteBands({markerPastTheEnd}), "PICT contained a corrupt JPEG image"},
+		{"a CMYK band", WriteBands({rgb, EncodeJpeg({24, 8, 4, false, 0, 0, 0})}),
+			"PICT contained a corrupt JPEG image"},
+	};
+	InitGraphics();
+	for (auto &c : cases)
+		for (bool silent : {true, false})
+			for (EFeed feed : kAllFeeds) {
+				std::string what = std::string(c.name) + (silent ? " silent " : " shown ") + FeedName(feed);
+				StErrorRecorder recorder;
+				CDecompressPict decoder((u32)c.file.size(), silent);
+				EXPECT_EQ(ThrownText([&] { Feed(decoder, c.file, feed); }), c.text) << what;
+				EXPECT_EQ(StErrorRecorder::Shown(), silent ? std::vector<std::string>() : std::vector<std::string>{c.text})
+					<< what;
+				EXPECT_FALSE(decoder.IsComplete()) << what;
+			}
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <jpeglib.h>
 
 const char *FeedName(EFeed inFeed)
 {
@@ -97,6 +99,110 @@ void ExpectPixels(TImage inImage, const SReference &inExpected, const std::strin
 							  << want;
 		}
 	EXPECT_EQ(wrong, 0u) << inWhat << ": pixels that differ";
+}
+
+namespace {
+
+void ThrowOnError(j_common_ptr inInfo)
+{
+	char text[JMSG_LENGTH_MAX];
+	(*inInfo->err->format_message)(inInfo, text);
+	throw std::runtime_error(text);
+}
+
+u8 Sample(u32 inX, u32 inY, u32 inC)
+{
+	return (u8)((inX * 37 + inY * 11 + inC * 80 + ((inX * inY) % 7) * 19) & 0xFF);
+}
+
+}
+
+Bytes EncodeJpeg(const SEncoding &inE)
+{
+	jpeg_compress_struct c;
+	jpeg_error_mgr error;
+	c.err = jpeg_std_error(&error);
+	error.error_exit = ThrowOnError;
+	jpeg_create_compress(&c);
+	unsigned char *out = nullptr;
+	unsigned long outSize = 0;
+	jpeg_mem_dest(&c, &out, &outSize);
+	c.image_width = inE.width;
+	c.image_height = inE.height;
+	c.input_components = (int)inE.components;
+	c.in_color_space = inE.components == 1 ? JCS_GRAYSCALE : inE.components == 3 ? JCS_RGB : JCS_CMYK;
+	jpeg_set_defaults(&c);
+	jpeg_set_quality(&c, 75, TRUE);
+	if (inE.progressive) jpeg_simple_progression(&c);
+	c.restart_interval = inE.restartInterval;
+	jpeg_start_compress(&c, TRUE);
+	if (inE.commentSize) {
+		Bytes comment(inE.commentSize);
+		for (u32 i = 0; i < inE.commentSize; i++) comment[i] = (u8)('a' + i % 26);
+		// End markers inside: a decoder that resumes in the middle of the skip stops early.
+		for (u32 i = 500; i + 1 < inE.commentSize; i += 1000) comment[i] = 0xFF, comment[i + 1] = JPEG_EOI;
+		jpeg_write_marker(&c, JPEG_COM, comment.data(), inE.commentSize);
+	}
+	Bytes row(inE.width * inE.components);
+	while (c.next_scanline < c.image_height) {
+		for (u32 x = 0; x < inE.width; x++)
+			for (u32 k = 0; k < inE.components; k++) row[x * inE.components + k] = Sample(x, c.next_scanline, k);
+		JSAMPROW rows[1] = {row.data()};
+		jpeg_write_scanlines(&c, rows, 1);
+	}
+	jpeg_finish_compress(&c);
+	Bytes file(out, out + outSize);
+	jpeg_destroy_compress(&c);
+	free(out);
+	if (inE.tablesMarkerSize) {
+		// Table 0 defined again and again; the file's own definition follows and wins.
+		u32 tables = (inE.tablesMarkerSize - 2) / 65;
+		Bytes marker = {0xFF, 0xDB, (u8)((2 + tables * 65) >> 8), (u8)(2 + tables * 65)};
+		for (u32 t = 0; t < tables; t++) {
+			marker.push_back(0);
+			marker.insert(marker.end(), 64, 1);
+		}
+		file.insert(file.begin() + 2, marker.begin(), marker.end());
+	}
+	return file;
+}
+
+// The same library decoding the bytes in one call: the reference for exact pixels.
+SPicture ReferenceJpeg(const Bytes &inFile)
+{
+	jpeg_decompress_struct d;
+	jpeg_error_mgr error;
+	d.err = jpeg_std_error(&error);
+	error.error_exit = ThrowOnError;
+	error.output_message = [](j_common_ptr) {};
+	jpeg_create_decompress(&d);
+	jpeg_mem_src(&d, inFile.data(), (unsigned long)inFile.size());
+	jpeg_read_header(&d, TRUE);
+	jpeg_start_decompress(&d);
+	SPicture picture;
+	picture.width = d.output_width;
+	picture.height = d.output_height;
+	picture.components = (u32)d.output_components;
+	picture.pixels.resize((size_t)picture.width * picture.height * picture.components);
+	while (d.output_scanline < d.output_height) {
+		JSAMPROW row = picture.pixels.data() + (size_t)d.output_scanline * picture.width * picture.components;
+		jpeg_read_scanlines(&d, &row, 1);
+	}
+	jpeg_finish_decompress(&d);
+	jpeg_destroy_decompress(&d);
+	return picture;
+}
+
+SReference ScreenPixels(const SPicture &inPicture)
+{
+	SReference screen;
+	screen.width = inPicture.width;
+	screen.height = inPicture.height;
+	for (size_t i = 0; i < (size_t)inPicture.width * inPicture.height; i++) {
+		const u8 *at = &inPicture.pixels[i * inPicture.components];
+		screen.pixels.push_back(inPicture.components == 1 ? at[0] * 0x010101u : at[0] | at[1] << 8 | at[2] << 16);
+	}
+	return screen;
 }
 
 std::string FixtureFolder()

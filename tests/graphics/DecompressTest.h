@@ -30,6 +30,26 @@ bool ReadFile(const std::string &inPath, Bytes &outBytes);
 // Expects the image to hold exactly the reference pixels; reports the first difference.
 void ExpectPixels(TImage inImage, const SReference &inExpected, const std::string &inWhat);
 
+// JPEG files made with libjpeg, and the same library's decode of a file in one call: the reference for exact
+// pixels.
+struct SPicture {	// rows of components bytes a pixel, unpadded
+	u32 width = 0, height = 0, components = 0;
+	Bytes pixels;
+};
+
+struct SEncoding {
+	u32 width, height, components;	// 1 grey, 3 RGB, 4 CMYK
+	bool progressive;
+	u32 restartInterval;
+	u32 commentSize;	// a comment marker that libjpeg skips
+	u32 tablesMarkerSize;	// a quantisation marker that libjpeg reads whole, in front of the file's own
+};
+
+Bytes EncodeJpeg(const SEncoding &inEncoding);
+SPicture ReferenceJpeg(const Bytes &inFile);
+// The picture as an image shows it.
+SReference ScreenPixels(const SPicture &inPicture);
+
 // The folder the fixture script made ("" when the tests run without it), and its cases of one kind.
 std::string FixtureFolder();
 std::vector<std::string> FixtureCases(const std::string &inKind);
