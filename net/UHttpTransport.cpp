@@ -12,6 +12,7 @@
 #include "CPtrList.h"
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 u32 _HTConnectMillisecs = 20000;
@@ -19,6 +20,7 @@ u32 _HTFirstKeepAliveMillisecs = 2000;
 u32 _HTKeepAliveMillisecs = 40000;
 u32 _HTSweepMillisecs = 120000;
 u32 _HTDrainMillisecs = 2000;
+u32 _HTRetryMillisecs = 500;
 u32 _HTPostBodyLimit = kTunnelPostLength - 4 * kTunnelBlockSize;
 
 namespace {
@@ -43,6 +45,8 @@ struct THttpTransportObj {
 	void *context;
 	void *object;
 	TTimer timer;
+	TTimer retryTimer;
+	bool sendFailed, recvFailed;	// a reopen's connect failed: tried again shortly, until the time-out
 	u8 address[kMaxRecord];
 	u32 addressSize;
 	bool viaFirewall;
@@ -138,6 +142,7 @@ void CloseTunnel(THttpTransportObj *inT)
 	if (inT->closed) return;
 	inT->closed = true;
 	UTimer::Stop(inT->timer);
+	UTimer::Stop(inT->retryTimer);
 	try {
 		CloseConnections(inT);
 	} catch (...) {
@@ -362,6 +367,32 @@ void LostReceive(THttpTransportObj *inT)
 	ReopenSide(inT, false);
 }
 
+// A proxy restarting refuses connections for a moment: a side being reopened tries again until the time-out.
+void ReopenFailed(THttpTransportObj *inT, bool inIsSend, u32 inMsg)
+{
+	PostToOwner(inT, inMsg);
+	if (!inT->established || !(inIsSend ? inT->sendDown : inT->recvDown)) return;
+	(inIsSend ? inT->sendFailed : inT->recvFailed) = true;
+	UTimer::Stop(inT->retryTimer);
+	UTimer::Start(inT->retryTimer, _HTRetryMillisecs, 0);
+}
+
+void RetryMessage(void *inContext, void *, u32, const void *, u32)
+{
+	THttpTransportObj *t = (THttpTransportObj *)inContext;
+	if (t->closed) return;
+	for (bool isSend : {true, false}) {
+		bool &failed = isSend ? t->sendFailed : t->recvFailed;
+		if (!failed) continue;
+		failed = false;
+		TRegularTransport &side = isSend ? t->send : t->recv;
+		UApplication::FlushMessages(ConnectionMessage, t, side);
+		URegularTransport::Dispose(side);
+		side = nullptr;
+		if (!ReopenSide(t, isSend)) return;
+	}
+}
+
 void SendConnected(THttpTransportObj *inT)
 {
 	inT->sendConnecting = false;
@@ -386,6 +417,7 @@ void OnSendMessage(THttpTransportObj *inT, u32 inMsg)
 	switch (inMsg) {
 		case msg_ConnectionEstablished: SendConnected(inT); break;
 		case msg_ConnectionClosed: LostSend(inT); break;
+		case msg_ConnectionFailed: ReopenFailed(inT, true, inMsg); break;
 		case msg_DataArrived: {
 			u8 piece[kReadPiece];
 			while (inT->send && URegularTransport::Receive(inT->send, piece, sizeof(piece))) {}
@@ -400,6 +432,7 @@ void OnReceiveMessage(THttpTransportObj *inT, u32 inMsg)
 	switch (inMsg) {
 		case msg_ConnectionEstablished: ReceiveConnected(inT); break;
 		case msg_ConnectionClosed: LostReceive(inT); break;
+		case msg_ConnectionFailed: ReopenFailed(inT, false, inMsg); break;
 		case msg_DataArrived: Pump(inT); break;
 		default: PostToOwner(inT, inMsg); break;
 	}
@@ -762,10 +795,12 @@ THttpTransport UHttpTransport::New(u32 inKind, u32 inOptions)
 		t->recv = NewConnection(t);
 		t->sendConnecting = t->recvConnecting = true;
 		t->timer = UTimer::New(TimerMessage, t);
+		t->retryTimer = UTimer::New(RetryMessage, t);
 		UGUID::Generate(t->session);
 		if (gTunnels) gTunnels->AddItem(t);
 	} catch (...) {
 		if (t->timer) UTimer::Dispose(t->timer);
+		if (t->retryTimer) UTimer::Dispose(t->retryTimer);
 		URegularTransport::Dispose(t->send);
 		URegularTransport::Dispose(t->recv);
 		t->~THttpTransportObj();
@@ -782,6 +817,7 @@ void UHttpTransport::Dispose(THttpTransport inT)
 	UApplication::FlushMessages(ConnectionMessage, inT, nullptr);
 	if (inT->proc) UApplication::FlushMessages(inT->proc, inT->context, inT->object);
 	UTimer::Dispose(inT->timer);
+	UTimer::Dispose(inT->retryTimer);
 	try {
 		if (!inT->closed) CloseConnections(inT);
 	} catch (...) {

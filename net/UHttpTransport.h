@@ -103,6 +103,7 @@ extern u32 _HTFirstKeepAliveMillisecs;
 extern u32 _HTKeepAliveMillisecs;
 extern u32 _HTSweepMillisecs;
 extern u32 _HTDrainMillisecs;
+extern u32 _HTRetryMillisecs;	// a reopen refused is tried again after this
 // The body bytes after which the send side is reopened; below the announced length, tests lower it.
 extern u32 _HTPostBodyLimit;
 // Content kept for the owner beyond which the GET connection is left unread until the owner reads.

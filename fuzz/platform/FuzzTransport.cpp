@@ -3,6 +3,7 @@
 #include "FuzzPlatform.h"
 #include "UApplication.h"
 #include "UError.h"
+#include "UGUID.h"
 #include "UMemory.h"
 #include "URegularTransport.h"
 #include "UTransport.h"
@@ -234,4 +235,10 @@ u32 URegularTransport::GetLocalAddress(TRegularTransport inT, void *outAddress, 
 void _TRGetUnsentData(TRegularTransport inT, CPtrList<SSendData> &)
 {
 	Require(inT);
+}
+
+// Session ids need no randomness here; the same id every time keeps runs repeatable.
+void UGUID::Generate(SGUID &outGUID)
+{
+	outGUID = SGUID{0x01234567, 0x89AB, 0x4DEF, 0x80, 0x01, {2, 3, 4, 5, 6, 7}};
 }

@@ -485,6 +485,28 @@ protected:
 	}
 };
 
+// The system's proxy setting in the prefix's registry, for the length of one test.
+class StSystemProxy {
+public:
+	explicit StSystemProxy(const std::string &inServer)
+	{
+		::RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &mKey, nullptr);
+		SetEnable(1);
+		::RegSetValueExA(mKey, "ProxyServer", 0, REG_SZ, (const BYTE *)inServer.c_str(), (DWORD)inServer.size() + 1);
+	}
+	~StSystemProxy()
+	{
+		SetEnable(0);
+		::RegDeleteValueA(mKey, "ProxyServer");
+		::RegCloseKey(mKey);
+	}
+
+private:
+	void SetEnable(DWORD inOn) { ::RegSetValueExA(mKey, "ProxyEnable", 0, REG_DWORD, (const BYTE *)&inOn, sizeof(inOn)); }
+	static constexpr const char *kKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+	HKEY mKey = nullptr;
+};
+
 // The script restarts the proxy when asked through a file and removes the file once it is back.
 bool RestartProxy()
 {
@@ -506,31 +528,16 @@ TEST_F(UHttpTunnelReal, ThroughTheSystemProxyAndItsRestart)
 	u16 proxy = EnvPort("CORVANE_HTTP_PROXY_PORT");
 	if (!proxy) GTEST_SKIP() << "run by tests/net_http_proxies.sh";
 	mPeer.SetEcho(true);
-	std::string proxyText = "127.0.0.1:" + std::to_string(proxy);
-	HKEY key;
-	const char *kKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
-	ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
-	DWORD on = 1;
-	::RegSetValueExA(key, "ProxyEnable", 0, REG_DWORD, (const BYTE *)&on, sizeof(on));
-	::RegSetValueExA(key, "ProxyServer", 0, REG_SZ, (const BYTE *)proxyText.c_str(), (DWORD)proxyText.size() + 1);
+	StSystemProxy setting("127.0.0.1:" + std::to_string(proxy));
 	Connect();
-	bool established = Established();
-	if (established) {
-		EchoRound("through the proxy");
-		EchoRound(std::string(30000, 'w'));
-		if (std::getenv("CORVANE_PROXY_CONTROL")) {
-			EXPECT_TRUE(RestartProxy());
-			ASSERT_TRUE(LoopUntil([&] { return mPeer.PostCount() >= 2 && mPeer.GetCount() >= 2
-				&& UTransport::GetConnectStatus(mTunnel) == 3; }, 30000));
-			EchoRound("after the restart");
-			EXPECT_EQ(1u, mPeer.SessionCount());
-		}
-	}
-	on = 0;
-	::RegSetValueExA(key, "ProxyEnable", 0, REG_DWORD, (const BYTE *)&on, sizeof(on));
-	::RegDeleteValueA(key, "ProxyServer");
-	::RegCloseKey(key);
-	EXPECT_TRUE(established);
+	ASSERT_TRUE(Established());
+	EchoRound("through the proxy");
+	EchoRound(std::string(30000, 'w'));
+	ASSERT_TRUE(RestartProxy());
+	ASSERT_TRUE(LoopUntil([&] { return mPeer.PostCount() >= 2 && mPeer.GetCount() >= 2
+		&& UTransport::GetConnectStatus(mTunnel) == 3; }, 30000));
+	EchoRound("after the restart");
+	EXPECT_EQ(1u, mPeer.SessionCount());
 	EXPECT_EQ(0u, mLog.Count(msg_ConnectionClosed));
 }
 
