@@ -674,6 +674,7 @@ void CTunnelFrameReader::Keep(const u8 *inData, u32 inSize)
 u32 CTunnelFrameReader::Read(void *outData, u32 inMaxSize)
 {
 	u32 n = GetAvailable() < inMaxSize ? GetAvailable() : inMaxSize;
+	if (!n) return 0;
 	UMemory::Copy(outData, mData + mOffset, n);
 	mOffset += n;
 	if (mOffset == mEnd) mOffset = mEnd = 0;

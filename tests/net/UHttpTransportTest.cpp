@@ -139,6 +139,8 @@ TEST(UHttpTunnelFrames, ReaderOutcomesWholeAndInPieces)
 TEST(UHttpTunnelFrames, ReaderRestartKeepsUnreadContent)
 {
 	CTunnelFrameReader reader;
+	char none[4];
+	EXPECT_EQ(0u, reader.Read(none, sizeof(none))) << "nothing kept yet: no copy from an absent buffer";
 	TBytes first = Concat({Text(kOK), PeerPaddingFrame(16), PeerDataFrame(Text("one")), FrameHeader(2, 5)});
 	reader.Feed(first.data(), (u32)first.size());
 	reader.Restart();

@@ -295,6 +295,13 @@ TBytes CTunnelPeer::Received()
 	return s ? s->received : TBytes();
 }
 
+u32 CTunnelPeer::ReceivedSize()
+{
+	SSession *s = Latest();
+	std::lock_guard<std::mutex> g(mLock);
+	return s ? (u32)s->received.size() : 0;
+}
+
 std::vector<SPeerFrame> CTunnelPeer::Frames()
 {
 	SSession *s = Latest();

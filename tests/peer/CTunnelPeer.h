@@ -38,6 +38,7 @@ public:
 	std::vector<std::string> Requests();	// every request header, in arrival order
 	std::string SessionID();	// of the latest session
 	TBytes Received();	// data-frame content of the latest session, in order
+	u32 ReceivedSize();
 	std::vector<SPeerFrame> Frames();	// every POST frame of the latest session
 	bool SawCloseFrame();
 	u32 BodyBytes();	// POST body bytes read over the latest session
