@@ -7,6 +7,7 @@ trap stop_wine_session EXIT
 start_wine_session || exit 1
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/foundation_bench.exe" "$@"
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/net_bench.exe"
+CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/tunnel_bench.exe"
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/views_bench.exe"
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/image_bench.exe"
 # The HTTP benchmark GETs a 64 MiB file from nginx on loopback, with a private configuration, stopped by its pid.

@@ -1,20 +1,22 @@
 #include "UTransport.h"
 #include "URegularTransport.h"
+#include "UHttpTransport.h"
 #include "UError.h"
 #include "UMemory.h"
 
-// The tunnelled implementation is not built yet: only regular transports exist.
+// Either a Winsock transport or an HTTP tunnel, chosen at creation.
 struct TTransportObj {
 	TRegularTransport impl;
+	THttpTransport tunnel;
 	bool isRegular;
 };
 
 namespace {
 
-TRegularTransport Impl(TTransport inTransport)
+bool IsTunnel(TTransport inTransport)
 {
 	Require(inTransport);
-	return inTransport->impl;
+	return !inTransport->isRegular;
 }
 
 bool IsBlank(u8 inChar)
@@ -44,6 +46,7 @@ bool FindAuthority(const u8 *inText, u32 inSize, u32 &outStart)
 void UTransport::Init()
 {
 	URegularTransport::Init();
+	UHttpTransport::Init();
 }
 
 bool UTransport::HasTCP()
@@ -53,60 +56,70 @@ bool UTransport::HasTCP()
 
 TTransport UTransport::New(u32 inProtocol, bool inIsRegular, u32 inOptions)
 {
-	if (!inIsRegular) __Fail(errorType_Transport, 107);
 	TTransportObj *t = (TTransportObj *)UMemory::NewClear(sizeof(TTransportObj));
 	try {
-		t->impl = URegularTransport::New(inProtocol, inOptions);
+		if (inIsRegular) t->impl = URegularTransport::New(inProtocol, inOptions);
+		else t->tunnel = UHttpTransport::New(inProtocol, inOptions);
 	} catch (...) {
 		UMemory::Dispose((TPtr)t);
 		throw;
 	}
-	t->isRegular = true;
+	t->isRegular = inIsRegular;
 	return t;
 }
 
 void UTransport::Dispose(TTransport inTransport)
 {
 	if (!inTransport) return;
-	URegularTransport::Dispose(inTransport->impl);
+	if (inTransport->isRegular) URegularTransport::Dispose(inTransport->impl);
+	else UHttpTransport::Dispose(inTransport->tunnel);
 	UMemory::Dispose((TPtr)inTransport);
 }
 
 void UTransport::SetMessageHandler(TTransport inTransport, TMessageProc inProc, void *inContext)
 {
-	URegularTransport::SetMessageHandler(Impl(inTransport), inProc, inContext, inTransport);
+	if (IsTunnel(inTransport)) UHttpTransport::SetMessageHandler(inTransport->tunnel, inProc, inContext, inTransport);
+	else URegularTransport::SetMessageHandler(inTransport->impl, inProc, inContext, inTransport);
 }
 
 void UTransport::PostMessage(TTransport inTransport, u32 inMsg, const void *inData, u32 inDataSize, s16 inPriority)
 {
-	URegularTransport::PostMessage(Impl(inTransport), inMsg, inData, inDataSize, inPriority);
+	if (IsTunnel(inTransport)) UHttpTransport::PostMessage(inTransport->tunnel, inMsg, inData, inDataSize, inPriority);
+	else URegularTransport::PostMessage(inTransport->impl, inMsg, inData, inDataSize, inPriority);
 }
 
 bool UTransport::IsConnected(TTransport inTransport)
 {
-	return URegularTransport::IsConnected(Impl(inTransport));
+	if (IsTunnel(inTransport)) return UHttpTransport::IsConnected(inTransport->tunnel);
+	return URegularTransport::IsConnected(inTransport->impl);
 }
 
 void UTransport::StartConnect(TTransport inTransport, const void *inAddress, u32 inAddressSize, u32 inSeconds)
 {
-	URegularTransport::StartConnect(Impl(inTransport), inAddress, inAddressSize, inSeconds);
+	if (IsTunnel(inTransport)) UHttpTransport::StartConnect(inTransport->tunnel, inAddress, inAddressSize, inSeconds);
+	else URegularTransport::StartConnect(inTransport->impl, inAddress, inAddressSize, inSeconds);
 }
 
 void UTransport::StartConnectThruFirewall(TTransport inTransport, const void *inAddress, u32 inAddressSize,
 	const void *inFirewall, u32 inFirewallSize, u32 inSeconds, u32 inOptions)
 {
-	URegularTransport::StartConnectThruFirewall(Impl(inTransport), inAddress, inAddressSize, inFirewall,
+	if (IsTunnel(inTransport))
+		UHttpTransport::StartConnectThruFirewall(inTransport->tunnel, inAddress, inAddressSize, inFirewall,
+			inFirewallSize, inSeconds, inOptions);
+	else URegularTransport::StartConnectThruFirewall(inTransport->impl, inAddress, inAddressSize, inFirewall,
 		inFirewallSize, inSeconds, inOptions);
 }
 
 u16 UTransport::GetConnectStatus(TTransport inTransport)
 {
-	return URegularTransport::GetConnectStatus(Impl(inTransport));
+	if (IsTunnel(inTransport)) return UHttpTransport::GetConnectStatus(inTransport->tunnel);
+	return URegularTransport::GetConnectStatus(inTransport->impl);
 }
 
 void UTransport::Disconnect(TTransport inTransport)
 {
-	URegularTransport::Disconnect(Impl(inTransport));
+	if (IsTunnel(inTransport)) UHttpTransport::Disconnect(inTransport->tunnel);
+	else URegularTransport::Disconnect(inTransport->impl);
 }
 
 void *UTransport::NewBuffer(u32 inSize)
@@ -121,54 +134,63 @@ void UTransport::DisposeBuffer(void *inBuffer)
 
 void UTransport::SendBuffer(TTransport inTransport, void *inBuffer)
 {
-	TRegularTransport impl;
+	bool isTunnel;
 	try {
-		impl = Impl(inTransport);
+		isTunnel = IsTunnel(inTransport);
 	} catch (...) {
 		DisposeBuffer(inBuffer);
 		throw;
 	}
-	URegularTransport::SendBuffer(impl, inBuffer);
+	if (isTunnel) UHttpTransport::SendBuffer(inTransport->tunnel, inBuffer);
+	else URegularTransport::SendBuffer(inTransport->impl, inBuffer);
 }
 
 void UTransport::Send(TTransport inTransport, const void *inData, u32 inSize)
 {
-	URegularTransport::Send(Impl(inTransport), inData, inSize);
+	if (IsTunnel(inTransport)) UHttpTransport::Send(inTransport->tunnel, inData, inSize);
+	else URegularTransport::Send(inTransport->impl, inData, inSize);
 }
 
 bool UTransport::ReceiveBuffer(TTransport inTransport, void *&outBuffer, u32 &outSize)
 {
-	return URegularTransport::ReceiveBuffer(Impl(inTransport), outBuffer, outSize);
+	if (IsTunnel(inTransport)) return UHttpTransport::ReceiveBuffer(inTransport->tunnel, outBuffer, outSize);
+	return URegularTransport::ReceiveBuffer(inTransport->impl, outBuffer, outSize);
 }
 
 u32 UTransport::Receive(TTransport inTransport, void *outData, u32 inMaxSize)
 {
-	return URegularTransport::Receive(Impl(inTransport), outData, inMaxSize);
+	if (IsTunnel(inTransport)) return UHttpTransport::Receive(inTransport->tunnel, outData, inMaxSize);
+	return URegularTransport::Receive(inTransport->impl, outData, inMaxSize);
 }
 
 u32 UTransport::GetReceiveSize(TTransport inTransport)
 {
-	return URegularTransport::GetReceiveSize(Impl(inTransport));
+	if (IsTunnel(inTransport)) return UHttpTransport::GetReceiveSize(inTransport->tunnel);
+	return URegularTransport::GetReceiveSize(inTransport->impl);
 }
 
 u32 UTransport::GetUnsentSize(TTransport inTransport)
 {
-	return URegularTransport::GetUnsentSize(Impl(inTransport));
+	if (IsTunnel(inTransport)) return UHttpTransport::GetUnsentSize(inTransport->tunnel);
+	return URegularTransport::GetUnsentSize(inTransport->impl);
 }
 
 void UTransport::NotifyReceivedSize(TTransport inTransport, u32 inSize)
 {
-	URegularTransport::NotifyReceivedSize(Impl(inTransport), inSize);
+	if (IsTunnel(inTransport)) UHttpTransport::NotifyReceivedSize(inTransport->tunnel, inSize);
+	else URegularTransport::NotifyReceivedSize(inTransport->impl, inSize);
 }
 
 void UTransport::NotifyReadyToSend(TTransport inTransport)
 {
-	URegularTransport::NotifyReadyToSend(Impl(inTransport));
+	if (IsTunnel(inTransport)) UHttpTransport::NotifyReadyToSend(inTransport->tunnel);
+	else URegularTransport::NotifyReadyToSend(inTransport->impl);
 }
 
 bool UTransport::IsReadyToSend(TTransport inTransport)
 {
-	return URegularTransport::IsReadyToSend(Impl(inTransport));
+	if (IsTunnel(inTransport)) return UHttpTransport::IsReadyToSend(inTransport->tunnel);
+	return URegularTransport::IsReadyToSend(inTransport->impl);
 }
 
 u32 UTransport::GetProxyServerAddress(u16 inKind, void *outText, u32 inMaxSize, const void *inHost, u32 inHostSize)

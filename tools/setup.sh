@@ -10,7 +10,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix
   wine64 xvfb cmake ninja-build fonts-wine fonts-liberation libz-mingw-w64-dev googletest python3 xdotool imagemagick
   dpkg-dev dante-server clang libclang-rt-dev netpbm gifsicle giflib-tools libjpeg-turbo-progs
-  libjpeg62-turbo-dev nginx)
+  libjpeg62-turbo-dev nginx tinyproxy squid)
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -44,7 +44,15 @@ if [ ${#missing[@]} -gt 0 ] || [ ! -d "$jpegsrc" ] || [ ! -d "$gifsrc" ]; then
   as_root apt-get update -q
 fi
 if [ ${#missing[@]} -gt 0 ]; then
+  # The tests start their own servers on loopback: the packaged services are kept from starting at install.
+  no_start=0
+  if [ ! -e /usr/sbin/policy-rc.d ]; then
+    printf '#!/bin/sh\nexit 101\n' | as_root tee /usr/sbin/policy-rc.d >/dev/null
+    as_root chmod +x /usr/sbin/policy-rc.d
+    no_start=1
+  fi
   as_root apt-get install -y -q --no-install-recommends "${missing[@]}"
+  [ "$no_start" -eq 0 ] || as_root rm -f /usr/sbin/policy-rc.d
 fi
 
 mkdir -p "$deps"

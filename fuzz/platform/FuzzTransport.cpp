@@ -3,6 +3,7 @@
 #include "FuzzPlatform.h"
 #include "UApplication.h"
 #include "UError.h"
+#include "UGUID.h"
 #include "UMemory.h"
 #include "URegularTransport.h"
 #include "UTransport.h"
@@ -217,3 +218,27 @@ u32 URegularTransport::GetProxyServerAddress(u16, void *, u32, const void *, u32
 bool URegularTransport::IsRegisteredForProtocol(const u8 *) { return false; }
 bool URegularTransport::RegisterProtocol(const u8 *) { return false; }
 bool URegularTransport::LaunchURL(const void *, u32, u32 *, u32 *) { return false; }
+
+u32 URegularTransport::GetLocalAddress(TRegularTransport inT, void *outAddress, u32 inMaxSize)
+{
+	Require(inT);
+	if (!outAddress || inMaxSize < 16) __Fail(errorType_General, 2);
+	SIPAddress a = {};
+	a.type = addressType_IP;
+	const u8 loopback[4] = {127, 0, 0, 1};
+	UMemory::Copy(&a.address, loopback, 4);
+	UMemory::Copy(outAddress, &a, sizeof(a));
+	return sizeof(a);
+}
+
+// Everything is taken at once here, so nothing is ever left queued.
+void _TRGetUnsentData(TRegularTransport inT, CPtrList<SSendData> &)
+{
+	Require(inT);
+}
+
+// Session ids need no randomness here; the same id every time keeps runs repeatable.
+void UGUID::Generate(SGUID &outGUID)
+{
+	outGUID = SGUID{0x01234567, 0x89AB, 0x4DEF, 0x80, 0x01, {2, 3, 4, 5, 6, 7}};
+}
