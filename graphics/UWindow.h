@@ -74,6 +74,8 @@ public:
 	static const SKeyCmd *GetKeyCommands(u32 &outCount, TMessageProc &outProc, void *&outContext);
 	static TWindow GetFront(u16 inLayer);
 	static bool BringToFront(TWindow inWindow);
+	// Window snapping with the sounds played when a window gains or loses contact (0: none).
+	static void EnableSnapWindows(bool inEnable, s32 inSnapSound, s32 inUnsnapSound);
 	static TWindow GetFocus();	// always raises (1, 4)
 	static void SetMouseCaptureWindow(TWindow inWindow);
 	static void ReleaseMouseCaptureWindow(TWindow inWindow);
@@ -96,8 +98,10 @@ struct SKeyCmdMsgData {
 };
 
 void _SetWinIcon(TWindow inWindow, u16 inIconID);
-void _GetRealWinBounds(TWindow inWindow, SRect &outFrame);	// the normal placement's frame
-void _SetRealWinLocation(TWindow inWindow, SPoint inTopLeft, TWindow inBehind);
+class CWindow;
+void _GetRealWinBounds(CWindow *inWindow, SRect &outFrame);	// the normal placement's frame
+// Without resizing, activating or the position-changing notice; behind the other window when one is given.
+void _SetRealWinLocation(CWindow *inWindow, SPoint inTopLeft, CWindow *inBehind);
 void _GetScreenBounds(SRect &outBounds);
 void _CheckWindowStates();
 // Called by each window's drop target with message 15, 16, 17 or 19 and the screen point.

@@ -1,4 +1,6 @@
 #include "UWindow_W.h"
+#include "CSnapWindows.h"
+#include "CWindow.h"
 #include "UApplication.h"
 #include "UError.h"
 #include "UKeyboard.h"
@@ -629,18 +631,23 @@ void _SetWinIcon(TWindow inWindow, u16 inIconID)
 	if (icon) ::SendMessageA(_Rec(inWindow)->hwnd, WM_SETICON, ICON_SMALL, (LPARAM)icon);
 }
 
-void _GetRealWinBounds(TWindow inWindow, SRect &outFrame)
+void _GetRealWinBounds(CWindow *inWindow, SRect &outFrame)
 {
-	Require(inWindow);
-	NormalFrame(_Rec(inWindow)->hwnd, outFrame);
+	Require(inWindow && inWindow->mWindow);
+	NormalFrame(_Rec(inWindow->mWindow)->hwnd, outFrame);
 }
 
-void _SetRealWinLocation(TWindow inWindow, SPoint inTopLeft, TWindow inBehind)
+void _SetRealWinLocation(CWindow *inWindow, SPoint inTopLeft, CWindow *inBehind)
 {
-	Require(inWindow);
+	Require(inWindow && inWindow->mWindow && (!inBehind || inBehind->mWindow));
 	UINT flags = SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOSENDCHANGING | (inBehind ? 0 : SWP_NOZORDER);
-	::SetWindowPos(_Rec(inWindow)->hwnd, inBehind ? _Rec(inBehind)->hwnd : nullptr, inTopLeft.x, inTopLeft.y, 0, 0,
-		flags);
+	::SetWindowPos(_Rec(inWindow->mWindow)->hwnd, inBehind ? _Rec(inBehind->mWindow)->hwnd : nullptr, inTopLeft.x,
+		inTopLeft.y, 0, 0, flags);
+}
+
+void UWindow::EnableSnapWindows(bool inEnable, s32 inSnapSound, s32 inUnsnapSound)
+{
+	gSnapWindows.EnableSnapWindows(inEnable, inSnapSound, inUnsnapSound);
 }
 
 void _GetScreenBounds(SRect &outBounds)

@@ -63,6 +63,7 @@ CView::CView(CViewHandler *inHandler, const SRect &inBounds)
 
 CView::~CView()
 {
+	UTooltip::HideFor(this);
 	UApplication::FlushMessages(TimerHandler, this, nullptr);
 	if (mHandler) {
 		if (mHasMouseCapture) mHandler->HandleReleaseMouse(this);

@@ -45,6 +45,7 @@ CWindow::~CWindow()
 	if (mAlive) *mAlive = false;
 	UApplication::FlushMessages(CApplication::WindowHitHandler, this, nullptr);
 	gWindowList.RemoveWindow(this);
+	_SNWindowGone(this);
 	ClearHitQueue();
 	// The root view goes after the native window: views that release the capture then find no window.
 	TWindow native = mWindow;
