@@ -1,4 +1,5 @@
 #include "CPasswordTextView.h"
+#include "CScrollerView.h"
 #include "UClipboard.h"
 #include "UGraphics.h"
 #include "UMemory.h"
@@ -214,3 +215,21 @@ bool CPasswordTextView::TabFocus(bool inNext)
 
 bool CPasswordTextView::TabFocusNext() { return TabFocus(true); }
 bool CPasswordTextView::TabFocusPrev() { return TabFocus(false); }
+
+CScrollerView *CPasswordTextView::MakePasswordBoxView(CViewHandler *inHandler, const SRect &inBounds, u16 inOptions,
+	CPasswordTextView **outView)
+{
+	CScrollerView *scroller = new CScrollerView(inHandler, inBounds, inOptions, 2);
+	try {
+		scroller->SetCanFocus(true);
+		SRect content(0, 0, (s32)scroller->GetVisibleContentWidth(), (s32)scroller->GetVisibleContentHeight());
+		CPasswordTextView *view = new CPasswordTextView(scroller, content);
+		view->SetCanFocus(true);
+		view->SetVisible(true);
+		if (outView) *outView = view;
+	} catch (...) {
+		delete scroller;
+		throw;
+	}
+	return scroller;
+}

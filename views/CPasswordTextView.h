@@ -4,6 +4,8 @@
 #include "CView.h"
 #include "UEditText.h"
 
+class CScrollerView;
+
 enum : u32 { kMaxPasswordSize = 256 };
 
 class CPasswordTextView : public CView {
@@ -31,6 +33,9 @@ public:
 	bool IsEmpty() const;
 	// A placeholder for a stored password: "x" bytes filling the visible width, until the first key.
 	void SetDummyPassword();
+	// A focusable scroller holding a password field.
+	static CScrollerView *MakePasswordBoxView(CViewHandler *inHandler, const SRect &inBounds, u16 inOptions,
+		CPasswordTextView **outView = nullptr);
 
 	SEditText *mEditText;
 	TTimer mCaretTimer;

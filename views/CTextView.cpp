@@ -1,4 +1,5 @@
 #include "CTextView.h"
+#include "CScrollerView.h"
 #include "UText.h"
 #include "UTimer.h"
 
@@ -187,3 +188,22 @@ bool CTextView::TabFocus(bool inNext)
 
 bool CTextView::TabFocusNext() { return TabFocus(true); }
 bool CTextView::TabFocusPrev() { return TabFocus(false); }
+
+CScrollerView *CTextView::MakeTextBoxView(CViewHandler *inHandler, const SRect &inBounds, u16 inOptions,
+	CTextView **outView)
+{
+	CScrollerView *scroller = new CScrollerView(inHandler, inBounds, inOptions, 2);
+	try {
+		scroller->SetCanFocus(true);
+		SRect content(0, 0, (s32)scroller->GetVisibleContentWidth(), (s32)scroller->GetVisibleContentHeight());
+		CTextView *view = new CTextView(scroller, content, 0);
+		view->SetCanFocus(true);
+		view->mSizing = sizing_RightSticky | sizing_FullHeight;
+		view->SetVisible(true);
+		if (outView) *outView = view;
+	} catch (...) {
+		delete scroller;
+		throw;
+	}
+	return scroller;
+}

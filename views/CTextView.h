@@ -4,6 +4,8 @@
 #include "CView.h"
 #include "UEditText.h"
 
+class CScrollerView;
+
 class CTextView : public CView {
 public:
 	CTextView(CViewHandler *inHandler, const SRect &inBounds, u16 inMargin);
@@ -42,6 +44,9 @@ public:
 	void DeleteText(u32 inOffset, u32 inSize, bool inSelectAfter);
 	// 1: the editor takes the key (Return inserts a line end), 2: a hit, else the key is not handled.
 	void SetEnterKeyAction(u16 inReturnAction, u16 inEnterAction);
+	// A focusable scroller holding a text view that follows its width and grows to its text.
+	static CScrollerView *MakeTextBoxView(CViewHandler *inHandler, const SRect &inBounds, u16 inOptions,
+		CTextView **outView = nullptr);
 
 	SEditText *mText;
 	TTimer mCaretTimer;

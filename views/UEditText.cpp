@@ -49,6 +49,7 @@ struct SEditText {
 	u32 lineCount;
 	THdl lineStarts;
 	u16 margin;
+	bool *disposedDuringDrag;	// set while the editor's own drag loop runs
 };
 
 namespace {
@@ -561,6 +562,7 @@ SEditText *UEditText::New(const SRect &inBounds, u16 inMargin)
 void UEditText::Dispose(SEditText *inEditText)
 {
 	if (!inEditText) return;
+	if (inEditText->disposedDuringDrag) *inEditText->disposedDuringDrag = true;
 	if (inEditText->font) UFontDesc::Dispose(inEditText->font);
 	if (inEditText->selectRgn) URegion::Dispose(inEditText->selectRgn);
 	if (inEditText->text) UMemory::Dispose(inEditText->text);
@@ -1201,7 +1203,7 @@ bool UEditText::KeyChar(SEditText *inEditText, const SKeyMsgData &inMsg)
 	return true;
 }
 
-[[maybe_unused]] static void _EditTextShowDropCaret(SEditText *inEditText, u32 inOffset)
+static void _EditTextShowDropCaret(SEditText *inEditText, u32 inOffset)
 {
 	inOffset = std::min(inOffset, inEditText->textSize);
 	if (inEditText->isDropCaretOn && inEditText->dropOffset == inOffset) return;
@@ -1215,8 +1217,40 @@ bool UEditText::KeyChar(SEditText *inEditText, const SKeyMsgData &inMsg)
 	_EditTextRedraw(inEditText, redraw);
 }
 
-static void _EditTextDragSelection(SEditText *, SPoint)
+static void ForgetDrag(SEditText *inEditText)
 {
+	inEditText->curDrag = nullptr;
+	inEditText->disposedDuringDrag = nullptr;
+}
+
+static void _EditTextDragSelection(SEditText *inEditText, SPoint inPoint)
+{
+	if (IsCaret(inEditText) || !inEditText->screenDeltaHandler) return;
+	_EditTextCalcSelectRgn(inEditText);
+	s32 dx = 0, dy = 0;
+	inEditText->screenDeltaHandler(inEditText, dx, dy);
+	SPoint start(inPoint.x + dx, inPoint.y + dy);
+	StDrag drag;
+	{
+		StHandleLocker lock(inEditText->text);
+		UDragAndDrop::AddTextFlavor(drag, 1, (const u8 *)lock.Data() + inEditText->selStart,
+			inEditText->selEnd - inEditText->selStart);
+	}
+	UMouse::SetImage(mouseImage_Arrow);
+	StRegion outline(URegion::New(inEditText->selectRgn));
+	URegion::Move(outline, dx, dy);
+	URegion::SetOutline(outline, 2, 2);
+	// The drag loop delivers other events, which may dispose the editor: afterwards only a live one is touched.
+	bool disposed = false;
+	inEditText->curDrag = drag;
+	inEditText->disposedDuringDrag = &disposed;
+	try {
+		UDragAndDrop::Track(drag, start, outline);
+	} catch (...) {
+		if (!disposed) ForgetDrag(inEditText);
+		throw;
+	}
+	if (!disposed) ForgetDrag(inEditText);
 }
 
 void UEditText::DragEnter(SEditText *inEditText, const SDragMsgData &inMsg)
@@ -1230,7 +1264,14 @@ void UEditText::DragEnter(SEditText *inEditText, const SDragMsgData &inMsg)
 void UEditText::DragMove(SEditText *inEditText, const SDragMsgData &inMsg)
 {
 	RequireRecord(inEditText);
-	UDragAndDrop::SetDragAction(inMsg.drag, 0);
+	if (!inEditText->isEditable || !UDragAndDrop::HasFlavor(inMsg.drag, kDragFlavor_Text)) {
+		UDragAndDrop::SetDragAction(inMsg.drag, 0);
+		return;
+	}
+	u32 o = _EditTextPointToOffset(inEditText, inMsg.loc);
+	bool own = IsSelfDrag(inEditText, inMsg.drag);
+	UDragAndDrop::SetDragAction(inMsg.drag, own && !(inMsg.mods & kMod_Alt) ? 2 : 1);
+	_EditTextShowDropCaret(inEditText, o);
 }
 
 void UEditText::DragLeave(SEditText *inEditText, const SDragMsgData &)
@@ -1242,13 +1283,38 @@ void UEditText::DragLeave(SEditText *inEditText, const SDragMsgData &)
 	_EditTextRedraw(inEditText, inEditText->dropCaretRect);
 }
 
-bool UEditText::Drop(SEditText *inEditText, const SDragMsgData &)
+bool UEditText::Drop(SEditText *inEditText, const SDragMsgData &inMsg)
 {
 	RequireRecord(inEditText);
-	return false;
+	if (!inEditText->isDropCaretOn) return false;
+	u32 dest = std::min(inEditText->dropOffset, inEditText->textSize);
+	if (IsSelfDrag(inEditText, inMsg.drag) && !(inMsg.mods & kMod_Alt)) {
+		u32 size = inEditText->selEnd - inEditText->selStart;
+		u32 at = MoveText(inEditText, inEditText->selStart, size, dest, false);
+		_EditTextSelectAndRedraw(inEditText, at, at + size);
+		return true;
+	}
+	StHdl dropped(UMemory::NewHandle(0));
+	u32 count = UDragAndDrop::GetItemCount(inMsg.drag);
+	for (u32 k = 1; k <= count; k++) {
+		u32 item = UDragAndDrop::GetItem(inMsg.drag, k);
+		u32 size = UDragAndDrop::GetFlavorDataSize(inMsg.drag, item, kDragFlavor_Text);
+		if (!size) continue;
+		StPtr part(UMemory::New(size));
+		u32 got = UDragAndDrop::GetFlavorData(inMsg.drag, item, kDragFlavor_Text, part, size, 0);
+		UMemory::Append(dropped, part, std::min(got, size));
+	}
+	u32 size = UMemory::GetSize(dropped);
+	if (!size) return false;
+	{
+		StHandleLocker lock(dropped);
+		InsertText(inEditText, dest, lock.Data(), size, false);
+	}
+	_EditTextSelectAndRedraw(inEditText, dest, dest + size);
+	return true;
 }
 
 bool UEditText::IsSelfDrag(SEditText *inEditText, TDrag inDrag)
 {
-	return inEditText && inEditText->curDrag && inEditText->curDrag == inDrag;
+	return inEditText && inEditText->curDrag && UDragAndDrop::Equals(inEditText->curDrag, inDrag);
 }
