@@ -19,6 +19,10 @@ namespace {
 const u32 kTextSize = 1024 * 1024;
 const s32 kWidth = 400;
 const u32 kInserts = 1000;
+// The EDIT control takes a fifth of a second a key on 1 MB here: it gets fewer keys, compared per key.
+const u32 kEditInserts = 50;
+// The keys typed: words, as a user types them (one growing word would re-wrap its whole paragraph every key).
+const char kTyped[] = "words ";
 const u8 kTahoma[] = "\x06Tahoma";
 const u32 kFontSize = 8;
 
@@ -129,15 +133,18 @@ void Run()
 		ours = Millisecs([&] {
 			for (u32 i = 0; i < kInserts; i++) {
 				u32 at = where ? size + i : mid + i;
-				UEditText::InsertText(e, at, "x", 1, true);
+				UEditText::InsertText(e, at, kTyped + i % 6, 1, true);
 			}
 		});
 		theirs = Millisecs([&] {
-			for (u32 i = 0; i < kInserts; i++) edit.Insert(where ? (u32)crlf.size() + i : editMid + i, "x");
+			for (u32 i = 0; i < kEditInserts; i++) {
+				char typed[2] = {kTyped[i % 6], 0};
+				edit.Insert(where ? (u32)crlf.size() + i : editMid + i, typed);
+			}
 		});
-		Report(where ? "1,000 one-byte inserts at the end" : "1,000 one-byte inserts in the middle", ours, theirs,
-			"EDIT");
-		std::printf("  %.4f ms a key; lines: engine %u, EDIT %u\n", ours / kInserts,
+		Report(where ? "one-byte insert at the end, a key" : "one-byte insert in the middle, a key", ours / kInserts,
+			theirs / kEditInserts, "EDIT");
+		std::printf("  engine %u keys %.1f ms; lines: engine %u, EDIT %u\n", (unsigned)kInserts, ours,
 			(unsigned)(UEditText::GetFullHeight(e) / lineHeight), (unsigned)edit.Lines());
 	}
 	ours = Millisecs([&] { UEditText::InsertText(e, 100, "\r", 1, true); });

@@ -101,6 +101,18 @@ private:
 	u32 *mEntries;
 };
 
+// The next line's length, measuring only a little more than can fit: the whole remainder is measured only when
+// every byte of the piece fits (each byte is at least a pixel wide, so a piece of width + 1 bytes rarely does).
+u32 NextLineLength(TImage inImage, const u8 *inText, u32 inRemaining, u32 inWidth)
+{
+	u32 piece = inWidth < inRemaining - 1 ? inWidth + 1 : inRemaining;
+	for (;;) {
+		u32 n = UGraphics::GetTextLineBreak(inImage, inText, piece, inWidth);
+		if (n < piece || piece == inRemaining) return n;
+		piece = piece > inRemaining / 2 ? inRemaining : piece * 2;
+	}
+}
+
 u32 InsertGrowStep(u32 inSize)
 {
 	return inSize < 256 ? 32 : inSize < 2048 ? 128 : 256;
@@ -151,7 +163,7 @@ void Rewrap(TImage inImage, THdl inText, StLineTable &ioTable, u32 inWidth, u32 
 	bool beforeSame = false, converged = false;
 	while (p < size) {
 		if (i >= ioTable.Capacity()) ioTable.Resize(ioTable.Capacity() + inGrowStep);
-		p += UGraphics::GetTextLineBreak(inImage, text + p, size - p, inWidth);
+		p += NextLineLength(inImage, text + p, size - p, inWidth);
 		if (inLine > 0 && i == s + 1) {
 			if (ioTable[i] == p) beforeSame = true;
 		} else if (i > inEnd && i <= ioLineCount && p < size && ioTable[i] == p) {
@@ -193,7 +205,7 @@ void UEditText::LowCalcLines(TImage inImage, THdl inText, THdl inLineStarts, u32
 	u32 i = 1, p = 0;
 	while (p < size) {
 		if (i >= table.Capacity()) table.Resize(table.Capacity() + kCalcGrowStep);
-		p += UGraphics::GetTextLineBreak(inImage, text + p, size - p, inWidth);
+		p += NextLineLength(inImage, text + p, size - p, inWidth);
 		table[i++] = p;
 	}
 	if (text[size - 1] == kCR) {
