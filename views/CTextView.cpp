@@ -1,0 +1,209 @@
+#include "CTextView.h"
+#include "CScrollerView.h"
+#include "UText.h"
+#include "UTimer.h"
+
+namespace {
+
+enum { kHit_Return = 1, kHit_AltReturn = 2, kHit_Changed = 3 };
+enum { kAction_Editor = 1, kAction_Hit = 2 };
+// Scrolls the caret into view inside a scroller.
+const u16 kCaretPlacement = 0x180;
+
+}
+
+CTextView::CTextView(CViewHandler *inHandler, const SRect &inBounds, u16 inMargin)
+	: CView(inHandler, inBounds), mText(nullptr), mCaretTimer(nullptr), mReturnKeyAction(kAction_Editor),
+	  mEnterKeyAction(0)
+{
+	mText = UEditText::New(inBounds, inMargin);
+	try {
+		UEditText::SetActive(mText, false);
+		UEditText::SetRef(mText, this);
+		UEditText::SetDrawHandler(mText, TextDrawHandler);
+		UEditText::SetScreenDeltaHandler(mText, TextScreenDeltaHandler);
+	} catch (...) {
+		UEditText::Dispose(mText);
+		throw;
+	}
+}
+
+CTextView::~CTextView()
+{
+	if (mCaretTimer) UTimer::Dispose(mCaretTimer);
+	UEditText::Dispose(mText);
+}
+
+void CTextView::FitHeight()
+{
+	if (mSizing & sizing_FullHeight) SetFullHeight();
+}
+
+void CTextView::ReportChange()
+{
+	if (mHasChanged || !UEditText::IsEditable(mText)) return;
+	mHasChanged = 1;
+	Hit(kHit_Changed, 1);
+}
+
+void CTextView::SetFont(TFontDesc inFont) { UEditText::SetFont(mText, inFont); FitHeight(); }
+void CTextView::SetFont(const void *inFace, u32 inStyle, u32 inSize, u32 inEffect)
+	{ UEditText::SetFont(mText, inFace, inStyle, inSize, inEffect); FitHeight(); }
+void CTextView::SetFontSize(u32 inSize) { UEditText::SetFontSize(mText, inSize); FitHeight(); }
+void CTextView::SetText(const void *inData, u32 inSize) { UEditText::SetText(mText, inData, inSize); FitHeight(); }
+void CTextView::SetTextHandle(THdl inHdl) { UEditText::SetTextHandle(mText, inHdl); FitHeight(); }
+
+THdl CTextView::DetachTextHandle()
+{
+	THdl h = UEditText::DetachTextHandle(mText);
+	FitHeight();
+	return h;
+}
+
+void CTextView::InsertText(u32 inOffset, const void *inData, u32 inSize, bool inSelectAfter)
+{
+	UEditText::InsertText(mText, inOffset, inData, inSize, inSelectAfter);
+	FitHeight();
+}
+
+void CTextView::DeleteText(u32 inOffset, u32 inSize, bool inSelectAfter)
+{
+	UEditText::DeleteText(mText, inOffset, inSize, inSelectAfter);
+	FitHeight();
+}
+
+void CTextView::SetEnterKeyAction(u16 inReturnAction, u16 inEnterAction)
+{
+	mReturnKeyAction = inReturnAction;
+	mEnterKeyAction = inEnterAction;
+}
+
+void CTextView::TextDrawHandler(SEditText *inEditText, const SRect &inRect)
+{
+	((CTextView *)UEditText::GetRef(inEditText))->Refresh(inRect);
+}
+
+void CTextView::TextScreenDeltaHandler(SEditText *inEditText, s32 &outH, s32 &outV)
+{
+	((CTextView *)UEditText::GetRef(inEditText))->GetScreenDelta(outH, outV);
+}
+
+void CTextView::Draw(TImage inImage, const SRect &inUpdate, u32 inDepth)
+{
+	UEditText::Draw(mText, inImage, inUpdate, (u16)inDepth);
+}
+
+void CTextView::MouseDown(const SMouseMsgData &inMsg) { CView::MouseDown(inMsg); UEditText::MouseDown(mText, inMsg); }
+void CTextView::MouseUp(const SMouseMsgData &inMsg) { CView::MouseUp(inMsg); UEditText::MouseUp(mText, inMsg); }
+void CTextView::MouseEnter(const SMouseMsgData &inMsg) { CView::MouseEnter(inMsg); UEditText::MouseEnter(mText, inMsg); }
+void CTextView::MouseLeave(const SMouseMsgData &inMsg) { CView::MouseLeave(inMsg); UEditText::MouseLeave(mText, inMsg); }
+
+// The editor's drag loop runs inside its MouseMove, so this view may be gone when it returns.
+void CTextView::MouseMove(const SMouseMsgData &inMsg)
+{
+	CView::MouseMove(inMsg);
+	UEditText::MouseMove(mText, inMsg);
+}
+
+void CTextView::DragEnter(const SDragMsgData &inMsg) { CView::DragEnter(inMsg); UEditText::DragEnter(mText, inMsg); }
+void CTextView::DragMove(const SDragMsgData &inMsg) { CView::DragMove(inMsg); UEditText::DragMove(mText, inMsg); }
+void CTextView::DragLeave(const SDragMsgData &inMsg) { CView::DragLeave(inMsg); UEditText::DragLeave(mText, inMsg); }
+
+bool CTextView::Drop(const SDragMsgData &inMsg)
+{
+	if (!UEditText::Drop(mText, inMsg)) return false;
+	FitHeight();
+	ReportChange();
+	return true;
+}
+
+bool CTextView::IsSelfDrag(TDrag inDrag) const { return UEditText::IsSelfDrag(mText, inDrag); }
+void CTextView::Timer(TTimer) { UEditText::BlinkCaret(mText); }
+u32 CTextView::GetFullHeight() const { return UEditText::GetFullHeight(mText); }
+
+bool CTextView::SetBounds(const SRect &inBounds)
+{
+	if (!CView::SetBounds(inBounds)) return false;
+	UEditText::SetBounds(mText, inBounds);
+	return true;
+}
+
+bool CTextView::EnterKey(u16 inAction, const SKeyMsgData &inMsg)
+{
+	if (inAction == kAction_Editor) return UEditText::KeyChar(mText, inMsg);
+	if (inAction != kAction_Hit) return false;
+	Hit((inMsg.mods & kMod_Alt) ? kHit_AltReturn : kHit_Return, 1);
+	return true;
+}
+
+bool CTextView::KeyDown(const SKeyMsgData &inMsg)
+{
+	if (inMsg.keyCode == kKey_Return) return EnterKey(mReturnKeyAction, inMsg);
+	if (inMsg.keyCode == kKey_Enter) return EnterKey(mEnterKeyAction, inMsg);
+	bool handled = UEditText::KeyChar(mText, inMsg);
+	FitHeight();
+	SRect caret;
+	if (UEditText::GetCaretRect(mText, caret)) MakeRectVisible(caret, kCaretPlacement);
+	ReportChange();
+	return handled;
+}
+
+void CTextView::KeyUp(const SKeyMsgData &) {}
+bool CTextView::KeyRepeat(const SKeyMsgData &inMsg) { return KeyDown(inMsg); }
+
+void CTextView::UpdateActivity()
+{
+	bool active = mState == viewState_Focused && mIsEnabled;
+	UEditText::SetActive(mText, active);
+	if (active && !mCaretTimer && UEditText::IsEditable(mText))
+		mCaretTimer = UTimer::StartNew(CView::TimerHandler, this, UText::GetCaretTime(), 1);
+	else if (!active && mCaretTimer) {
+		UTimer::Dispose(mCaretTimer);
+		mCaretTimer = nullptr;
+	}
+}
+
+bool CTextView::ChangeState(u16 inState)
+{
+	if (inState == mState) return false;
+	mState = (u8)inState;
+	UpdateActivity();
+	return true;
+}
+
+bool CTextView::SetEnable(bool inEnable)
+{
+	if ((bool)mIsEnabled == inEnable) return false;
+	mIsEnabled = inEnable;
+	UpdateActivity();
+	return true;
+}
+
+bool CTextView::TabFocus(bool inNext)
+{
+	if (!(inNext ? CView::TabFocusNext() : CView::TabFocusPrev())) return false;
+	UEditText::SetSelect(mText, 0, 0xFFFFFFFF);
+	return true;
+}
+
+bool CTextView::TabFocusNext() { return TabFocus(true); }
+bool CTextView::TabFocusPrev() { return TabFocus(false); }
+
+CScrollerView *CTextView::MakeTextBoxView(CViewHandler *inHandler, const SRect &inBounds, u16 inOptions,
+	CTextView **outView)
+{
+	CScrollerView *scroller = new CScrollerView(inHandler, inBounds, inOptions, 2);
+	try {
+		scroller->SetCanFocus(true);
+		SRect content(0, 0, (s32)scroller->GetVisibleContentWidth(), (s32)scroller->GetVisibleContentHeight());
+		CTextView *view = new CTextView(scroller, content, 0);
+		view->SetCanFocus(true);
+		view->mSizing = sizing_RightSticky | sizing_FullHeight;
+		view->SetVisible(true);
+		if (outView) *outView = view;
+	} catch (...) {
+		delete scroller;
+		throw;
+	}
+	return scroller;
+}
