@@ -81,11 +81,12 @@ expect "^edit sel=0,10 "
 # The caret column: an emptied box shows only the caret, blinking, at its left.
 key ctrl+a BackSpace
 expect "^edit sel=0,0 .*text=$"
+# The caret blinks: shots until one catches it on (a loaded machine may stretch the blink).
 caret=0
-for i in 1 2 3 4; do
+for i in $(seq 12); do
   shot caret-$i
   n=$(count_color caret-$i 22 22 12 20 000000)
-  [ "$n" -ge 8 ] && caret=1
+  [ "$n" -ge 8 ] && { caret=1; break; }
 done
 [ "$caret" = 1 ] || fail "no black caret column in the emptied box"
 
