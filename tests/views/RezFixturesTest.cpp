@@ -4,6 +4,7 @@
 #include "UMemory.h"
 #include "URez.h"
 #include "Win.h"
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -123,5 +124,42 @@ TEST(RezFixtures, DataFileHoldsTheAlertIcons)
 			EXPECT_EQ(Bytes(&item[table + 4 * item[rows]], &item[table + 4 * item[rows] + 4]), Bytes(record + 28, record + 32))
 				<< id;
 		}
+	}
+}
+
+// The outline triangles: one 16 x 16 layer each, the wide edge on the left (closed) or on top (open), in a colour
+// dark enough to stay visible when a selected row darkens it.
+TEST(RezFixtures, DataFileHoldsTheOutlineTriangles)
+{
+	std::string folder = ProgramFolder();
+	StRezFile file(folder.substr(0, folder.rfind('\\')) + "\\Data\\corvane.dat");
+	struct { s32 id; u32 column5, row5; } const cases[] = { { 240, 10, 3 }, { 241, 3, 10 } };
+	for (const auto &c : cases) {
+		Bytes item = file.Item(kICON, c.id);
+		ASSERT_GE(item.size(), 16u + 48) << c.id;
+		EXPECT_EQ(ReadBE16(&item[14]), 1) << c.id;
+		const u8 *record = &item[16];
+		ASSERT_EQ(ReadBE32(record), 16u) << c.id;
+		ASSERT_EQ(ReadBE32(record + 4), 16u) << c.id;
+		EXPECT_EQ(record[45] & 1, 1) << "transparent background " << c.id;
+		const size_t data = 16 + 48, table = data + ReadBE32(record + 16), rows = data + ReadBE32(record + 20);
+		const u32 rowBytes = ReadBE32(record + 8);
+		ASSERT_LE(rows + (u64)rowBytes * 16, item.size()) << c.id;
+		auto opaque = [&](u32 x, u32 y) {
+			const u8 *entry = &item[table + 4 * item[rows + y * rowBytes + x]];
+			return !std::equal(entry, entry + 4, record + 28);
+		};
+		u32 column5 = 0, row5 = 0;
+		for (u32 i = 0; i < 16; i++) {
+			column5 += opaque(5, i);
+			row5 += opaque(i, 5);
+			for (u32 x = 0; x < 16; x++) {
+				if (!opaque(x, i)) continue;
+				const u8 *entry = &item[table + 4 * item[rows + i * rowBytes + x]];
+				EXPECT_LE(entry[0] + entry[1] + entry[2], 3 * 0x60) << c.id << " at " << x << "," << i;
+			}
+		}
+		EXPECT_EQ(c.column5, column5) << c.id;
+		EXPECT_EQ(c.row5, row5) << c.id;
 	}
 }

@@ -1,0 +1,221 @@
+#include "CPtrTree.h"
+#include "UError.h"
+#include "UMemory.h"
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+const u32 kFirstSlots = 8;
+const u32 kSpareSlotsKept = 32;
+const u32 kMaxLevel = UINT16_MAX;
+
+u64 GrownSlots(u64 inCount) { return (inCount + 15) / 8 * 8; }
+
+struct SBlock {
+	u32 first;	// 0-based slot of the child
+	u32 length;	// the child and its subtree
+};
+
+// Bottom-up merge sort: a right block goes first only when the left one must come after it, so ties keep order.
+void MergeSortBlocks(std::vector<SBlock> &ioBlocks, const STreeItem *inNodes, TCompareTreeProc inCompare,
+	void *inContext)
+{
+	size_t count = ioBlocks.size();
+	std::vector<SBlock> scratch(count);
+	for (size_t width = 1; width < count; width *= 2) {
+		for (size_t left = 0; left < count; left += 2 * width) {
+			size_t mid = std::min(left + width, count), right = std::min(left + 2 * width, count);
+			size_t i = left, j = mid, out = left;
+			while (i < mid && j < right) {
+				bool rightFirst = inCompare(inNodes[ioBlocks[i].first].pItem, inNodes[ioBlocks[j].first].pItem, inContext) > 0;
+				scratch[out++] = rightFirst ? ioBlocks[j++] : ioBlocks[i++];
+			}
+			while (i < mid) scratch[out++] = ioBlocks[i++];
+			while (j < right) scratch[out++] = ioBlocks[j++];
+		}
+		ioBlocks.swap(scratch);
+	}
+}
+
+}
+
+CVoidPtrTree::CVoidPtrTree() : mPtrTree(nullptr), mTreeCount(0), mRootCount(0), mMaxCount(0) {}
+
+CVoidPtrTree::~CVoidPtrTree()
+{
+	UMemory::Dispose((TPtr)mPtrTree);
+}
+
+// The array's byte size stays within 32 bits; the pointer and capacity change only after the allocation succeeded.
+void CVoidPtrTree::SetMaxCount(u64 inSlots)
+{
+	if (inSlots > UINT32_MAX / sizeof(STreeItem)) __Fail(errorType_Memory, 101);
+	mPtrTree = (STreeItem *)UMemory::Reallocate((TPtr)mPtrTree, (size_t)inSlots * sizeof(STreeItem));
+	mMaxCount = (u32)inSlots;
+}
+
+// A refused shrink keeps the larger array: a removal never fails.
+void CVoidPtrTree::ShrinkAfterRemove()
+{
+	if (mTreeCount == 0) {
+		Clear();
+		return;
+	}
+	if (mMaxCount - mTreeCount <= kSpareSlotsKept) return;
+	try {
+		SetMaxCount(GrownSlots(mTreeCount));
+	} catch (const SError &) {
+	}
+}
+
+void CVoidPtrTree::RemoveRun(u32 inFirst, u32 inCount)
+{
+	u32 slot = inFirst - 1;
+	UMemory::Copy(mPtrTree + slot, mPtrTree + slot + inCount, (mTreeCount - slot - inCount) * (u32)sizeof(STreeItem));
+	mTreeCount -= inCount;
+	ShrinkAfterRemove();
+}
+
+u32 CVoidPtrTree::GetSubtreeEnd(u32 inIndex) const
+{
+	if (inIndex == 0 || inIndex > mTreeCount) return 0;
+	u16 level = Node(inIndex).nItemLevel;
+	u32 end = inIndex;
+	while (end < mTreeCount && mPtrTree[end].nItemLevel > level) end++;
+	return end;
+}
+
+// A new root goes after the last node, never between the last root and its children.
+u32 CVoidPtrTree::AddItem(u32 inParent, void *inItem)
+{
+	if (inParent > mTreeCount || !inItem) return 0;
+	if (inParent && Node(inParent).nItemLevel >= kMaxLevel) return 0;
+	if (mTreeCount >= mMaxCount) SetMaxCount(mMaxCount == 0 ? kFirstSlots : GrownSlots(mTreeCount));
+	u32 position = inParent ? GetSubtreeEnd(inParent) + 1 : mTreeCount + 1;
+	u32 slot = position - 1;
+	UMemory::Copy(mPtrTree + slot + 1, mPtrTree + slot, (mTreeCount - slot) * (u32)sizeof(STreeItem));
+	STreeItem &node = mPtrTree[slot];
+	node.nItemLevel = inParent ? (u16)(Node(inParent).nItemLevel + 1) : 1;
+	node.nChildCount = 0;
+	node.pItem = inItem;
+	if (inParent)
+		Node(inParent).nChildCount++;
+	else
+		mRootCount++;
+	mTreeCount++;
+	return position;
+}
+
+void *CVoidPtrTree::RemoveItem(u32 inIndex)
+{
+	if (inIndex == 0 || inIndex > mTreeCount) return nullptr;
+	void *item = Node(inIndex).pItem;
+	u32 parent = GetParentIndex(inIndex);
+	if (parent)
+		Node(parent).nChildCount--;
+	else
+		mRootCount--;
+	RemoveRun(inIndex, GetSubtreeEnd(inIndex) - inIndex + 1);
+	return item;
+}
+
+bool CVoidPtrTree::RemoveChildTree(u32 inIndex)
+{
+	if (inIndex == 0 || inIndex > mTreeCount) return false;
+	if (Node(inIndex).nChildCount == 0) return true;
+	Node(inIndex).nChildCount = 0;
+	RemoveRun(inIndex + 1, GetSubtreeEnd(inIndex) - inIndex);
+	return true;
+}
+
+void CVoidPtrTree::Clear()
+{
+	UMemory::Dispose((TPtr)mPtrTree);
+	mPtrTree = nullptr;
+	mTreeCount = mRootCount = mMaxCount = 0;
+}
+
+void *CVoidPtrTree::GetItem(u32 inIndex) const
+{
+	return (inIndex == 0 || inIndex > mTreeCount) ? nullptr : Node(inIndex).pItem;
+}
+
+u32 CVoidPtrTree::GetItemLevel(u32 inIndex) const
+{
+	return (inIndex == 0 || inIndex > mTreeCount) ? 0 : Node(inIndex).nItemLevel;
+}
+
+u32 CVoidPtrTree::GetChildTreeCount(u32 inIndex) const
+{
+	if (inIndex == 0) return mRootCount;
+	return inIndex > mTreeCount ? 0 : Node(inIndex).nChildCount;
+}
+
+void *CVoidPtrTree::GetParentItem(u32 inIndex, u32 *outParent) const
+{
+	u32 parent = GetParentIndex(inIndex);
+	if (!parent) return nullptr;
+	if (outParent) *outParent = parent;
+	return Node(parent).pItem;
+}
+
+u32 CVoidPtrTree::GetParentIndex(u32 inIndex) const
+{
+	if (inIndex == 0 || inIndex > mTreeCount) return 0;
+	u16 level = Node(inIndex).nItemLevel;
+	for (u32 i = inIndex - 1; i >= 1; i--)
+		if (Node(i).nItemLevel < level) return i;
+	return 0;
+}
+
+bool CVoidPtrTree::GetNext(void *&ioItem, u32 &ioIndex, bool inSiblingsOnly) const
+{
+	if (ioIndex >= mTreeCount) return false;
+	u32 next = ioIndex + 1;
+	if (inSiblingsOnly && ioIndex != 0) {
+		next = GetSubtreeEnd(ioIndex) + 1;
+		if (next > mTreeCount || Node(next).nItemLevel != Node(ioIndex).nItemLevel) return false;
+	}
+	ioIndex = next;
+	ioItem = Node(next).pItem;
+	return true;
+}
+
+bool CVoidPtrTree::GetPrev(void *&ioItem, u32 &ioIndex, bool inSiblingsOnly) const
+{
+	if (ioIndex <= 1 || ioIndex > mTreeCount + 1) return false;
+	u32 prev = ioIndex - 1;
+	if (inSiblingsOnly && ioIndex <= mTreeCount) {
+		u16 level = Node(ioIndex).nItemLevel;
+		while (prev > 1 && Node(prev).nItemLevel > level) prev--;
+		if (Node(prev).nItemLevel != level) return false;
+	}
+	ioIndex = prev;
+	ioItem = Node(prev).pItem;
+	return true;
+}
+
+// Each child moves with its subtree; the children's order comes from a stable merge, n log n compares.
+void CVoidPtrTree::Sort(u32 inParent, TCompareTreeProc inCompare, void *inContext)
+{
+	Require(inCompare);
+	if (mRootCount == 0 || inParent > mTreeCount) return;
+	if (inParent && Node(inParent).nChildCount == 0) return;
+	u32 first = inParent + 1;
+	u32 last = inParent ? GetSubtreeEnd(inParent) : mTreeCount;
+	std::vector<SBlock> blocks;
+	for (u32 child = first; child <= last; child = GetSubtreeEnd(child) + 1)
+		blocks.push_back({child - 1, GetSubtreeEnd(child) - child + 1});
+	if (blocks.size() < 2) return;
+	MergeSortBlocks(blocks, mPtrTree, inCompare, inContext);
+	u32 bytes = (last - first + 1) * (u32)sizeof(STreeItem);
+	STreeItem *scratch = (STreeItem *)UMemory::New(bytes);
+	STreeItem *out = scratch;
+	for (const SBlock &block : blocks) {
+		UMemory::Copy(out, mPtrTree + block.first, block.length * (u32)sizeof(STreeItem));
+		out += block.length;
+	}
+	UMemory::Copy(mPtrTree + first - 1, scratch, bytes);
+	UMemory::Dispose((TPtr)scratch);
+}
