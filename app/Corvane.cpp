@@ -18,9 +18,10 @@ u32 _GetTestQuitDelay(const char *inLine, u32 inSize)
 	const u32 kSwitchSize = sizeof(kSwitch) - 1;
 	if (!inLine || inSize <= kSwitchSize || std::memcmp(inLine, kSwitch, kSwitchSize) != 0) return 0;
 	u32 ms = 0;
-	for (u32 i = kSwitchSize; i < inSize && inLine[i] >= '0' && inLine[i] <= '9' && ms < 600000; i++)
+	const u32 kMaxDelay = 600000;
+	for (u32 i = kSwitchSize; i < inSize && inLine[i] >= '0' && inLine[i] <= '9' && ms <= kMaxDelay; i++)
 		ms = ms * 10 + (u32)(inLine[i] - '0');
-	return ms;
+	return ms < kMaxDelay ? ms : kMaxDelay;
 }
 
 CMyApplication::CMyApplication() : mQuitTimer(nullptr) {}
