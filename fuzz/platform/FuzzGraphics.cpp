@@ -153,6 +153,8 @@ void UGraphics::SetInkColor(TImage inImage, const SColor &inColor)
 	inImage->ink = inColor;
 }
 
+void UGraphics::SetInkMode(TImage inImage, u32, const SColor *) { Require(inImage); }
+
 void UGraphics::SetPenSize(TImage inImage, u32 inWidth)
 {
 	Require(inImage);
