@@ -112,6 +112,7 @@ u32 CMyTracker::ReadBlock(const void *inData, u32 inSize)
 	u32 figure = kSizeFigureBase;
 	for (u32 i = 0; i < count; i++) {
 		SMyTrackerInfo info;
+		u32 start = offset;
 		if (!ReadTracker(p, inSize, offset, info)) {
 			SetDefaultTracker();
 			return 0;
@@ -119,7 +120,7 @@ u32 CMyTracker::ReadBlock(const void *inData, u32 inSize)
 		// A password of the earlier stored form still comes through; the block never carries one again.
 		AddTrackerInList(info.Name, info.Comments, info.Address, info.Login, info.Pass, info.hasAccount,
 			NextTrackerID());
-		figure += SizeFigureOf(info);
+		figure += offset - start;	// its stored string lengths plus 9
 	}
 	return figure;
 }
