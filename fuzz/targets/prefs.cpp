@@ -74,6 +74,7 @@ void CheckBlock(const u8 *inBytes, u32 inSize)
 	StHdl block(tracker.NewBlock());
 	std::vector<u8> written(UMemory::GetSize(block));
 	UMemory::Read(block, 0, written.data(), (u32)written.size());
+	FuzzPlatform::ForgetPasswords();	// so that what comes back came from the block alone
 	CMyTracker again;
 	u32 figure = again.ReadBlock(written.data(), (u32)written.size());
 	if (!SameTrackers(tracker, again) || figure != written.size() + 18) std::abort();
@@ -129,6 +130,7 @@ void Exercise(CFuzzInput &ioInput)
 	u32 blockStart = size < kPrefsRecordSize ? size : kPrefsRecordSize;
 	CheckBlock(bytes + blockStart, size - blockStart);
 	CheckFile(bytes, size);
+	FuzzPlatform::ForgetPasswords();
 }
 
 }	// namespace

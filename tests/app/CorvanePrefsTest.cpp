@@ -469,6 +469,9 @@ TEST(CMyTrackerBlock, WritesTheBlockWithoutPasswords)
 	PutTracker(old, "", "", "127.0.0.1", "Local", "c", 0);
 	tracker.ReadBlock(old.data(), (u32)old.size());
 	EXPECT_EQ("secret", PStr(tracker.GetTrackerInfoByID(1)->Pass));
+	struct StForget {
+		~StForget() { _TrackerStorePassword(SPStr("127.0.0.2"), SPStr("ann"), SPStr("")); }
+	} forget;
 	tracker.mServerWinBounds = SRect(-5, 70000, 600, 400);
 	tracker.mServerWinVisible = false;
 
@@ -482,6 +485,44 @@ TEST(CMyTrackerBlock, WritesTheBlockWithoutPasswords)
 	Bytes got(UMemory::GetSize(block));
 	UMemory::Read(block, 0, got.data(), (u32)got.size());
 	EXPECT_EQ(expected, got);
+}
+
+// The password goes to the user's credential store under the tracker's address and login, and comes back from it.
+TEST(CMyTrackerBlock, PasswordsLiveInTheCredentialStore)
+{
+	const std::string address = "127.0.0.9:" + std::to_string(::GetCurrentProcessId());
+	u8 pass[256];
+	EXPECT_FALSE(_TrackerLoadPassword(SPStr(address), SPStr("kim"), pass));
+	EXPECT_EQ(0, pass[0]);
+
+	CMyTracker tracker;
+	Bytes old = BlockHeader(3, 3);
+	PutTracker(old, "kim", "open sesame", address, "Stored", "", 1);
+	PutTracker(old, "lee", "", address, "Same address, no password", "", 1);
+	PutTracker(old, "", "guest pass", address, "No login", "", 0);
+	tracker.ReadBlock(old.data(), (u32)old.size());
+	StHdl block(tracker.NewBlock());
+	Bytes written(UMemory::GetSize(block));
+	UMemory::Read(block, 0, written.data(), (u32)written.size());
+	EXPECT_EQ(std::string::npos, std::string(written.begin(), written.end()).find("sesame"));
+
+	ASSERT_TRUE(_TrackerLoadPassword(SPStr(address), SPStr("kim"), pass));
+	EXPECT_EQ("open sesame", PStr(pass));
+	EXPECT_FALSE(_TrackerLoadPassword(SPStr(address), SPStr("lee"), pass));
+	CMyTracker again;
+	again.ReadBlock(written.data(), (u32)written.size());
+	ASSERT_EQ(3u, again.GetTrackerCount());
+	EXPECT_EQ("open sesame", PStr(again.GetTrackerInfo(1)->Pass));
+	EXPECT_EQ("", PStr(again.GetTrackerInfo(2)->Pass));
+	EXPECT_EQ("guest pass", PStr(again.GetTrackerInfo(3)->Pass));
+
+	// An empty password removes the entry.
+	_TrackerStorePassword(SPStr(address), SPStr("kim"), SPStr(""));
+	_TrackerStorePassword(SPStr(address), SPStr(""), SPStr(""));
+	EXPECT_FALSE(_TrackerLoadPassword(SPStr(address), SPStr("kim"), pass));
+	EXPECT_FALSE(_TrackerLoadPassword(SPStr(address), SPStr(""), pass));
+	// A key that cannot be made is no entry rather than a cut one.
+	EXPECT_FALSE(_TrackerLoadPassword(SPStr(std::string(255, 'a')), SPStr(std::string(255, 'b')), pass));
 }
 
 TEST(CMyTrackerBlock, TheDefaultTrackerComesOnlyIntoAnEmptyList)
@@ -668,7 +709,8 @@ TEST_F(PrefsFileTest, WhatIsWrittenReadsBack)
 	EXPECT_EQ(1080, back.firewallPort);
 	ASSERT_EQ(1u, again.GetTrackerCount());
 	EXPECT_EQ("me", PStr(again.GetTrackerInfo(1)->Login));
-	EXPECT_EQ("", PStr(again.GetTrackerInfo(1)->Pass));
+	EXPECT_EQ("hunter2", PStr(again.GetTrackerInfo(1)->Pass));	// from the credential store
+	_TrackerStorePassword(SPStr("127.0.0.1"), SPStr("me"), SPStr(""));
 }
 
 // A write that fails leaves the old file as it was, and no temporary file behind.
