@@ -749,3 +749,30 @@ TEST_F(PrefsFileTest, AnInterruptedReplaceIsRecovered)
 	EXPECT_EQ(SampleRecordBytes(), Read());
 	EXPECT_FALSE(Exists("Corvane Prefs.old"));
 }
+
+// A file left beside the program by an older version moves into Data; one already in Data is left alone.
+TEST(CMyPrefsLocation, TheFileLivesInDataBesideTheProgram)
+{
+	char program[4096];
+	u32 n = _FSGetModulePath(program, sizeof(program));
+	ASSERT_GT(n, 0u);
+	std::string folder(program, n);
+	folder.erase(folder.rfind('\\'));
+	const std::string beside = folder + "\\Corvane Prefs", inData = folder + "\\Data\\Corvane Prefs";
+	::DeleteFileA(inData.c_str());
+	ASSERT_TRUE(WriteWinFile(beside, Bytes{1, 2, 3}));
+
+	TFileSysRef ref = CMyPrefs::NewPrefsRef();
+	char path[4096];
+	EXPECT_EQ(inData, std::string(path, _GetWinPath(ref, path, sizeof(path))));
+	UFileSys::Dispose(ref);
+	EXPECT_EQ((Bytes{1, 2, 3}), ReadWinFile(inData));
+	EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA(beside.c_str()));
+
+	ASSERT_TRUE(WriteWinFile(beside, Bytes{9}));
+	UFileSys::Dispose(CMyPrefs::NewPrefsRef());
+	EXPECT_EQ((Bytes{1, 2, 3}), ReadWinFile(inData));
+	EXPECT_EQ((Bytes{9}), ReadWinFile(beside));
+	::DeleteFileA(beside.c_str());
+	::DeleteFileA(inData.c_str());
+}
