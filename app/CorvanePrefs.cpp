@@ -161,19 +161,14 @@ void DeleteQuietly(TFileSysRef inRef)
 	}
 }
 
-void WriteNewFile(TFileSysRef inRef, const void *inRecord, THdl inBlock)
+void WriteNewFile(TFileSysRef inRef, u32 inType, u32 inCreator, const void *inData, u32 inSize)
 {
 	if (UFileSys::Exists(inRef, nullptr)) UFileSys::DeleteFile(inRef);
-	UFileSys::CreateFileAndOpen(inRef, kPrefsFileType, kPrefsFileCreator, kFSCreateNew, kFSPerm_ReadWrite);
+	UFileSys::CreateFileAndOpen(inRef, inType, inCreator, kFSCreateNew, kFSPerm_ReadWrite);
 	try {
 		StFileOpener opener(inRef);
-		UFileSys::Write(inRef, 0, inRecord, kPrefsRecordSize);
-		u32 size = UMemory::GetSize(inBlock);
-		if (size) {
-			StHandleLocker lock(inBlock);
-			UFileSys::Write(inRef, kPrefsRecordSize, lock.Data(), size);
-		}
-		UFileSys::SetSize(inRef, kPrefsRecordSize + size);
+		if (inSize) UFileSys::Write(inRef, 0, inData, inSize);
+		UFileSys::SetSize(inRef, inSize);
 	} catch (...) {
 		DeleteQuietly(inRef);
 		throw;
@@ -429,9 +424,18 @@ void CMyPrefs::WriteFile(TFileSysRef inRef, const SMyPrefs &inRecord, CMyTracker
 	Require(inRef);
 	u8 bytes[kPrefsRecordSize];
 	EncodeRecord(inRecord, bytes);
-	StHdl block(inTracker ? inTracker->NewBlock() : UMemory::NewHandle(0));
+	StHdl file(inTracker ? inTracker->NewBlock() : UMemory::NewHandle(0));
+	UMemory::Insert(file, 0, bytes, sizeof(bytes));
+	StHandleLocker lock(file);
+	WriteReplacing(inRef, kPrefsFileType, kPrefsFileCreator, lock.Data(), UMemory::GetSize(file));
+}
+
+void CMyPrefs::WriteReplacing(TFileSysRef inRef, u32 inType, u32 inCreator, const void *inData, u32 inSize)
+{
+	Require(inRef);
+	Require(inData || !inSize);
 	StFileSysRef temp(NewSibling(inRef, kTempSuffix));
-	WriteNewFile(temp.mRef, bytes, block);
+	WriteNewFile(temp.mRef, inType, inCreator, inData, inSize);
 	ReplaceFile(inRef, temp.mRef);
 }
 

@@ -737,6 +737,28 @@ TEST_F(PrefsFileTest, AFailedWriteKeepsTheOldFile)
 	EXPECT_FALSE(Exists("Corvane Prefs.old"));
 }
 
+TEST_F(PrefsFileTest, AnyRewrittenFileGoesThroughATemporaryFile)
+{
+	ASSERT_TRUE(WriteWinFile(Path("report.txt"), Bytes(5000, 'o')));
+	StFileSysRef report(UFileSys::New(mRef, nullptr, SPStr("report.txt"), 0, nullptr));
+	CMyPrefs::WriteReplacing(report.mRef, 0x54455854, 0x74747874, "new\r\n", 5);
+	EXPECT_EQ((Bytes{'n', 'e', 'w', 13, 10}), ReadWinFile(Path("report.txt")));
+	CMyPrefs::WriteReplacing(report.mRef, 0x54455854, 0x74747874, nullptr, 0);
+	EXPECT_TRUE(Exists("report.txt"));
+	EXPECT_EQ(Bytes(), ReadWinFile(Path("report.txt")));
+
+	CMyPrefs::WriteReplacing(report.mRef, 0x54455854, 0x74747874, "kept", 4);
+	ASSERT_TRUE(::CreateDirectoryA(Path("report.txt.new").c_str(), nullptr));
+	EXPECT_THROW(CMyPrefs::WriteReplacing(report.mRef, 0x54455854, 0x74747874, "lost", 4), SError);
+	EXPECT_EQ((Bytes{'k', 'e', 'p', 't'}), ReadWinFile(Path("report.txt")));
+	::RemoveDirectoryA(Path("report.txt.new").c_str());
+
+	StFileSysRef nowhere(UFileSys::New(mRef, SPStr("missing"), SPStr("a.txt"), 0, nullptr));
+	EXPECT_THROW(CMyPrefs::WriteReplacing(nowhere.mRef, 0, 0, "x", 1), SError);
+	EXPECT_FALSE(Exists("missing"));
+	EXPECT_FALSE(Exists("report.txt.old"));
+}
+
 // A replace cut off after the old file stepped aside: the next read finds it again.
 TEST_F(PrefsFileTest, AnInterruptedReplaceIsRecovered)
 {
