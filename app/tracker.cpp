@@ -71,8 +71,11 @@ CMyTracker::~CMyTracker()
 
 void CMyTracker::RemoveAllTrackers()
 {
-	while (mTrackerList.GetItemCount())
-		UMemory::Dispose((TPtr)mTrackerList.RemoveItem(mTrackerList.GetItemCount()));
+	while (mTrackerList.GetItemCount()) {
+		SMyTrackerInfo *info = mTrackerList.RemoveItem(mTrackerList.GetItemCount());
+		UMemory::Clear(info->Pass, sizeof(info->Pass));	// no password left behind in freed memory
+		UMemory::Dispose((TPtr)info);
+	}
 }
 
 u32 CMyTracker::ReadPrefs(TFileSysRef inRef, u32 inOffset)
