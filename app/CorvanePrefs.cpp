@@ -18,7 +18,7 @@ enum : u32 {
 	kOffUserName = 344, kOffColors = 505, kOffFirewall = 561, kOffMoreOptions = 753, kOffFilesWindow = 754,
 	kOffNewsWindow = 755
 };
-enum : u32 { kSoundSize = 20, kColorInfoSize = 14, kTextFieldMax = 127, kUserNameFieldMax = 31 };
+enum : u32 { kColorInfoSize = 14, kTextFieldMax = 127, kUserNameFieldMax = 31 };
 enum : u16 { kDefaultFirewallPort = 1080 };
 const u32 kIconGuardKey = 0x5A3C96E1;	// mixed into the check word so a zeroed record does not pass
 
