@@ -2,9 +2,11 @@
 // The shell's windows: the Connect window, and minimal forms of the main, tasks, chat, user list, agreement,
 // about and wizard windows that the application creates and drives.
 #include "CListView.h"
+#include "CPictureView.h"
 #include "CPtrList.h"
 #include "CWindow.h"
 #include "CorvaneAccess.h"
+#include "CorvaneConnectWin.h"
 #include "CorvanePrefs.h"
 #include "CorvaneUsers.h"
 
@@ -20,57 +22,13 @@ class CMyTask;
 
 // Hits and commands of the shell's windows.
 enum : u32 {
-	kLoginHit_Connect = 1, kLoginHit_Cancel = 2, kLoginHit_Save = 3, kLoginHit_AddressChanged = 10,
-	kAgreementHit_Agree = 1, kAgreementHit_Disagree = 2,
+	kAgreementHit_Agree = 1, kAgreementHit_Disagree = 2, kWizardHit_Cancel = 1,
 	kCmd_ShowConnect = 1001, kCmd_Disconnect = 1002, kCmd_Options = 1003, kCmd_Chat = 1005, kCmd_Files = 1006,
 	kCmd_Quit = 1007, kCmd_News = 1008, kCmd_Tasks = 1009, kCmd_Users = 1010, kCmd_PrivateChat = 1011,
 	kCmd_StopTask = 1012, kCmd_About = 1013, kCmd_PrivateMsg = 1014, kCmd_UserListOpen = 1016,
 	kCmd_NewUser = 1020, kCmd_OpenUser = 1021, kCmd_GetClientInfo = 1025, kCmd_Servers = 1029,
 	kCmd_StartTask = 1031, kCmd_Broadcast = 1041, kCmd_NextBanner = 1043, kCmd_StatusLine = 1060,
 	kCmd_DisconnectUser = 1102
-};
-
-// What reaches the application from the Connect window: the address as its box allows, and the login and
-// password as the application holds them.
-enum : u32 { kLoginAddressMax = 255, kLoginNameMax = 31, kLoginPasswordMax = 31 };
-struct SMyLoginInfo {
-	u8 address[kLoginAddressMax + 1];	// length-prefixed
-	u8 login[kLoginNameMax + 1];
-	u8 password[kLoginPasswordMax + 1];
-};
-
-// The Connect window: a modal dialog with the address, login and password boxes, Connect, Cancel and Save....
-class CMyLoginWin : public CWindow {
-public:
-	CMyLoginWin();	// hidden, centred, Connect and Save disabled
-	~CMyLoginWin() override;
-
-	// Each non-empty length-prefixed text (null allowed) replaces its box's text; focus on the first empty box.
-	void SetInfo(const u8 *inAddress, const u8 *inLogin, const u8 *inPassword);
-	// Length-prefixed copies, bounded by SMyLoginInfo's sizes; a null destination is skipped.
-	void GetInfo(u8 *outAddress, u8 *outLogin, u8 *outPassword);
-	void GetInfo(SMyLoginInfo &outInfo);
-	void UpdateButtons();	// Connect and Save follow the address box being non-empty
-
-	// Runs the window modally from hidden until Connect (true, outInfo filled) or Cancel, Escape, quit, or the
-	// window's end (false). Each Save... calls inSave with the boxes' texts; the window stays open. Re-entry
-	// while one runs answers false at once.
-	typedef void (*TSaveProc)(void *inContext, const SMyLoginInfo &inInfo);
-	static bool Run(const u8 *inAddress, const u8 *inLogin, const u8 *inPassword, SMyLoginInfo &outInfo,
-		TSaveProc inSave, void *inContext);
-	static bool IsRunning();
-
-	struct {
-		CContainerView *container;
-		CTextView *addressText;
-		CTextView *nameText;
-		CPasswordTextView *passwordText;
-		CScrollerView *addressScr;
-		CScrollerView *nameScr;
-		CScrollerView *passwordScr;
-		CButtonView *connectBtn;
-		CButtonView *saveBtn;
-	} mViews;
 };
 
 // The base of the main and agreement windows: an image area, empty in this form.
@@ -159,6 +117,7 @@ public:
 	CMyTaskListView(CViewHandler *inHandler, const SRect &inBounds, CMyTasksWin *inWin);
 	~CMyTaskListView() override;
 	u32 GetItemCount() const override;
+	void Draw(TImage inImage, const SRect &inUpdate, u32 inDepth) override;
 	void ItemDraw(u32 inItem, TImage inImage, const SRect &inBounds, const SRect &inUpdate, u32 inOptions) override;
 	void ItemsRemoved(u32 inFirst, u32 inCount) override;
 	void SetItemSelect(u32 inItem, bool inSelect) override;
@@ -280,6 +239,13 @@ public:
 private:
 	void LayoutText();
 	bool *mAlive;
+};
+
+// A picture that reports a click (a hit of type 1) when the button is released.
+class CMyClickPicView : public CPictureView {
+public:
+	CMyClickPicView(CViewHandler *inHandler, const SRect &inBounds, s32 inPictureID);
+	void MouseUp(const SMouseMsgData &inMsg) override;
 };
 
 // A hidden window in the modal layer showing a picture (and, given one, a caption); a click sends a hit of type 1.
