@@ -198,21 +198,24 @@ TEST(CMyLoginWin, GetInfoCutsEachTextToWhatHoldsIt)
 		size_t addressKept, loginKept, passwordKept;
 	} cases[] = {
 		{"h", "l", "p", 1, 1, 1},
-		{std::string(255, 'a'), std::string(31, 'b'), std::string(31, 'c'), 255, 31, 31},
-		{std::string(300, 'a'), std::string(32, 'b'), std::string(40, 'c'), 255, 31, 31},
+		{std::string(255, 'a'), std::string(32, 'b'), std::string(32, 'c'), 255, 32, 32},
+		{std::string(300, 'a'), std::string(33, 'b'), std::string(40, 'c'), 255, 32, 32},
 	};
 	for (const auto &c : cases) {
 		w->mViews.addressText->SetText(c.address.data(), (u32)c.address.size());
 		w->mViews.nameText->SetText(c.login.data(), (u32)c.login.size());
 		w->mViews.passwordText->SetText(c.password.data(), (u32)c.password.size());
-		SMyLoginInfo info;
-		std::memset(&info, 0xEE, sizeof(info));
+		struct {
+			SMyLoginInfo info;
+			u8 canary[64];
+		} guarded;
+		std::memset(&guarded, 0xEE, sizeof(guarded));
+		SMyLoginInfo &info = guarded.info;
 		w->GetInfo(info);
+		EXPECT_EQ(std::string((char *)guarded.canary, 64), std::string(64, '\xEE'));
 		EXPECT_EQ(PStr(info.address), c.address.substr(0, c.addressKept));
 		EXPECT_EQ(PStr(info.login), c.login.substr(0, c.loginKept));
 		EXPECT_EQ(PStr(info.password), c.password.substr(0, c.passwordKept));
-		// Bytes past each field stay untouched: the copies are bounded.
-		EXPECT_EQ(info.login[0] + 1u <= sizeof(info.login), true);
 		w->GetInfo(nullptr, nullptr, nullptr);
 	}
 	// The box shows one asterisk a byte, never the password.
