@@ -1,4 +1,5 @@
 #include "CorvaneWindows.h"
+#include "GraphicsTest.h"
 #include "CApplication.h"
 #include "CButtonView.h"
 #include "CContainerView.h"
@@ -233,7 +234,12 @@ TEST(CMyLoginWin, TypingEnablesConnectAndReturnConnects)
 	SSaved saved;
 	CScript script(CancelModals);
 	script.Then([] { return IsFocused(FindWindow<CMyLoginWin>()); })
-		.Do([] { PostType(FindWindow<CMyLoginWin>(), "h"); })
+		.Do([] {
+			// Return with no address connects to nothing: the window stays.
+			CMyLoginWin *w = FindWindow<CMyLoginWin>();
+			PostKey(w, kKey_Return, 13);
+			PostType(w, "h");
+		})
 		.Then([] { return FindWindow<CMyLoginWin>()->mViews.connectBtn->IsEnabled(); })
 		.Do([] {
 			CMyLoginWin *w = FindWindow<CMyLoginWin>();
@@ -471,6 +477,45 @@ TEST(CMyTaskListView, RowsFollowTheirTasks)
 	delete w;
 }
 
+TEST(CMyTaskListView, ARowIsItsTextOverItsBar)
+{
+	App();
+	CMyTasksWin *w = new CMyTasksWin;
+	CMyTaskListView *list = w->mViews.list;
+	CMyTask *t = (CMyTask *)0x40;
+	list->AddTask(t, SP("Getting file list..."));
+	const s32 width = 250;
+	SRect cell(0, 0, width, 39);
+	// The bar's inside: {inner.left + 4, inner.top + 18, inner.right - 4, inner.top + 31}, less its 2-pixel frame.
+	const s32 barTop = 1 + 18, barLeft = 1 + 4, barRight = width - 1 - 4, barMid = barTop + 6;
+	auto draw = [&](TImage inImage) {
+		Clear(inImage, kWhite);
+		list->ItemDraw(1, inImage, cell, cell, 0);
+	};
+	struct {
+		u32 val, max;
+		bool finish;
+		bool leftFilled, rightFilled;
+	} cases[] = {{0, 0, false, false, false}, {1, 2, false, true, false}, {0, 0, true, true, true},
+		{5, 5, true, true, true}};
+	StImage empty(width, 39);
+	list->SetTaskProgress(t, 0, 0, nullptr);
+	draw(empty);
+	u32 unfilled = PixelAt(empty, barRight - 3, barMid);
+	for (const auto &c : cases) {
+		StImage image(width, 39);
+		list->SetTaskProgress(t, c.val, c.max, nullptr);
+		if (c.finish) list->ShowFinishedBar(t);
+		draw(image);
+		EXPECT_EQ(PixelAt(image, barLeft + 3, barMid) != unfilled, c.leftFilled) << c.val << "/" << c.max;
+		EXPECT_EQ(PixelAt(image, barRight - 3, barMid) != unfilled, c.rightFilled) << c.val << "/" << c.max;
+		// The black line on the cell's last pixel row separates the rows.
+		EXPECT_EQ(PixelAt(image, width / 2, 38), kBlack);
+		EXPECT_EQ(PixelAt(image, width / 2, 37) == kBlack, false);
+	}
+	delete w;
+}
+
 TEST(CMyTasksWin, ButtonsFollowTheSelectedTask)
 {
 	App();
@@ -640,6 +685,11 @@ TEST(CMyNewToolbarWin, TheStatusLineCountsUsersAndTasks)
 		EXPECT_EQ(HandleText(line->mText), c.text);
 		EXPECT_EQ(HandleText(line->mAltText), c.state.firstTaskDesc ? PStr(c.state.firstTaskDesc) : "");
 	}
+	// A long name is cut where the 255-byte text ends, never written past it.
+	SP longName(std::string(250, 'x'));
+	w->UpdateInfoBar({true, longName, 2, 1, 1, desc});
+	std::string text = HandleText(line->mText);
+	EXPECT_EQ(text, "Connected to: " + std::string(255 - 14, 'x'));
 	// A click shows the task, a second one the status again.
 	line->ShowAltText();
 	EXPECT_TRUE(line->IsShowingAltText());
