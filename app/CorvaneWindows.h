@@ -32,10 +32,11 @@ enum : u32 {
 };
 
 // The base of the main and agreement windows: an image area, empty in this form.
+// Stand-in until the toolbar, banner and agreement windows are built.
 class CMyBannerWin : public CWindow {
 public:
 	CMyBannerWin(const SRect &inBounds, u16 inLayer, u16 inOptions = 0);
-	// Stand-in until the banner decoding is built: no image is shown.
+	// No image is shown yet.
 	bool SetImage(THdl inImage, u32 inType, const u8 *inLink, const u8 *inTooltip, u8 inResolveLevel, u16 inMargin);
 	void ClearViews();
 
@@ -78,10 +79,11 @@ struct SMyInfoBarState {
 };
 
 // The main window "Corvane Connect": a row of icon buttons and the status line.
+// Stand-in until the toolbar, banner and agreement windows are built.
 class CMyNewToolbarWin : public CMyBannerWin {
 public:
 	CMyNewToolbarWin();	// hidden; News and Files disabled; Broadcast, New User and Open User hidden
-	// Stand-in until the banners are built: answers false and changes nothing.
+	// Answers false and changes nothing: no banner yet.
 	bool SetImageHdl(THdl inImage, u32 inType, const u8 *inLink, const u8 *inTooltip, u8 inResolveLevel);
 	void SetViewsPosition();
 	void SetIconButton(CView *inButton, s32 &ioLeft, s32 inTop);
@@ -112,6 +114,7 @@ struct SMyTaskNameInfo {
 class CMyTasksWin;
 
 // The list of tasks: a row per titled task, its text over a progress bar.
+// Stand-in until the tasks window is built.
 class CMyTaskListView : public CListView {
 public:
 	CMyTaskListView(CViewHandler *inHandler, const SRect &inBounds, CMyTasksWin *inWin);
@@ -156,6 +159,7 @@ public:
 };
 
 // The public chat window: transcript over entry.
+// Stand-in until the chat is built.
 class CMyOldChatWin : public CWindow {
 public:
 	CMyOldChatWin();	// hidden, titled "Chat"
@@ -179,6 +183,7 @@ struct SMyUserListItem {
 };
 
 // The online users: the decoded 300 records in server order, drawn by name.
+// Stand-in until the user list is built.
 class CMyUserListView : public CListView {
 public:
 	CMyUserListView(CViewHandler *inHandler, const SRect &inBounds);
@@ -216,11 +221,12 @@ public:
 };
 
 // The agreement: a modal window with the server's text, Agree (1) and Disagree (2).
+// Stand-in until the toolbar, banner and agreement windows are built.
 class CMyAgreementWin : public CMyBannerWin {
 public:
 	CMyAgreementWin();	// hidden, titled "Agreement"
 	~CMyAgreementWin() override;
-	// Stand-in until the banner decoding is built: answers false.
+	// Answers false: no image yet.
 	bool SetImageHdl(THdl inImage, u32 inType, const u8 *inLink, const u8 *inTooltip, u8 inResolveLevel);
 	void SetTextHdl(THdl inText);	// the window takes the handle
 
@@ -253,7 +259,8 @@ CWindow *MakeClickPicWin(const SRect &inBounds, s32 inPictureID, const u8 *inCap
 // The about box: picture 130 with the version text, 216 x 333, centred.
 CWindow *MakeAboutWin(const u8 *inVersion);
 
-// The first-run wizard. Stand-in until the wizard's panes are built: its titled window, ended by Cancel.
+// The first-run wizard: its titled window, ended by Cancel.
+// Stand-in until the options window and first-run wizard are built.
 class CMyWizardWin : public CWindow {
 public:
 	CMyWizardWin();	// hidden, titled "Welcome to Corvane!"

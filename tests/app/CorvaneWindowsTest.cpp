@@ -664,6 +664,36 @@ TEST(CMyNewToolbarWin, PrivilegesShowTheButtons)
 	delete w;
 }
 
+TEST(CMyUserListWin, PrivilegesEnableTheButtons)
+{
+	App();
+	CMyUserListWin *w = new CMyUserListWin;
+	auto state = [w] {
+		std::string s;
+		for (CView *b : {(CView *)w->mViews.chatBtn, (CView *)w->mViews.msgBtn, (CView *)w->mViews.infoBtn,
+				 (CView *)w->mViews.discBtn})
+			s += !b->IsVisible() ? '-' : b->IsEnabled() ? 'E' : 'd';
+		return s;
+	};
+	EXPECT_EQ(state(), "dddd");	// made disabled, Disconnect shown
+	struct {
+		SMyUserAccess access;
+		std::string want;	// chat, message, info, disconnect
+	} cases[] = {
+		{Access({}), "dEd-"},
+		{Access({kPriv_SendChat}), "EEd-"},
+		{Access({kPriv_ReadChat, kPriv_GetUserInfo}), "EEE-"},
+		{Access({kPriv_DisconnectUsers}), "dEdE"},
+	};
+	for (const auto &c : cases) {
+		w->SetAccess(c.access);
+		EXPECT_EQ(state(), c.want);
+		w->DisableIcons();
+		EXPECT_EQ(state(), "dddd");
+	}
+	delete w;
+}
+
 TEST(CMyNewToolbarWin, TheStatusLineCountsUsersAndTasks)
 {
 	App();
