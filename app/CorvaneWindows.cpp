@@ -604,9 +604,15 @@ bool CMyUserListView::UpdateUser(u16 inID, s16 inIcon, u16 inFlags, const void *
 		SMyUserListItem *old = mUserList.GetItem(i);
 		if (old->id != inID) continue;
 		SMyUserListItem *item = NewUserItem(inID, inIcon, inFlags, inName, inSize);
+		// Insert before removing: a failure leaves the old item listed and nothing leaked.
+		try {
+			mUserList.InsertItem(i, item);
+		} catch (...) {
+			UMemory::Dispose((TPtr)item);
+			throw;
+		}
+		mUserList.RemoveItem(i + 1);
 		if (outOldName) CopyName(old->name, outOldName, 31);
-		mUserList.RemoveItem(i);
-		mUserList.InsertItem(i, item);
 		UMemory::Dispose((TPtr)old);
 		RefreshItem(i);
 		return true;
