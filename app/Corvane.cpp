@@ -12,6 +12,7 @@
 #include "UExternalApp.h"
 #include "UFileSys.h"
 #include "UKeyboard.h"
+#include "UMouse.h"
 #include "UMemory.h"
 #include "UOperatingSystem.h"
 #include "URez.h"
@@ -80,7 +81,7 @@ void _ParseServerAddress(const u8 *inText, u8 *outHost, u16 &outPort)
 
 // The 27 shortcuts, tried in order; the first match wins.
 static const SKeyCmd kKeyCommands[] = {
-	{1003, kKeyCmd_KeyCode | 0xB0, kKeyCmd_KeyCode | kMod_Control},
+	{1003, 0xB0, kKeyCmd_KeyCode | kMod_Control},
 	{1011, 0xB3, kKeyCmd_KeyCode | kMod_Control},
 	{1014, 0xB8, kKeyCmd_KeyCode | kMod_Control},
 	{1001, 0xB0, kKeyCmd_KeyCode},
@@ -169,6 +170,8 @@ CMyApplication::~CMyApplication()
 	UMemory::Dispose(mStartupPath);
 	UTransact::Dispose(mTpt);
 	delete mTracker;
+	// Nothing posted to the object may run after it.
+	UApplication::FlushMessages(MessageHandler, this, nullptr);
 }
 
 void CMyApplication::PostAppMessage(u32 inMsg, const void *inData, u32 inSize, s16 inPriority)
@@ -200,26 +203,57 @@ void CMyApplication::StartUp()
 	if (!UExternalApp::IsRegisteredAssociation(kPartialFile))
 		UExternalApp::RegisterAssociation(kPartialFile, PSTR("\x14" "Corvane Partial File"));
 	mTracker = new CMyTracker;
+	SMyPrefs prefs;
+	ReadPrefs(&prefs);
 	CMsgWin::InstallErrorDisplay();
-	MakePermanentWindows();
+	MakePermanentWindows(prefs);
 	if (mSoundDisabled) ShowMessageBox(msgBox_NoSound, nullptr);
 	PostAppMessage(msg_ShowAbout);
 	UTimer::Start(mAboutTimer, kAboutSplashTime, 0);
 }
 
-void CMyApplication::MakePermanentWindows()
+static bool IsEmptyRect(const SRect &inRect)
 {
+	return !(inRect.left < inRect.right && inRect.top < inRect.bottom);
+}
+
+// A stored place is kept on screen; without one the window goes where its kind puts it.
+static void PlaceWindow(CWindow *inWindow, const SRect &inStored, u16 inDefaultKind, bool inMoveOnly)
+{
+	if (IsEmptyRect(inStored)) {
+		inWindow->SetAutoBounds(inDefaultKind, 4);
+		return;
+	}
+	if (inMoveOnly) inWindow->SetLocation(SPoint{inStored.left, inStored.top});
+	else inWindow->SetBounds(inStored);
+	inWindow->SetAutoBounds(1, 4);
+}
+
+void CMyApplication::MakePermanentWindows(const SMyPrefs &inPrefs)
+{
+	UMouse::SetImage(4);
 	mToolsWin = new CMyNewToolbarWin;
 	UWindow::SetMainWindow(mToolsWin->mWindow);
-	mToolsWin->SetAutoBounds(8, 4);
+	PlaceWindow(mToolsWin, inPrefs.winRect[kWinRect_toolbar], 8, true);
 	UWindow::SetVisible(mToolsWin->mWindow, 1);
+	mToolsWin->MakeKeepOnScreenWin();
 	mTasksWin = new CMyTasksWin;
-	mTasksWin->SetAutoBounds(9, 4);
+	PlaceWindow(mTasksWin, inPrefs.winRect[kWinRect_tasks], 9, false);
+	_SetWinIcon(mTasksWin->mWindow, 416);
+	if (inPrefs.winVis & kWinVis_tasks) UWindow::SetVisible(mTasksWin->mWindow, 1);
 	mChatWin = new CMyOldChatWin;
-	mChatWin->SetAutoBounds(6, 4);
+	PlaceWindow(mChatWin, inPrefs.winRect[kWinRect_chat], 6, false);
+	_SetWinIcon(mChatWin->mWindow, 238);
+	if (inPrefs.winVis & kWinVis_chat) UWindow::SetVisible(mChatWin->mWindow, 1);
 	mConnectedUsersWin = new CMyUserListWin;
-	mConnectedUsersWin->SetAutoBounds(2, 4);
+	PlaceWindow(mConnectedUsersWin, inPrefs.winRect[kWinRect_connectedUsers], 2, false);
+	_SetWinIcon(mConnectedUsersWin->mWindow, 237);
+	if (inPrefs.winVis & kWinVis_connectedUsers) UWindow::SetVisible(mConnectedUsersWin->mWindow, 1);
 	ShowNotConnected();
+	UMouse::SetImage(0);
+	if (mOptions.bMagneticWindows)
+		UWindow::EnableSnapWindows(true, mOptions.SoundPrefs.magneticWindows & 1 ? 137 : 0,
+			mOptions.SoundPrefs.magneticWindows & 1 ? 138 : 0);
 }
 
 void CMyApplication::UserQuit()

@@ -84,6 +84,7 @@ public:
 
 	void StartUp();
 	void LoadRezFile();
+	void MakePermanentWindows(const SMyPrefs &inPrefs);	// the main, tasks, chat and user list windows
 
 	// Tasks.
 	void AddTask(CMyTask *inTask, const u8 *inText);
@@ -127,7 +128,9 @@ public:
 	bool HasGeneralPriv(u32 inBit) const;
 	bool HasFolderPriv(u32 inBit) const;
 	bool HasBundlePriv(u32 inBit) const;
-	void DisplayStandardMessage(const u8 *inTitle, const u8 *inText, s32 inIconID, s32 inSoundID);
+	// Both show a modal box; virtual so that a test can watch them instead.
+	virtual void DisplayStandardMessage(const u8 *inTitle, const u8 *inText, s32 inIconID, s32 inSoundID);
+	virtual void ShowMessageBox(s32 inID, const u8 *inText);	// inText: the box's placeholder, or nil
 	void DoAbout();
 	void DoShowPublicFiles();
 	void DoShowNewsWin();
@@ -237,7 +240,8 @@ protected:
 	void HandleMessage(void *inObject, u32 inMsg, const void *inData, u32 inDataSize) override;
 
 private:
-	void MakePermanentWindows();
+	void GatherPrefsState(SMyPrefsState &outState) const;
+	void ScatterPrefsState(const SMyPrefsState &inState);
 	void ProcessPendingAgreement();
 	void TakeAgreement(TFieldData inFields);
 	void EndAgreement();
@@ -245,7 +249,6 @@ private:
 	void DeleteSessionWindows();
 	void DispatchTransaction(u16 inType, TFieldData inFields);
 	void RouteCommand(u32 inCmd, CWindow *inWindow, u16 inMods, const SHitMsgData *inHit);
-	void ShowMessageBox(s32 inID, const u8 *inText);
 	void ShowPermanentWindow(CWindow *inWindow);
 	void DoInviteDrop(const SHitMsgData &inHit);
 

@@ -12,6 +12,8 @@
 #include "UText.h"
 #include "UTransact.h"
 #include "UWindow.h"
+#include "USound.h"
+#include "UTooltip.h"
 #include "tracker.h"
 
 #define PSTR(s) ((const u8 *)(s))
@@ -350,6 +352,68 @@ void CMyApplication::DoGoCorvaneURL(const void *inData, u32 inSize)
 	DoShowConnect(address, nullptr, nullptr, false);
 }
 
-// Stand-in until the preferences are merged.
-void CMyApplication::ReadPrefs(SMyPrefs *) {}
-void CMyApplication::WritePrefs() {}
+void CMyApplication::GatherPrefsState(SMyPrefsState &outState) const
+{
+	UMemory::Clear(&outState, sizeof(outState));
+	outState.totalBytesUploaded = mTotalBytesUploaded;
+	outState.totalBytesDownloaded = mTotalBytesDownloaded;
+	outState.totalSecsOnline = mTotalSecsOnline;
+	outState.totalChatBytes = mTotalChatBytes;
+	_CopyPString(outState.userName, mUserName, kMaxNameText);
+	outState.iconID = mIconID;
+	_CopyPString(outState.firewallName, mFirewallAddress.name, 255);
+	outState.firewallPort = mFirewallAddress.port;
+	outState.options = mOptions;
+}
+
+void CMyApplication::ScatterPrefsState(const SMyPrefsState &inState)
+{
+	mTotalBytesUploaded = inState.totalBytesUploaded;
+	mTotalBytesDownloaded = inState.totalBytesDownloaded;
+	mTotalSecsOnline = inState.totalSecsOnline;
+	mTotalChatBytes = inState.totalChatBytes;
+	_CopyPString(mUserName, inState.userName, kMaxNameText);
+	mIconID = inState.iconID;
+	_CopyPString(mFirewallAddress.name, inState.firewallName, 255);
+	mFirewallAddress.port = inState.firewallPort;
+	mOptions = inState.options;
+}
+
+void CMyApplication::ReadPrefs(SMyPrefs *outRecord)
+{
+	SMyPrefsState state;
+	GatherPrefsState(state);
+	SMyPrefs record;
+	bool ok;
+	{
+		StFileSysRef ref(CMyPrefs::NewPrefsRef());
+		ok = CMyPrefs::Read(ref.mRef, mTracker, state, record);
+	}
+	ScatterPrefsState(state);
+	if (!mSoundDisabled) USound::SetCanPlay(mOptions.SoundPrefs.playSounds);
+	UTooltip::SetEnable(mOptions.bShowTooltips);
+	if (!ok) PostAppMessage(msg_FirstRunWizard, nullptr, 0, -20);
+	if (outRecord) *outRecord = record;
+}
+
+static void StoreWindow(SMyPrefs &ioRecord, CWindow *inWindow, u32 inRect, u16 inVisBit)
+{
+	if (!inWindow) return;
+	UWindow::GetBounds(inWindow->mWindow, ioRecord.winRect[inRect]);
+	if (UWindow::IsVisible(inWindow->mWindow)) ioRecord.winVis |= inVisBit;
+}
+
+void CMyApplication::WritePrefs()
+{
+	SMyPrefs record;
+	UMemory::Clear(&record, sizeof(record));
+	StoreWindow(record, mToolsWin, kWinRect_toolbar, kWinVis_toolbar);
+	StoreWindow(record, mTasksWin, kWinRect_tasks, kWinVis_tasks);
+	StoreWindow(record, mChatWin, kWinRect_chat, kWinVis_chat);
+	StoreWindow(record, mConnectedUsersWin, kWinRect_connectedUsers, kWinVis_connectedUsers);
+	if (!mSoundDisabled) mOptions.SoundPrefs.playSounds = USound::IsCanPlay();
+	SMyPrefsState state;
+	GatherPrefsState(state);
+	StFileSysRef ref(CMyPrefs::NewPrefsRef());
+	CMyPrefs::Write(ref.mRef, mTracker, state, record);
+}

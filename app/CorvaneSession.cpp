@@ -248,7 +248,7 @@ void CMyApplication::DoConnect(const u8 *inAddress, const u8 *inServerName, cons
 	u8 host[kMaxHostText + 1];
 	u16 port;
 	_ParseServerAddress(inAddress, host, port);
-	mBasePortNum = port ? port : kDefaultBasePort;
+	mBasePortNum = port ? port : (u32)kDefaultBasePort;
 	mAddress.type = addressType_InternetName;
 	mAddress.port = (u16)(mBasePortNum + (mOptions.bUseHttp ? 2 : 0));
 	_CopyPString(mAddress.name, host, kMaxHostText);

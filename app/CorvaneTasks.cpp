@@ -138,7 +138,7 @@ u32 CMyConnectTask::GetShortDesc(u8 *outText, u32 inMaxSize)
 	return FormatShortDesc(outText, inMaxSize, "Connecting to %#s...", gApp->mServerName);
 }
 
-CMyLoginTask::CMyLoginTask(const u8 *inLogin, const u8 *inPassword) : CMyTransactTask(PSTR("\x0C" "Logging in..."))
+CMyLoginTask::CMyLoginTask(const u8 *inLogin, const u8 *inPassword) : CMyTransactTask(PSTR("\x0D" "Logging in..."))
 {
 	u8 text[256];
 	InvertLoginText(inLogin, text, sizeof(text));
@@ -180,7 +180,7 @@ void CMyLoginTask::LoggedInToOldServer()
 
 void CMyLoginTask::LoggedInToNewServer()
 {
-	CMyDummyTask *wait = new CMyDummyTask(PSTR("\x13" "Loading Agreement..."), true);
+	CMyDummyTask *wait = new CMyDummyTask(PSTR("\x14" "Loading Agreement..."), true);
 	gApp->SetTaskProgress(wait, 1, 2, nullptr);
 	gApp->mCommunityBannerID = UFieldData::GetFieldSize(mFieldData, 161) ? (u32)UFieldData::GetInteger(mFieldData, 161) : 0;
 	if (gApp->mCommunityBannerID) {
@@ -198,7 +198,7 @@ u32 CMyLoginTask::GetShortDesc(u8 *outText, u32 inMaxSize)
 	return FormatShortDesc(outText, inMaxSize, "Logging in to: %#s", gApp->mServerName);
 }
 
-CMyAgreedTask::CMyAgreedTask() : CMyTransactTask(PSTR("\x0C" "Logging in..."))
+CMyAgreedTask::CMyAgreedTask() : CMyTransactTask(PSTR("\x0D" "Logging in..."))
 {
 	if (gApp->mServerVers < kFirstAgreementVersion) {
 		Finish();
