@@ -162,6 +162,7 @@ void CMyApplication::KillTasksAndDisconnect()
 		mTpt = nullptr;
 	}
 	mSessionSerial++;
+	mDisconnectMsgPosted = false;
 	UMemory::Dispose(mPendingAgreement);
 	mPendingAgreement = nullptr;
 	if (mCommunityBannerID) {
@@ -256,7 +257,6 @@ void CMyApplication::DoConnect(const u8 *inAddress, const u8 *inServerName, cons
 	if (inServerName && inServerName[0]) _CopyPString(display, inServerName, kMaxServerNameText);
 	else _CopyPString(display, host, kMaxServerNameText);
 	DisplayServerName(display);
-	mDisconnectMsgPosted = false;
 	new CMyConnectTask;
 	mServerVers = 0;
 	if (mChatWin) mChatWin->ClearText();
@@ -269,6 +269,7 @@ void CMyApplication::MakeTransactor()
 	UTransact::SetMessageHandler(mTpt, MessageHandler, this);
 	UTransact::SetVersion(mTpt, 0x4352564E, 2);	// 'CRVN'
 	mSessionSerial++;
+	mDisconnectMsgPosted = false;
 }
 
 void CMyApplication::DisposeTransactor()
