@@ -2,7 +2,7 @@
 #include "CMsgWin.h"
 #include "CView.h"
 #include "CWindow.h"
-#include "CorvaneStandIns.h"
+#include "CorvaneWindows.h"
 #include "CorvaneTasks.h"
 #include "CorvaneUsers.h"
 #include "MsgBox.h"
@@ -128,7 +128,7 @@ CMyApplication::CMyApplication()
 	  mIsAppBanner(false), mBannerStartTime(0), mAboutWin(nullptr), mAboutTimer(nullptr), mOldNewsWin(nullptr),
 	  mChatWin(nullptr), mTasksWin(nullptr), mToolsWin(nullptr), mConnectedUsersWin(nullptr), mTracker(nullptr),
 	  mNZHist(nullptr), mSessionSerial(0), mPendingAgreement(nullptr), mAgreementWin(nullptr), mModalDepth(0),
-	  mHasQuit(false), mDisconnectMsgPosted(false), mQuitTimer(nullptr)
+	  mHasQuit(false), mWizardPending(false), mDisconnectMsgPosted(false), mQuitTimer(nullptr)
 {
 	UMemory::Clear(&mAddress, sizeof(mAddress));
 	UMemory::Clear(&mFirewallAddress, sizeof(mFirewallAddress));
@@ -229,8 +229,17 @@ static void PlaceWindow(CWindow *inWindow, const SRect &inStored, u16 inDefaultK
 	inWindow->SetAutoBounds(1, 4);
 }
 
+// The tasks window's buttons for the selected task: any unfinished one can be killed but a plain waiting row.
+static u32 TaskButtons(CMyTask *inTask)
+{
+	if (!inTask || inTask->mIsFinished) return 0;
+	CMyDummyTask *dummy = dynamic_cast<CMyDummyTask *>(inTask);
+	return dummy && !dummy->IsLoginTask() ? 0 : (u32)kTaskButton_Kill;
+}
+
 void CMyApplication::MakePermanentWindows(const SMyPrefs &inPrefs)
 {
+	CMyTasksWin::sTaskButtonsProc = TaskButtons;
 	UMouse::SetImage(4);
 	mToolsWin = new CMyNewToolbarWin;
 	UWindow::SetMainWindow(mToolsWin->mWindow);

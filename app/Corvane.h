@@ -85,6 +85,7 @@ public:
 	void StartUp();
 	void LoadRezFile();
 	void MakePermanentWindows(const SMyPrefs &inPrefs);	// the main, tasks, chat and user list windows
+	void RunPendingWizard();
 
 	// Tasks.
 	void AddTask(CMyTask *inTask, const u8 *inText);
@@ -234,6 +235,7 @@ public:
 	CWindow *mAgreementWin;
 	u8 mModalDepth;	// Connect window, agreement or splash running
 	bool mHasQuit;
+	bool mWizardPending;	// the first-run wizard waits for the modal windows before it
 	bool mDisconnectMsgPosted;	// this session's server said goodbye with a text: one box, not two
 
 protected:
@@ -244,8 +246,8 @@ private:
 	void ScatterPrefsState(const SMyPrefsState &inState);
 	void ProcessPendingAgreement();
 	void TakeAgreement(TFieldData inFields);
-	void EndAgreement();
 	void ClearAgreementImage();
+	void UpdateInfoBar();
 	void DeleteSessionWindows();
 	void DispatchTransaction(u16 inType, TFieldData inFields);
 	void RouteCommand(u32 inCmd, CWindow *inWindow, u16 inMods, const SHitMsgData *inHit);

@@ -1,7 +1,8 @@
 // The application's messages, commands, shortcuts and menus, and the permanent windows' show commands.
 #include "Corvane.h"
+#include "CIconButtonView.h"
 #include "CView.h"
-#include "CorvaneStandIns.h"
+#include "CorvaneWindows.h"
 #include "CorvaneTasks.h"
 #include "UApplication.h"
 #include "UDateTime.h"
@@ -86,9 +87,12 @@ void CMyApplication::HandleMessage(void *inObject, u32 inMsg, const void *inData
 		case msg_Disagreed:
 			DoDisconnect();
 			break;
-		case msg_RefreshTracker:
 		case msg_FirstRunWizard:
-			break;	// Stand-in until the server browser and the wizard are built.
+			mWizardPending = true;
+			RunPendingWizard();
+			break;
+		case msg_RefreshTracker:
+			break;	// Stand-in until the server browser is built.
 		default:
 			CApplication::HandleMessage(inObject, inMsg, inData, inDataSize);
 			break;
@@ -276,29 +280,37 @@ void CMyApplication::DisplayServerName(const u8 *inName)
 	SetTitleWithName(mTasksWin, nullptr, PSTR("\x05" "Tasks"), nullptr);
 }
 
+// Disconnect shown or hidden, News and Files enabled or not, Broadcast, New User and Open User shown or hidden.
+static void SetSessionButtons(CMyNewToolbarWin *inWin, bool inDisconnect, bool inNewsFiles, bool inAccounts)
+{
+	if (!inWin) return;
+	inWin->mViews.disconnectBtn->SetVisible(inDisconnect);
+	inWin->mViews.newsBtn->SetEnable(inNewsFiles);
+	inWin->mViews.filesBtn->SetEnable(inNewsFiles);
+	inWin->mViews.broadcastBtn->SetVisible(inAccounts);
+	inWin->mViews.newUserBtn->SetVisible(inAccounts);
+	inWin->mViews.openUserBtn->SetVisible(inAccounts);
+}
+
 void CMyApplication::ShowNotConnected()
 {
 	if (mConnectedUsersWin) mConnectedUsersWin->DisableIcons();
-	if (mToolsWin) {
-		mToolsWin->SetAccess();
-		mToolsWin->mDisconnectShown = mToolsWin->mNewsFilesEnabled = mToolsWin->mAdminShown = false;
-	}
+	if (mToolsWin) mToolsWin->SetAccess(mMyAccess, mBannerTasks);
+	SetSessionButtons(mToolsWin, false, false, false);
 	DisplayServerName(nullptr);
 }
 
 void CMyApplication::ShowConnecting()
 {
-	if (!mToolsWin) return;
-	mToolsWin->mDisconnectShown = true;
-	mToolsWin->mNewsFilesEnabled = mToolsWin->mAdminShown = false;
-	mToolsWin->SetStatusText(PSTR("\x0D" "Connecting..."));
+	SetSessionButtons(mToolsWin, true, false, false);
+	if (mToolsWin) mToolsWin->SetStatusText(PSTR("\x0D" "Connecting..."));
 }
 
 void CMyApplication::ShowConnected()
 {
-	if (mServerVers < kFirstAgreementVersion && mConnectedUsersWin) mConnectedUsersWin->SetAccess();
+	if (mServerVers < kFirstAgreementVersion && mConnectedUsersWin) mConnectedUsersWin->SetAccess(mMyAccess);
+	SetSessionButtons(mToolsWin, true, true, true);
 	if (mToolsWin) {
-		mToolsWin->mDisconnectShown = mToolsWin->mNewsFilesEnabled = mToolsWin->mAdminShown = true;
 		u8 status[128];
 		status[0] = (u8)UText::Format(status + 1, 127, "Connected to %#s", mServerName);
 		mToolsWin->SetStatusText(status);
@@ -313,32 +325,74 @@ void CMyApplication::ProcessStartupPath()
 	ClearStartupInfo();
 }
 
-// Stand-in until the about window is merged: the splash is a plain window ended by a click or the timer.
 void CMyApplication::DoAbout()
 {
 	static bool sInAbout = false;
-	if (sInAbout || mHasQuit) return;
+	if (sInAbout || mHasQuit || UApplication::IsQuitting()) return;
 	sInAbout = true;
-	static const SRect kAboutBounds = {0, 0, 216, 333};
-	CWindow *win = new CWindow(kAboutBounds, 4);
-	u8 title[64];
-	title[0] = (u8)UText::Format(title + 1, 63, "%s", kVersion);
-	UWindow::SetTitle(win->mWindow, title);
-	win->SetAutoBounds(2, 4);
-	UWindow::SetVisible(win->mWindow, 1);
-	mAboutWin = win;
-	mModalDepth++;
-	bool alive = win->ProcessModal();
-	mModalDepth--;
-	mAboutWin = nullptr;
-	if (alive) delete win;
+	u8 version[64];
+	version[0] = (u8)UText::Format(version + 1, 63, "%s", kVersion);
+	CWindow *win = nullptr;
+	try {
+		win = MakeAboutWin(version);
+		UWindow::SetVisible(win->mWindow, 1);
+		mAboutWin = win;
+		mModalDepth++;
+		bool alive = win->ProcessModal();
+		mModalDepth--;
+		mAboutWin = nullptr;
+		if (alive) delete win;
+	} catch (...) {
+		if (mAboutWin) {
+			mAboutWin = nullptr;
+			mModalDepth--;
+		}
+		sInAbout = false;
+		throw;
+	}
 	sInAbout = false;
+	RunPendingWizard();
 }
 
-// Stand-in until the Connect window is merged: no window opens.
-void CMyApplication::DoShowConnect(const u8 *, const u8 *, const u8 *, bool)
+// The wizard waits for the splash and any other modal window: it never opens inside their loops.
+void CMyApplication::RunPendingWizard()
 {
-	if (mHasQuit || mModalDepth) return;	// no Connect window inside another modal loop, none after quit
+	if (!mWizardPending || mModalDepth || mHasQuit || UApplication::IsQuitting()) return;
+	mWizardPending = false;
+	CMyWizardWin *win = new CMyWizardWin;
+	mModalDepth++;
+	bool alive = true;
+	try {
+		win->Process(&alive);
+	} catch (...) {
+		mModalDepth--;
+		if (alive) delete win;
+		throw;
+	}
+	mModalDepth--;
+	if (alive) delete win;
+}
+
+// Stand-in until bookmarks are built: Save... keeps nothing.
+static void SaveBookmark(void *, const SMyLoginInfo &) {}
+
+void CMyApplication::DoShowConnect(const u8 *inAddress, const u8 *inLogin, const u8 *inPassword, bool inKeepStartupPath)
+{
+	if (mHasQuit || mModalDepth || UApplication::IsQuitting()) return;	// not inside another modal loop, nor after quit
+	SMyLoginInfo info;
+	mModalDepth++;
+	bool connect;
+	try {
+		connect = CMyLoginWin::Run(inAddress, inLogin, inPassword, info, SaveBookmark, this);
+	} catch (...) {
+		mModalDepth--;
+		UMemory::Clear(&info, sizeof(info));
+		throw;
+	}
+	mModalDepth--;
+	if (connect && !mHasQuit && !UApplication::IsQuitting())
+		DoConnect(info.address, nullptr, info.login, info.password, inKeepStartupPath);
+	UMemory::Clear(&info, sizeof(info));
 }
 
 // A corvane: URL connects only through the Connect window, prefilled, so the user confirms it.

@@ -1,6 +1,6 @@
 // The application's task list and its session: connecting, logging in, the agreement, server transactions.
 #include "Corvane.h"
-#include "CorvaneStandIns.h"
+#include "CorvaneWindows.h"
 #include "CorvaneTasks.h"
 #include "UApplication.h"
 #include "UDateTime.h"
@@ -82,7 +82,7 @@ void CMyApplication::ProcessTasks()
 	CMyTaskListView *view = TaskView();
 	u32 rows = view ? view->GetItemCount() : 0;
 	mActiveTaskCount = (u16)(rows > mQueuedTaskCount ? rows - mQueuedTaskCount : 0);
-	if (mToolsWin) mToolsWin->UpdateInfoBar();
+	UpdateInfoBar();
 }
 
 void CMyApplication::KillFinishedTasks()
@@ -174,7 +174,7 @@ void CMyApplication::KillTasksAndDisconnect()
 	ClearAgreementImage();
 	if (!mIsAppBanner) mBannerStartTime = 0;
 	ShowNotConnected();
-	if (mConnectedUsersWin) mConnectedUsersWin->DeleteAll();
+	if (mConnectedUsersWin) mConnectedUsersWin->mViews.list->DeleteAll();
 	DeleteSessionWindows();
 	if (mConnectStartSecs) {
 		mTotalSecsOnline += UDateTime::GetSeconds() - mConnectStartSecs;
@@ -186,7 +186,6 @@ void CMyApplication::KillTasksAndDisconnect()
 	ForgetPassword();
 	UMemory::Clear(&mAddress, sizeof(mAddress));
 	CMyAccess::ClearAll(mMyAccess);
-	EndAgreement();
 }
 
 // Stand-in until the file, news and user information windows are built: there are none to delete.
@@ -367,6 +366,17 @@ void CMyApplication::TakeAgreement(TFieldData inFields)
 	PostAppMessage(msg_ShowAgreement);
 }
 
+// The agreement runs while its own session lives: a new session's connected flag does not keep it up.
+struct SAgreementWatch {
+	CMyApplication *app;
+	u32 serial;
+	static bool SessionLives(void *inContext)
+	{
+		SAgreementWatch *w = (SAgreementWatch *)inContext;
+		return w->app->mIsConnected && w->app->mSessionSerial == w->serial && !w->app->mHasQuit;
+	}
+};
+
 void CMyApplication::DoShowAgreement()
 {
 	if (!mIsConnected || mAgreementWin || mHasQuit) return;
@@ -377,6 +387,7 @@ void CMyApplication::DoShowAgreement()
 	}
 	CMyAgreementWin *win = new CMyAgreementWin;
 	u32 serial = mSessionSerial;
+	bool alive = true;	// cleared when the window goes while it runs
 	try {
 		bool shown = mAgreementImage && win->SetImageHdl(mAgreementImage, mAgreementImageType, mAgreementImageURL,
 			mAgreementImageComment, mAgreementResolveLevel);
@@ -390,44 +401,27 @@ void CMyApplication::DoShowAgreement()
 		}
 		mAgreementWin = win;
 		mModalDepth++;
-		UWindow::SetVisible(win->mWindow, 1);
-		u32 answer = 0;
-		while (!answer) {
-			if (!win->ProcessModal()) {
-				win = nullptr;
-				break;
-			}
-			if (serial != mSessionSerial || !mIsConnected || UApplication::IsQuitting()) break;
-			SHitMsgData hit;
-			while (!answer && win->GetHit(hit, 0))
-				if (hit.id == 1 || hit.id == 2) answer = hit.id;
-		}
+		SAgreementWatch watch = {this, serial};
+		u32 answer = win->Process(SAgreementWatch::SessionLives, &watch, &alive);
 		mModalDepth--;
 		mAgreementWin = nullptr;
-		delete win;
+		if (alive) delete win;
+		win = nullptr;
 		if (serial != mSessionSerial || !mIsConnected) return;
 		if (answer == 1) {
 			new CMyAgreedTask;
 			if (shown) DoShowServerBannerToolbar();
 		} else if (answer == 2) PostAppMessage(msg_Disagreed);
 	} catch (...) {
-		if (mAgreementWin == win) {
+		if (mAgreementWin) {
 			mAgreementWin = nullptr;
 			mModalDepth--;
 		}
-		delete win;
+		if (alive) delete win;
 		ClearAgreementImage();
 		DoDisconnect();
 		throw;
 	}
-}
-
-// Ends the agreement's modal pass when its session goes; the loop then sees the session is over.
-void CMyApplication::EndAgreement()
-{
-	if (!mAgreementWin) return;
-	SHitMsgData hit = {};
-	mAgreementWin->Hit(hit);
 }
 
 void CMyApplication::ProcessTran_DisconnectMsg(TFieldData inFields)
@@ -485,8 +479,8 @@ void CMyApplication::ProcessTran_UserAccess(TFieldData inFields)
 		u32 size = UFieldData::GetField(inFields, 110, bits, sizeof(bits));
 		CMyAccess::SetFromData(mMyAccess, bits, size);
 	}
-	if (mToolsWin) mToolsWin->SetAccess();
-	if (mConnectedUsersWin) mConnectedUsersWin->SetAccess();
+	if (mToolsWin) mToolsWin->SetAccess(mMyAccess, mBannerTasks);
+	if (mConnectedUsersWin) mConnectedUsersWin->SetAccess(mMyAccess);
 }
 
 // Stand-in until banners are built: the main window shows no banner.
@@ -506,4 +500,26 @@ bool CMyApplication::DoCheckServerBanner()
 	DoShowServerBannerToolbar();
 	mAgreementImageCount = 0;
 	return true;
+}
+
+void CMyApplication::UpdateInfoBar()
+{
+	if (!mToolsWin) return;
+	u8 desc[256];
+	desc[0] = 0;
+	bool hasTask = false;
+	for (u32 i = 1; i <= mTaskList.GetItemCount() && !hasTask; i++) {
+		CMyTask *task = mTaskList.GetItem(i);
+		if (task->mIsFinished) continue;
+		desc[0] = (u8)task->GetShortDesc(desc + 1, 255);
+		hasTask = true;
+	}
+	SMyInfoBarState state = {};
+	state.isConnected = mIsConnected && mIsAgreed;
+	state.serverName = mServerName;
+	state.userCount = mConnectedUsersWin ? mConnectedUsersWin->mViews.list->GetItemCount() : 0;
+	state.activeTasks = mActiveTaskCount;
+	state.queuedTasks = mQueuedTaskCount;
+	state.firstTaskDesc = hasTask ? desc : nullptr;
+	mToolsWin->UpdateInfoBar(state);
 }

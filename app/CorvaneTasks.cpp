@@ -1,6 +1,6 @@
 #include "CorvaneTasks.h"
 #include "Corvane.h"
-#include "CorvaneStandIns.h"
+#include "CorvaneWindows.h"
 #include "UError.h"
 #include "UMemory.h"
 #include "UText.h"
@@ -233,7 +233,6 @@ u32 CMyAgreedTask::GetShortDesc(u8 *outText, u32 inMaxSize)
 CMyGetOnlineUsersTask::CMyGetOnlineUsersTask() : CMyTransactTask(PSTR("\x24" "Transferring list of online users..."))
 {
 	SendRequest(tran_GetUserNameList);
-	if (gApp->mConnectedUsersWin) gApp->mConnectedUsersWin->SetStatus(0);
 }
 
 void CMyGetOnlineUsersTask::Process()
@@ -244,7 +243,10 @@ void CMyGetOnlineUsersTask::Process()
 		return;
 	}
 	if (!TakeReply()) return;
-	if (gApp->mConnectedUsersWin) gApp->mConnectedUsersWin->SetOnlineUsers(mFieldData);
+	if (CMyUserListWin *win = gApp->mConnectedUsersWin) {
+		win->mViews.list->DeleteAll();
+		win->mViews.list->AddListFromFields(mFieldData);
+	}
 	Finish();
 }
 

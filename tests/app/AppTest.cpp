@@ -67,3 +67,11 @@ const u8 *P(const char *inText)
 	std::memcpy(out + 1, inText, n);
 	return out;
 }
+
+void AppTest::Select(CMyTask *inTask)
+{
+	u32 index = 0;
+	Rows().TaskToInfo(inTask, &index);
+	Rows().SetItemRangeSelect(1, Rows().GetItemCount(), false);
+	if (index) Rows().SetItemSelect(index, true);
+}

@@ -2,7 +2,7 @@
 // An application object for the tests: it records the boxes and errors it would show instead of showing them.
 #include <gtest/gtest.h>
 #include "Corvane.h"
-#include "CorvaneStandIns.h"
+#include "CorvaneWindows.h"
 #include "CorvaneTasks.h"
 #include "UError.h"
 #include <string>
@@ -30,6 +30,8 @@ protected:
 	// The framework loop until done, under a watchdog.
 	bool Loop(const std::function<bool()> &inDone, u32 inMillisecs = 8000);
 	CMyTaskListView &Rows() { return *mApp->mTasksWin->mViews.list; }
+	CMyUserListView &Users() { return *mApp->mConnectedUsersWin->mViews.list; }
+	void Select(CMyTask *inTask);
 
 	CTestApp *mApp = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "AppTest.h"
 #include "CTestPeer.h"
+#include "CIconButtonView.h"
 #include "UTimer.h"
 #include "UTransact.h"
 #include <chrono>
@@ -126,14 +127,17 @@ TEST_F(CMySession, ACurrentServerLogsInShowsTheAgreementAndListsTheUsersAfterAgr
 	SAgreementAnswer agree(1);
 	Connect();
 	EXPECT_EQ("127.0.0.1", PText(mApp->mServerName));
-	ASSERT_TRUE(Loop([&] { return mApp->mConnectedUsersWin->mNames.size() == 2; })) << mPeer.StepsDone();
+	ASSERT_TRUE(Loop([&] { return Users().GetItemCount() == 2; })) << mPeer.StepsDone();
 	EXPECT_EQ(1u, agree.seen);
 	EXPECT_TRUE(mApp->mIsConnected);
 	EXPECT_TRUE(mApp->mIsAgreed);
 	EXPECT_EQ(151, mApp->mServerVers);
 	EXPECT_EQ("Peer", PText(mApp->mServerName));
-	EXPECT_EQ(std::vector<u8>({'a', 'n', 'n'}), mApp->mConnectedUsersWin->mNames[0]);
-	EXPECT_EQ(std::vector<u8>({'b', 'o'}), mApp->mConnectedUsersWin->mNames[1]);
+	EXPECT_EQ("ann", PText(Users().GetUser(1)->name));
+	EXPECT_EQ("bo", PText(Users().GetUser(2)->name));
+	EXPECT_EQ(414, Users().GetUser(2)->icon);	// a record's icon 0 shows the default
+	EXPECT_TRUE(mApp->mToolsWin->mViews.disconnectBtn->IsVisible());
+	EXPECT_TRUE(mApp->mToolsWin->mViews.filesBtn->IsEnabled());
 	auto trans = mPeer.Transactions();
 	ASSERT_EQ(3u, trans.size());
 	EXPECT_EQ(107, trans[0].header.type);
@@ -204,7 +208,7 @@ TEST_F(CMySession, AnOldServerIsToldTheNameAndGrantsEveryPrivilege)
 	EXPECT_EQ(300, trans[2].header.type);
 	for (u32 bit : {0u, 31u, 63u}) EXPECT_TRUE(mApp->HasGeneralPriv(bit)) << bit;
 	EXPECT_FALSE(mApp->HasGeneralPriv(64));
-	EXPECT_TRUE(mApp->mToolsWin->mNewsFilesEnabled);
+	EXPECT_TRUE(mApp->mToolsWin->mViews.newsBtn->IsEnabled());
 }
 
 TEST_F(CMySession, ALoginErrorShowsTheServerTextAndEndsTheSession)
@@ -234,7 +238,8 @@ TEST_F(CMySession, ARefusedHandshakeShowsItsBoxAndLeavesNoConnection)
 	EXPECT_TRUE(mApp->errors[0].silent);
 	EXPECT_EQ(1u, mApp->CountBoxes(msgBox_HandshakeRefused));
 	EXPECT_EQ(nullptr, mApp->mTpt);
-	EXPECT_FALSE(mApp->mToolsWin->mDisconnectShown);
+	EXPECT_FALSE(mApp->mToolsWin->mViews.disconnectBtn->IsVisible());
+	EXPECT_FALSE(mApp->mToolsWin->mViews.filesBtn->IsEnabled());
 }
 
 TEST_F(CMySession, AServerGoodbyeAndTheCloseShowOneBoxWithTheServersText)

@@ -33,15 +33,14 @@ TEST_F(CMyTaskList, ATaskFinishedInItsConstructorShowsAFullBarAndGoesWithoutProc
 	mApp->mServerVers = 149;	// the agreed task of an old server finishes at once
 	CMyTask *task = new CMyAgreedTask;
 	ASSERT_TRUE(task->mIsFinished);
-	u32 index;
-	CMyTaskListView::SRow *row = Rows().TaskToInfo(task, index);
+	SMyTaskNameInfo *row = Rows().TaskToInfo(task);
 	ASSERT_NE(nullptr, row);
-	EXPECT_EQ("Logging in...", PText(row->text));
-	EXPECT_EQ(100u, row->value);
-	EXPECT_EQ(100u, row->max);
+	EXPECT_EQ("Logging in...", std::string((const char *)row->textData, row->textSize));
+	EXPECT_EQ(100u, row->progVal);
+	EXPECT_EQ(100u, row->progMax);
 	CProbeTask *watcher = new CProbeTask("watch");
 	ASSERT_TRUE(Loop([&] { return !InList(mApp, task); }));
-	EXPECT_EQ(0u, Rows().TaskToInfo(task, index) ? 1u : 0u);
+	EXPECT_EQ(nullptr, Rows().TaskToInfo(task));
 	EXPECT_GT(watcher->processed, 0u);	// the list ran while the finished task waited for the timer
 	delete watcher;
 	EXPECT_EQ(0u, Rows().GetItemCount());
@@ -185,15 +184,15 @@ TEST_F(CMyTaskList, StoppingALoginRowDisconnectsAndOtherDummyRowsStay)
 	mApp->mIsConnected = 1;
 	CMyDummyTask *other = new CMyDummyTask(P("Waiting..."), false);
 	CProbeTask *probe = new CProbeTask("probe");
-	Rows().mSelected = other;
+	Select(other);
 	mApp->DoStopTask();
 	EXPECT_TRUE(InList(mApp, other));
 	EXPECT_TRUE(mApp->mIsConnected);
-	Rows().mSelected = probe;
+	Select(probe);
 	mApp->DoStopTask();
 	EXPECT_FALSE(InList(mApp, probe));
 	CMyDummyTask *login = new CMyDummyTask(P("Loading Agreement..."), true);
-	Rows().mSelected = login;
+	Select(login);
 	mApp->DoStopTask();
 	EXPECT_FALSE(mApp->mIsConnected);
 	EXPECT_EQ(nullptr, mApp->mTpt);
@@ -204,15 +203,14 @@ TEST_F(CMyTaskList, RowsFollowProgressAndTexts)
 {
 	CProbeTask *task = new CProbeTask("first");
 	mApp->SetTaskProgress(task, 3, 10, nullptr);
-	u32 index;
-	CMyTaskListView::SRow *row = Rows().TaskToInfo(task, index);
+	SMyTaskNameInfo *row = Rows().TaskToInfo(task);
 	ASSERT_NE(nullptr, row);
-	EXPECT_EQ(3u, row->value);
-	EXPECT_EQ("first", PText(row->text));
+	EXPECT_EQ(3u, row->progVal);
+	EXPECT_EQ("first", std::string((const char *)row->textData, row->textSize));
 	mApp->SetTaskProgress(task, 4, 10, P("second"));
-	EXPECT_EQ("second", PText(row->text));
+	EXPECT_EQ("second", std::string((const char *)row->textData, row->textSize));
 	task->FinishNow();
-	EXPECT_EQ(100u, row->value);
+	EXPECT_EQ(100u, row->progVal);
 	delete task;
 	EXPECT_EQ(0u, Rows().GetItemCount());
 	mApp->RemoveTask(nullptr);
