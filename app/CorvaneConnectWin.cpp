@@ -74,8 +74,9 @@ CMyLoginWin::CMyLoginWin()
 	mViews.nameText->SetEnterKeyAction(0, 0);
 	for (CScrollerView *s : {mViews.addressScr, mViews.nameScr, mViews.passwordScr}) s->SetVisible(true);
 
-	SButtons save = {kLoginHit_Save, (const u8 *)"\x07" "Save...", 0, &mViews.saveBtn};
-	CButtonView::BuildButton(c, SRect(10, 190, 80, 216), &save);
+	mViews.saveBtn = new CButtonView(c, SRect(10, 190, 80, 216), 0, (const u8 *)"\x07" "Save...", false, nullptr);
+	mViews.saveBtn->mID = kLoginHit_Save;
+	mViews.saveBtn->SetVisible(true);
 	SButtons pair[2] = {{kLoginHit_Connect, (const u8 *)"\x07" "Connect", buttonOpt_Default, &mViews.connectBtn},
 		{kLoginHit_Cancel, (const u8 *)"\x06" "Cancel", buttonOpt_Cancel, nullptr}};
 	CButtonView::BuildButtons(c, SRect(150, 190, 330, 216), pair);

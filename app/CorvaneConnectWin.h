@@ -12,7 +12,7 @@ enum : u32 { kLoginHit_Connect = 1, kLoginHit_Cancel = 2, kLoginHit_Save = 3, kL
 
 // What reaches the application from the Connect window: the address as its box allows, and the login and
 // password as the application holds them.
-enum : u32 { kLoginAddressMax = 255, kLoginNameMax = 31, kLoginPasswordMax = 31 };
+enum : u32 { kLoginAddressMax = 255, kLoginNameMax = 32, kLoginPasswordMax = 32 };
 struct SMyLoginInfo {
 	u8 address[kLoginAddressMax + 1];	// length-prefixed
 	u8 login[kLoginNameMax + 1];

@@ -55,6 +55,15 @@ CLabelView *MakeLabel(CContainerView *inContainer, const SRect &inBounds, const 
 	return l;
 }
 
+// The title is length-prefixed.
+CButtonView *MakeButton(CContainerView *inContainer, const SRect &inBounds, u32 inID, const char *inTitle)
+{
+	CButtonView *b = new CButtonView(inContainer, inBounds, 0, (const u8 *)inTitle, false, nullptr);
+	b->mID = inID;
+	b->SetVisible(true);
+	return b;
+}
+
 void SetHandleText(THdl &ioHdl, u32 &outSize, const void *inText, u32 inSize)
 {
 	if (!inText || !inSize) {
@@ -769,10 +778,8 @@ void CMyAgreementWin::LayoutText()
 	mTextView->SetFont(FontID(fontID_Courier), 0, 12, 0);
 	UEditText::SetEditable(mTextView->mText, false);
 	mTextView->SetVisible(true);
-	SButtons agree = {kAgreementHit_Agree, (const u8 *)"\x05" "Agree", 0, &mAgreeBtn};
-	CButtonView::BuildButton(inner, SRect(0, 20, 72, 44), &agree);
-	SButtons disagree = {kAgreementHit_Disagree, (const u8 *)"\x08" "Disagree", 0, &mDisagreeBtn};
-	CButtonView::BuildButton(root, SRect(164, 0, 236, 24), &disagree);
+	mAgreeBtn = MakeButton(inner, SRect(0, 20, 72, 44), kAgreementHit_Agree, "\x05" "Agree");
+	mDisagreeBtn = MakeButton(root, SRect(164, 0, 236, 24), kAgreementHit_Disagree, "\x08" "Disagree");
 	root->SetFocusView(mTextScrollerView);
 }
 
