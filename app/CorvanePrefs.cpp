@@ -152,21 +152,25 @@ void RecoverBackup(TFileSysRef inRef)
 		UFileSys::MoveAndRename(backup.mRef, inRef, nullptr);
 }
 
-void WriteNewFile(TFileSysRef inRef, const void *inRecord, THdl inBlock)
+void DeleteQuietly(TFileSysRef inRef)
 {
-	UFileSys::DeleteFile(inRef);
-	UFileSys::CreateFileAndOpen(inRef, kPrefsFileType, kPrefsFileCreator, kFSCreateNew, kFSPerm_ReadWrite);
+	try {
+		if (UFileSys::Exists(inRef, nullptr)) UFileSys::DeleteFile(inRef);
+	} catch (const SError &) {
+		// a stale temporary or backup file is harmless: the next write replaces it
+	}
+}
+
+void WriteNewFile(TFileSysRef inRef, u32 inType, u32 inCreator, const void *inData, u32 inSize)
+{
+	if (UFileSys::Exists(inRef, nullptr)) UFileSys::DeleteFile(inRef);
+	UFileSys::CreateFileAndOpen(inRef, inType, inCreator, kFSCreateNew, kFSPerm_ReadWrite);
 	try {
 		StFileOpener opener(inRef);
-		UFileSys::Write(inRef, 0, inRecord, kPrefsRecordSize);
-		u32 size = UMemory::GetSize(inBlock);
-		if (size) {
-			StHandleLocker lock(inBlock);
-			UFileSys::Write(inRef, kPrefsRecordSize, lock.Data(), size);
-		}
-		UFileSys::SetSize(inRef, kPrefsRecordSize + size);
+		if (inSize) UFileSys::Write(inRef, 0, inData, inSize);
+		UFileSys::SetSize(inRef, inSize);
 	} catch (...) {
-		UFileSys::DeleteFile(inRef);
+		DeleteQuietly(inRef);
 		throw;
 	}
 }
@@ -177,18 +181,23 @@ void ReplaceFile(TFileSysRef inRef, TFileSysRef inNew)
 	StFileSysRef target(UFileSys::Clone(inRef));
 	StFileSysRef backup(NewSibling(inRef, kBackupSuffix));
 	bool hadOld = UFileSys::Exists(target.mRef, nullptr);
-	if (hadOld) {
-		UFileSys::DeleteFile(backup.mRef);
-		StFileSysRef moving(UFileSys::Clone(inRef));
-		UFileSys::MoveAndRename(moving.mRef, backup.mRef, nullptr);
-	}
 	try {
-		UFileSys::MoveAndRename(inNew, target.mRef, nullptr);
+		if (hadOld) {
+			if (UFileSys::Exists(backup.mRef, nullptr)) UFileSys::DeleteFile(backup.mRef);
+			StFileSysRef moving(UFileSys::Clone(inRef));
+			UFileSys::MoveAndRename(moving.mRef, backup.mRef, nullptr);
+		}
+		try {
+			UFileSys::MoveAndRename(inNew, target.mRef, nullptr);
+		} catch (...) {
+			if (hadOld) UFileSys::MoveAndRename(backup.mRef, target.mRef, nullptr);
+			throw;
+		}
 	} catch (...) {
-		if (hadOld) UFileSys::MoveAndRename(backup.mRef, target.mRef, nullptr);
+		DeleteQuietly(inNew);	// no move took place, so it is still the temporary file
 		throw;
 	}
-	if (hadOld) UFileSys::DeleteFile(backup.mRef);
+	if (hadOld) DeleteQuietly(backup.mRef);
 }
 
 }
@@ -382,7 +391,7 @@ TFileSysRef CMyPrefs::NewPrefsRef()
 	StFileSysRef prefs(UFileSys::New(kProgramFolder, kData, kName, 0, nullptr));
 	if (!UFileSys::Exists(prefs.mRef, nullptr)) {
 		StFileSysRef beside(UFileSys::New(kProgramFolder, nullptr, kName, 0, nullptr));
-		if (UFileSys::Exists(beside.mRef, &isFolder) && !isFolder) UFileSys::Move(beside.mRef, folder.mRef);
+		if (UFileSys::Exists(beside.mRef, &isFolder) && !isFolder) UFileSys::MoveAndRename(beside.mRef, prefs.mRef, nullptr);
 	}
 	TFileSysRef made = prefs.mRef;
 	prefs.mRef = nullptr;
@@ -415,15 +424,19 @@ void CMyPrefs::WriteFile(TFileSysRef inRef, const SMyPrefs &inRecord, CMyTracker
 	Require(inRef);
 	u8 bytes[kPrefsRecordSize];
 	EncodeRecord(inRecord, bytes);
-	StHdl block(inTracker ? inTracker->NewBlock() : UMemory::NewHandle(0));
+	StHdl file(inTracker ? inTracker->NewBlock() : UMemory::NewHandle(0));
+	UMemory::Insert(file, 0, bytes, sizeof(bytes));
+	StHandleLocker lock(file);
+	WriteReplacing(inRef, kPrefsFileType, kPrefsFileCreator, lock.Data(), UMemory::GetSize(file));
+}
+
+void CMyPrefs::WriteReplacing(TFileSysRef inRef, u32 inType, u32 inCreator, const void *inData, u32 inSize)
+{
+	Require(inRef);
+	Require(inData || !inSize);
 	StFileSysRef temp(NewSibling(inRef, kTempSuffix));
-	WriteNewFile(temp.mRef, bytes, block);
-	try {
-		ReplaceFile(inRef, temp.mRef);
-	} catch (...) {
-		UFileSys::DeleteFile(temp.mRef);
-		throw;
-	}
+	WriteNewFile(temp.mRef, inType, inCreator, inData, inSize);
+	ReplaceFile(inRef, temp.mRef);
 }
 
 bool CMyPrefs::Read(TFileSysRef inRef, CMyTracker *inTracker, SMyPrefsState &ioState, SMyPrefs &outRecord)

@@ -122,6 +122,9 @@ public:
 	static TFileSysRef NewPrefsRef();	// Data/Corvane Prefs beside the program; the caller disposes it
 	static void ReadFile(TFileSysRef inRef, CMyTracker *inTracker, SMyPrefs &outRecord);
 	static void WriteFile(TFileSysRef inRef, const SMyPrefs &inRecord, CMyTracker *inTracker);
+	// Any file the client rewrites (a saved text, a bookmark): the data goes to "name.new" beside it, the old file
+	// steps aside as "name.old" until the new one is in place, and a failure anywhere keeps the old file.
+	static void WriteReplacing(TFileSysRef inRef, u32 inType, u32 inCreator, const void *inData, u32 inSize);
 
 	// The whole of reading and writing over the state: Read answers false after the first-run fallback (the
 	// caller then posts the wizard); outRecord gets the record as read, or the default record.

@@ -71,8 +71,11 @@ CMyTracker::~CMyTracker()
 
 void CMyTracker::RemoveAllTrackers()
 {
-	while (mTrackerList.GetItemCount())
-		UMemory::Dispose((TPtr)mTrackerList.RemoveItem(mTrackerList.GetItemCount()));
+	while (mTrackerList.GetItemCount()) {
+		SMyTrackerInfo *info = mTrackerList.RemoveItem(mTrackerList.GetItemCount());
+		UMemory::Clear(info->Pass, sizeof(info->Pass));	// no password left behind in freed memory
+		UMemory::Dispose((TPtr)info);
+	}
 }
 
 u32 CMyTracker::ReadPrefs(TFileSysRef inRef, u32 inOffset)
@@ -118,6 +121,7 @@ u32 CMyTracker::ReadBlock(const void *inData, u32 inSize)
 			return 0;
 		}
 		// A password of the earlier stored form still comes through; the block never carries one again.
+		if (!info.Pass[0]) _TrackerLoadPassword(info.Address, info.Login, info.Pass);
 		AddTrackerInList(info.Name, info.Comments, info.Address, info.Login, info.Pass, info.hasAccount,
 			NextTrackerID());
 		figure += offset - start;	// its stored string lengths plus 9
@@ -152,6 +156,7 @@ THdl CMyTracker::NewBlock()
 		static const u8 kEmpty[1] = {0};
 		for (u32 i = 1; i <= count; i++) {
 			const SMyTrackerInfo *info = mTrackerList.GetItem(i);
+			if (info->Pass[0]) _TrackerStorePassword(info->Address, info->Login, info->Pass);
 			AppendString(pos, info->Login);
 			AppendString(pos, kEmpty);	// the password stays out of the file
 			AppendString(pos, info->Address);

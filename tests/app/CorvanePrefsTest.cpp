@@ -469,6 +469,9 @@ TEST(CMyTrackerBlock, WritesTheBlockWithoutPasswords)
 	PutTracker(old, "", "", "127.0.0.1", "Local", "c", 0);
 	tracker.ReadBlock(old.data(), (u32)old.size());
 	EXPECT_EQ("secret", PStr(tracker.GetTrackerInfoByID(1)->Pass));
+	struct StForget {
+		~StForget() { _TrackerStorePassword(SPStr("127.0.0.2"), SPStr("ann"), SPStr("")); }
+	} forget;
 	tracker.mServerWinBounds = SRect(-5, 70000, 600, 400);
 	tracker.mServerWinVisible = false;
 
@@ -482,6 +485,44 @@ TEST(CMyTrackerBlock, WritesTheBlockWithoutPasswords)
 	Bytes got(UMemory::GetSize(block));
 	UMemory::Read(block, 0, got.data(), (u32)got.size());
 	EXPECT_EQ(expected, got);
+}
+
+// The password goes to the user's credential store under the tracker's address and login, and comes back from it.
+TEST(CMyTrackerBlock, PasswordsLiveInTheCredentialStore)
+{
+	const std::string address = "127.0.0.9:" + std::to_string(::GetCurrentProcessId());
+	u8 pass[256];
+	EXPECT_FALSE(_TrackerLoadPassword(SPStr(address), SPStr("kim"), pass));
+	EXPECT_EQ(0, pass[0]);
+
+	CMyTracker tracker;
+	Bytes old = BlockHeader(3, 3);
+	PutTracker(old, "kim", "open sesame", address, "Stored", "", 1);
+	PutTracker(old, "lee", "", address, "Same address, no password", "", 1);
+	PutTracker(old, "", "guest pass", address, "No login", "", 0);
+	tracker.ReadBlock(old.data(), (u32)old.size());
+	StHdl block(tracker.NewBlock());
+	Bytes written(UMemory::GetSize(block));
+	UMemory::Read(block, 0, written.data(), (u32)written.size());
+	EXPECT_EQ(std::string::npos, std::string(written.begin(), written.end()).find("sesame"));
+
+	ASSERT_TRUE(_TrackerLoadPassword(SPStr(address), SPStr("kim"), pass));
+	EXPECT_EQ("open sesame", PStr(pass));
+	EXPECT_FALSE(_TrackerLoadPassword(SPStr(address), SPStr("lee"), pass));
+	CMyTracker again;
+	again.ReadBlock(written.data(), (u32)written.size());
+	ASSERT_EQ(3u, again.GetTrackerCount());
+	EXPECT_EQ("open sesame", PStr(again.GetTrackerInfo(1)->Pass));
+	EXPECT_EQ("", PStr(again.GetTrackerInfo(2)->Pass));
+	EXPECT_EQ("guest pass", PStr(again.GetTrackerInfo(3)->Pass));
+
+	// An empty password removes the entry.
+	_TrackerStorePassword(SPStr(address), SPStr("kim"), SPStr(""));
+	_TrackerStorePassword(SPStr(address), SPStr(""), SPStr(""));
+	EXPECT_FALSE(_TrackerLoadPassword(SPStr(address), SPStr("kim"), pass));
+	EXPECT_FALSE(_TrackerLoadPassword(SPStr(address), SPStr(""), pass));
+	// A key that cannot be made is no entry rather than a cut one.
+	EXPECT_FALSE(_TrackerLoadPassword(SPStr(std::string(255, 'a')), SPStr(std::string(255, 'b')), pass));
 }
 
 TEST(CMyTrackerBlock, TheDefaultTrackerComesOnlyIntoAnEmptyList)
@@ -668,7 +709,8 @@ TEST_F(PrefsFileTest, WhatIsWrittenReadsBack)
 	EXPECT_EQ(1080, back.firewallPort);
 	ASSERT_EQ(1u, again.GetTrackerCount());
 	EXPECT_EQ("me", PStr(again.GetTrackerInfo(1)->Login));
-	EXPECT_EQ("", PStr(again.GetTrackerInfo(1)->Pass));
+	EXPECT_EQ("hunter2", PStr(again.GetTrackerInfo(1)->Pass));	// from the credential store
+	_TrackerStorePassword(SPStr("127.0.0.1"), SPStr("me"), SPStr(""));
 }
 
 // A write that fails leaves the old file as it was, and no temporary file behind.
@@ -695,6 +737,28 @@ TEST_F(PrefsFileTest, AFailedWriteKeepsTheOldFile)
 	EXPECT_FALSE(Exists("Corvane Prefs.old"));
 }
 
+TEST_F(PrefsFileTest, AnyRewrittenFileGoesThroughATemporaryFile)
+{
+	ASSERT_TRUE(WriteWinFile(Path("report.txt"), Bytes(5000, 'o')));
+	StFileSysRef report(UFileSys::New(mRef, nullptr, SPStr("report.txt"), 0, nullptr));
+	CMyPrefs::WriteReplacing(report.mRef, 0x54455854, 0x74747874, "new\r\n", 5);
+	EXPECT_EQ((Bytes{'n', 'e', 'w', 13, 10}), ReadWinFile(Path("report.txt")));
+	CMyPrefs::WriteReplacing(report.mRef, 0x54455854, 0x74747874, nullptr, 0);
+	EXPECT_TRUE(Exists("report.txt"));
+	EXPECT_EQ(Bytes(), ReadWinFile(Path("report.txt")));
+
+	CMyPrefs::WriteReplacing(report.mRef, 0x54455854, 0x74747874, "kept", 4);
+	ASSERT_TRUE(::CreateDirectoryA(Path("report.txt.new").c_str(), nullptr));
+	EXPECT_THROW(CMyPrefs::WriteReplacing(report.mRef, 0x54455854, 0x74747874, "lost", 4), SError);
+	EXPECT_EQ((Bytes{'k', 'e', 'p', 't'}), ReadWinFile(Path("report.txt")));
+	::RemoveDirectoryA(Path("report.txt.new").c_str());
+
+	StFileSysRef nowhere(UFileSys::New(mRef, SPStr("missing"), SPStr("a.txt"), 0, nullptr));
+	EXPECT_THROW(CMyPrefs::WriteReplacing(nowhere.mRef, 0, 0, "x", 1), SError);
+	EXPECT_FALSE(Exists("missing"));
+	EXPECT_FALSE(Exists("report.txt.old"));
+}
+
 // A replace cut off after the old file stepped aside: the next read finds it again.
 TEST_F(PrefsFileTest, AnInterruptedReplaceIsRecovered)
 {
@@ -706,4 +770,31 @@ TEST_F(PrefsFileTest, AnInterruptedReplaceIsRecovered)
 	EXPECT_EQ("Kestrel", PStr(state.userName));
 	EXPECT_EQ(SampleRecordBytes(), Read());
 	EXPECT_FALSE(Exists("Corvane Prefs.old"));
+}
+
+// A file left beside the program by an older version moves into Data; one already in Data is left alone.
+TEST(CMyPrefsLocation, TheFileLivesInDataBesideTheProgram)
+{
+	char program[4096];
+	u32 n = _FSGetModulePath(program, sizeof(program));
+	ASSERT_GT(n, 0u);
+	std::string folder(program, n);
+	folder.erase(folder.rfind('\\'));
+	const std::string beside = folder + "\\Corvane Prefs", inData = folder + "\\Data\\Corvane Prefs";
+	::DeleteFileA(inData.c_str());
+	ASSERT_TRUE(WriteWinFile(beside, Bytes{1, 2, 3}));
+
+	TFileSysRef ref = CMyPrefs::NewPrefsRef();
+	char path[4096];
+	EXPECT_EQ(inData, std::string(path, _GetWinPath(ref, path, sizeof(path))));
+	UFileSys::Dispose(ref);
+	EXPECT_EQ((Bytes{1, 2, 3}), ReadWinFile(inData));
+	EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA(beside.c_str()));
+
+	ASSERT_TRUE(WriteWinFile(beside, Bytes{9}));
+	UFileSys::Dispose(CMyPrefs::NewPrefsRef());
+	EXPECT_EQ((Bytes{1, 2, 3}), ReadWinFile(inData));
+	EXPECT_EQ((Bytes{9}), ReadWinFile(beside));
+	::DeleteFileA(beside.c_str());
+	::DeleteFileA(inData.c_str());
 }
