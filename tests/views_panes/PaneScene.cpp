@@ -12,6 +12,7 @@
 #include "UGraphics.h"
 #include "UTimer.h"
 #include "UWindow.h"
+#include "UWindow_W.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -19,7 +20,13 @@
 
 namespace {
 
-enum : u32 { kWatchMillisecs = 50, kWizardRuns = 4, kWizardWatchdogMillisecs = 45000 };
+enum : u32 {
+	kWatchMillisecs = 50,
+	kWizardRuns = 4,
+	kCloseRun = 4,
+	kCloseDelay = 1000,
+	kWizardWatchdogMillisecs = 45000
+};
 
 void Say(const char *inFormat, ...)
 {
@@ -118,6 +125,16 @@ std::string PaneState()
 		Text(gPanes->mSliderRect);
 }
 
+// Tells that the close request reached the wizard, which must then go on.
+class CSceneWizard : public CWizard {
+public:
+	void UserClose(const SMouseMsgData &inMsg) override
+	{
+		Say("wizard close asked");
+		CWizard::UserClose(inMsg);
+	}
+};
+
 // Three panes of three colours; the wizard runs several times in a row, each run under a watchdog.
 CWizard *gWizard;
 TTimer gWizardWatchdog;
@@ -128,6 +145,15 @@ void WizardWatchdog(void *, void *, u32, const void *, u32)
 	gWatchdogFired = true;
 	Say("watchdog fired");
 	gApplication->UserQuit();	// ends the modal loop, which then finds no hit
+}
+
+// The wizard's window has no close box to click; this is what the system's close command sends.
+void SendClose(void *, void *inTimer, u32, const void *, u32)
+{
+	UTimer::Dispose((TTimer)inTimer);
+	if (!gWizard) return;
+	::PostMessageA(_Rec(gWizard->mWindow)->hwnd, WM_CLOSE, 0, 0);
+	Say("wizard close sent");
 }
 
 std::string ButtonState(CButtonView *inButton)
@@ -154,13 +180,14 @@ std::string WizardState()
 void RunWizard(void *, void *inTimer, u32, const void *, u32)
 {
 	UTimer::Dispose((TTimer)inTimer);
-	gWizard = new CWizard;
+	gWizard = new CSceneWizard;
 	gWizard->AddPane(new CFillView(nullptr, SRect(10, 10, 290, 110), color_Red));
 	gWizard->AddPane(new CFillView(nullptr, SRect(10, 10, 340, 150), color_Green));
 	gWizard->AddPane(new CFillView(nullptr, SRect(10, 10, 200, 80), color_Blue));
 	for (u32 run = 1; run <= kWizardRuns && !gWatchdogFired; run++) {
 		Say("wizard run %u", (unsigned)run);
 		gWizardWatchdog = UTimer::StartNew(WizardWatchdog, nullptr, kWizardWatchdogMillisecs, 0);
+		if (run == kCloseRun) UTimer::StartNew(SendClose, nullptr, kCloseDelay, 0);
 		bool finished = gWizard->Process();
 		UTimer::Dispose(gWizardWatchdog);
 		gWizardWatchdog = nullptr;
