@@ -28,8 +28,8 @@ stop_scene() {
 }
 trap stop_scene EXIT
 
-start_scene() {
-  CORVANE_TIMEOUT=150 "$here/../tools/wine-run" "$exe" "$scene" >"$log" 2>"$out/stderr.txt" &
+start_scene() { # extra arguments for the program
+  CORVANE_TIMEOUT=150 "$here/../tools/wine-run" "$exe" "$scene" "$@" >"$log" 2>"$out/stderr.txt" &
   pid=$!
   for _ in $(seq 100); do
     grep -q "^ready $scene" "$log" 2>/dev/null && { sleep 1; return 0; }
@@ -117,6 +117,20 @@ scene_tabs() {
   # Pressing the current tab changes nothing.
   click $(((cl + cr) / 2)) $(($(edge 2 "$r3") + 10))
   expect_state tabs "current=3 hilited=0"
+  # A press on tab 1 tracks the pointer: released over tab 2, tab 2 opens; released off the tabs, nothing does.
+  local r2 y=$(($(edge 2 "$r1") + 10))
+  r2=$(lines | grep -a '^tab 2 ' | sed 's/.*rect=//')
+  local x1=$(($(edge 1 "$r1") + 15)) x2=$(($(edge 1 "$r2") + 15))
+  xdotool mousemove $((ox + x1)) $((oy + y)) mousedown 1 sleep 0.3
+  expect_state tabs "current=3 hilited=1"
+  xdotool mousemove $((ox + x2)) $((oy + y)) sleep 0.3
+  expect_state tabs "current=3 hilited=2"
+  xdotool mouseup 1
+  expect_state tabs "current=2 hilited=0"
+  shot second
+  expect_pixel second 200 140 00FF00
+  drag $x1 $y $x1 150
+  expect_state tabs "current=2 hilited=0"
 }
 
 # Side-by-side panes, minimums 100 and 200 wide. The slider drag stops at either minimum; a window narrower than
@@ -236,6 +250,17 @@ scene_wizard() {
   expect_line "^wizard result run=4 finished=1$"
   expect_line "^wizard done$"
   lines | grep -aq "^watchdog fired" && fail "the wizard's watchdog ended a modal loop"
+  stop_scene
+
+  # The watchdog itself: with no input it ends the first run's modal loop, and the program quits.
+  cp "$log" "$out/stdout-runs.txt"
+  ox=100 oy=100
+  start_scene -Watchdog 1500
+  expect_line "^watchdog fired$" || return
+  expect_line "^wizard result run=1 finished=0$"
+  expect_line "^wizard done$"
+  expect_line "^quit$"
+  lines | grep -aq "^wizard run 2" && fail "the scene ran on after its watchdog fired"
 }
 
 main() {

@@ -1,6 +1,6 @@
 // The scene program of the end-to-end tab, splitter and wizard tests: it opens one scene at a fixed screen place
 // and prints the state that matters as one line whenever it changes.
-//   pane_scene tabs|panes|wizard
+//   pane_scene tabs|panes|wizard [-Watchdog MILLISECONDS]
 #include "CApplication.h"
 #include "CButtonView.h"
 #include "CContainerView.h"
@@ -15,6 +15,7 @@
 #include "UWindow_W.h"
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -27,6 +28,8 @@ enum : u32 {
 	kCloseDelay = 1000,
 	kWizardWatchdogMillisecs = 45000
 };
+
+u32 gWatchdogMillisecs = kWizardWatchdogMillisecs;
 
 void Say(const char *inFormat, ...)
 {
@@ -186,7 +189,7 @@ void RunWizard(void *, void *inTimer, u32, const void *, u32)
 	gWizard->AddPane(new CFillView(nullptr, SRect(10, 10, 200, 80), color_Blue));
 	for (u32 run = 1; run <= kWizardRuns && !gWatchdogFired; run++) {
 		Say("wizard run %u", (unsigned)run);
-		gWizardWatchdog = UTimer::StartNew(WizardWatchdog, nullptr, kWizardWatchdogMillisecs, 0);
+		gWizardWatchdog = UTimer::StartNew(WizardWatchdog, nullptr, gWatchdogMillisecs, 0);
 		if (run == kCloseRun) UTimer::StartNew(SendClose, nullptr, kCloseDelay, 0);
 		bool finished = gWizard->Process();
 		UTimer::Dispose(gWizardWatchdog);
@@ -248,9 +251,10 @@ int main(int argc, char **argv)
 	for (const SScene &s : kScenes)
 		if (argc >= 2 && std::strcmp(s.name, argv[1]) == 0) scene = &s;
 	if (!scene) {
-		std::fprintf(stderr, "usage: pane_scene tabs|panes|wizard\n");
+		std::fprintf(stderr, "usage: pane_scene tabs|panes|wizard [-Watchdog MILLISECONDS]\n");
 		return 2;
 	}
+	if (argc >= 4 && std::strcmp(argv[2], "-Watchdog") == 0) gWatchdogMillisecs = (u32)std::strtoul(argv[3], nullptr, 10);
 	try {
 		CPaneSceneApp app;
 		scene->open();
