@@ -25,13 +25,30 @@ struct SBlock {
 	u32 length;	// the child and its subtree
 };
 
+const size_t kInsertionRun = 8;
+
+// Short runs first by insertion: a block moves left only past blocks that must come after it, so ties keep order.
+void InsertionSortRuns(std::vector<SBlock> &ioBlocks, TCompareTreeProc inCompare, void *inContext)
+{
+	for (size_t start = 0; start < ioBlocks.size(); start += kInsertionRun) {
+		size_t end = std::min(start + kInsertionRun, ioBlocks.size());
+		for (size_t i = start + 1; i < end; i++) {
+			SBlock moving = ioBlocks[i];
+			size_t j = i;
+			for (; j > start && inCompare(ioBlocks[j - 1].item, moving.item, inContext) > 0; j--) ioBlocks[j] = ioBlocks[j - 1];
+			ioBlocks[j] = moving;
+		}
+	}
+}
+
 // Bottom-up merge sort: a right block goes first only when the left one must come after it, so ties keep order.
 // Runs already in order are copied without merging, so sorted children cost one compare a run.
 void MergeSortBlocks(std::vector<SBlock> &ioBlocks, TCompareTreeProc inCompare, void *inContext)
 {
 	size_t count = ioBlocks.size();
+	InsertionSortRuns(ioBlocks, inCompare, inContext);
 	std::vector<SBlock> scratch(count);
-	for (size_t width = 1; width < count; width *= 2) {
+	for (size_t width = kInsertionRun; width < count; width *= 2) {
 		for (size_t left = 0; left < count; left += 2 * width) {
 			size_t mid = std::min(left + width, count), right = std::min(left + 2 * width, count);
 			size_t i = left, j = mid, out = left;
@@ -216,6 +233,7 @@ void CVoidPtrTree::Sort(u32 inParent, TCompareTreeProc inCompare, void *inContex
 	u32 first = inParent + 1;
 	u32 last = inParent ? GetSubtreeEnd(inParent) : mTreeCount;
 	std::vector<SBlock> blocks;
+	blocks.reserve(GetChildTreeCount(inParent));
 	for (u32 child = first, end; child <= last; child = end + 1) {
 		end = GetSubtreeEnd(child);
 		blocks.push_back({Node(child).pItem, child - 1, end - child + 1});
