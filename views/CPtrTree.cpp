@@ -35,7 +35,8 @@ void InsertionSortRuns(std::vector<SBlock> &ioBlocks, TCompareTreeProc inCompare
 		for (size_t i = start + 1; i < end; i++) {
 			SBlock moving = ioBlocks[i];
 			size_t j = i;
-			for (; j > start && inCompare(ioBlocks[j - 1].item, moving.item, inContext) > 0; j--) ioBlocks[j] = ioBlocks[j - 1];
+			for (; j > start && inCompare(ioBlocks[j - 1].item, moving.item, inContext) > 0; j--)
+				ioBlocks[j] = ioBlocks[j - 1];
 			ioBlocks[j] = moving;
 		}
 	}
