@@ -163,7 +163,7 @@ scene_panes() {
   expect_state panes "window=100,100,[0-9]+,300 " || return
   s=$(last_line panes)
   w=$(( $(edge 3 "$(field window "$s")") - ox ))
-  [ "$w" -lt 305 ] || { fail "the window did not shrink below both minimums: $w wide"; return; }
+  [ "$w" -lt 205 ] || { fail "the window did not shrink enough to empty the first pane: $w wide"; return; }
   panes_check "shrunk to $w"
   [ "$(field first "$s")" = "0,0,0,200" ] || fail "shrunk to $w: the first pane is $(field first "$s"), not empty"
   [ "$(field second "$s")" = "$((w - 200)),0,$w,200" ] || fail "shrunk to $w: the second pane is $(field second "$s")"
