@@ -181,7 +181,7 @@ scene_panes() {
   expect_pixel grown 300 100 0000FF
 }
 
-# Three panes; the scene runs the wizard four times in a row, each run under a watchdog that ends the loop.
+# Three panes; the scene runs the wizard five times in a row, each run under a watchdog that ends the loop.
 wizard_state() { expect_state "wizard visible" "$1"; }
 wizard_button() { # name: the middle of a button, content coordinates
   local r
@@ -239,6 +239,7 @@ scene_wizard() {
   click 50 50
   expect_line "^wizard close sent$"
   expect_line "^wizard close asked$"
+  expect_line "^wizard hit 2003398244$"	# the close box's id, 'wind'
   sleep 0.5
   lines | grep -aq "^wizard result run=4" && fail "the close request ended the wizard"
   wizard_state "visible=1 pane=1 "
@@ -248,6 +249,23 @@ scene_wizard() {
   wizard_state "pane=3 .* finish=[0-9,]+$"
   xdotool key Return
   expect_line "^wizard result run=4 finished=1$"
+
+  # Run 5: on the second pane the program stalls, so both clicks of a double click on Next reach Next before
+  # the first is handled: the second Next on the last pane does nothing, and the wizard waits there.
+  expect_line "^wizard run 5$"
+  wizard_state "visible=1 pane=1 "
+  press next
+  expect_line "^wizard stalling$" || return
+  xdotool mousemove $((ox + ${next% *})) $((oy + ${next#* })) click --repeat 2 --delay 60 1
+  wizard_state "visible=1 pane=3 .* finish=[0-9,]+$"
+  sleep 0.5
+  local hits
+  hits=$(lines | sed -n '/^wizard stalling$/,$p' | grep -ac "^wizard hit 3$")
+  [ "$hits" = 2 ] || fail "the stalled double click gave $hits Next hits, not 2"
+  lines | sed -n '/^wizard stalling$/,$p' | grep -aq "^wizard result run=5" && fail "the second Next ended the wizard"
+  lines | sed -n '/^wizard stalling$/,$p' | grep -aq "visible=1 pane=1 " && fail "the second Next wrapped to the first pane"
+  press finish
+  expect_line "^wizard result run=5 finished=1$"
   expect_line "^wizard done$"
   lines | grep -aq "^watchdog fired" && fail "the wizard's watchdog ended a modal loop"
   stop_scene

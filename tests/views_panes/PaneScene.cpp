@@ -13,18 +13,22 @@
 #include "UTimer.h"
 #include "UWindow.h"
 #include "UWindow_W.h"
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
 enum : u32 {
 	kWatchMillisecs = 50,
-	kWizardRuns = 4,
+	kWizardRuns = 5,
 	kCloseRun = 4,
+	kStallRun = 5,	// on its second pane the program stalls, so a double click queues up whole
+	kStallMillisecs = 1500,
 	kCloseDelay = 1000,
 	kWizardWatchdogMillisecs = 45000
 };
@@ -128,9 +132,14 @@ std::string PaneState()
 		Text(gPanes->mSliderRect);
 }
 
-// Tells that the close request reached the wizard, which must then go on.
+// Tells each hit the wizard's loop gets, and that the close request reached it.
 class CSceneWizard : public CWizard {
 public:
+	void Hit(const SHitMsgData &inHit) override
+	{
+		Say("wizard hit %u", (unsigned)inHit.id);
+		CWizard::Hit(inHit);
+	}
 	void UserClose(const SMouseMsgData &inMsg) override
 	{
 		Say("wizard close asked");
@@ -140,6 +149,8 @@ public:
 
 // Three panes of three colours; the wizard runs several times in a row, each run under a watchdog.
 CWizard *gWizard;
+u32 gWizardRun;
+bool gStalled;
 TTimer gWizardWatchdog;
 bool gWatchdogFired;
 
@@ -174,6 +185,11 @@ std::string WizardState()
 	}
 	SRect frame;
 	UWindow::GetBounds(gWizard->mWindow, frame);
+	if (gWizardRun == kStallRun && pane == 2 && !gStalled) {
+		gStalled = true;
+		Say("wizard stalling");
+		std::this_thread::sleep_for(std::chrono::milliseconds(kStallMillisecs));
+	}
 	return "wizard visible=" + std::to_string(UWindow::IsVisible(gWizard->mWindow) ? 1 : 0) + " pane=" +
 		std::to_string(pane) + " window=" + Text(frame) + " cancel=" + ButtonState(gWizard->mCancelBtn) +
 		" back=" + ButtonState(gWizard->mBackBtn) + " next=" + ButtonState(gWizard->mNextBtn) + " finish=" +
@@ -188,6 +204,7 @@ void RunWizard(void *, void *inTimer, u32, const void *, u32)
 	gWizard->AddPane(new CFillView(nullptr, SRect(10, 10, 340, 150), color_Green));
 	gWizard->AddPane(new CFillView(nullptr, SRect(10, 10, 200, 80), color_Blue));
 	for (u32 run = 1; run <= kWizardRuns && !gWatchdogFired; run++) {
+		gWizardRun = run;
 		Say("wizard run %u", (unsigned)run);
 		gWizardWatchdog = UTimer::StartNew(WizardWatchdog, nullptr, gWatchdogMillisecs, 0);
 		if (run == kCloseRun) UTimer::StartNew(SendClose, nullptr, kCloseDelay, 0);
