@@ -175,21 +175,30 @@ std::string ButtonState(CButtonView *inButton)
 	return Text(inButton->mBounds) + (inButton->IsVisible() ? "" : ":hidden") + (inButton->IsEnabled() ? "" : ":off");
 }
 
+// 1-based place of the current pane in the ring; 0 when none.
+u32 CurrentPane()
+{
+	if (!gWizard->mCurrentPane) return 0;
+	u32 pane = 1;
+	for (SMyViewLink *link = gWizard->mHeadPane; link != gWizard->mCurrentPane; link = link->next) pane++;
+	return pane;
+}
+
+// Input that comes meanwhile waits in the system's queue and is then handled in one go.
+void StallOnSecondPane()
+{
+	if (!gWizard || gStalled || gWizardRun != kStallRun || CurrentPane() != 2) return;
+	gStalled = true;
+	Say("wizard stalling");
+	std::this_thread::sleep_for(std::chrono::milliseconds(kStallMillisecs));
+}
+
 std::string WizardState()
 {
 	if (!gWizard) return "";
-	u32 pane = 0;
-	if (gWizard->mCurrentPane) {
-		SMyViewLink *link = gWizard->mHeadPane;
-		for (pane = 1; link != gWizard->mCurrentPane; link = link->next) pane++;
-	}
+	u32 pane = CurrentPane();
 	SRect frame;
 	UWindow::GetBounds(gWizard->mWindow, frame);
-	if (gWizardRun == kStallRun && pane == 2 && !gStalled) {
-		gStalled = true;
-		Say("wizard stalling");
-		std::this_thread::sleep_for(std::chrono::milliseconds(kStallMillisecs));
-	}
 	return "wizard visible=" + std::to_string(UWindow::IsVisible(gWizard->mWindow) ? 1 : 0) + " pane=" +
 		std::to_string(pane) + " window=" + Text(frame) + " cancel=" + ButtonState(gWizard->mCancelBtn) +
 		" back=" + ButtonState(gWizard->mBackBtn) + " next=" + ButtonState(gWizard->mNextBtn) + " finish=" +
@@ -238,6 +247,7 @@ public:
 	void Timer(TTimer inTimer) override
 	{
 		if (inTimer != mWatch) return;
+		StallOnSecondPane();
 		std::string state;
 		if (gTabs) state = "tabs current=" + std::to_string(gTabs->mCurrentTab) + " hilited=" +
 			std::to_string(gTabs->mHilitedTab);
