@@ -11,35 +11,24 @@ out=$CORVANE_RUN/peer-standalone
 rm -rf "$out" && mkdir -p "$out"
 failures=0
 users="Ada,Grey Idler,Admin,Quiet One"
-pid=
 
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null' EXIT
+trap 'peer_stop' EXIT
 
-# Starts the server; waits for its "listening" line and sets port.
+source "$here/peer/peer-session.sh"
 start() { # log-name timeout-seconds extra-arguments...
   local name=$1 seconds=$2
   shift 2
-  CORVANE_TIMEOUT=$((seconds + 30)) "$here/../tools/wine-run" "$exe" --port 0 --world "$world" --timeout "$seconds" \
-    --log "$out/$name.log" "$@" >"$out/$name.stdout" 2>"$out/$name.stderr" &
-  pid=$!
-  port=
-  for _ in $(seq 100); do
-    port=$(sed -nE 's/^listening on 127\.0\.0\.1:([0-9]+).*/\1/p' "$out/$name.log" 2>/dev/null | tr -d '\r')
-    [ -n "$port" ] && return 0
-    sleep 0.1
-  done
-  fail "$name: the server did not start"; cat "$out/$name.stderr"
+  peer_start "$exe" "$out/$name.log" "$seconds" --world "$world" "$@" && { port=$peer_port; return 0; }
+  fail "$name: the server did not start"; cat "$out/$name.log.stderr"
   return 1
 }
-# Waits for the server to end and checks its exit status.
 finish() { # name expected-status
-  wait "$pid"
+  peer_wait
   local code=$?
-  pid=
   [ "$code" -eq "$2" ] || fail "$1: exit status $code, expected $2"
 }
 logged() { # name pattern
@@ -71,10 +60,9 @@ fi
 # Ctrl+C (SIGINT to the program) ends it at once, however long its time-out.
 if start signal 120; then
   sleep 0.5
-  kill -INT "$(pgrep -P "$pid" -f corvane_peer | head -1)" 2>/dev/null || kill -INT "$pid"
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && { fail "signal: still running"; kill "$pid"; }
-  finish signal 0
+  peer_stop
+  code=$?
+  [ "$code" -eq 0 ] || fail "signal: exit status $code, expected 0"
   logged signal "^stopping: signal$"
 fi
 

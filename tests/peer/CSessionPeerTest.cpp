@@ -270,3 +270,30 @@ TEST(SessionPeer, HandshakeAnswersAndWrongRequests)
 		EXPECT_EQ(row.fails, peer.Failed()) << row.kind;
 	}
 }
+
+TEST(SessionPeer, ServerRequestsOnTheWire)
+{
+	CSessionPeer peer;
+	peer.AcceptHandshake();
+	peer.SendUserAccess({0x80, 0, 1});
+	peer.SendUserAccess(TBytes(10, 0x0F));
+	peer.SendDisconnectMessage(false);
+	peer.SendServerBanner("URL ", "http://127.0.0.1/b");
+	SPeerAgreement a;
+	a.hasText = false;
+	a.imageType = Str("XXXX");	// a code no client knows
+	peer.SendAgreement(a);
+
+	RawClient client(peer.Port());
+	client.Send(kHandshake);
+	EXPECT_EQ(Str("TRTP\0\0\0\0"), client.Recv(8));
+	const TBytes expected[] = {
+		Cat({Header(0, 354, 1, 0, 9), {0, 1, 0, 110, 0, 3, 0x80, 0, 1}}),
+		Cat({Header(0, 354, 2, 0, 16), {0, 1, 0, 110, 0, 10}, TBytes(10, 0x0F)}),
+		Cat({Header(0, 111, 3, 0, 2), {0, 0}}),
+		Cat({Header(0, 122, 4, 0, 32), {0, 2, 0, 152, 0, 4}, Str("URL "), {0, 153, 0, 18}, Str("http://127.0.0.1/b")}),
+		Cat({Header(0, 109, 5, 0, 10), {0, 1, 0, 152, 0, 4}, Str("XXXX")}),
+	};
+	for (const TBytes &e : expected) EXPECT_EQ(e, client.Recv((u32)e.size()));
+	EXPECT_FALSE(peer.Failed());
+}
