@@ -253,16 +253,18 @@ TEST(SessionPeer, HandshakeAnswersAndWrongRequests)
 		{1, kHandshake, Str("HTTP\0\0\0\0"), false, 2},
 		{2, Str("TRTPXXXX\0\1\0\2"), {}, true, 3},	// another protocol: no answer
 		{3, kHandshake, Str("TRTP\0\0\0\0"), true, 6},	// 300 where the login was expected
+		{4, kHandshake, Str("TRTP\0\0\0\0"), true, 6},	// a size no peer allocates
 	};
 	for (const auto &row : rows) {
 		CSessionPeer peer;
 		if (row.kind == 0) peer.RefuseHandshake(1);
 		if (row.kind == 1) peer.ReplyWrongMagic();
 		if (row.kind >= 2) peer.AcceptHandshake();
-		if (row.kind == 3) peer.ExpectLogin();
+		if (row.kind >= 3) peer.ExpectLogin();
 		RawClient client(peer.Port());
 		client.Send(row.sent);
 		if (row.kind == 3) client.Send(Cat({Header(0, 300, 1, 0, 2), {0, 0}}));
+		if (row.kind == 4) client.Send(Header(0, 107, 1, 0, 0xFFFFFFFF));
 		if (!row.answer.empty()) {
 			EXPECT_EQ(row.answer, client.Recv(8)) << row.kind;
 		}

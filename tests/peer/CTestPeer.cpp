@@ -6,6 +6,7 @@ namespace {
 
 const u32 kPollMillisecs = 50;
 const u32 kReadTimeoutMillisecs = 15000;
+const u32 kMaxTransactionSize = 16 * 1024 * 1024;	// far past anything a test sends; a larger one is refused
 
 }
 
@@ -206,6 +207,7 @@ bool CTestPeer::ReadOneTransaction(SPeerTransaction &outTransaction)
 	header.error = PeerGet32(h + 8);
 	header.total = PeerGet32(h + 12);
 	header.size = PeerGet32(h + 16);
+	if (header.size > kMaxTransactionSize) return false;
 	outTransaction.data.resize(header.size);
 	return !header.size || RecvExact(outTransaction.data.data(), header.size);
 }
