@@ -24,17 +24,27 @@
 namespace {
 
 const int kWarmRuns = 2;
-const int kRuns = 25;
+const int kRuns = 41;
 const u32 kRunMillisecs = 10000;	// a run that takes longer counts as failed
 const u16 kUserCount = 2;
 
-// The application with its boxes counted instead of shown: any box during a run fails it.
+// The application with its boxes counted instead of shown: any box during a run fails it. The watch runs after
+// every message the application handles, so that a time is taken at the message that made it, not at the end of
+// the framework's pass, which can hold the request and its reply both.
 class CBenchApp : public CMyApplication {
 public:
 	u32 boxes = 0;
+	std::function<void()> watch;
 	void Error(const SError &) override { boxes++; }
 	void ShowMessageBox(s32, const u8 *) override { boxes++; }
 	void DisplayStandardMessage(const u8 *, const u8 *, s32, s32) override { boxes++; }
+
+protected:
+	void HandleMessage(void *inObject, u32 inMsg, const void *inData, u32 inDataSize) override
+	{
+		CMyApplication::HandleMessage(inObject, inMsg, inData, inDataSize);
+		if (watch) watch();
+	}
 };
 
 LARGE_INTEGER Now()
@@ -100,6 +110,7 @@ void ScriptLogin(CSessionPeer &ioPeer, u32 inVersion, std::atomic<bool> &outDone
 
 struct STimes {
 	double agreed = 0;	// from the start to connected and agreed
+	double connect = 0;	// from the start to the login request sent: address, connection and handshake
 	double login = 0;	// from the login request sent to its reply taken
 	bool ok = false;
 };
@@ -121,15 +132,15 @@ STimes ClientRun(CBenchApp &ioApp, u32 inVersion)
 	ioApp.boxes = 0;
 	STimes times;
 	LARGE_INTEGER start = Now(), sent = {}, replied = {}, agreed = {};
-	ioApp.DoConnect(address, nullptr, P("guest", login), P("secret", password), false);
-	// The login task sends its request as it is made, and takes the reply in the pass that sets the version.
-	bool inTime = WaitUntil([&] {
+	// The login task sends its request as it is made, and takes the reply in the message that sets the version.
+	ioApp.watch = [&] {
 		if (!sent.QuadPart && HasLoginTask(ioApp)) sent = Now();
 		if (sent.QuadPart && !replied.QuadPart && ioApp.mServerVers) replied = Now();
-		if (!ioApp.mIsAgreed) return false;
-		agreed = Now();
-		return true;
-	});
+		if (!agreed.QuadPart && ioApp.mIsAgreed) agreed = Now();
+	};
+	ioApp.DoConnect(address, nullptr, P("guest", login), P("secret", password), false);
+	bool inTime = WaitUntil([&] { return agreed.QuadPart != 0; });
+	ioApp.watch = nullptr;
 	// The rest of the session runs outside the figures, so that each run ends with the users listed.
 	bool listed = inTime && WaitUntil([&] {
 		return peerDone && ioApp.mConnectedUsersWin->mViews.list->GetItemCount() == kUserCount;
@@ -137,6 +148,7 @@ STimes ClientRun(CBenchApp &ioApp, u32 inVersion)
 	times.ok = listed && sent.QuadPart && replied.QuadPart > sent.QuadPart && !peer.Failed() &&
 		peer.Login().problem.empty() && ioApp.mServerVers == inVersion && !ioApp.boxes;
 	times.agreed = Millisecs(start, agreed);
+	times.connect = Millisecs(start, sent);
 	times.login = Millisecs(sent, replied);
 	ioApp.DoDisconnect();
 	ioApp.KillAllTasks();
@@ -204,6 +216,7 @@ STimes PlainRun(u32 inVersion)
 	for (int i = 0; i < 200 && !peerDone; i++) ::Sleep(5);
 	times.ok = ok && peerDone && !peer.Failed();
 	times.agreed = Millisecs(start, agreed);
+	times.connect = Millisecs(start, sent);
 	times.login = Millisecs(sent, replied);
 	return times;
 }
@@ -217,7 +230,7 @@ double Median(std::vector<double> inValues)
 }
 
 struct SSeries {
-	std::vector<double> agreed, login;
+	std::vector<double> agreed, connect, login;
 	int failed = 0;
 	void Add(const STimes &inTimes)
 	{
@@ -226,20 +239,27 @@ struct SSeries {
 			return;
 		}
 		agreed.push_back(inTimes.agreed);
+		connect.push_back(inTimes.connect);
 		login.push_back(inTimes.login);
 	}
 };
 
+void Line(const char *inWhat, const std::vector<double> &inClient, const std::vector<double> &inPlain)
+{
+	double c = Median(inClient), p = Median(inPlain);
+	double cBest = inClient.empty() ? 0 : *std::min_element(inClient.begin(), inClient.end());
+	double pBest = inPlain.empty() ? 0 : *std::min_element(inPlain.begin(), inPlain.end());
+	std::printf("  %-36s client %8.3f ms (best %7.3f)  plain %7.3f ms (best %7.3f)  ratio %.2f\n", inWhat, c, cBest,
+		p, pBest, p > 0 ? c / p : 0);
+}
+
 void Report(const char *inSetting, const SSeries &inClient, const SSeries &inPlain)
 {
-	std::printf("%s: median of %zu runs (%d failed), plain Winsock median of %zu (%d failed)\n", inSetting,
+	std::printf("%s: medians of %zu runs (%d failed), plain Winsock %zu (%d failed)\n", inSetting,
 		inClient.agreed.size(), inClient.failed, inPlain.agreed.size(), inPlain.failed);
-	double a = Median(inClient.agreed), pa = Median(inPlain.agreed);
-	double l = Median(inClient.login), pl = Median(inPlain.login);
-	std::printf("  DoConnect to connected and agreed  client %8.3f ms  plain %8.3f ms  ratio %.2f\n", a, pa,
-		pa > 0 ? a / pa : 0);
-	std::printf("  107 request to its reply           client %8.3f ms  plain %8.3f ms  ratio %.2f\n", l, pl,
-		pl > 0 ? l / pl : 0);
+	Line("DoConnect to connected and agreed", inClient.agreed, inPlain.agreed);
+	Line("  of it, to the login request sent", inClient.connect, inPlain.connect);
+	Line("107 request to its reply", inClient.login, inPlain.login);
 }
 
 }
@@ -255,21 +275,23 @@ int main()
 		CMyPrefs::SetDefaultRecord(prefs);
 		app->MakePermanentWindows(prefs);
 		std::memcpy(app->mUserName, "\x05" "bench", 6);
-		int failed = 0;
-		const u32 kVersions[] = {149, 151};
-		for (u32 version : kVersions) {
-			SSeries client, plain;
-			// The sides take turns, so that a burst of other load on the machine falls on both.
-			for (int run = 0; run < kWarmRuns + kRuns; run++) {
-				STimes c = ClientRun(*app, version);
-				STimes p = PlainRun(version);
+		const u32 kVersions[2] = {149, 151};
+		const char *kSettings[2] = {"server version 149 (no agreement)",
+			"server version 151, agreement with 154 = 1 (agreed without a window)"};
+		SSeries client[2], plain[2];
+		// The sides and the settings take turns, so that a burst of other load on the machine falls on all.
+		for (int run = 0; run < kWarmRuns + kRuns; run++)
+			for (int v = 0; v < 2; v++) {
+				STimes c = ClientRun(*app, kVersions[v]);
+				STimes p = PlainRun(kVersions[v]);
 				if (run < kWarmRuns) continue;
-				client.Add(c);
-				plain.Add(p);
+				client[v].Add(c);
+				plain[v].Add(p);
 			}
-			Report(version == 149 ? "server version 149 (no agreement)" :
-				"server version 151, agreement with 154 = 1 (agreed without a window)", client, plain);
-			failed += client.failed + plain.failed;
+		int failed = 0;
+		for (int v = 0; v < 2; v++) {
+			Report(kSettings[v], client[v], plain[v]);
+			failed += client[v].failed + plain[v].failed;
 		}
 		delete app;
 		gApp = nullptr;
