@@ -42,6 +42,7 @@ client=() minimal=()
 for i in $(seq 0 "$runs"); do
   c=$(time_launch '^Corvane Connect$' "$build/corvane.exe" -QuitAfter 20000)
   m=$(time_launch '^Minimal Window$' "$build/bench/minimal_window.exe")
+  [ -n "${CORVANE_BENCH_VERBOSE:-}" ] && echo "run $i: client $c ms, minimal $m ms" >&2
   [ "$i" = 0 ] && continue	# the first of each warms the prefix and the file cache
   client+=("$c") minimal+=("$m")
 done
