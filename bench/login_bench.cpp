@@ -133,19 +133,24 @@ STimes ClientRun(CBenchApp &ioApp, u32 inVersion)
 	STimes times;
 	LARGE_INTEGER start = Now(), sent = {}, replied = {}, agreed = {};
 	// The login task sends its request as it is made, and takes the reply in the message that sets the version.
-	ioApp.watch = [&] {
+	auto watch = [&] {
 		if (!sent.QuadPart && HasLoginTask(ioApp)) sent = Now();
 		if (sent.QuadPart && !replied.QuadPart && ioApp.mServerVers) replied = Now();
 		if (!agreed.QuadPart && ioApp.mIsAgreed) agreed = Now();
 	};
+	bool clean = !HasLoginTask(ioApp) && !ioApp.mIsAgreed;	// nothing left of the run before
+	ioApp.watch = watch;
 	ioApp.DoConnect(address, nullptr, P("guest", login), P("secret", password), false);
-	bool inTime = WaitUntil([&] { return agreed.QuadPart != 0; });
+	bool inTime = WaitUntil([&] {
+		watch();	// also what happened outside a message, at the end of the pass
+		return agreed.QuadPart != 0;
+	});
 	ioApp.watch = nullptr;
 	// The rest of the session runs outside the figures, so that each run ends with the users listed.
 	bool listed = inTime && WaitUntil([&] {
 		return peerDone && ioApp.mConnectedUsersWin->mViews.list->GetItemCount() == kUserCount;
 	});
-	times.ok = listed && sent.QuadPart && replied.QuadPart > sent.QuadPart && !peer.Failed() &&
+	times.ok = clean && listed && sent.QuadPart && replied.QuadPart > sent.QuadPart && !peer.Failed() &&
 		peer.Login().problem.empty() && ioApp.mServerVers == inVersion && !ioApp.boxes;
 	times.agreed = Millisecs(start, agreed);
 	times.connect = Millisecs(start, sent);
@@ -193,8 +198,6 @@ STimes PlainRun(u32 inVersion)
 	a.sin_family = AF_INET;
 	a.sin_port = ::htons(peer.Port());
 	a.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
-	BOOL noDelay = TRUE;
-	::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, (const char *)&noDelay, sizeof(noDelay));
 	TBytes reply;
 	bool ok = ::connect(s, (sockaddr *)&a, sizeof(a)) == 0 &&
 		SendAll(s, {'T', 'R', 'T', 'P', 'C', 'R', 'V', 'N', 0, 1, 0, 2}) && ReceiveExact(s, reply, 8);
