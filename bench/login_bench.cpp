@@ -47,6 +47,18 @@ protected:
 	}
 };
 
+// A task without a row that looks at the session from inside the application's task pass. Made after the connect
+// task, it runs after the login task is made (its request sent) and before that task takes the reply, however
+// soon the reply comes: the connect task, the login task and its reply can all fall in one pass.
+class CBenchWatchTask : public CMyTask {
+public:
+	explicit CBenchWatchTask(const std::function<void()> &inWatch) : CMyTask(nullptr), mWatch(inWatch) {}
+	void Process() override { mWatch(); }
+
+private:
+	std::function<void()> mWatch;
+};
+
 LARGE_INTEGER Now()
 {
 	LARGE_INTEGER t;
@@ -141,6 +153,7 @@ STimes ClientRun(CBenchApp &ioApp, u32 inVersion)
 	bool clean = !HasLoginTask(ioApp) && !ioApp.mIsAgreed;	// nothing left of the run before
 	ioApp.watch = watch;
 	ioApp.DoConnect(address, nullptr, P("guest", login), P("secret", password), false);
+	new CBenchWatchTask(watch);	// the application's task list owns it
 	bool inTime = WaitUntil([&] {
 		watch();	// also what happened outside a message, at the end of the pass
 		return agreed.QuadPart != 0;
