@@ -2,6 +2,7 @@
 #include "Corvane.h"
 #include "CIconButtonView.h"
 #include "CView.h"
+#include "CWindowList.h"
 #include "CorvaneWindows.h"
 #include "CorvaneTasks.h"
 #include "UApplication.h"
@@ -99,10 +100,20 @@ void CMyApplication::HandleMessage(void *inObject, u32 inMsg, const void *inData
 	}
 }
 
+// The window the user is in: the layer order does not follow clicks on other windows, the foreground state does.
+static CWindow *FrontWindow()
+{
+	for (u32 i = 1; i <= gWindowList.GetCount(); i++) {
+		CWindow *win = gWindowList.GetWindow(i);
+		if (win->mWindow && UWindow::GetState(win->mWindow) == windowState_Foreground) return win;
+	}
+	return CWindow::GetFront(windowLayer_Document);
+}
+
 void CMyApplication::KeyCommand(u32 inCmd, const SKeyMsgData &inKey)
 {
 	if (mTracker && mTracker->KeyCommand(inCmd, inKey)) return;
-	RouteCommand(inCmd, CWindow::GetFront(4), inKey.mods, nullptr);
+	RouteCommand(inCmd, FrontWindow(), inKey.mods, nullptr);
 }
 
 void CMyApplication::WindowHit(CWindow *inWindow, const SHitMsgData &inHit)
