@@ -35,7 +35,8 @@ logged() { # name pattern
   tr -d '\r' <"$out/$1.log" | grep -Eq -- "$2" || fail "$1: no log line matching '$2'"
 }
 
-for scenario in world old early-agreement no-agreement login-error refuse badmagic disconnect drop; do
+for scenario in world old early-agreement no-agreement login-error refuse badmagic disconnect disconnect-stay \
+  disconnect-bare drop; do
   start "$scenario" 30 --scenario "$scenario" --once || continue
   python3 "$here/peer/standalone_client.py" "$scenario" "$port" "$users" || fail "$scenario: the client's checks"
   finish "$scenario" 0
@@ -50,6 +51,13 @@ logged world '^read 999 id 4: 101 \(1 bytes\) "\?"$'
 logged world '^read 300 id 3: no fields$'
 logged old '^read 304 '
 grep -q secret "$out"/*.log && fail "a password reached a log"
+
+# The disconnect waits for the test's go-ahead, a file.
+if start after 30 --scenario disconnect --once --after "$out/go"; then
+  python3 "$here/peer/standalone_client.py" disconnect "$port" "$users" "$out/go" || fail "after: the client's checks"
+  finish after 0
+  logged after "^waiting for "
+fi
 
 # Nobody comes: the time-out ends it with status 3.
 if start idle 2; then

@@ -114,6 +114,7 @@ def user_list(c, names):
 def main():
     scenario, port = sys.argv[1], int(sys.argv[2])
     names = sys.argv[3].split(",") if len(sys.argv) > 3 else []
+    after = sys.argv[4] if len(sys.argv) > 4 else None
     c = Client(port)
     if scenario in ("refuse", "badmagic"):
         handshake(c, 1 if scenario == "refuse" else 0, b"HTTP" if scenario == "badmagic" else b"TRTP")
@@ -149,11 +150,20 @@ def main():
     p = c.packet()
     check(p and p["reply"] and p["id"] == tid, "the agreed reply")
     user_list(c, names)
-    if scenario in ("disconnect", "drop"):
-        if scenario == "disconnect":
-            p = c.packet()
-            check(p and p["type"] == 111 and field(p["fields"], 101) == b"The test server is closing now.",
-                  "the disconnect message")
+    if after:
+        c.sock.settimeout(1)
+        try:
+            early = c.sock.recv(1)
+        except socket.timeout:
+            early = None
+        check(early is None, "nothing before the file %s exists (got %r)" % (after, early))
+        c.sock.settimeout(10)
+        open(after, "w").close()
+    if scenario.startswith("disconnect"):
+        p = c.packet()
+        text = b"" if scenario == "disconnect-bare" else b"The test server is closing now."
+        check(p and p["type"] == 111 and (field(p["fields"], 101) or b"") == text, "the disconnect message")
+    if scenario in ("disconnect", "disconnect-bare", "drop"):
         check(c.closed(), "the server closes the connection")
         return
     tid = c.request(999, [(101, b"?")])

@@ -12,6 +12,7 @@ namespace {
 
 const u16 kDefaultPort = 5500;
 const u32 kDefaultSeconds = 300;
+const u32 kPollMillisecs = 100;
 
 std::atomic<bool> gStop(false);
 
@@ -28,6 +29,7 @@ struct SWorld {
 struct SOptions {
 	u16 port = kDefaultPort;
 	std::string world, scenario = "world", log;
+	std::string after;	// the scenario's ending waits until this file exists
 	u32 seconds = kDefaultSeconds;
 	bool once = false;
 };
@@ -155,6 +157,8 @@ private:
 	bool Handle(const SPeerTransaction &inTransaction);
 	void OnLogin(const SPeerTransaction &inTransaction);
 	void OnUserList(const SPeerTransaction &inTransaction);
+	bool EndDue();
+	void End();
 	void SendAgreement();
 	bool Send(const TBytes &inBytes, const std::string &inWhat);
 	void Reply(const SPeerTransaction &inTransaction, const TBytes &inList, u32 inError = 0);
@@ -165,6 +169,7 @@ private:
 	const SOptions &mOptions;
 	u32 mServerID = 0;
 	bool mEnded = false;
+	bool mEndPending = false;	// the scenario ends the session once the user list went out
 	std::atomic<bool> mDone{false};
 };
 
@@ -202,10 +207,32 @@ bool CServer::Handshake()
 void CServer::Session()
 {
 	SPeerTransaction t;
-	while (!mEnded && !mPeer.Stopping() && mPeer.ReadOneTransaction(t)) {
-		if (!Handle(t)) break;
+	while (!mEnded && !mPeer.Stopping()) {
+		if (mEndPending && EndDue()) {
+			End();
+			continue;
+		}
+		if (mEndPending && !mPeer.WaitForData(kPollMillisecs)) continue;
+		if (!mPeer.ReadOneTransaction(t) || !Handle(t)) break;
 	}
 	if (!mEnded) gLog.Line("closed by the client");
+}
+
+bool CServer::EndDue()
+{
+	return mOptions.after.empty() || ::GetFileAttributesA(mOptions.after.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void CServer::End()
+{
+	mEndPending = false;
+	const std::string &s = mOptions.scenario;
+	if (s == "disconnect" || s == "disconnect-stay")
+		Request(111, CPeerFields().Add(101, mWorld.goodbye).Bytes(), "disconnect message");
+	if (s == "disconnect-bare") Request(111, CPeerFields().Bytes(), "disconnect message without text");
+	if (s == "disconnect-stay") return;	// the client ends the session itself
+	gLog.Line("closing the connection");
+	mEnded = true;
 }
 
 bool CServer::Send(const TBytes &inBytes, const std::string &inWhat)
@@ -289,14 +316,9 @@ void CServer::SendAgreement()
 void CServer::OnUserList(const SPeerTransaction &inTransaction)
 {
 	Reply(inTransaction, PeerUserListList(mWorld.users));
-	if (mOptions.scenario == "disconnect") {
-		Request(111, CPeerFields().Add(101, mWorld.goodbye).Bytes(), "disconnect message");
-		mEnded = true;
-	}
-	if (mOptions.scenario == "drop") {
-		gLog.Line("dropping the connection");
-		mEnded = true;
-	}
+	const std::string &s = mOptions.scenario;
+	mEndPending = s == "disconnect" || s == "disconnect-stay" || s == "disconnect-bare" || s == "drop";
+	if (mEndPending && !mOptions.after.empty()) gLog.Line("waiting for " + mOptions.after);
 }
 
 bool ParseArguments(int argc, char **argv, SOptions &outOptions)
@@ -309,11 +331,12 @@ bool ParseArguments(int argc, char **argv, SOptions &outOptions)
 		else if (a == "--world" && hasValue) outOptions.world = argv[++i];
 		else if (a == "--scenario" && hasValue) outOptions.scenario = argv[++i];
 		else if (a == "--log" && hasValue) outOptions.log = argv[++i];
+		else if (a == "--after" && hasValue) outOptions.after = argv[++i];
 		else if (a == "--timeout" && hasValue) outOptions.seconds = (u32)strtoul(argv[++i], nullptr, 10);
 		else return false;
 	}
 	const char *known[] = {"world", "old", "early-agreement", "no-agreement", "login-error", "refuse", "badmagic",
-		"disconnect", "drop"};
+		"disconnect", "disconnect-stay", "disconnect-bare", "drop"};
 	for (const char *k : known)
 		if (outOptions.scenario == k) return outOptions.seconds > 0;
 	return false;
@@ -326,8 +349,9 @@ int main(int argc, char **argv)
 	SOptions options;
 	if (!ParseArguments(argc, argv, options)) {
 		fprintf(stderr, "usage: corvane_peer [--port N (5500; 0: a free one)] [--world FILE] [--scenario world|old|"
-						"early-agreement|no-agreement|login-error|refuse|badmagic|disconnect|drop] [--log FILE] "
-						"[--timeout SECONDS (300)] [--once]\n");
+						"early-agreement|no-agreement|login-error|refuse|badmagic|disconnect|disconnect-stay|disconnect-bare|"
+						"drop] [--after FILE (the disconnect or drop waits for it)] [--log FILE] [--timeout SECONDS (300)] "
+						"[--once]\n");
 		return 2;
 	}
 	SWorld world;
