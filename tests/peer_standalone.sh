@@ -45,11 +45,17 @@ for scenario in world old early-agreement no-agreement login-error refuse badmag
 done
 
 # What the server read, the password by its size only.
-logged world '^read 107 id 1: 105 \(5 bytes\) "guest"; 106 \(6 bytes\); 160 \(2 bytes\) = 151$'
+logged world '^read 107 id 1: 105 \(5 bytes\) "guest"; 106 \(6 bytes, plain text once inverted\); 160 \(2 bytes\) = 151$'
 logged world '^read 121 id 2: 102 \(6 bytes\) "Tester"; 104 \(2 bytes\) = 128; 113 \(2 bytes\) = 0$'
 logged world '^read 999 id 4: 101 \(1 bytes\) "\?"$'
 logged world '^read 300 id 3: no fields$'
 logged old '^read 304 '
+# A client that forgets to invert: its texts show as the bytes they decode to.
+if start plain 30 --once; then
+  python3 "$here/peer/standalone_client.py" plain "$port" "$users" || fail "plain: the client's checks"
+  finish plain 0
+  logged plain '^read 107 id 1: 105 \(5 bytes\) "\\x98\\x8A\\x9A\\x8C\\x8B"; 106 \(6 bytes, not plain text once inverted\)'
+fi
 grep -q secret "$out"/*.log && fail "a password reached a log"
 
 # The disconnect waits for the test's go-ahead, a file.

@@ -86,8 +86,9 @@ def handshake(c, error=0, magic=b"TRTP"):
     check(c.recv(8) == magic + struct.pack(">I", error), "handshake reply %s %d" % (magic, error))
 
 
-def login(c, packets_until):
-    tid = c.request(107, [(105, inverted(b"guest")), (106, inverted(b"secret")), (160, struct.pack(">H", 151))])
+def login(c, packets_until, plain=False):
+    code = (lambda t: t) if plain else inverted
+    tid = c.request(107, [(105, code(b"guest")), (106, code(b"secret")), (160, struct.pack(">H", 151))])
     seen = []
     while not packets_until(seen):
         p = c.packet()
@@ -132,7 +133,8 @@ def main():
         c.request(304, [(102, b"Tester"), (104, struct.pack(">H", 128))])
         user_list(c, names)
         return
-    reply, seen = login(c, has([107, 109, 354]))
+    # "plain" plays a faulty client that forgets to invert its texts.
+    reply, seen = login(c, has([107, 109, 354]), scenario == "plain")
     check(reply and integer(field(reply["fields"], 160)) == 151, "version 151")
     check(reply and field(reply["fields"], 162) == b"Corvane Test Server", "the server name")
     order = [p["type"] for p in seen]

@@ -126,8 +126,15 @@ std::string DescribeFields(const TBytes &inList)
 	std::string out;
 	for (const auto &f : fields) {
 		out += out.empty() ? "" : "; ";
-		out += std::to_string(f.first) + " (" + std::to_string(f.second.size()) + " bytes)";
-		if (f.first == 106) continue;
+		out += std::to_string(f.first) + " (" + std::to_string(f.second.size()) + " bytes";
+		out += f.first == 106 ? "" : ")";
+		if (f.first == 106) {
+			// Never the password itself: only whether inverting it back gives plain text, as a sent password does.
+			bool printable = true;
+			for (u8 c : f.second) printable = printable && (u8)~c >= 32 && (u8)~c < 127;
+			out += printable ? ", plain text once inverted)" : ", not plain text once inverted)";
+			continue;
+		}
 		if (f.first == 105) {
 			TBytes plain;
 			for (u8 c : f.second) plain.push_back((u8)~c);
