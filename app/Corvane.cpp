@@ -1,16 +1,33 @@
 #include "Corvane.h"
+#include "CMsgWin.h"
 #include "CView.h"
 #include "CWindow.h"
+#include "CorvaneWindows.h"
+#include "CorvaneTasks.h"
+#include "CorvaneUsers.h"
+#include "MsgBox.h"
 #include "UApplication.h"
+#include "UDateTime.h"
 #include "UError.h"
 #include "UExternalApp.h"
+#include "UFileSys.h"
+#include "UKeyboard.h"
+#include "UMouse.h"
+#include "UMemory.h"
 #include "UOperatingSystem.h"
+#include "URez.h"
+#include "USound.h"
 #include "UText.h"
 #include "UTimer.h"
-#include "UTransport.h"
+#include "UTransact.h"
+#include "UWindow.h"
+#include "tracker.h"
 #include <cstring>
 
 CMyApplication *gApp = nullptr;
+const char kVersion[] = "Corvane 1.0";
+
+#define PSTR(s) ((const u8 *)(s))
 
 u32 _GetTestQuitDelay(const char *inLine, u32 inSize)
 {
@@ -24,11 +41,151 @@ u32 _GetTestQuitDelay(const char *inLine, u32 inSize)
 	return ms < kMaxDelay ? ms : kMaxDelay;
 }
 
-CMyApplication::CMyApplication() : mQuitTimer(nullptr) {}
+void _CopyPString(u8 *outText, const u8 *inText, u32 inMax)
+{
+	u32 size = inText ? inText[0] : 0;
+	if (size > inMax) size = inMax;
+	if (size) UMemory::Copy(outText + 1, inText + 1, size);
+	outText[0] = (u8)size;
+}
+
+void _ParseServerAddress(const u8 *inText, u8 *outHost, u16 &outPort)
+{
+	static const char kScheme[] = "corvane:";
+	const u8 *text = inText ? inText + 1 : nullptr;
+	u32 size = inText ? inText[0] : 0;
+	const u8 *found = (const u8 *)UText::SearchInsensitive(kScheme, sizeof(kScheme) - 1, text, size);
+	if (found) {
+		u32 skip = (u32)(found - text) + sizeof(kScheme) - 1;
+		for (u32 slashes = 0; slashes < 2 && skip < size && text[skip] == '/'; slashes++) skip++;
+		text += skip;
+		size -= skip;
+	}
+	static const u8 kLoopback[] = "\x09" "127.0.0.1";
+	if (size == 1 && text[0] == '0') {
+		_CopyPString(outHost, kLoopback, kMaxHostText);
+		outPort = 0;
+		return;
+	}
+	outPort = (u16)UTransport::GetPortFromAddressText(addressType_InternetName, text, size);
+	if (size > 2 && text[0] == '0' && text[1] == ':') {
+		_CopyPString(outHost, kLoopback, kMaxHostText);
+		return;
+	}
+	const u8 *colon = (const u8 *)UMemory::SearchByte(':', text, size);
+	u32 hostSize = colon ? (u32)(colon - text) : size;
+	if (hostSize > kMaxHostText) hostSize = kMaxHostText;
+	if (hostSize) UMemory::Copy(outHost + 1, text, hostSize);
+	outHost[0] = (u8)hostSize;
+}
+
+// The 27 shortcuts, tried in order; the first match wins.
+static const SKeyCmd kKeyCommands[] = {
+	{1003, 0xB0, kKeyCmd_KeyCode | kMod_Control},
+	{1011, 0xB3, kKeyCmd_KeyCode | kMod_Control},
+	{1014, 0xB8, kKeyCmd_KeyCode | kMod_Control},
+	{1001, 0xB0, kKeyCmd_KeyCode},
+	{1008, 0xB1, kKeyCmd_KeyCode},
+	{1005, 0xB2, kKeyCmd_KeyCode},
+	{1006, 0xB3, kKeyCmd_KeyCode},
+	{1010, 0xB4, kKeyCmd_KeyCode},
+	{1009, 0xB5, kKeyCmd_KeyCode},
+	{1032, 0xB8, kKeyCmd_KeyCode},
+	{1033, 0xBB, kKeyCmd_KeyCode | kMod_Control},
+	{1109, 0x84, kKeyCmd_KeyCode | kMod_Control},
+	{1099, 'e', kMod_Control},
+	{1041, 'b', kMod_Control},
+	{1007, 'q', kMod_Control},
+	{1001, 'k', kMod_Control},
+	{1034, 'w', kMod_Control},
+	{1034, 0xB3, kKeyCmd_KeyCode | kMod_Alt},
+	{1040, 'f', kMod_Control | kMod_Alt},
+	{1008, 'n', kMod_Control},
+	{1010, 'u', kMod_Control},
+	{1006, 'f', kMod_Control},
+	{1005, 'h', kMod_Control},
+	{1009, 't', kMod_Control},
+	{1029, 'r', kMod_Control},
+	{1020, 'm', kMod_Control},
+	{1021, 'o', kMod_Control},
+};
+const SKeyCmd *_GetAppKeyCommands(u32 &outCount)
+{
+	outCount = sizeof(kKeyCommands) / sizeof(kKeyCommands[0]);
+	return kKeyCommands;
+}
+
+CMyApplication::CMyApplication()
+	: mTotalBytesUploaded(0), mTotalBytesDownloaded(0), mTotalSecsOnline(0), mTotalChatBytes(0),
+	  mConnectStartSecs(0), mBasePortNum(0), mTpt(nullptr), mStartupPath(nullptr), mStartupPathSize(0),
+	  mDefaultBannerCount(0), mCommunityBannerID(0), mNoAgreement(false), mAgreementText(nullptr),
+	  mAgreementImage(nullptr), mAgreementResolveLevel(0), mAgreementImageType(0), mAgreementImageCount(0),
+	  mBannerImage(nullptr), mBannerImageType(0), mBannerResolveLevel(0), mActiveTaskCount(0), mQueuedTaskCount(0),
+	  mFinishTaskTimer(nullptr), mBannerTimer(nullptr), mServerVers(0), mIconID(kDefaultUserIconID),
+	  mIsConnected(0), mIsAgreed(0), mAllowChatWithCA(0), mIsLeechMode(0), mToggleWinVis(0), mScramChat(0),
+	  mSoundDisabled(0), mPorkMode(0), mWindowPat(0), mScramTable(nullptr), mUnscramTable(nullptr),
+	  mAppTime(301228), mServTime(301228), mTrakTime(301228), mServRatio(3), mTrakRatio(6), mBannerTasks(0),
+	  mIsAppBanner(false), mBannerStartTime(0), mAboutWin(nullptr), mAboutTimer(nullptr), mOldNewsWin(nullptr),
+	  mChatWin(nullptr), mTasksWin(nullptr), mToolsWin(nullptr), mConnectedUsersWin(nullptr), mTracker(nullptr),
+	  mNZHist(nullptr), mSessionSerial(0), mPendingAgreement(nullptr), mAgreementWin(nullptr), mModalDepth(0),
+	  mHasQuit(false), mWizardPending(false), mDisconnectMsgPosted(false), mQuitTimer(nullptr)
+{
+	UMemory::Clear(&mAddress, sizeof(mAddress));
+	UMemory::Clear(&mFirewallAddress, sizeof(mFirewallAddress));
+	mFirewallAddress.type = addressType_InternetName;
+	mUserName[0] = mUserLogin[0] = mUserPassword[0] = mServerName[0] = 0;
+	mAgreementImageURL[0] = mAgreementImageComment[0] = 0;
+	mBannerImageURL[0] = mBannerImageComment[0] = mBannerURL[0] = 0;
+	UMemory::Clear(&mOptions, sizeof(mOptions));
+	UMemory::Fill(&mOptions.SoundPrefs, 4, 0xFF);
+	mOptions.bQueueTransfers = mOptions.bShowJoinLeaveInChat = mOptions.bShowDateTime = mOptions.bShowTooltips = true;
+	mOptions.ColorPublicChat = mOptions.ColorPrivateChat = mOptions.ColorNews = mOptions.ColorViewText =
+		kDefaultColorInfo;
+	CMyAccess::ClearAll(mMyAccess);
+	try {
+		USound::Init();
+	} catch (const SError &) {
+		mSoundDisabled = 1;
+		USound::SetCanPlay(false);
+	}
+	mFinishTaskTimer = UTimer::New(MessageHandler, this);
+	mBannerTimer = UTimer::New(MessageHandler, this);
+	mAboutTimer = UTimer::New(MessageHandler, this);
+	UApplication::SetCanOpenDocuments(true);
+	u32 count;
+	const SKeyCmd *table = _GetAppKeyCommands(count);
+	UWindow::InstallKeyCommands(table, count, MessageHandler, this);
+}
 
 CMyApplication::~CMyApplication()
 {
 	UTimer::Dispose(mQuitTimer);
+	UTimer::Dispose(mAboutTimer);
+	UTimer::Dispose(mFinishTaskTimer);
+	UTimer::Dispose(mBannerTimer);
+	UMemory::Dispose(mPendingAgreement);
+	UMemory::Dispose(mAgreementText);
+	UMemory::Dispose(mAgreementImage);
+	UMemory::Dispose(mBannerImage);
+	UMemory::Dispose(mStartupPath);
+	UTransact::Dispose(mTpt);
+	delete mTracker;
+	// Nothing posted to the object may run after it.
+	UApplication::FlushMessages(MessageHandler, this, nullptr);
+}
+
+void CMyApplication::PostAppMessage(u32 inMsg, const void *inData, u32 inSize, s16 inPriority)
+{
+	UApplication::PostMessage(inMsg, inData, inSize, inPriority, MessageHandler, this, nullptr);
+}
+
+void CMyApplication::LoadRezFile()
+{
+	try {
+		URez::AddProgramFileToSearchChain(PSTR(kRezDataFileName));
+	} catch (const SError &) {
+		// Without the data file boxes and pictures cannot show; the program still runs.
+	}
 }
 
 void CMyApplication::StartUp()
@@ -37,18 +194,186 @@ void CMyApplication::StartUp()
 		_ForgetCommandLine();	// a switch, not a document
 		mQuitTimer = UTimer::StartNew(MessageHandler, this, ms, 0);
 	}
+	LoadRezFile();
 	static const u8 kScheme[] = "\x07" "corvane";
 	if (!UTransport::IsRegisteredForProtocol(kScheme)) UTransport::RegisterProtocol(kScheme);
-	const u8 *kBookmark = (const u8 *)"\x03" "cbm", *kPartialFile = (const u8 *)"\x03" "cpf";
+	const u8 *kBookmark = PSTR("\x03" "cbm"), *kPartialFile = PSTR("\x03" "cpf");
 	if (!UExternalApp::IsRegisteredAssociation(kBookmark))
-		UExternalApp::RegisterAssociation(kBookmark, (const u8 *)"\x10" "Corvane Bookmark");
+		UExternalApp::RegisterAssociation(kBookmark, PSTR("\x10" "Corvane Bookmark"));
 	if (!UExternalApp::IsRegisteredAssociation(kPartialFile))
-		UExternalApp::RegisterAssociation(kPartialFile, (const u8 *)"\x14" "Corvane Partial File");
+		UExternalApp::RegisterAssociation(kPartialFile, PSTR("\x14" "Corvane Partial File"));
+	mTracker = new CMyTracker;
+	SMyPrefs prefs;
+	ReadPrefs(&prefs);
+	CMsgWin::InstallErrorDisplay();
+	MakePermanentWindows(prefs);
+	if (mSoundDisabled) ShowMessageBox(msgBox_NoSound, nullptr);
+	PostAppMessage(msg_ShowAbout);
+	UTimer::Start(mAboutTimer, kAboutSplashTime, 0);
+}
+
+static bool IsEmptyRect(const SRect &inRect)
+{
+	return !(inRect.left < inRect.right && inRect.top < inRect.bottom);
+}
+
+// A stored place is kept on screen; without one the window goes where its kind puts it.
+static void PlaceWindow(CWindow *inWindow, const SRect &inStored, u16 inDefaultKind, bool inMoveOnly)
+{
+	if (IsEmptyRect(inStored)) {
+		inWindow->SetAutoBounds(inDefaultKind, 4);
+		return;
+	}
+	if (inMoveOnly) inWindow->SetLocation(SPoint{inStored.left, inStored.top});
+	else inWindow->SetBounds(inStored);
+	inWindow->SetAutoBounds(1, 4);
+}
+
+// The tasks window's buttons for the selected task: any unfinished one can be killed but a plain waiting row.
+static u32 TaskButtons(CMyTask *inTask)
+{
+	if (!inTask || inTask->mIsFinished) return 0;
+	CMyDummyTask *dummy = dynamic_cast<CMyDummyTask *>(inTask);
+	return dummy && !dummy->IsLoginTask() ? 0 : (u32)kTaskButton_Kill;
+}
+
+void CMyApplication::MakePermanentWindows(const SMyPrefs &inPrefs)
+{
+	CMyTasksWin::sTaskButtonsProc = TaskButtons;
+	UMouse::SetImage(4);
+	mToolsWin = new CMyNewToolbarWin;
+	UWindow::SetMainWindow(mToolsWin->mWindow);
+	PlaceWindow(mToolsWin, inPrefs.winRect[kWinRect_toolbar], 8, true);
+	UWindow::SetVisible(mToolsWin->mWindow, 1);
+	mToolsWin->MakeKeepOnScreenWin();
+	mTasksWin = new CMyTasksWin;
+	PlaceWindow(mTasksWin, inPrefs.winRect[kWinRect_tasks], 9, false);
+	_SetWinIcon(mTasksWin->mWindow, 416);
+	if (inPrefs.winVis & kWinVis_tasks) UWindow::SetVisible(mTasksWin->mWindow, 1);
+	mChatWin = new CMyOldChatWin;
+	PlaceWindow(mChatWin, inPrefs.winRect[kWinRect_chat], 6, false);
+	_SetWinIcon(mChatWin->mWindow, 238);
+	if (inPrefs.winVis & kWinVis_chat) UWindow::SetVisible(mChatWin->mWindow, 1);
+	mConnectedUsersWin = new CMyUserListWin;
+	PlaceWindow(mConnectedUsersWin, inPrefs.winRect[kWinRect_connectedUsers], 2, false);
+	_SetWinIcon(mConnectedUsersWin->mWindow, 237);
+	if (inPrefs.winVis & kWinVis_connectedUsers) UWindow::SetVisible(mConnectedUsersWin->mWindow, 1);
+	ShowNotConnected();
+	UMouse::SetImage(0);
+	if (mOptions.bMagneticWindows)
+		UWindow::EnableSnapWindows(true, mOptions.SoundPrefs.magneticWindows & 1 ? 137 : 0,
+			mOptions.SoundPrefs.magneticWindows & 1 ? 138 : 0);
+}
+
+void CMyApplication::UserQuit()
+{
+	if (mHasQuit) return;
+	mHasQuit = true;
+	DoDisconnect();
+	KillAllTasks();
+	UTimer::Dispose(mFinishTaskTimer);
+	mFinishTaskTimer = nullptr;
+	UTimer::Dispose(mBannerTimer);
+	mBannerTimer = nullptr;
+	try {
+		WritePrefs();
+	} catch (const SError &) {
+		// A preferences file that cannot be written must not keep the program from quitting.
+	}
+	delete mTracker;
+	mTracker = nullptr;
+	CApplication::UserQuit();
 }
 
 void CMyApplication::Timer(TTimer inTimer)
 {
 	if (inTimer == mQuitTimer) UserQuit();
+	else if (inTimer == mFinishTaskTimer) KillFinishedTasks();
+	else if (inTimer == mAboutTimer && mAboutWin) {
+		SHitMsgData hit = {};
+		mAboutWin->Hit(hit);
+	}
+}
+
+void CMyApplication::Error(const SError &inError)
+{
+	if (inError.silent) return;
+	if (inError.type != errorType_Transport) {
+		UError::Alert(inError);
+		return;
+	}
+	static bool sInError = false;
+	if (sInError) return;	// an error while one is shown is dropped
+	sInError = true;
+	try {
+		try {
+			UApplication::ShowWantsAttention();
+		} catch (const SError &) {
+		}
+		u8 text[256];
+		text[0] = (u8)UError::GetMessage(inError, text + 1, 255);
+		if (mOptions.SoundPrefs.error) PlaySound(134);
+		ShowMessageBox(msgBox_NetworkError, text);
+	} catch (const SError &err) {
+		UError::Alert(err);
+	}
+	sInError = false;
+}
+
+void CMyApplication::PlaySound(s32 inID)
+{
+	if (mSoundDisabled) return;
+	try {
+		USound::Play(nullptr, inID);
+	} catch (const SError &) {
+	}
+}
+
+void CMyApplication::ShowMessageBox(s32 inID, const u8 *inText)
+{
+	static const u8 kEmpty[1] = {0};
+	MsgBox(inID, inText ? inText : kEmpty);
+}
+
+void CMyApplication::DisplayStandardMessage(const u8 *inTitle, const u8 *inText, s32 inIconID, s32 inSoundID)
+{
+	SMsgBox box = {};
+	box.icon = (s16)inIconID;
+	box.sound = (s16)inSoundID;
+	box.title = inTitle;
+	box.message = inText;
+	MsgBox(box);
+}
+
+void CMyApplication::OpenDocument(TFileSysRef inRef)
+{
+	u32 type = 0, creator = 0;
+	UFileSys::GetTypeAndCreatorCode(inRef, type, creator);
+	u8 name[256];
+	UFileSys::GetName(inRef, name, nullptr);
+	const u32 kCreator = 0x43525643;	// 'CRVC'
+	if (type == 0x4352626D && creator == kCreator) return;	// Stand-in until bookmarks are built.
+	ShowMessageBox(type == 0x43527373 && creator == kCreator ? msgBox_RefusedDocument : msgBox_UnknownDocument, name);
+}
+
+bool CMyApplication::HasGeneralPriv(u32 inBit) const
+{
+	return CMyAccess::HasAccess(mMyAccess, inBit);
+}
+
+bool CMyApplication::HasFolderPriv(u32 inBit) const
+{
+	return CMyAccess::HasAccess(mMyAccess, inBit);
+}
+
+bool CMyApplication::HasBundlePriv(u32 inBit) const
+{
+	return CMyAccess::HasAccess(mMyAccess, inBit);
+}
+
+void CMyApplication::GetClientUserInfo(TFieldData outFields)
+{
+	CMyUsers::SetClientUserInfo(outFields, mUserName, mIconID, mOptions);
 }
 
 int AppMain()
@@ -67,9 +392,4 @@ int AppMain()
 		return 1;
 	}
 	return 0;
-}
-
-void CMyApplication::WindowHit(CWindow *inWindow, const SHitMsgData &inHit)
-{
-	if (inHit.id == kCloseWindowViewID) delete inWindow;
 }

@@ -1,19 +1,259 @@
 #pragma once
-// The application object. For now the least subclass of the framework's: it starts, runs its loop and quits.
+// The application object: the session, the task list, the permanent windows and the commands.
 #include "CApplication.h"
+#include "CPtrList.h"
+#include "CorvaneAccess.h"
+#include "CorvanePrefs.h"
+#include "UTransport.h"
+
+class CMyTask;
+class CMyOldNewsWin;
+class CMyOldChatWin;
+class CMyTasksWin;
+class CMyNewToolbarWin;
+class CMyUserListWin;
+class CMyTracker;
+class CMyItemsWin;
+class CMyViewTextImageWin;
+class CMyNewsArticleTreeWin;
+class CMyNewsArticTextWin;
+class CMyUserInfoWin;
+class CMyNewsReadHistory;
+class CEncodedTempFile;
+struct SMyCacheListInfo;
+struct SMyPrefs;
 
 // A view with this id closes the window it is in (the OK button of the image error window).
 enum { kCloseWindowViewID = 1023 };
+
+// Application messages.
+enum : u32 {
+	msg_ProcessTasks = 100,
+	msg_ServerError = 1100,
+	msg_ConnectionLost = 1101,
+	msg_AdminMessage = 1102,
+	msg_TransferLost = 1103,
+	msg_ShowBanner = 1104,
+	msg_ShowAgreement = 1105,
+	msg_DisconnectMessage = 1106,
+	msg_HandshakeRefused = 1107,
+	msg_ShowAbout = 1110,
+	msg_ShowCommunityBanner = 1113,
+	msg_ShowServerBanner = 1114,
+	msg_Disagreed = 1115,
+	msg_RefreshTracker = 1120,
+	msg_FirstRunWizard = 1122
+};
+
+// Message boxes of the resource data file.
+enum : s32 {
+	msgBox_TransferLost = 128,
+	msgBox_ConnectionLost = 131,
+	msgBox_UnknownDocument = 137,
+	msgBox_NoSound = 138,
+	msgBox_RefusedDocument = 139,
+	msgBox_NetworkError = 142,
+	msgBox_ServerDisconnect = 143,
+	msgBox_HandshakeRefused = 146
+};
+
+enum : u32 {
+	kDefaultBasePort = 5500,
+	kFinishTaskDelay = 500,
+	kAboutSplashTime = 3000,
+	kConnectTimeout = 30,	// seconds
+	kMaxStartupPathSize = 4096
+};
+
+// The longest texts the members keep: the user's name; the login and password as the Connect window, bookmarks
+// and URLs give them; the server's display name, which may be a host cut to 63.
+enum : u32 { kMaxNameText = 31, kMaxLoginText = 32, kMaxServerNameText = 63, kMaxHostText = 255 };
+
+extern const char kVersion[];
 
 class CMyApplication : public CApplication {
 public:
 	CMyApplication();
 	~CMyApplication() override;
-	void StartUp();
+	void UserQuit() override;
+	void KeyCommand(u32 inCmd, const SKeyMsgData &inKey) override;
+	void Error(const SError &inError) override;
 	void Timer(TTimer inTimer) override;
+	void OpenDocument(TFileSysRef inRef) override;
 	void WindowHit(CWindow *inWindow, const SHitMsgData &inHit) override;
 
+	void StartUp();
+	void LoadRezFile();
+	void MakePermanentWindows(const SMyPrefs &inPrefs);	// the main, tasks, chat and user list windows
+	void RunPendingWizard();
+
+	// Tasks.
+	void AddTask(CMyTask *inTask, const u8 *inText);
+	void RemoveTask(CMyTask *inTask);
+	void FinishTask(CMyTask *inTask);
+	void SetTaskProgress(CMyTask *inTask, u32 inValue, u32 inMax, const u8 *inText);
+	void ScheduleTaskProcess();
+	void ProcessTasks();
+	void KillFinishedTasks();
+	void KillAllTasks();
+	void KillTasksAndDisconnect();
+	bool IsFirstQueuedTask(CMyTask *inTask);
+	bool SearchTrackServTask(u16 inTrackerID);
+	void CheckServerError(u32 inError, TFieldData inFields);
+	void ProcessAll();
+	void DoStopTask();
+	void DoStartTask();
+
+	// The session.
+	void DoShowConnect(const u8 *inAddress, const u8 *inLogin, const u8 *inPassword, bool inKeepStartupPath);
+	void DoConnect(const u8 *inAddress, const u8 *inServerName, const u8 *inLogin, const u8 *inPassword,
+		bool inKeepStartupPath);
+	void DoDisconnect();
+	void MakeTransactor();
+	void DisposeTransactor();
+	void StartTransactorConnect();
+	void ProcessTran_ShowAgreement(TFieldData inFields);
+	void ProcessTran_DisconnectMsg(TFieldData inFields);
+	void DoShowAgreement();
+	void ClearStartupInfo();
+	void ForgetPassword();
+
+	// Server-initiated transactions.
+	void ProcessIncomingData();
+	void ProcessTran_UserAccess(TFieldData inFields);
+	void DoShowBannerToolbar(bool inCommunity);
+	void DoShowServerBannerToolbar();
+	bool DoCheckServerBanner();
+
+	// Shared routines.
+	bool HasGeneralPriv(u32 inBit) const;
+	bool HasFolderPriv(u32 inBit) const;
+	bool HasBundlePriv(u32 inBit) const;
+	// Both show a modal box; virtual so that a test can watch them instead.
+	virtual void DisplayStandardMessage(const u8 *inTitle, const u8 *inText, s32 inIconID, s32 inSoundID);
+	virtual void ShowMessageBox(s32 inID, const u8 *inText);	// inText: the box's placeholder, or nil
+	void DoAbout();
+	void DoShowPublicFiles();
+	void DoShowNewsWin();
+	void DoShowChatWin();
+	void DoShowTasksWin();
+	void DoShowConnectedUsersWin();
+	void DoCloseWindow(CWindow *inWindow);
+	void DoCloseAllFileWindows();
+	void DoCloseAllNewsWindows();
+	void DisplayServerName(const u8 *inName);
+	void ShowNotConnected();
+	void ShowConnecting();
+	void ShowConnected();
+	void ProcessStartupPath();
+	void DoMacMenuBar(u16 inMenu, u16 inItem);
+	void DoGoCorvaneURL(const void *inData, u32 inSize);
+	void ReadPrefs(SMyPrefs *outRecord);
+	void WritePrefs();
+	void GetClientUserInfo(TFieldData outFields);
+	void PlaySound(s32 inID);
+	void PostAppMessage(u32 inMsg, const void *inData = nullptr, u32 inSize = 0, s16 inPriority = 0);
+
+	u32 mTotalBytesUploaded;
+	u32 mTotalBytesDownloaded;
+	u32 mTotalSecsOnline;
+	u32 mTotalChatBytes;
+	u32 mConnectStartSecs;
+	u32 mBasePortNum;
+	SInternetNameAddress mAddress;
+	SInternetNameAddress mFirewallAddress;
+	u8 mUserName[kMaxNameText + 1];
+	u8 mUserLogin[kMaxLoginText + 1];
+	u8 mUserPassword[kMaxLoginText + 1];
+	u8 mServerName[kMaxServerNameText + 1];
+	TTransact mTpt;
+	CPtrList<CMyTask> mTaskList;
+	TPtr mStartupPath;
+	u32 mStartupPathSize;
+	u8 mDefaultBannerCount;
+	u32 mCommunityBannerID;
+	bool mNoAgreement;
+	THdl mAgreementText;
+	THdl mAgreementImage;
+	u8 mAgreementImageURL[256];
+	u8 mAgreementImageComment[256];
+	u8 mAgreementResolveLevel;
+	u32 mAgreementImageType;
+	u32 mAgreementImageCount;
+	THdl mBannerImage;
+	u32 mBannerImageType;
+	u8 mBannerImageURL[256];
+	u8 mBannerImageComment[256];
+	u8 mBannerResolveLevel;
+	u16 mActiveTaskCount;
+	u16 mQueuedTaskCount;
+	TTimer mFinishTaskTimer;
+	TTimer mBannerTimer;
+	u16 mServerVers;
+	u16 mIconID;
+	u8 mIsConnected : 1;
+	u8 mIsAgreed : 1;
+	u8 mAllowChatWithCA : 1;
+	u8 mIsLeechMode : 1;
+	u8 mToggleWinVis : 1;
+	u8 mScramChat : 1;
+	u8 mSoundDisabled : 1;
+	u8 mPorkMode : 1;
+	s16 mWindowPat;
+	SMyOptions mOptions;
+	SMyUserAccess mMyAccess;
+	u8 *mScramTable;
+	u8 *mUnscramTable;
+	u8 mBannerURL[256];
+	u32 mAppTime, mServTime, mTrakTime;
+	u32 mServRatio, mTrakRatio;
+	u32 mBannerTasks;
+	bool mIsAppBanner;
+	u32 mBannerStartTime;
+	CWindow *mAboutWin;
+	TTimer mAboutTimer;
+	CMyOldNewsWin *mOldNewsWin;
+	CMyOldChatWin *mChatWin;
+	CMyTasksWin *mTasksWin;
+	CMyNewToolbarWin *mToolsWin;
+	CMyUserListWin *mConnectedUsersWin;
+	CMyTracker *mTracker;
+	CPtrList<CMyItemsWin> mFileWinList;
+	CPtrList<CMyViewTextImageWin> mViewWinList;
+	CPtrList<CMyItemsWin> mCategoryWinList;
+	CPtrList<CMyNewsArticleTreeWin> mArticleTreeWinList;
+	CPtrList<CMyNewsArticTextWin> mNewsArticTxtWinList;
+	CPtrList<CMyUserInfoWin> mUserInfoWinList;
+	CPtrList<CEncodedTempFile> mTempBannerList;
+	CPtrList<SMyCacheListInfo> mCacheFileList, mCacheBundleList, mCacheArticleList;
+	CMyNewsReadHistory *mNZHist;
+
+	// The session's number: it changes whenever a session starts or ends, so a loop can tell its own is over.
+	u32 mSessionSerial;
+	// A 109 that came before the login reply, kept until the login task has finished.
+	THdl mPendingAgreement;
+	CWindow *mAgreementWin;
+	u8 mModalDepth;	// Connect window, agreement or splash running
+	bool mHasQuit;
+	bool mWizardPending;	// the first-run wizard waits for the modal windows before it
+	bool mDisconnectMsgPosted;	// this session's server said goodbye with a text: one box, not two
+
+protected:
+	void HandleMessage(void *inObject, u32 inMsg, const void *inData, u32 inDataSize) override;
+
 private:
+	void GatherPrefsState(SMyPrefsState &outState) const;
+	void ScatterPrefsState(const SMyPrefsState &inState);
+	void ProcessPendingAgreement();
+	void TakeAgreement(TFieldData inFields);
+	void ClearAgreementImage();
+	void UpdateInfoBar();
+	void DeleteSessionWindows();
+	void DispatchTransaction(u16 inType, TFieldData inFields);
+	void RouteCommand(u32 inCmd, CWindow *inWindow, u16 inMods, const SHitMsgData *inHit);
+	void ShowPermanentWindow(CWindow *inWindow);
+	void DoInviteDrop(const SHitMsgData &inHit);
+
 	TTimer mQuitTimer;
 };
 
@@ -21,3 +261,7 @@ extern CMyApplication *gApp;
 
 // The test switch: a command line of "-QuitAfter" and milliseconds quits on its own after that long.
 u32 _GetTestQuitDelay(const char *inLine, u32 inSize);
+// The address rules of DoConnect: host (length-prefixed, at most 255) and port (0 when none) of an address text.
+void _ParseServerAddress(const u8 *inText, u8 *outHost, u16 &outPort);
+// A length-prefixed copy cut to inMax characters; nil gives an empty text.
+void _CopyPString(u8 *outText, const u8 *inText, u32 inMax);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds (through tools/setup.sh) and starts the client under Wine, on the caller's X display or else a virtual one.
-# Arguments go to the client (a document path or a corvane: URL).
+# On a virtual display nobody sees the client, so once its main window is up a screenshot is saved and its path
+# printed. Arguments go to the client (a document path or a corvane: URL).
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/setup.sh" || exit 1
@@ -8,4 +9,15 @@ source "$top/tools/wine-prefix.sh"
 trap stop_wine_session EXIT
 start_wine_session --display || exit 1
 cd "$CORVANE_BUILD/x86_64" || exit 1
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-1000000} "$top/tools/wine-run" ./corvane.exe "$@"
+CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-1000000} "$top/tools/wine-run" ./corvane.exe "$@" &
+client=$!
+if [ -n "${xvfb_pid:-}" ]; then
+  shot=$CORVANE_BUILD/x86_64/corvane-screenshot.png
+  if timeout 60 xdotool search --sync --name '^Corvane Connect$' >/dev/null 2>&1; then
+    sleep 1
+    import -window root "$shot" && echo "The client runs on a virtual display; its screen: $shot"
+  else
+    echo "The client's main window did not appear within 60 seconds." >&2
+  fi
+fi
+wait $client

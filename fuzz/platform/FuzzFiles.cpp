@@ -20,6 +20,7 @@ enum {
 	kAccessDenied = 5,
 	kSharingViolation = 32,
 	kFileExists = 80,
+	kAlreadyExists = 183,
 	kDiskFull = 112
 };
 const u32 kMaxFileSize = 64 * 1024 * 1024;	// keeps a hostile input's writes within the fuzzer's memory
@@ -274,6 +275,15 @@ void UFileSys::DeleteFile(TFileSysRef inRef)
 }
 
 void UFileSys::MoveToTrash(TFileSysRef inRef) { DeleteFile(inRef); }
+
+void UFileSys::CreateFolder(TFileSysRef inRef)
+{
+	Require(inRef);
+	std::string key = KeyOf(inRef->path);
+	if (!IsFolderKey(ParentKey(key))) _FailWinError(kPathNotFound, __FILE__, __LINE__);
+	if (gFiles.count(key) || key.size() <= 3) _FailWinError(kAlreadyExists, __FILE__, __LINE__);
+	gFiles[key].isFolder = true;
+}
 
 void UFileSys::MoveAndRename(TFileSysRef inRef, TFileSysRef inDest, const u8 *inName)
 {

@@ -34,6 +34,9 @@ void RemoveAllFiles();
 extern const char *const kProgramFolderPath;	// "C:\Corvane"
 extern const char *const kTempFolderPath;		// "C:\Temp\"
 
+// The credential store of tracker passwords, emptied so that one input's passwords do not reach the next.
+void ForgetPasswords();
+
 // Timers fire when the target says: every running one once, in the order started.
 void FireTimers();
 u32 GetMilliseconds();

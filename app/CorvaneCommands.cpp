@@ -1,0 +1,473 @@
+// The application's messages, commands, shortcuts and menus, and the permanent windows' show commands.
+#include "Corvane.h"
+#include "CIconButtonView.h"
+#include "CView.h"
+#include "CorvaneWindows.h"
+#include "CorvaneTasks.h"
+#include "UApplication.h"
+#include "UDateTime.h"
+#include "UError.h"
+#include "UFileSys.h"
+#include "UKeyboard.h"
+#include "UMemory.h"
+#include "UText.h"
+#include "UTransact.h"
+#include "UWindow.h"
+#include "USound.h"
+#include "UTooltip.h"
+#include "tracker.h"
+
+#define PSTR(s) ((const u8 *)(s))
+
+void CMyApplication::HandleMessage(void *inObject, u32 inMsg, const void *inData, u32 inDataSize)
+{
+	const u8 *text = (const u8 *)inData;
+	// A server text arrives as a length-prefixed string; one whose length byte overruns the data is cut.
+	u8 bounded[256];
+	if (inMsg >= msg_ServerError && inMsg <= msg_DisconnectMessage) {
+		u32 size = inDataSize && text ? text[0] : 0;
+		if (size + 1 > inDataSize) size = inDataSize ? inDataSize - 1 : 0;
+		bounded[0] = (u8)size;
+		if (size) UMemory::Copy(bounded + 1, text + 1, size);
+		text = bounded;
+	}
+	switch (inMsg) {
+		case msg_DataArrived:
+		case msg_TimeOut:
+		case msg_ReadyToSend:
+		case msg_ConnectionClosed:
+		case msg_ConnectionRequest:
+		case msg_ConnectionEstablished:
+		case msg_ConnectionFailed:
+			ProcessAll();
+			break;
+		case msg_OpenURL:
+			DoGoCorvaneURL(inData, inDataSize);
+			break;
+		case msg_FrameMenu:
+			if (inDataSize >= 4) {
+				u16 menu, item;
+				UMemory::Copy(&menu, inData, 2);
+				UMemory::Copy(&item, (const u8 *)inData + 2, 2);
+				DoMacMenuBar(menu, item);
+			}
+			break;
+		case msg_ServerError:
+			DisplayStandardMessage(PSTR("\x0E" "Server Message"), text, 1002, 1);
+			break;
+		case msg_ConnectionLost:
+			ShowMessageBox(msgBox_ConnectionLost, nullptr);
+			break;
+		case msg_AdminMessage:
+			DisplayStandardMessage(PSTR("\x15" "Administrator Message"), text, 1001, 132);
+			break;
+		case msg_TransferLost:
+			ShowMessageBox(msgBox_TransferLost, nullptr);
+			break;
+		case msg_ShowBanner:
+		case msg_ShowCommunityBanner:
+			DoShowBannerToolbar(inMsg == msg_ShowCommunityBanner);
+			break;
+		case msg_ShowAgreement:
+			DoShowAgreement();
+			break;
+		case msg_DisconnectMessage:
+			DoDisconnect();
+			ShowMessageBox(msgBox_ServerDisconnect, text);
+			break;
+		case msg_HandshakeRefused:
+			ShowMessageBox(msgBox_HandshakeRefused, nullptr);
+			break;
+		case msg_ShowAbout:
+			DoAbout();
+			break;
+		case msg_ShowServerBanner:
+			DoShowServerBannerToolbar();
+			break;
+		case msg_Disagreed:
+			DoDisconnect();
+			break;
+		case msg_FirstRunWizard:
+			mWizardPending = true;
+			RunPendingWizard();
+			break;
+		case msg_RefreshTracker:
+			break;	// Stand-in until the server browser is built.
+		default:
+			CApplication::HandleMessage(inObject, inMsg, inData, inDataSize);
+			break;
+	}
+}
+
+void CMyApplication::KeyCommand(u32 inCmd, const SKeyMsgData &inKey)
+{
+	if (mTracker && mTracker->KeyCommand(inCmd, inKey)) return;
+	RouteCommand(inCmd, CWindow::GetFront(4), inKey.mods, nullptr);
+}
+
+void CMyApplication::WindowHit(CWindow *inWindow, const SHitMsgData &inHit)
+{
+	if (mTracker && mTracker->WindowHit(inWindow, inHit)) return;
+	RouteCommand(inHit.id, inWindow, (u16)inHit.param, &inHit);
+}
+
+// inHit is nil for a key command: some ids act only as one or the other.
+void CMyApplication::RouteCommand(u32 inCmd, CWindow *inWindow, u16 inMods, const SHitMsgData *inHit)
+{
+	bool alt = (inMods & kMod_Alt) != 0;
+	switch (inCmd) {
+		case 1001:
+			DoShowConnect(nullptr, nullptr, nullptr, false);
+			break;
+		case 1002:
+			if (!inHit) break;
+			if (alt) DoShowConnect(nullptr, nullptr, nullptr, false);
+			else DoDisconnect();
+			break;
+		case 1005:
+			if (inHit && alt) {
+				if (mChatWin) mChatWin->ClearText();
+			} else DoShowChatWin();
+			break;
+		case 1006:
+			if (!inHit && alt) DoCloseWindow(inWindow);
+			else DoShowPublicFiles();
+			break;
+		case 1007:
+			UserQuit();
+			break;
+		case 1008:
+			DoShowNewsWin();
+			break;
+		case 1009:
+			DoShowTasksWin();
+			break;
+		case 1010:
+			DoShowConnectedUsersWin();
+			break;
+		case 1012:
+			if (inHit) DoStopTask();
+			break;
+		case 1013:
+			if (inHit) DoAbout();
+			break;
+		case kCloseWindowViewID:
+			if (inHit) delete inWindow;
+			break;
+		case 1031:
+			if (inHit) DoStartTask();
+			break;
+		case 1034:
+			if (!inHit) DoCloseWindow(inWindow);
+			break;
+		case 1038:
+			if (inHit) DoInviteDrop(*inHit);
+			break;
+		case 1040:
+			if (!inHit) DoCloseAllFileWindows();
+			break;
+		case kCloseBoxID:
+			if (inHit) DoCloseWindow(inWindow);
+			break;
+		default:
+			break;	// the commands of windows not built yet
+	}
+}
+
+void CMyApplication::DoInviteDrop(const SHitMsgData &inHit)
+{
+	const u32 kDropHit = 4;
+	if (inHit.type != kDropHit) return;	// as 1014, which needs the private message window
+	// The two u32 of the drop: a shorter record carries no invitation.
+	u32 size = inHit.dataSize < (u32)kMaxHitDataSize ? inHit.dataSize : (u32)kMaxHitDataSize;
+	if (size < 8 || !mIsConnected || !mIsAgreed || !mTpt) return;
+	u32 userID, chatID;
+	UMemory::Copy(&userID, inHit.data, 4);
+	UMemory::Copy(&chatID, inHit.data + 4, 4);
+	StFieldData fields;
+	UFieldData::AddInteger(fields, 103, (s32)userID);
+	UFieldData::AddInteger(fields, 114, (s32)chatID);
+	UTransact::SendTransaction(mTpt, tran_InviteToChat, fields);
+}
+
+void CMyApplication::DoMacMenuBar(u16 inMenu, u16 inItem)
+{
+	// Items below 100 keep their menu, so the program menu's About is reachable.
+	if (inItem >= 100 && inItem < 200) inMenu = 129, inItem -= 100;
+	else if (inItem >= 200 && inItem < 300) inMenu = 130, inItem -= 200;
+	else if (inItem >= 300 && inItem < 400) inMenu = 131, inItem -= 300;
+	if (inMenu == 128 && inItem == 1) DoAbout();
+	else if (inMenu == 129 && inItem == 1) UserQuit();
+	else if (inMenu == 130) {
+		// The editing commands go to the focus view; this platform never has one to give.
+	} else if (inMenu == 131) {
+		switch (inItem) {
+			case 1: DoShowConnect(nullptr, nullptr, nullptr, false); break;
+			case 2: DoDisconnect(); break;
+			case 4: DoShowNewsWin(); break;
+			case 5: DoShowConnectedUsersWin(); break;
+			case 6: DoShowPublicFiles(); break;
+			case 7: DoShowChatWin(); break;
+			case 8: DoShowTasksWin(); break;
+			default: break;	// the server browser, broadcast, accounts and options are not built yet
+		}
+	}
+}
+
+void CMyApplication::ShowPermanentWindow(CWindow *inWindow)
+{
+	if (!inWindow) return;
+	TWindow w = inWindow->mWindow;
+	if (!UWindow::IsVisible(w)) UWindow::SetVisible(w, 1);
+	else if (!UWindow::BringToFront(w) && mToggleWinVis) {
+		UWindow::SetVisible(w, 0);
+		return;
+	}
+	if (UWindow::IsCollapsed(w)) UWindow::Expand(w);
+	inWindow->SetAutoBounds(1, 4);
+}
+
+void CMyApplication::DoShowChatWin()
+{
+	ShowPermanentWindow(mChatWin);
+}
+
+void CMyApplication::DoShowTasksWin()
+{
+	ShowPermanentWindow(mTasksWin);
+}
+
+void CMyApplication::DoShowConnectedUsersWin()
+{
+	ShowPermanentWindow(mConnectedUsersWin);
+}
+
+// Stand-in until the file and news windows are built: nothing opens.
+void CMyApplication::DoShowPublicFiles() {}
+void CMyApplication::DoShowNewsWin() {}
+void CMyApplication::DoCloseAllFileWindows() {}
+void CMyApplication::DoCloseAllNewsWindows() {}
+
+void CMyApplication::DoCloseWindow(CWindow *inWindow)
+{
+	if (!inWindow) return;
+	if (inWindow == mChatWin || inWindow == mTasksWin || inWindow == mConnectedUsersWin || inWindow == mToolsWin)
+		UWindow::SetVisible(inWindow->mWindow, 0);
+}
+
+static void SetTitleWithName(CWindow *inWindow, const char *inFormat, const u8 *inBare, const u8 *inName)
+{
+	if (!inWindow) return;
+	if (!inName) {
+		UWindow::SetTitle(inWindow->mWindow, inBare);
+		return;
+	}
+	u8 title[128];
+	title[0] = (u8)UText::Format(title + 1, 127, inFormat, inName);
+	UWindow::SetTitle(inWindow->mWindow, title);
+}
+
+void CMyApplication::DisplayServerName(const u8 *inName)
+{
+	if (inName && inName[0]) {
+		_CopyPString(mServerName, inName, kMaxServerNameText);
+		SetTitleWithName(mChatWin, "Chat (%#s)", nullptr, mServerName);
+		SetTitleWithName(mTasksWin, "Tasks (%#s)", nullptr, mServerName);
+		return;
+	}
+	mServerName[0] = 0;
+	SetTitleWithName(mChatWin, nullptr, PSTR("\x04" "Chat"), nullptr);
+	SetTitleWithName(mTasksWin, nullptr, PSTR("\x05" "Tasks"), nullptr);
+}
+
+// Disconnect shown or hidden, News and Files enabled or not, Broadcast, New User and Open User shown or hidden.
+static void SetSessionButtons(CMyNewToolbarWin *inWin, bool inDisconnect, bool inNewsFiles, bool inAccounts)
+{
+	if (!inWin) return;
+	inWin->mViews.disconnectBtn->SetVisible(inDisconnect);
+	inWin->mViews.newsBtn->SetEnable(inNewsFiles);
+	inWin->mViews.filesBtn->SetEnable(inNewsFiles);
+	inWin->mViews.broadcastBtn->SetVisible(inAccounts);
+	inWin->mViews.newUserBtn->SetVisible(inAccounts);
+	inWin->mViews.openUserBtn->SetVisible(inAccounts);
+}
+
+void CMyApplication::ShowNotConnected()
+{
+	if (mConnectedUsersWin) mConnectedUsersWin->DisableIcons();
+	if (mToolsWin) mToolsWin->SetAccess(mMyAccess, mBannerTasks);
+	SetSessionButtons(mToolsWin, false, false, false);
+	DisplayServerName(nullptr);
+}
+
+void CMyApplication::ShowConnecting()
+{
+	SetSessionButtons(mToolsWin, true, false, false);
+	if (mToolsWin) mToolsWin->SetStatusText(PSTR("\x0D" "Connecting..."));
+}
+
+void CMyApplication::ShowConnected()
+{
+	if (mServerVers < kFirstAgreementVersion && mConnectedUsersWin) mConnectedUsersWin->SetAccess(mMyAccess);
+	SetSessionButtons(mToolsWin, true, true, true);
+	if (mToolsWin) {
+		u8 status[128];
+		status[0] = (u8)UText::Format(status + 1, 127, "Connected to %#s", mServerName);
+		mToolsWin->SetStatusText(status);
+	}
+	mConnectStartSecs = UDateTime::GetSeconds();
+}
+
+// Stand-in until the start-up listings are built: the path is only let go.
+void CMyApplication::ProcessStartupPath()
+{
+	if (!mIsConnected || !mIsAgreed || !mStartupPathSize) return;
+	ClearStartupInfo();
+}
+
+void CMyApplication::DoAbout()
+{
+	static bool sInAbout = false;
+	if (sInAbout || mHasQuit || UApplication::IsQuitting()) return;
+	sInAbout = true;
+	u8 version[64];
+	version[0] = (u8)UText::Format(version + 1, 63, "%s", kVersion);
+	CWindow *win = nullptr;
+	try {
+		win = MakeAboutWin(version);
+		UWindow::SetVisible(win->mWindow, 1);
+		mAboutWin = win;
+		mModalDepth++;
+		bool alive = win->ProcessModal();
+		mModalDepth--;
+		mAboutWin = nullptr;
+		if (alive) delete win;
+	} catch (...) {
+		if (mAboutWin) {
+			mAboutWin = nullptr;
+			mModalDepth--;
+		}
+		sInAbout = false;
+		throw;
+	}
+	sInAbout = false;
+	RunPendingWizard();
+}
+
+// The wizard waits for the splash and any other modal window: it never opens inside their loops.
+void CMyApplication::RunPendingWizard()
+{
+	if (!mWizardPending || mModalDepth || mHasQuit || UApplication::IsQuitting()) return;
+	mWizardPending = false;
+	CMyWizardWin *win = new CMyWizardWin;
+	mModalDepth++;
+	bool alive = true;
+	try {
+		win->Process(&alive);
+	} catch (...) {
+		mModalDepth--;
+		if (alive) delete win;
+		throw;
+	}
+	mModalDepth--;
+	if (alive) delete win;
+}
+
+// Stand-in until bookmarks are built: Save... keeps nothing.
+static void SaveBookmark(void *, const SMyLoginInfo &) {}
+
+void CMyApplication::DoShowConnect(const u8 *inAddress, const u8 *inLogin, const u8 *inPassword, bool inKeepStartupPath)
+{
+	if (mHasQuit || mModalDepth || UApplication::IsQuitting()) return;	// not inside another modal loop, nor after quit
+	SMyLoginInfo info;
+	mModalDepth++;
+	bool connect;
+	try {
+		connect = CMyLoginWin::Run(inAddress, inLogin, inPassword, info, SaveBookmark, this);
+	} catch (...) {
+		mModalDepth--;
+		UMemory::Clear(&info, sizeof(info));
+		throw;
+	}
+	mModalDepth--;
+	if (connect && !mHasQuit && !UApplication::IsQuitting())
+		DoConnect(info.address, nullptr, info.login, info.password, inKeepStartupPath);
+	UMemory::Clear(&info, sizeof(info));
+}
+
+// A corvane: URL connects only through the Connect window, prefilled, so the user confirms it.
+void CMyApplication::DoGoCorvaneURL(const void *inData, u32 inSize)
+{
+	if (!inData || !inSize) return;
+	u8 address[256];
+	u32 size = inSize > 255 ? 255 : inSize;
+	UMemory::Copy(address + 1, inData, size);
+	address[0] = (u8)size;
+	DoShowConnect(address, nullptr, nullptr, false);
+}
+
+void CMyApplication::GatherPrefsState(SMyPrefsState &outState) const
+{
+	UMemory::Clear(&outState, sizeof(outState));
+	outState.totalBytesUploaded = mTotalBytesUploaded;
+	outState.totalBytesDownloaded = mTotalBytesDownloaded;
+	outState.totalSecsOnline = mTotalSecsOnline;
+	outState.totalChatBytes = mTotalChatBytes;
+	_CopyPString(outState.userName, mUserName, kMaxNameText);
+	outState.iconID = mIconID;
+	_CopyPString(outState.firewallName, mFirewallAddress.name, 255);
+	outState.firewallPort = mFirewallAddress.port;
+	outState.options = mOptions;
+}
+
+void CMyApplication::ScatterPrefsState(const SMyPrefsState &inState)
+{
+	mTotalBytesUploaded = inState.totalBytesUploaded;
+	mTotalBytesDownloaded = inState.totalBytesDownloaded;
+	mTotalSecsOnline = inState.totalSecsOnline;
+	mTotalChatBytes = inState.totalChatBytes;
+	_CopyPString(mUserName, inState.userName, kMaxNameText);
+	mIconID = inState.iconID;
+	_CopyPString(mFirewallAddress.name, inState.firewallName, 255);
+	mFirewallAddress.port = inState.firewallPort;
+	mOptions = inState.options;
+}
+
+void CMyApplication::ReadPrefs(SMyPrefs *outRecord)
+{
+	SMyPrefsState state;
+	GatherPrefsState(state);
+	SMyPrefs record;
+	bool ok;
+	{
+		StFileSysRef ref(CMyPrefs::NewPrefsRef());
+		ok = CMyPrefs::Read(ref.mRef, mTracker, state, record);
+	}
+	ScatterPrefsState(state);
+	if (!mSoundDisabled) USound::SetCanPlay(mOptions.SoundPrefs.playSounds);
+	UTooltip::SetEnable(mOptions.bShowTooltips);
+	if (!ok) PostAppMessage(msg_FirstRunWizard, nullptr, 0, -20);
+	if (outRecord) *outRecord = record;
+}
+
+static void StoreWindow(SMyPrefs &ioRecord, CWindow *inWindow, u32 inRect, u16 inVisBit)
+{
+	if (!inWindow) return;
+	UWindow::GetBounds(inWindow->mWindow, ioRecord.winRect[inRect]);
+	if (UWindow::IsVisible(inWindow->mWindow)) ioRecord.winVis |= inVisBit;
+}
+
+void CMyApplication::WritePrefs()
+{
+	SMyPrefs record;
+	UMemory::Clear(&record, sizeof(record));
+	StoreWindow(record, mToolsWin, kWinRect_toolbar, kWinVis_toolbar);
+	StoreWindow(record, mTasksWin, kWinRect_tasks, kWinVis_tasks);
+	StoreWindow(record, mChatWin, kWinRect_chat, kWinVis_chat);
+	StoreWindow(record, mConnectedUsersWin, kWinRect_connectedUsers, kWinVis_connectedUsers);
+	if (!mSoundDisabled) mOptions.SoundPrefs.playSounds = USound::IsCanPlay();
+	SMyPrefsState state;
+	GatherPrefsState(state);
+	StFileSysRef ref(CMyPrefs::NewPrefsRef());
+	CMyPrefs::Write(ref.mRef, mTracker, state, record);
+}

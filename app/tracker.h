@@ -1,0 +1,72 @@
+#pragma once
+// The tracker list and its stored block, which follows the preferences record in the same file (big-endian).
+#include "Base.h"
+#include "CPtrList.h"
+#include "Geometry.h"
+
+class CWindow;
+struct SHitMsgData;
+struct SKeyMsgData;
+
+enum : u32 {
+	kTrackerBlockVersion = 3,
+	kTrackerBlockHeaderSize = 30,
+	kTrackerStringMax = 254	// characters kept of a stored string
+};
+
+// One tracker entry, owned by the list.
+struct SMyTrackerInfo {
+	u8 Login[256];	// length-prefixed
+	u8 Pass[256];	// length-prefixed; never written into the block
+	u8 Address[256];
+	u8 Name[256];
+	u8 Comments[256];
+	u16 hasAccount;	// 1: use the account, 0: guest
+	u16 nTrackerID;	// for this run only
+};
+
+// Stand-in until the server browser is built: keeps the list and the Servers window's place, no window or tree.
+class CMyTracker {
+public:
+	CMyTracker();
+	~CMyTracker();
+
+	// The block at an offset of an open file. ReadPrefs answers the block's size figure, 0 when it fell back;
+	// it raises (1, 1) for another block version. WritePrefs answers the bytes written.
+	u32 ReadPrefs(TFileSysRef inRef, u32 inOffset);
+	u32 WritePrefs(TFileSysRef inRef, u32 inOffset);
+	// The same over memory: the block's bytes, from the offset to the end of the file.
+	u32 ReadBlock(const void *inData, u32 inSize);
+	THdl NewBlock();	// the caller disposes it
+
+	void SetDefaultTracker();	// the default tracker, only when the list is empty
+	void AddTrackerInList(const u8 *inName, const u8 *inComments, const u8 *inAddress, const u8 *inLogin,
+		const u8 *inPass, u16 inHasAccount, u16 inID);
+	SMyTrackerInfo *GetTrackerInfoByID(u16 inID) const;
+	u32 GetTrackerCount() const { return mTrackerList.GetItemCount(); }
+	SMyTrackerInfo *GetTrackerInfo(u32 inIndex) const { return mTrackerList.GetItem(inIndex); }	// 1-based
+	u16 NextTrackerID() { return mLastTrackerID++; }
+	void RemoveAllTrackers();
+
+	// The Servers window's place and visibility as the block keeps them.
+	SRect mServerWinBounds;
+	bool mServerWinVisible;
+
+	bool KeyCommand(u32 inCmd, const SKeyMsgData &inKey);
+	bool WindowHit(CWindow *inWindow, const SHitMsgData &inHit);
+
+	static const u8 *GetDefaultTrackerAddress();	// length-prefixed
+	static void SetDefaultTrackerAddress(const u8 *inAddress);	// a setting; tests point it at loopback
+
+private:
+	CPtrList<SMyTrackerInfo> mTrackerList;
+	u16 mLastTrackerID;
+
+	CMyTracker(const CMyTracker &) = delete;
+	CMyTracker &operator=(const CMyTracker &) = delete;
+};
+
+// The platform's protected store of tracker passwords for this user, keyed by address and login. An empty password
+// removes the entry; loading answers false, with an empty password, when there is none.
+void _TrackerStorePassword(const u8 *inAddress, const u8 *inLogin, const u8 *inPass);
+bool _TrackerLoadPassword(const u8 *inAddress, const u8 *inLogin, u8 *outPass);	// outPass holds 256 bytes

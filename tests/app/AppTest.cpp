@@ -1,0 +1,77 @@
+#include "AppTest.h"
+#include "TestLoop.h"
+#include "CorvanePrefs.h"
+#include "UApplication.h"
+#include "UTransport.h"
+#include <cstring>
+
+void CTestApp::ShowMessageBox(s32 inID, const u8 *inText)
+{
+	boxes.push_back({inID, inText ? PText(inText) : std::string()});
+}
+
+void CTestApp::DisplayStandardMessage(const u8 *, const u8 *inText, s32 inIconID, s32)
+{
+	boxes.push_back({inIconID, PText(inText)});
+}
+
+u32 CTestApp::CountBoxes(s32 inID) const
+{
+	u32 n = 0;
+	for (const SBox &b : boxes) n += b.id == inID;
+	return n;
+}
+
+void AppTest::SetUp()
+{
+	try {
+		UApplication::Init();
+		UTransport::Init();
+		mApp = new CTestApp;
+		gApp = mApp;
+		SMyPrefs prefs;
+		CMyPrefs::SetDefaultRecord(prefs);
+		mApp->MakePermanentWindows(prefs);
+	} catch (const SError &err) {
+		FAIL() << "start-up: " << err.type << "/" << err.id << " " << err.file << ":" << err.line;
+	}
+}
+
+void AppTest::TearDown()
+{
+	if (!mApp) return;
+	mApp->DoDisconnect();
+	mApp->KillAllTasks();
+	delete mApp;
+	gApp = nullptr;
+}
+
+bool AppTest::Loop(const std::function<bool()> &inDone, u32 inMillisecs)
+{
+	return RunLoopUntil(inDone, inMillisecs);
+}
+
+std::string PText(const u8 *inText)
+{
+	return inText ? std::string((const char *)inText + 1, inText[0]) : std::string();
+}
+
+const u8 *P(const char *inText)
+{
+	static u8 ring[8][256];
+	static u32 next = 0;
+	u8 *out = ring[next++ % 8];
+	size_t n = std::strlen(inText);
+	if (n > 255) n = 255;
+	out[0] = (u8)n;
+	std::memcpy(out + 1, inText, n);
+	return out;
+}
+
+void AppTest::Select(CMyTask *inTask)
+{
+	u32 index = 0;
+	Rows().TaskToInfo(inTask, &index);
+	Rows().SetItemRangeSelect(1, Rows().GetItemCount(), false);
+	if (index) Rows().SetItemSelect(index, true);
+}

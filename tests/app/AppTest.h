@@ -1,0 +1,41 @@
+#pragma once
+// An application object for the tests: it records the boxes and errors it would show instead of showing them.
+#include <gtest/gtest.h>
+#include "Corvane.h"
+#include "CorvaneWindows.h"
+#include "CorvaneTasks.h"
+#include "UError.h"
+#include <string>
+#include <vector>
+
+class CTestApp : public CMyApplication {
+public:
+	struct SBox {
+		s32 id;	// the message box, or the icon of a standard message (1002 server, 1001 administrator)
+		std::string text;
+	};
+	std::vector<SBox> boxes;
+	std::vector<SError> errors;
+
+	void Error(const SError &inError) override { errors.push_back(inError); }
+	void ShowMessageBox(s32 inID, const u8 *inText) override;
+	void DisplayStandardMessage(const u8 *inTitle, const u8 *inText, s32 inIconID, s32 inSoundID) override;
+	u32 CountBoxes(s32 inID) const;
+};
+
+class AppTest : public ::testing::Test {
+protected:
+	void SetUp() override;
+	void TearDown() override;
+	// The framework loop until done, under a watchdog.
+	bool Loop(const std::function<bool()> &inDone, u32 inMillisecs = 8000);
+	CMyTaskListView &Rows() { return *mApp->mTasksWin->mViews.list; }
+	CMyUserListView &Users() { return *mApp->mConnectedUsersWin->mViews.list; }
+	void Select(CMyTask *inTask);
+
+	CTestApp *mApp = nullptr;
+};
+
+std::string PText(const u8 *inText);
+// A length-prefixed copy of a C text, kept in a static ring so that a few can be used at once.
+const u8 *P(const char *inText);
