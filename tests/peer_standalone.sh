@@ -36,7 +36,7 @@ logged() { # name pattern
 }
 
 for scenario in world old early-agreement no-agreement login-error refuse badmagic disconnect disconnect-stay \
-  disconnect-bare drop; do
+  disconnect-bare drop odd; do
   start "$scenario" 30 --scenario "$scenario" --once || continue
   python3 "$here/peer/standalone_client.py" "$scenario" "$port" "$users" || fail "$scenario: the client's checks"
   finish "$scenario" 0

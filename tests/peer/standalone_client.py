@@ -109,6 +109,10 @@ def user_list(c, names):
     p = c.packet()
     check(p and p["reply"] and p["id"] == tid and p["type"] == 300, "the user list reply")
     got = [r[1][8:8 + struct.unpack_from(">H", r[1], 6)[0]].decode() for r in p["fields"] if r[0] == 300] if p else []
+    if p and len(got) == len(names) + 2:
+        sizes = [struct.unpack_from(">H", r[1], 6)[0] for r in p["fields"] if r[0] == 300][-2:]
+        check(got[-2:] == ["L" * 70, "Short"] and sizes == [70, 2000], "the odd users %r %r" % (got[-2:], sizes))
+        got = got[:-2]
     check(got == names, "users %r, expected %r" % (got, names))
 
 
@@ -152,6 +156,11 @@ def main():
     p = c.packet()
     check(p and p["reply"] and p["id"] == tid, "the agreed reply")
     user_list(c, names)
+    if scenario == "odd":
+        burst = [c.packet() for _ in range(4)]
+        check([b and b["type"] for b in burst] == [354, 999, 122, 111], "the burst %r" % [b and b["type"] for b in burst])
+        check(burst[0] and field(burst[0]["fields"], 110) == b"\xff" * 10, "10 privilege bytes")
+        check(burst[3] and burst[3]["fields"] == [], "111 without text")
     if after:
         c.sock.settimeout(1)
         try:

@@ -166,6 +166,7 @@ private:
 	void OnUserList(const SPeerTransaction &inTransaction);
 	bool EndDue();
 	void End();
+	void SendOddBurst();
 	void SendAgreement();
 	bool Send(const TBytes &inBytes, const std::string &inWhat);
 	void Reply(const SPeerTransaction &inTransaction, const TBytes &inList, u32 inError = 0);
@@ -223,6 +224,26 @@ void CServer::Session()
 		if (!mPeer.ReadOneTransaction(t) || !Handle(t)) break;
 	}
 	if (!mEnded) gLog.Line("closed by the client");
+}
+
+// What a client must take in its stride, in one send: privileges longer than their 8 bytes, an unknown type, a
+// server banner and a disconnect message without text.
+void CServer::SendOddBurst()
+{
+	const std::pair<u16, TBytes> requests[] = {
+		{354, CPeerFields().Add(110, TBytes(10, 0xFF)).Bytes()},
+		{999, CPeerFields().Add(101, "unknown").Bytes()},
+		{122, CPeerFields().Add(152, "URL ").Add(153, "http://127.0.0.1:9/").Bytes()},
+		{111, CPeerFields().Bytes()},
+	};
+	TBytes all;
+	std::string what;
+	for (const auto &r : requests) {
+		TBytes p = PeerPacket(r.first, ++mServerID, false, 0, r.second);
+		all.insert(all.end(), p.begin(), p.end());
+		what += (what.empty() ? "" : ", ") + std::to_string(r.first);
+	}
+	Send(all, "burst of " + what);
 }
 
 bool CServer::EndDue()
@@ -322,8 +343,20 @@ void CServer::SendAgreement()
 
 void CServer::OnUserList(const SPeerTransaction &inTransaction)
 {
-	Reply(inTransaction, PeerUserListList(mWorld.users));
 	const std::string &s = mOptions.scenario;
+	std::vector<SPeerUser> users = mWorld.users;
+	if (s == "odd") {
+		SPeerUser longName, lying;
+		longName.id = 900;
+		longName.name = std::string(70, 'L');	// past the 63 a client keeps
+		lying.id = 901;
+		lying.name = "Short";
+		lying.nameSize = 2000;	// claims more name than its field holds
+		users.push_back(longName);
+		users.push_back(lying);
+	}
+	Reply(inTransaction, PeerUserListList(users));
+	if (s == "odd") SendOddBurst();
 	mEndPending = s == "disconnect" || s == "disconnect-stay" || s == "disconnect-bare" || s == "drop";
 	if (mEndPending && !mOptions.after.empty()) gLog.Line("waiting for " + mOptions.after);
 }
@@ -343,7 +376,7 @@ bool ParseArguments(int argc, char **argv, SOptions &outOptions)
 		else return false;
 	}
 	const char *known[] = {"world", "old", "early-agreement", "no-agreement", "login-error", "refuse", "badmagic",
-		"disconnect", "disconnect-stay", "disconnect-bare", "drop"};
+		"disconnect", "disconnect-stay", "disconnect-bare", "drop", "odd"};
 	for (const char *k : known)
 		if (outOptions.scenario == k) return outOptions.seconds > 0;
 	return false;
@@ -357,7 +390,7 @@ int main(int argc, char **argv)
 	if (!ParseArguments(argc, argv, options)) {
 		fprintf(stderr, "usage: corvane_peer [--port N (5500; 0: a free one)] [--world FILE] [--scenario world|old|"
 						"early-agreement|no-agreement|login-error|refuse|badmagic|disconnect|disconnect-stay|disconnect-bare|"
-						"drop] [--after FILE (the disconnect or drop waits for it)] [--log FILE] [--timeout SECONDS (300)] "
+						"drop|odd] [--after FILE (the disconnect or drop waits for it)] [--log FILE] [--timeout SECONDS (300)] "
 						"[--once]\n");
 		return 2;
 	}
