@@ -13,6 +13,7 @@ namespace {
 const u16 kDefaultPort = 5500;
 const u32 kDefaultSeconds = 300;
 const u32 kPollMillisecs = 100;
+const u16 kTextFields[] = {100, 101, 102, 152, 153, 162, 215};	// shown as text even when short
 
 std::atomic<bool> gStop(false);
 
@@ -142,7 +143,9 @@ std::string DescribeFields(const TBytes &inList)
 			continue;
 		}
 		u32 value;
-		if (f.second.size() <= 4 && f.first != 102 && f.first != 101 && PeerReadInteger(f.second, value))
+		bool isText = false;
+		for (u16 id : kTextFields) isText = isText || f.first == id;
+		if (!isText && PeerReadInteger(f.second, value) && f.second.size() <= 4)
 			out += " = " + std::to_string(value);
 		else out += " " + Printable(f.second);
 	}
