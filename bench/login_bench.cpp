@@ -29,8 +29,8 @@ const u32 kRunMillisecs = 10000;	// a run that takes longer counts as failed
 const u16 kUserCount = 2;
 
 // The application with its boxes counted instead of shown: any box during a run fails it. The watch runs after
-// every message the application handles, so that a time is taken at the message that made it, not at the end of
-// the framework's pass, which can hold the request and its reply both.
+// every message the application handles, so that a time is taken at the message that made it rather than at the
+// end of the framework's pass, which can hold several.
 class CBenchApp : public CMyApplication {
 public:
 	u32 boxes = 0;
@@ -73,8 +73,8 @@ double Millisecs(LARGE_INTEGER inFrom, LARGE_INTEGER inTo)
 	return 1000.0 * (double)(inTo.QuadPart - inFrom.QuadPart) / (double)frequency.QuadPart;
 }
 
-// Looks at the condition between running the framework's messages and sleeping, so that the time is taken at the
-// end of the pass that fulfilled it; a thread timer keeps the sleep short enough to see the deadline.
+// Looks at the condition between running the framework's messages and sleeping: ProcessAndSleep would sleep on
+// after the very message that fulfilled it. A thread timer keeps the sleep short enough to see the deadline.
 bool WaitUntil(const std::function<bool()> &inDone, u32 inMillisecs = kRunMillisecs)
 {
 	UINT_PTR tick = ::SetTimer(nullptr, 0, 50, nullptr);
@@ -136,8 +136,8 @@ bool HasLoginTask(CMyApplication &inApp)
 
 STimes ClientRun(CBenchApp &ioApp, u32 inVersion)
 {
+	std::atomic<bool> peerDone(false);	// before the peer, whose thread sets it, so that it outlives that thread
 	CSessionPeer peer;
-	std::atomic<bool> peerDone(false);
 	ScriptLogin(peer, inVersion, peerDone);
 	u8 address[256], login[256], password[256];
 	P("127.0.0.1:" + std::to_string(peer.Port()), address);
@@ -201,8 +201,8 @@ u16 ReceiveTransaction(SOCKET inSocket)
 
 STimes PlainRun(u32 inVersion)
 {
+	std::atomic<bool> peerDone(false);	// before the peer, whose thread sets it, so that it outlives that thread
 	CSessionPeer peer;
-	std::atomic<bool> peerDone(false);
 	ScriptLogin(peer, inVersion, peerDone);
 	STimes times;
 	LARGE_INTEGER start = Now();
