@@ -166,6 +166,37 @@ focus '^Corvane Connect$'
 key ctrl+q
 wait_client || fail "the client's exit status after the URL start: $?"
 
+# A server with an agreement: the agreement window comes up, and Agree logs in and lists the users.
+peer_stop
+peer_start "$peer" "$out/peer.log" 60 --world "$world" --scenario world ||
+  { fail "the peer did not start again"; exit 1; }
+start_client agreement
+wait_visible '^Corvane Connect$' || exit 1
+sleep 3.5	# the splash
+focus '^Corvane Connect$'
+key ctrl+k
+wait_visible '^Connect$' 50 && { xdotool type --delay 40 "127.0.0.1:$peer_port"; key Return; }
+if wait_visible '^Agreement$' 80; then
+  shot agreement
+  logged '^read 107 '
+  tr -d '\r' <"$out/peer.log" | grep -q '^read 121 ' && fail "agreed before the user did"
+  # Agree sits centred, about 75 pixels above the bottom edge for a short text; Disagree 24 above it.
+  xwininfo -id "$(visible '^Agreement$')" >"$out/agreement.txt"
+  ax=$(sed -nE 's/.*Absolute upper-left X: +([0-9-]+).*/\1/p' "$out/agreement.txt")
+  ay=$(sed -nE 's/.*Absolute upper-left Y: +([0-9-]+).*/\1/p' "$out/agreement.txt")
+  aw=$(sed -nE 's/.*Width: +([0-9]+).*/\1/p' "$out/agreement.txt")
+  ah=$(sed -nE 's/.*Height: +([0-9]+).*/\1/p' "$out/agreement.txt")
+  xdotool mousemove $((ax + aw / 2)) $((ay + ah - 75)) click 1
+  wait_gone '^Agreement$' 50
+  for _ in $(seq 80); do tr -d '\r' <"$out/peer.log" | grep -q '^read 300' && break; sleep 0.1; done
+  logged '^read 121 '
+  logged '^read 300 '
+  shot agreed
+fi
+focus '^Corvane Connect$'
+key ctrl+q
+wait_client || fail "the client's exit status after the agreement: $?"
+
 peer_stop
 if [ "$failures" -eq 0 ]; then echo "the shell works end to end"; else echo "$failures failure(s)"; fi
 [ "$failures" -eq 0 ]
