@@ -89,7 +89,7 @@ peer_start "$peer" "$out/peer.log" 90 --world "$world" --scenario no-agreement |
 
 # A first start: the main window, the three windows, the splash, then the first-run wizard.
 start_client first
-wait_visible '^Corvane Connect$' || { cat "$out/client-first.txt"; exit 1; }
+wait_visible '^Corvane Connect$' 300 || { cat "$out/client-first.txt"; exit 1; }
 for title in '^Tasks$' '^Chat$' '^Online Users$'; do wait_visible "$title" 20; done
 shot start
 wait_visible '^Welcome to Corvane!$' 80 && { focus '^Welcome to Corvane!$'; key Escape; }
@@ -135,7 +135,7 @@ logged 'closed by the client'
 
 # The restart: the tasks window where it was, the hidden chat window still hidden.
 start_client second
-wait_visible '^Corvane Connect$' || exit 1
+wait_visible '^Corvane Connect$' 300 || exit 1
 wait_visible '^Tasks$' 30
 sleep 0.5
 after=$(place '^Tasks$')
@@ -167,12 +167,19 @@ focus '^Corvane Connect$'
 key ctrl+q
 wait_client || fail "the client's exit status after the URL start: $?"
 
+# Ctrl+Q while the splash runs quits at once and cleanly.
+start_client splash
+wait_visible '^Corvane Connect$' 300 || exit 1
+sleep 0.5
+key ctrl+q
+wait_client || fail "the client's exit status after Ctrl+Q under the splash: $?"
+
 # A server with an agreement: the agreement window comes up, and Agree logs in and lists the users.
 peer_stop
 peer_start "$peer" "$out/peer.log" 60 --world "$world" --scenario world ||
   { fail "the peer did not start again"; exit 1; }
 start_client agreement
-wait_visible '^Corvane Connect$' || exit 1
+wait_visible '^Corvane Connect$' 300 || exit 1
 sleep 3.5	# the splash
 focus '^Corvane Connect$'
 key ctrl+k
@@ -203,7 +210,7 @@ peer_stop
 peer_start "$peer" "$out/peer.log" 60 --world "$world" --scenario disconnect ||
   { fail "the peer did not start again"; exit 1; }
 start_client goodbye
-wait_visible '^Corvane Connect$' || exit 1
+wait_visible '^Corvane Connect$' 300 || exit 1
 sleep 3.5
 focus '^Corvane Connect$'
 key ctrl+k
