@@ -179,6 +179,9 @@ void CMyApplication::RouteCommand(u32 inCmd, CWindow *inWindow, u16 inMods, cons
 		case 1040:
 			if (!inHit) DoCloseAllFileWindows();
 			break;
+		case 1060:
+			if (inHit && mToolsWin) mToolsWin->mViews.connectInfo->ShowAltText();
+			break;
 		case kCloseBoxID:
 			if (inHit) DoCloseWindow(inWindow);
 			break;
