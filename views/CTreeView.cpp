@@ -130,7 +130,7 @@ void CVoidTreeView::FreeNodes(u32 inFirst, u32 inLast)
 
 u32 CVoidTreeView::AddTreeItem(u32 inParent, void *inItem, bool inHasDisclosure)
 {
-	if (inParent > mTreeView.GetTreeCount()) return 0;
+	if (inParent > mTreeView.GetTreeCount() || !inItem) return 0;	// a null item would read as no node
 	STreeViewItem *parent = mTreeView.GetItem(inParent);
 	bool visible = !parent || (parent->bIsVisible && parent->nDisclosure == disclosure_Expanded);
 	STreeViewItem *node = new STreeViewItem();
@@ -411,6 +411,7 @@ bool CVoidTreeView::IsValidItem(u32 inRow) const
 
 bool CVoidTreeView::GetNextItem(u32 &ioRow) const
 {
+	if (ioRow == UINT32_MAX) return false;	// no wrap to row 0
 	ioRow++;
 	return ioRow <= mListCount;
 }
@@ -427,7 +428,7 @@ bool CVoidTreeView::GetPrevItem(u32 &ioRow) const
 
 void CVoidTreeView::GetItemRect(u32 inRow, SRect &outRect) const
 {
-	s32 top = mBounds.top + (s32)(inRow - 1) * mCellHeight;
+	s32 top = (s32)(mBounds.top + ((s64)inRow - 1) * mCellHeight);
 	outRect = SRect(mBounds.left, top, mBounds.right, top + mCellHeight);
 }
 
