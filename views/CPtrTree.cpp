@@ -7,10 +7,7 @@
 namespace {
 
 const u32 kFirstSlots = 8;
-const u32 kSpareSlotsKept = 32;
 const u32 kMaxLevel = UINT16_MAX;
-
-u64 GrownSlots(u64 inCount) { return (inCount + 15) / 8 * 8; }
 
 struct SBlock {
 	u32 first;	// 0-based slot of the child
@@ -55,6 +52,18 @@ void CVoidPtrTree::SetMaxCount(u64 inSlots)
 	mMaxCount = (u32)inSlots;
 }
 
+// Steps of 8 while small; a quarter of the count once large, or every step would copy the whole array.
+u64 CVoidPtrTree::GrownSlots(u64 inCount)
+{
+	return (inCount + std::max<u64>(15, inCount / 4)) / 8 * 8;
+}
+
+// 32 spare slots are kept, and half the count once large, so growth is not undone by the next removal.
+bool CVoidPtrTree::KeepsSlots(u64 inCount, u64 inSlots)
+{
+	return inSlots - inCount <= std::max<u64>(32, inCount / 2);
+}
+
 // A refused shrink keeps the larger array: a removal never fails.
 void CVoidPtrTree::ShrinkAfterRemove()
 {
@@ -62,7 +71,7 @@ void CVoidPtrTree::ShrinkAfterRemove()
 		Clear();
 		return;
 	}
-	if (mMaxCount - mTreeCount <= kSpareSlotsKept) return;
+	if (KeepsSlots(mTreeCount, mMaxCount)) return;
 	try {
 		SetMaxCount(GrownSlots(mTreeCount));
 	} catch (const SError &) {

@@ -15,7 +15,6 @@ const s32 kDisclosureWidth = 24;
 const s32 kTriangleInset = 4;
 const s32 kTriangleTop = 2;
 const s32 kTriangleSize = 16;
-const u32 kSpareRowsKept = 32;
 const u16 kTriangleAlign = 0x60;	// centred both ways
 const u16 kDarkenMode = 0x4000;
 const u32 kRowFrameColor = 3;	// the system's button highlight
@@ -77,8 +76,8 @@ void CVoidTreeView::FitListIndex(u32 inCount)
 		mMaxCount = 0;
 		return;
 	}
-	if (mListIndex && inCount < mMaxCount && mMaxCount - inCount <= kSpareRowsKept) return;
-	u64 slots = ((u64)inCount + 15) / 8 * 8;
+	if (mListIndex && inCount < mMaxCount && CVoidPtrTree::KeepsSlots(inCount, mMaxCount)) return;
+	u64 slots = CVoidPtrTree::GrownSlots(inCount);
 	if (slots > UINT32_MAX / sizeof(u32)) __Fail(errorType_Memory, 101);
 	mListIndex = (u32 *)UMemory::Reallocate((TPtr)mListIndex, (size_t)slots * sizeof(u32));
 	mMaxCount = (u32)slots;
