@@ -21,8 +21,8 @@ namespace {
 
 const u32 kChildren = 99;
 // From the command line: a smaller forest for a quick look, more rounds (the system control takes minutes).
-u32 kRoots = 1000, kRounds = 1;
-u32 kNodes = kRoots * (kChildren + 1);
+u32 gRoots = 1000, gRounds = 1;
+u32 gNodes = gRoots * (kChildren + 1);
 const SRect kContent(20, 40, 420, 640);
 
 struct SBenchNode {
@@ -63,24 +63,24 @@ STimes RunOutline(std::vector<SBenchNode> &ioNodes)
 	STimes t = {};
 	t.build = Milliseconds([&]() {
 		u32 n = 0;
-		for (u32 r = 0; r < kRoots; r++) {
+		for (u32 r = 0; r < gRoots; r++) {
 			u32 index = tree->AddTreeItem(0, &ioNodes[n++], true);
 			tree->SetDisclosure(index, 2);
 			for (u32 c = 0; c < kChildren; c++) tree->AddTreeItem(index, &ioNodes[n++], false);
 		}
 		::UpdateWindow(hwnd);
 	});
-	bool built = tree->GetItemCount() == kNodes && tree->GetTreeCount() == kNodes;
+	bool built = tree->GetItemCount() == gNodes && tree->GetTreeCount() == gNodes;
 	t.closeAll = Milliseconds([&]() {
 		tree->CollapseAllTreeItems();
 		::UpdateWindow(hwnd);
 	});
-	bool closed = tree->GetItemCount() == kRoots;
+	bool closed = tree->GetItemCount() == gRoots;
 	t.openAll = Milliseconds([&]() {
 		tree->DiscloseAllTreeItems();
 		::UpdateWindow(hwnd);
 	});
-	t.same = built && closed && tree->GetItemCount() == kNodes;
+	t.same = built && closed && tree->GetItemCount() == gNodes;
 	delete win;
 	Settle();
 	return t;
@@ -146,24 +146,24 @@ STimes RunNative(const std::vector<SBenchNode> &inNodes)
 	STimes t = {};
 	t.build = Milliseconds([&]() {
 		u32 n = 0;
-		for (u32 r = 0; r < kRoots; r++) {
+		for (u32 r = 0; r < gRoots; r++) {
 			HTREEITEM root = Insert(tree, TVI_ROOT, inNodes[n++], true);
 			roots.push_back(root);
 			for (u32 c = 0; c < kChildren; c++) Insert(tree, root, inNodes[n++], false);
 		}
 		::UpdateWindow(tree);
 	});
-	bool built = ::SendMessageA(tree, TVM_GETCOUNT, 0, 0) == (LRESULT)kNodes && VisibleRows(tree) == kNodes;
+	bool built = ::SendMessageA(tree, TVM_GETCOUNT, 0, 0) == (LRESULT)gNodes && VisibleRows(tree) == gNodes;
 	t.closeAll = Milliseconds([&]() {
 		ExpandRoots(tree, roots, TVE_COLLAPSE);
 		::UpdateWindow(tree);
 	});
-	bool closed = VisibleRows(tree) == kRoots;
+	bool closed = VisibleRows(tree) == gRoots;
 	t.openAll = Milliseconds([&]() {
 		ExpandRoots(tree, roots, TVE_EXPAND);
 		::UpdateWindow(tree);
 	});
-	t.same = built && closed && VisibleRows(tree) == kNodes;
+	t.same = built && closed && VisibleRows(tree) == gNodes;
 	::DestroyWindow(host);
 	::UnregisterClassA(wc.lpszClassName, wc.hInstance);
 	Settle();
@@ -173,20 +173,20 @@ STimes RunNative(const std::vector<SBenchNode> &inNodes)
 int Run(int argc, char **argv)
 {
 	if (argc > 1) {
-		kRoots = std::max(1, std::atoi(argv[1]));
-		kNodes = kRoots * (kChildren + 1);
+		gRoots = std::max(1, std::atoi(argv[1]));
+		gNodes = gRoots * (kChildren + 1);
 	}
-	if (argc > 2) kRounds = (u32)std::max(1, std::atoi(argv[2]));
+	if (argc > 2) gRounds = (u32)std::max(1, std::atoi(argv[2]));
 	CApplication app;
 	INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_TREEVIEW_CLASSES};
 	::InitCommonControlsEx(&icc);
-	std::vector<SBenchNode> nodes(kNodes);
-	for (u32 i = 0; i < kNodes; i++) nodes[i].number = i + 1;
+	std::vector<SBenchNode> nodes(gNodes);
+	for (u32 i = 0; i < gNodes; i++) nodes[i].number = i + 1;
 	std::printf("Outline of %u roots of %u children each, built open, then all closed and all opened, ms:\n",
-		(unsigned)kRoots, (unsigned)kChildren);
+		(unsigned)gRoots, (unsigned)kChildren);
 	std::fflush(stdout);
 	STimes best[2] = {{1e30, 1e30, 1e30, true}, {1e30, 1e30, 1e30, true}};
-	for (u32 round = 1; round <= kRounds; round++) {
+	for (u32 round = 1; round <= gRounds; round++) {
 		STimes t[2];
 		t[0] = RunOutline(nodes);
 		std::printf("  outline: build %.1f\n", t[0].build);
