@@ -189,7 +189,8 @@ int Run(int argc, char **argv)
 	for (u32 round = 1; round <= gRounds; round++) {
 		STimes t[2];
 		t[0] = RunOutline(nodes);
-		std::printf("  outline: build %.1f\n", t[0].build);
+		std::printf("  round %u: outline build %.1f, close all %.1f, open all %.1f\n", (unsigned)round, t[0].build,
+			t[0].closeAll, t[0].openAll);
 		std::fflush(stdout);
 		t[1] = RunNative(nodes);
 		std::printf("  round %u: build outline %.1f, tree control %.1f (%.2fx); close all %.1f / %.1f; "
