@@ -1,6 +1,7 @@
 // Builds an outline of 100,000 nodes (1,000 open roots of 99 children each) with AddTreeItem, against the same
 // nodes inserted into the system's tree control, both in a shown window and painted once at the end; then
 // closes and opens every root on both sides. Both sides are checked to hold the same rows.
+//   outline_bench [roots [rounds [seconds the system control may build for]]]
 #include "Win.h"
 #include <commctrl.h>
 #include "CApplication.h"
@@ -32,7 +33,11 @@ struct SBenchNode {
 struct STimes {
 	double build, closeAll, openAll;
 	bool same;
+	u32 rootsBuilt;	// fewer than all when the build ran past the cap
 };
+
+// The system control takes minutes under Wine: past the cap its build stops, and the ratio becomes a bound.
+double gNativeCapMs = 300000;
 
 double Milliseconds(const std::function<void()> &inWork)
 {
@@ -144,15 +149,26 @@ STimes RunNative(const std::vector<SBenchNode> &inNodes)
 	Settle();
 	std::vector<HTREEITEM> roots;
 	STimes t = {};
+	auto start = std::chrono::steady_clock::now();
 	t.build = Milliseconds([&]() {
 		u32 n = 0;
 		for (u32 r = 0; r < gRoots; r++) {
 			HTREEITEM root = Insert(tree, TVI_ROOT, inNodes[n++], true);
 			roots.push_back(root);
 			for (u32 c = 0; c < kChildren; c++) Insert(tree, root, inNodes[n++], false);
+			std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+			if (spent.count() > gNativeCapMs) break;
 		}
 		::UpdateWindow(tree);
 	});
+	t.rootsBuilt = (u32)roots.size();
+	if (t.rootsBuilt < gRoots) {
+		t.same = true;	// not comparable: only a bound
+		::DestroyWindow(host);
+		::UnregisterClassA(wc.lpszClassName, wc.hInstance);
+		Settle();
+		return t;
+	}
 	bool built = ::SendMessageA(tree, TVM_GETCOUNT, 0, 0) == (LRESULT)gNodes && VisibleRows(tree) == gNodes;
 	t.closeAll = Milliseconds([&]() {
 		ExpandRoots(tree, roots, TVE_COLLAPSE);
@@ -177,6 +193,7 @@ int Run(int argc, char **argv)
 		gNodes = gRoots * (kChildren + 1);
 	}
 	if (argc > 2) gRounds = (u32)std::max(1, std::atoi(argv[2]));
+	if (argc > 3) gNativeCapMs = std::max(1, std::atoi(argv[3])) * 1000.0;
 	CApplication app;
 	INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_TREEVIEW_CLASSES};
 	::InitCommonControlsEx(&icc);
@@ -185,7 +202,8 @@ int Run(int argc, char **argv)
 	std::printf("Outline of %u roots of %u children each, built open, then all closed and all opened, ms:\n",
 		(unsigned)gRoots, (unsigned)kChildren);
 	std::fflush(stdout);
-	STimes best[2] = {{1e30, 1e30, 1e30, true}, {1e30, 1e30, 1e30, true}};
+	STimes best[2] = {{1e30, 1e30, 1e30, true, 0}, {1e30, 1e30, 1e30, true, 0}};
+	bool capped = false;
 	for (u32 round = 1; round <= gRounds; round++) {
 		STimes t[2];
 		t[0] = RunOutline(nodes);
@@ -193,6 +211,15 @@ int Run(int argc, char **argv)
 			t[0].closeAll, t[0].openAll);
 		std::fflush(stdout);
 		t[1] = RunNative(nodes);
+		if (t[1].rootsBuilt < gRoots) {
+			std::printf("  round %u: the tree control took %.0f ms for %u of %u roots and was stopped: the outline's "
+						"build is at most %.5fx of it\n",
+				(unsigned)round, t[1].build, (unsigned)t[1].rootsBuilt, (unsigned)gRoots, t[0].build / t[1].build);
+			std::fflush(stdout);
+			best[0].same = best[0].same && t[0].same;
+			capped = true;
+			continue;
+		}
 		std::printf("  round %u: build outline %.1f, tree control %.1f (%.2fx); close all %.1f / %.1f; "
 					"open all %.1f / %.1f\n",
 			(unsigned)round, t[0].build, t[1].build, t[0].build / t[1].build, t[0].closeAll, t[1].closeAll,
@@ -205,6 +232,7 @@ int Run(int argc, char **argv)
 			best[side].same = best[side].same && t[side].same;
 		}
 	}
+	if (capped && best[1].build > 1e29) return best[0].same ? 0 : 1;
 	std::printf("best: build outline %.1f ms, tree control %.1f ms: %.2fx (goal <= 1.0)\n", best[0].build,
 		best[1].build, best[0].build / best[1].build);
 	std::printf("best: close all %.1f ms / %.1f ms (%.2fx), open all %.1f ms / %.1f ms (%.2fx)\n", best[0].closeAll,
