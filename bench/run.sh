@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the foundation, network, view, image, tree store and HTTP benchmarks under Wine; build first (tools/setup.sh).
+# Runs the foundation, network, view, image, tree store, list and HTTP benchmarks under Wine; build first (tools/setup.sh).
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/tools/wine-prefix.sh"
@@ -11,6 +11,7 @@ CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x8
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/views_bench.exe"
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/image_bench.exe"
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/trees_bench.exe"
+CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/lists_bench.exe"
 # The HTTP benchmark GETs a 64 MiB file from nginx on loopback, with a private configuration, stopped by its pid.
 http_work=$(mktemp -d)
 chmod 755 "$http_work"
