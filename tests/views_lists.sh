@@ -96,6 +96,13 @@ key Next
 expect "^list1 first=9 last=9 count=1 scroll=${height[1]} "
 key End
 expect "^list1 first=9 last=9 count=1 scroll=${max[1]} "
+# Drawn scrolled: the grid lines keep the rows' pitch, shifted by the scroll.
+shot bottom
+lines=$(column_hits bottom $((left[1] + width[1] - 20)) "${top[1]}" $((10 * rowh)) "$grid")
+want=""
+phase=$(((rowh - max[1] % rowh) % rowh))
+for r in $(seq 0 9); do want+="$((phase + r * rowh)) "; done
+[ "$lines" = "$want" ] || fail "grid lines at the end at '$lines', want '$want'"
 key Down
 expect "^list1 first=10 last=10 count=1 scroll=[0-9]+ " || true
 scroll=$(tr -d '\r' <"$log" | grep -a '^list1 first=10 ' | tail -1 | sed -E 's/.*scroll=([0-9]+).*/\1/')
@@ -176,6 +183,9 @@ expect "^drag list=1 first=7 at=[0-9]+,$((6 * rowh + rowh / 2))$"
 expect "^drop list=2 row=10 text=Row 7$"
 expect "^track list=1 dropped=1$" || xdotool key Escape mouseup 1
 expect "^list1 first=7 last=7 count=1 "
+# The drag ended inside the system's drag loop: the list still takes the next click.
+click_row 1 2
+expect "^list1 first=2 last=2 count=1 scroll=0 state=4$"
 
 shot end
 grep -a "^error" "$log" && fail "the program reported an error"
