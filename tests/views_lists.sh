@@ -171,6 +171,17 @@ n=$(count_color unfocused $((left[2] + width[2] - 20)) $((top[2] + rowh)) 1 $((5
 [ "$n" -eq $((5 * (rowh - 1))) ] || fail "list 2 rows 2 to 6: $n highlight pixels in a column"
 key Down
 expect "^list2 first=3 last=3 count=1 scroll=0 state=4$"
+key Left
+expect "^list2 first=2 last=2 count=1 scroll=0 state=4$"
+key Right Right
+expect "^list2 first=4 last=4 count=1 scroll=0 state=4$"
+# Without the drag bit a held button tracks: the selection moves with the pointer, no drag starts.
+xdotool mousemove $((left[2] + 30)) "$(row_y 2 5)" sleep 0.2 mousedown 1 sleep 0.2
+for r in 6 7 8; do xdotool mousemove $((left[2] + 30)) "$(row_y 2 $r)" sleep 0.2; done
+xdotool mouseup 1
+sleep 0.3
+expect "^list2 first=8 last=8 count=1 scroll=0 state=4$"
+expect_none drag
 
 # A row of list 1 dragged to list 2: a press on row 7 selects it, the first movement starts the drag.
 x1=$((left[1] + 30)) y1=$(row_y 1 7) x2=$((left[2] + 30)) y2=$(row_y 2 10)

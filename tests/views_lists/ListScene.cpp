@@ -196,8 +196,9 @@ private:
 		s32 w = inContent.GetWidth(), h = inContent.GetHeight();
 		CContainerView *root = new CContainerView(win, SRect(0, 0, w, h));
 		root->SetVisible(true);
+		// No focus ring: a change of focus then redraws only what the list itself asks for.
 		CScrollerView *scroller = new CScrollerView(root, SRect(10, 10, w - 10, h - 10),
-			scrollerOpt_VertBar | scrollerOpt_StandardBox, 0);
+			scrollerOpt_VertBar | scrollerOpt_StandardBox | scrollerOpt_NoFocusRoom, 0);
 		scroller->SetCanFocus(true);
 		scroller->SetVisible(true);
 		s32 width = (s32)scroller->GetVisibleContentWidth();
