@@ -118,6 +118,16 @@ scroll=$(tr -d '\r' <"$log" | grep -a '^list1 first=9 ' | tail -1 | sed -E 's/.*
   fail "row 9 not in view at scroll '$scroll'"
 key Home
 expect "^list1 first=9 last=9 count=1 scroll=0 "
+# Down held: the key repeats, and the selected row stays in view.
+xdotool keydown Down sleep 2 keyup Down
+sleep 0.5
+state=$(tr -d '\r' <"$log" | grep -a '^list1 ' | tail -1)
+row=$(sed -E 's/^list1 first=([0-9]+) .*/\1/' <<<"$state")
+scroll=$(sed -E 's/.*scroll=([0-9]+).*/\1/' <<<"$state")
+[ "$row" -gt 30 ] || fail "Down held moved to row $row only"
+[ "$scroll" -le $(((row - 1) * rowh)) ] && [ $((scroll + height[1])) -ge $((row * rowh)) ] ||
+  fail "row $row not in view at scroll $scroll after Down held"
+key Home
 # A still double click opens and does not drag; the selection is the first click's.
 xdotool mousemove $((left[1] + 30)) "$(row_y 1 3)" click --repeat 2 --delay 80 1
 sleep 0.3
