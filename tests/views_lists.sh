@@ -104,7 +104,7 @@ phase=$(((rowh - max[1] % rowh) % rowh))
 for r in $(seq 0 9); do want+="$((phase + r * rowh)) "; done
 [ "$lines" = "$want" ] || fail "grid lines at the end at '$lines', want '$want'"
 key Down
-expect "^list1 first=10 last=10 count=1 scroll=[0-9]+ " || true
+expect "^list1 first=10 last=10 count=1 scroll=[0-9]+ "
 scroll=$(tr -d '\r' <"$log" | grep -a '^list1 first=10 ' | tail -1 | sed -E 's/.*scroll=([0-9]+).*/\1/')
 [ -n "$scroll" ] && [ "$scroll" -le $((9 * rowh)) ] && [ $((scroll + height[1])) -ge $((10 * rowh)) ] ||
   fail "row 10 not in view at scroll '$scroll'"
