@@ -53,6 +53,7 @@ public:
 		: CListView(inHandler, inBounds), mCount(inCount)
 	{
 		mID = inID;
+		mSizing = sizing_RightSticky | sizing_FullHeight;	// grows with its rows, as the application's lists do
 		mCellHeight = kRowHeight;
 		mRefreshSelectedOnSetActive = 1;
 		SetCanFocus(true);
@@ -202,8 +203,7 @@ private:
 		scroller->SetCanFocus(true);
 		scroller->SetVisible(true);
 		s32 width = (s32)scroller->GetVisibleContentWidth();
-		CSceneList *list = new CSceneList(scroller, SRect(0, 0, width, (s32)(inCount * kRowHeight)), inID, inCount,
-			inBehaviour);
+		CSceneList *list = new CSceneList(scroller, SRect(0, 0, width, 0), inID, inCount, inBehaviour);
 		list->mScroller = scroller;
 		list->SetDragAndDropHandler(&mDragHandler);
 		scroller->CalcRects();
