@@ -20,7 +20,9 @@ fail() {
 
 CORVANE_TIMEOUT=150 "$here/../tools/wine-run" "$exe" >"$log" 2>"$out/stderr.txt" &
 pid=$!
-trap 'xdotool mouseup 1 2>/dev/null; kill $pid 2>/dev/null; wait $pid 2>/dev/null' EXIT
+# The pointer is parked in the screen's corner at the end: tests that follow on the same display must not find
+# it over their windows.
+trap 'xdotool mouseup 1 mousemove 1279 1023 2>/dev/null; kill $pid 2>/dev/null; wait $pid 2>/dev/null' EXIT
 
 # States come at most every 100 ms, so passing states may be merged or come one by one: a wait takes the first
 # line of the kind, after those consumed, that matches within the seconds (10), and consumes through it.
@@ -91,7 +93,8 @@ xdotool keydown shift mousemove $((left[1] + 30)) "$(row_y 1 9)" click 1 keyup s
 sleep 0.3
 expect "^list1 first=9 last=9 count=1 scroll=0 state=4$"
 
-# Page Down and End scroll and leave the selection; Down selects the row after it and brings it into view.
+# Page Down, End and Home are the scroller's: they scroll and leave the selection. Down selects the row after it
+# and brings it into view.
 key Next
 expect "^list1 first=9 last=9 count=1 scroll=${height[1]} "
 key End
@@ -108,7 +111,7 @@ expect "^list1 first=10 last=10 count=1 scroll=[0-9]+ "
 scroll=$(tr -d '\r' <"$log" | grep -a '^list1 first=10 ' | tail -1 | sed -E 's/.*scroll=([0-9]+).*/\1/')
 [ -n "$scroll" ] && [ "$scroll" -le $((9 * rowh)) ] && [ $((scroll + height[1])) -ge $((10 * rowh)) ] ||
   fail "row 10 not in view at scroll '$scroll'"
-# From the end of the list, Up brings the row before back into view; Home only scrolls.
+# From the end of the list, Up brings the row before back into view.
 key End
 expect "^list1 first=10 last=10 count=1 scroll=${max[1]} "
 key Up
