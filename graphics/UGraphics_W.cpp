@@ -108,11 +108,26 @@ void _SelectMacPalette(HDC inDC)
 	if (::RealizePalette(inDC) == GDI_ERROR) _FailLastWinError(__FILE__, __LINE__);
 }
 
-COLORREF _ColorToDevice(HDC inDC, const SColor &inColor)
+namespace {
+
+COLORREF ColorAtDepth(HDC inDC, u32 inDepth, const SColor &inColor)
 {
 	COLORREF c = PALETTERGB(inColor.red >> 8, inColor.green >> 8, inColor.blue >> 8);
-	if (::GetDeviceCaps(inDC, BITSPIXEL) == 16) c = ::GetNearestColor(inDC, c);
+	if (inDepth == 16) c = ::GetNearestColor(inDC, c);
 	return c;
+}
+
+u32 ImageDepth(TImageObj *inImage)
+{
+	if (!inImage->depth) inImage->depth = (u32)::GetDeviceCaps(inImage->dc, BITSPIXEL);
+	return inImage->depth;
+}
+
+}
+
+COLORREF _ColorToDevice(HDC inDC, const SColor &inColor)
+{
+	return ColorAtDepth(inDC, (u32)::GetDeviceCaps(inDC, BITSPIXEL), inColor);
 }
 
 HBRUSH _InkBrush(TImage inImage)
@@ -262,7 +277,7 @@ void UGraphics::SetPenSize(TImage inImage, u32 inWidth)
 void UGraphics::SetInkColor(TImage inImage, const SColor &inColor)
 {
 	Require(inImage);
-	COLORREF c = _ColorToDevice(inImage->dc, inColor);
+	COLORREF c = ColorAtDepth(inImage->dc, ImageDepth(inImage), inColor);
 	ReplacePen(inImage, ::CreatePen(PS_SOLID, (int)std::min<u32>(inImage->penSize, kMaxPenWidth), c));
 	inImage->inkColor = c;
 	ReplaceBrush(inImage, ::CreateSolidBrush(c));

@@ -13,6 +13,7 @@ struct TImageObj {
 	HBITMAP bitmap;		// null when the image only wraps a context it does not own
 	u32 width;
 	u32 height;
+	u32 depth;	// bits per pixel of dc, asked once (0 until then): under Wine the query costs more than a list row
 };
 
 extern HBRUSH _NULL_BRUSH;

@@ -144,6 +144,33 @@ TEST_F(Drawing, InkModes)
 	}
 }
 
+// Colours set one after another on one image, as a list sets a row's fill and its text: each fill, frame and line
+// takes the colour set last, also across pen sizes.
+TEST_F(Drawing, EachShapeTakesTheInkColourSetLast)
+{
+	struct {
+		SColor ink;
+		u32 want;
+		u32 pen;
+	} cases[] = {
+		{ color_Blue, kBlue, 1 }, { color_Black, kBlack, 1 }, { color_Red, kRed, 3 }, { color_Blue, kBlue, 3 },
+		{ color_Black, kBlack, 1 }, { color_White, kWhite, 1 }, { color_Red, kRed, 1 },
+	};
+	for (u32 round = 0; round < 50; round++) {
+		for (auto &c : cases) {
+			Clear(mImage, round % 2 ? kBlack : kWhite);
+			UGraphics::SetPenSize(mImage, c.pen);
+			UGraphics::SetInkColor(mImage, c.ink);
+			UGraphics::FillRect(mImage, SRect(0, 0, 4, 4));
+			UGraphics::FrameRect(mImage, SRect(6, 0, 14, 8));
+			UGraphics::DrawLine(mImage, SLine{ { 0, 12 }, { 19, 12 } });
+			ASSERT_EQ(CountPixels(mImage, SRect(0, 0, 4, 4), c.want), 16u) << "round " << round << " pen " << c.pen;
+			ASSERT_EQ(PixelAt(mImage, 6, 4), c.want) << "round " << round << " pen " << c.pen;
+			ASSERT_EQ(PixelAt(mImage, 10, 12), c.want) << "round " << round << " pen " << c.pen;
+		}
+	}
+}
+
 TEST_F(Drawing, InkColourIsStoredByHighBytes)
 {
 	UGraphics::SetInkColor(mImage, SColor{ 0x12FF, 0x3401, 0x5680 });
