@@ -394,3 +394,67 @@ TEST_F(AppTest, AGoodbyeSeenInThePassThatFindsTheDropShowsOneBox)
 }
 
 }
+
+namespace {
+
+// Through a SOCKS 4 firewall the protocol's handshake still runs, and the login follows it.
+TEST_F(CMySession, ThroughAFirewallTheHandshakeStillRuns)
+{
+	std::string socksRequest;
+	mPeer.Accept();
+	mPeer.Run([&](CTestPeer &peer) {
+		u8 head[8];
+		if (!peer.RecvExact(head, 8)) return;
+		std::string user;
+		u8 c;
+		while (peer.RecvExact(&c, 1) && c) user += (char)c;
+		socksRequest.assign((const char *)head, 8);
+		u8 reply[8] = {0, 90, head[2], head[3], head[4], head[5], head[6], head[7]};
+		peer.SendAllBytes(reply, 8);
+	});
+	mPeer.ExpectHandshake();
+	mPeer.ReplyHandshake(kMagic, 0);
+	mPeer.ReadTransaction();
+	mApp->mFirewallAddress.port = mPeer.Port();
+	_CopyPString(mApp->mFirewallAddress.name, P("127.0.0.1"), 255);
+	mApp->DoConnect(P("127.0.0.1:5600"), nullptr, P("guest"), nullptr, false);
+	ASSERT_TRUE(Loop([&] { return mPeer.Transactions().size() == 1; })) << mPeer.StepsDone();
+	ASSERT_EQ(8u, socksRequest.size());
+	EXPECT_EQ(4, socksRequest[0]);
+	EXPECT_EQ(1, socksRequest[1]);
+	EXPECT_EQ(5600, ((u8)socksRequest[2] << 8) | (u8)socksRequest[3]);
+	EXPECT_EQ(12u, mPeer.Handshake().size());
+	EXPECT_EQ(107, mPeer.Transactions()[0].header.type);
+	EXPECT_TRUE(mApp->mIsConnected);
+}
+
+// A drop of a user on a chat sends the invitation only when the hit carries both ids.
+TEST_F(CMySession, AnInvitationDropNeedsBothIDsInItsData)
+{
+	LogInToOldServer();
+	mPeer.ReadTransaction();
+	struct {
+		u16 size;
+		u32 type;
+	} cases[] = {{4, 4}, {0, 4}, {8, 1}, {8, 4}};
+	for (const auto &c : cases) {
+		SHitMsgData hit = {};
+		hit.id = 1038;
+		hit.type = c.type;
+		hit.dataSize = c.size;
+		u32 ids[2] = {0x01020304, 0x0A0B0C0D};
+		std::memcpy(hit.data, ids, sizeof(ids));
+		mApp->WindowHit(mApp->mConnectedUsersWin, hit);
+	}
+	ASSERT_TRUE(Loop([&] { return mPeer.Transactions().size() == 4; }));
+	Loop([] { return false; }, 200);
+	auto trans = mPeer.Transactions();
+	ASSERT_EQ(4u, trans.size());
+	EXPECT_EQ(113, trans[3].header.type);
+	ASSERT_NE(nullptr, FindField(trans[3], 103));
+	EXPECT_EQ(TBytes({1, 2, 3, 4}), *FindField(trans[3], 103));
+	ASSERT_NE(nullptr, FindField(trans[3], 114));
+	EXPECT_EQ(TBytes({0x0A, 0x0B, 0x0C, 0x0D}), *FindField(trans[3], 114));
+}
+
+}

@@ -6,6 +6,7 @@ namespace {
 
 const u32 kPollMillisecs = 50;
 const u32 kReadTimeoutMillisecs = 15000;
+const u32 kMaxTransactionSize = 16 * 1024 * 1024;	// far past anything a test sends; a larger one is refused
 
 }
 
@@ -83,9 +84,13 @@ TBytes PeerHeaderBytes(const SPeerHeader &inHeader)
 	return out;
 }
 
-CTestPeer::CTestPeer()
+CTestPeer::CTestPeer() : CTestPeer(0)
+{
+}
+
+CTestPeer::CTestPeer(u16 inPort)
 	: mListen((uintptr_t)INVALID_SOCKET), mConnection((uintptr_t)INVALID_SOCKET), mPort(0), mStepsDone(0),
-	  mFailed(false), mStop(false)
+	  mFailed(false), mStop(false), mReadTimeout(kReadTimeoutMillisecs)
 {
 	WSADATA data;
 	::WSAStartup(MAKEWORD(2, 2), &data);
@@ -93,11 +98,10 @@ CTestPeer::CTestPeer()
 	sockaddr_in a = {};
 	a.sin_family = AF_INET;
 	a.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
-	::bind(s, (sockaddr *)&a, sizeof(a));
-	::listen(s, 4);
+	a.sin_port = ::htons(inPort);
 	int size = sizeof(a);
-	::getsockname(s, (sockaddr *)&a, &size);
-	mPort = ::ntohs(a.sin_port);
+	if (::bind(s, (sockaddr *)&a, sizeof(a)) == 0 && ::listen(s, 4) == 0 && ::getsockname(s, (sockaddr *)&a, &size) == 0)
+		mPort = ::ntohs(a.sin_port);
 	mListen = (uintptr_t)s;
 	mThread = std::thread([this] { Loop(); });
 }
@@ -157,7 +161,7 @@ static bool WaitReadable(SOCKET inSocket, const std::atomic<bool> &inStop, u32 i
 bool CTestPeer::EnsureConnection()
 {
 	if ((SOCKET)mConnection != INVALID_SOCKET) return true;
-	if (!WaitReadable((SOCKET)mListen, mStop, kReadTimeoutMillisecs)) return false;
+	if (!WaitReadable((SOCKET)mListen, mStop, mReadTimeout)) return false;
 	SOCKET s = ::accept((SOCKET)mListen, nullptr, nullptr);
 	if (s == INVALID_SOCKET) return false;
 	BOOL on = TRUE;
@@ -171,7 +175,7 @@ bool CTestPeer::RecvExact(u8 *outData, u32 inSize)
 	if (!EnsureConnection()) return false;
 	u32 got = 0;
 	while (got < inSize) {
-		if (!WaitReadable((SOCKET)mConnection, mStop, kReadTimeoutMillisecs)) return false;
+		if (!WaitReadable((SOCKET)mConnection, mStop, mReadTimeout)) return false;
 		int n = ::recv((SOCKET)mConnection, (char *)outData + got, (int)(inSize - got), 0);
 		if (n <= 0) return false;
 		got += (u32)n;
@@ -203,6 +207,7 @@ bool CTestPeer::ReadOneTransaction(SPeerTransaction &outTransaction)
 	header.error = PeerGet32(h + 8);
 	header.total = PeerGet32(h + 12);
 	header.size = PeerGet32(h + 16);
+	if (header.size > kMaxTransactionSize) return false;
 	outTransaction.data.resize(header.size);
 	return !header.size || RecvExact(outTransaction.data.data(), header.size);
 }
@@ -359,12 +364,15 @@ void CTestPeer::Pause(u32 inMillisecs)
 
 void CTestPeer::Close()
 {
-	Queue([this] {
-		if ((SOCKET)mConnection == INVALID_SOCKET) return;
-		::shutdown((SOCKET)mConnection, SD_SEND);
-		::closesocket((SOCKET)mConnection);
-		mConnection = (uintptr_t)INVALID_SOCKET;
-	});
+	Queue([this] { CloseConnection(); });
+}
+
+void CTestPeer::CloseConnection()
+{
+	if ((SOCKET)mConnection == INVALID_SOCKET) return;
+	::shutdown((SOCKET)mConnection, SD_SEND);
+	::closesocket((SOCKET)mConnection);
+	mConnection = (uintptr_t)INVALID_SOCKET;
 }
 
 void CTestPeer::Run(std::function<void(CTestPeer &)> inStep)

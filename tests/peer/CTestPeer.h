@@ -52,6 +52,7 @@ struct SPeerTransaction {
 class CTestPeer {
 public:
 	CTestPeer();	// listening on 127.0.0.1 at a free port
+	explicit CTestPeer(u16 inPort);	// at that port (0: a free one); Port() is 0 when it could not listen
 	~CTestPeer();	// stops the thread and closes its sockets
 
 	u16 Port() const { return mPort; }
@@ -82,12 +83,17 @@ public:
 	// Plain blocking socket work for steps run with Run.
 	bool RecvExact(u8 *outData, u32 inSize);
 	bool SendAllBytes(const u8 *inData, u32 inSize);
+	bool EnsureConnection();	// accepts a connection when there is none
+	bool ReadOneTransaction(SPeerTransaction &outTransaction);	// not recorded in Transactions()
+	void CloseConnection();	// at once; the next read accepts a new connection
+	void MarkFailed() { mFailed = true; }
+	bool Stopping() const { return mStop; }
+	// How long a read or an accept waits; a standalone server waits for a person at the keyboard.
+	void SetReadTimeout(u32 inMillisecs) { mReadTimeout = inMillisecs; }
 
 private:
 	void Queue(std::function<void()> inStep);
 	void Loop();
-	bool EnsureConnection();
-	bool ReadOneTransaction(SPeerTransaction &outTransaction);
 
 	uintptr_t mListen;
 	uintptr_t mConnection;
@@ -101,5 +107,6 @@ private:
 	u32 mStepsDone;
 	std::atomic<bool> mFailed;
 	std::atomic<bool> mStop;
+	std::atomic<u32> mReadTimeout;
 	std::thread mThread;
 };

@@ -1,0 +1,331 @@
+#include "CSessionPeer.h"
+
+namespace {
+
+const u16 kClientVersion = 151;
+
+typedef std::vector<std::pair<u16, TBytes>> TFields;
+
+TFields ParseOrFail(const TBytes &inList, std::string &ioProblem)
+{
+	TFields fields;
+	if (!PeerParseFields(inList, fields)) ioProblem += "the field list is malformed; ";
+	return fields;
+}
+
+std::vector<u16> IDs(const TFields &inFields)
+{
+	std::vector<u16> ids;
+	for (const auto &f : inFields) ids.push_back(f.first);
+	return ids;
+}
+
+// A text field the client must leave out rather than send empty.
+bool TakeText(const TFields &inFields, u16 inID, std::string &outText, std::string &ioProblem)
+{
+	const TBytes *f = PeerFind(inFields, inID);
+	if (!f) return false;
+	if (f->empty()) ioProblem += "field " + std::to_string(inID) + " is empty; ";
+	outText = PeerText(*f);
+	return true;
+}
+
+bool TakeInteger(const TFields &inFields, u16 inID, u32 &outValue, std::string &ioProblem)
+{
+	const TBytes *f = PeerFind(inFields, inID);
+	if (!f) return false;
+	if (!PeerReadInteger(*f, outValue)) ioProblem += "field " + std::to_string(inID) + " is no integer; ";
+	return true;
+}
+
+}
+
+TBytes PeerInteger(u32 inValue)
+{
+	TBytes out;
+	if (inValue >> 16) PeerPut32(out, inValue);
+	else PeerPut16(out, (u16)inValue);
+	return out;
+}
+
+bool PeerReadInteger(const TBytes &inField, u32 &outValue)
+{
+	switch (inField.size()) {
+	case 0:
+	case 3: outValue = 0; return false;
+	case 1: outValue = inField[0]; return true;
+	case 2: outValue = PeerGet16(inField.data()); return true;
+	default: outValue = PeerGet32(inField.data()); return true;
+	}
+}
+
+TBytes PeerInverted(const std::string &inText)
+{
+	TBytes out;
+	for (char c : inText) out.push_back((u8)~(u8)c);
+	return out;
+}
+
+std::string PeerText(const TBytes &inField)
+{
+	return std::string(inField.begin(), inField.end());
+}
+
+const TBytes *PeerFind(const std::vector<std::pair<u16, TBytes>> &inFields, u16 inID)
+{
+	for (const auto &f : inFields)
+		if (f.first == inID) return &f.second;
+	return nullptr;
+}
+
+TBytes PeerPacket(u16 inType, u32 inID, bool inIsReply, u32 inError, const TBytes &inList)
+{
+	SPeerHeader h;
+	h.isReply = inIsReply ? 1 : 0;
+	h.type = inType;
+	h.id = inID;
+	h.error = inError;
+	h.total = h.size = (u32)inList.size();
+	TBytes out = PeerHeaderBytes(h);
+	out.insert(out.end(), inList.begin(), inList.end());
+	return out;
+}
+
+std::string PeerCheckHandshake(const TBytes &inBytes, u16 inSubVersion)
+{
+	if (inBytes.size() != 12) return "the handshake is not 12 bytes";
+	if (PeerGet32(&inBytes[0]) != kPeerMagicTRTP) return "the handshake does not start with TRTP";
+	if (PeerGet32(&inBytes[4]) != kPeerProtocolCRVN) return "the protocol id is not CRVN";
+	if (PeerGet16(&inBytes[8]) != 1) return "the version is not 1";
+	if (PeerGet16(&inBytes[10]) != inSubVersion) return "the sub-version is not " + std::to_string(inSubVersion);
+	return "";
+}
+
+SPeerLogin PeerDecodeLogin(const TBytes &inList)
+{
+	SPeerLogin out;
+	TFields fields = ParseOrFail(inList, out.problem);
+	out.ids = IDs(fields);
+	std::string inverted;
+	if ((out.hasLogin = TakeText(fields, 105, inverted, out.problem))) {
+		for (char c : inverted) out.login.push_back((char)~c);
+	}
+	if ((out.hasPassword = TakeText(fields, 106, inverted, out.problem))) {
+		for (char c : inverted) out.password.push_back((char)~c);
+	}
+	out.hasVersion = TakeInteger(fields, 160, out.version, out.problem);
+	if (!out.hasVersion) out.problem += "field 160 is missing; ";
+	else if (out.version != kClientVersion) out.problem += "field 160 is not 151; ";
+	return out;
+}
+
+TBytes PeerLoginReplyList(const SPeerLoginReply &inReply)
+{
+	CPeerFields f;
+	if (inReply.hasErrorText) f.Add(100, inReply.errorText);
+	if (inReply.version >= 0) f.Add(160, PeerInteger((u32)inReply.version));
+	if (inReply.bannerID >= 0) f.Add(161, PeerInteger((u32)inReply.bannerID));
+	if (inReply.hasServerName) f.Add(162, inReply.serverName);
+	return f.Bytes();
+}
+
+TBytes PeerLittleEndianCode(const char *inCode)
+{
+	TBytes out(inCode, inCode + 4);
+	return TBytes(out.rbegin(), out.rend());
+}
+
+TBytes PeerAgreementList(const SPeerAgreement &inAgreement)
+{
+	CPeerFields f;
+	if (inAgreement.hasText) f.Add(101, inAgreement.text);
+	if (inAgreement.noAgreement >= 0) f.Add(154, PeerInteger((u32)inAgreement.noAgreement));
+	if (!inAgreement.imageType.empty()) f.Add(152, inAgreement.imageType);
+	if (!inAgreement.image.empty()) f.Add(151, inAgreement.image);
+	if (inAgreement.hasImageAddress) f.Add(153, inAgreement.imageAddress);
+	return f.Bytes();
+}
+
+SPeerUserInfo PeerDecodeUserInfo(const TBytes &inList, bool inIsAgreed)
+{
+	SPeerUserInfo out;
+	TFields fields = ParseOrFail(inList, out.problem);
+	out.ids = IDs(fields);
+	out.hasName = TakeText(fields, 102, out.name, out.problem);
+	out.hasIcon = TakeInteger(fields, 104, out.icon, out.problem);
+	if (!out.hasIcon) out.problem += "field 104 is missing; ";
+	if (!inIsAgreed) return out;
+	out.hasOptions = TakeInteger(fields, 113, out.options, out.problem);
+	if (!out.hasOptions) out.problem += "field 113 is missing; ";
+	out.hasAutoResponse = TakeText(fields, 215, out.autoResponse, out.problem);
+	if (out.hasAutoResponse && !(out.options & 4)) out.problem += "field 215 without the automatic response; ";
+	return out;
+}
+
+TBytes PeerUserRecord(const SPeerUser &inUser)
+{
+	TBytes out;
+	PeerPut16(out, inUser.id);
+	PeerPut16(out, (u16)inUser.icon);
+	PeerPut16(out, inUser.flags);
+	PeerPut16(out, (u16)(inUser.nameSize < 0 ? inUser.name.size() : (u32)inUser.nameSize));
+	out.insert(out.end(), inUser.name.begin(), inUser.name.end());
+	return out;
+}
+
+TBytes PeerUserListList(const std::vector<SPeerUser> &inUsers)
+{
+	CPeerFields f;
+	for (const SPeerUser &u : inUsers) f.Add(300, PeerUserRecord(u));
+	return f.Bytes();
+}
+
+void CSessionPeer::AcceptHandshake()
+{
+	ExpectHandshake();
+	Run([](CTestPeer &p) {
+		if (!PeerCheckHandshake(p.Handshake()).empty()) p.MarkFailed();
+	});
+	ReplyHandshake(kPeerMagicTRTP, 0);
+}
+
+void CSessionPeer::RefuseHandshake(u32 inError)
+{
+	ExpectHandshake();
+	ReplyHandshake(kPeerMagicTRTP, inError);
+}
+
+void CSessionPeer::ReplyWrongMagic()
+{
+	ExpectHandshake();
+	ReplyHandshake(0x48545450, 0);	// "HTTP"
+}
+
+void CSessionPeer::ExpectType(u16 inType)
+{
+	ReadTransaction();
+	Run([inType](CTestPeer &p) {
+		std::vector<SPeerTransaction> t = p.Transactions();
+		if (t.empty() || t.back().header.type != inType || t.back().header.isReply) p.MarkFailed();
+	});
+}
+
+void CSessionPeer::ExpectDecoded(u16 inType)
+{
+	ExpectType(inType);
+	Run([this, inType](CTestPeer &p) {
+		std::vector<SPeerTransaction> t = p.Transactions();
+		if (t.empty()) return;
+		std::lock_guard<std::mutex> g(mSessionLock);
+		if (inType == 107) mLogin = PeerDecodeLogin(t.back().data);
+		if (inType == 121) mAgreed = PeerDecodeUserInfo(t.back().data, true);
+		if (inType == 304) mSetUserInfo = PeerDecodeUserInfo(t.back().data, false);
+	});
+}
+
+void CSessionPeer::ExpectLogin()
+{
+	ExpectDecoded(107);
+}
+
+void CSessionPeer::ReplyLogin(const SPeerLoginReply &inReply)
+{
+	ReplyToLast(107, PeerLoginReplyList(inReply), inReply.error);
+}
+
+void CSessionPeer::ExpectAgreed()
+{
+	ExpectDecoded(121);
+}
+
+void CSessionPeer::ReplyAgreed(u32 inError, const std::string &inErrorText)
+{
+	CPeerFields f;
+	if (!inErrorText.empty()) f.Add(100, inErrorText);
+	ReplyToLast(121, f.Bytes(), inError);
+}
+
+void CSessionPeer::ExpectSetUserInfo()
+{
+	ExpectDecoded(304);
+}
+
+void CSessionPeer::ExpectUserList()
+{
+	ExpectType(300);
+}
+
+void CSessionPeer::ReplyUserList(const std::vector<SPeerUser> &inUsers)
+{
+	ReplyToLast(300, PeerUserListList(inUsers));
+}
+
+u32 CSessionPeer::NextServerID()
+{
+	std::lock_guard<std::mutex> g(mSessionLock);
+	return ++mServerID;
+}
+
+void CSessionPeer::SendRequest(u16 inType, const TBytes &inList)
+{
+	SendBytes(PeerPacket(inType, NextServerID(), false, 0, inList));
+}
+
+void CSessionPeer::SendAgreement(const SPeerAgreement &inAgreement)
+{
+	SendRequest(109, PeerAgreementList(inAgreement));
+}
+
+void CSessionPeer::SendUserAccess(const TBytes &inBits)
+{
+	SendRequest(354, CPeerFields().Add(110, inBits).Bytes());
+}
+
+void CSessionPeer::SendDisconnectMessage(bool inHasText, const std::string &inText)
+{
+	CPeerFields f;
+	if (inHasText) f.Add(101, inText);
+	SendRequest(111, f.Bytes());
+}
+
+void CSessionPeer::SendServerBanner(const std::string &inType, const std::string &inAddress)
+{
+	SendRequest(122, CPeerFields().Add(152, inType).Add(153, inAddress).Bytes());
+}
+
+void CSessionPeer::SendBurst(const std::vector<std::pair<u16, TBytes>> &inRequests)
+{
+	TBytes all;
+	for (const auto &r : inRequests) {
+		TBytes p = PeerPacket(r.first, NextServerID(), false, 0, r.second);
+		all.insert(all.end(), p.begin(), p.end());
+	}
+	SendBytes(all);
+}
+
+void CSessionPeer::SendDisconnectAndClose(const std::string &inText)
+{
+	TBytes p = PeerPacket(111, NextServerID(), false, 0, CPeerFields().Add(101, inText).Bytes());
+	Run([p](CTestPeer &peer) {
+		if (!peer.SendAllBytes(p.data(), (u32)p.size())) peer.MarkFailed();
+		peer.CloseConnection();
+	});
+}
+
+SPeerLogin CSessionPeer::Login()
+{
+	std::lock_guard<std::mutex> g(mSessionLock);
+	return mLogin;
+}
+
+SPeerUserInfo CSessionPeer::Agreed()
+{
+	std::lock_guard<std::mutex> g(mSessionLock);
+	return mAgreed;
+}
+
+SPeerUserInfo CSessionPeer::SetUserInfo()
+{
+	std::lock_guard<std::mutex> g(mSessionLock);
+	return mSetUserInfo;
+}

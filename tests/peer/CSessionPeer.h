@@ -1,0 +1,119 @@
+#pragma once
+// The login session on top of the scripted peer: the handshake answers, the login and its reply, the agreement,
+// the own user information, the user list and what a server sends on its own. Its wire code is its own, written
+// from the transaction tables, so a fault in the client's field lists cannot hide behind the same fault here.
+#include "CTestPeer.h"
+
+const u32 kPeerMagicTRTP = 0x54525450;	// "TRTP"
+const u32 kPeerProtocolCRVN = 0x4352564E;	// "CRVN"
+
+// Field values in wire form.
+TBytes PeerInteger(u32 inValue);	// 2 bytes when the upper half is 0, else 4
+bool PeerReadInteger(const TBytes &inField, u32 &outValue);	// 1, 2 or 4 or more bytes; false for 0 or 3
+TBytes PeerInverted(const std::string &inText);	// every byte complemented, as the login sends its texts
+std::string PeerText(const TBytes &inField);
+const TBytes *PeerFind(const std::vector<std::pair<u16, TBytes>> &inFields, u16 inID);	// first with the id
+
+// A whole transaction in wire form: the 20-byte header (one packet) and the list.
+TBytes PeerPacket(u16 inType, u32 inID, bool inIsReply, u32 inError, const TBytes &inList);
+
+// The 12 bytes the client opens with; empty when they are right, else what is wrong.
+std::string PeerCheckHandshake(const TBytes &inBytes, u16 inSubVersion = 2);
+
+// What a login request held.
+struct SPeerLogin {
+	bool hasLogin = false, hasPassword = false, hasVersion = false;
+	std::string login, password;	// decoded back from their inverted form
+	u32 version = 0;
+	std::vector<u16> ids;	// every field id, in wire order
+	std::string problem;	// empty when the request is well formed (160 = 151, no empty texts)
+};
+SPeerLogin PeerDecodeLogin(const TBytes &inList);
+
+// The login reply; a negative number leaves its field out.
+struct SPeerLoginReply {
+	s64 version = 151;	// 160
+	s64 bannerID = -1;	// 161
+	bool hasServerName = true;
+	std::string serverName = "Test Server";	// 162, sent whole, also past 31 bytes
+	u32 error = 0;	// in the header
+	bool hasErrorText = false;
+	std::string errorText;	// 100
+};
+TBytes PeerLoginReplyList(const SPeerLoginReply &inReply);
+
+// Agreement 109. Field 152 is given in wire form: PeerInteger (1, 3 to 6), PeerLittleEndianCode or anything.
+struct SPeerAgreement {
+	bool hasText = true;
+	std::string text = "Welcome.";	// 101
+	s64 noAgreement = -1;	// 154
+	TBytes imageType;	// 152; empty: absent
+	TBytes image;	// 151; empty: absent
+	bool hasImageAddress = false;
+	std::string imageAddress;	// 153
+};
+TBytes PeerLittleEndianCode(const char *inCode);	// "URL " on the wire as " LRU"
+TBytes PeerAgreementList(const SPeerAgreement &inAgreement);
+
+// The own user information of 121 (or 102 and 104 of 304).
+struct SPeerUserInfo {
+	bool hasName = false, hasIcon = false, hasOptions = false, hasAutoResponse = false;
+	std::string name, autoResponse;
+	u32 icon = 0, options = 0;
+	std::vector<u16> ids;
+	std::string problem;	// empty when well formed: 215 present exactly when option bit 4 is set
+};
+SPeerUserInfo PeerDecodeUserInfo(const TBytes &inList, bool inIsAgreed);
+
+// One 300 record; a name size given past the name's bytes makes the record lie about its length.
+struct SPeerUser {
+	u16 id = 0;
+	s16 icon = 0;
+	u16 flags = 0;
+	std::string name;
+	s32 nameSize = -1;	// -1: the name's own size
+};
+TBytes PeerUserRecord(const SPeerUser &inUser);
+TBytes PeerUserListList(const std::vector<SPeerUser> &inUsers);
+
+class CSessionPeer : public CTestPeer {
+public:
+	using CTestPeer::CTestPeer;
+
+	// Handshake.
+	void AcceptHandshake();	// reads and checks the 12 bytes, answers "TRTP" 0
+	void RefuseHandshake(u32 inError);	// reads them, answers "TRTP" with the error code
+	void ReplyWrongMagic();	// reads them, answers another magic
+
+	// Requests the client sends. Each reads one transaction, checks its type (a wrong one fails the peer) and
+	// keeps what it held; the reply steps answer the last one read.
+	void ExpectLogin();
+	void ReplyLogin(const SPeerLoginReply &inReply);
+	void ExpectAgreed();	// 121
+	void ReplyAgreed(u32 inError = 0, const std::string &inErrorText = "");
+	void ExpectSetUserInfo();	// 304, which gets no reply
+	void ExpectUserList();	// 300
+	void ReplyUserList(const std::vector<SPeerUser> &inUsers);
+	void ExpectType(u16 inType);
+
+	// What the server sends on its own, each a request with the peer's next id.
+	void SendAgreement(const SPeerAgreement &inAgreement);
+	void SendUserAccess(const TBytes &inBits);	// 354, field 110 as given (3, 8 or 10 bytes)
+	void SendDisconnectMessage(bool inHasText, const std::string &inText = "");	// 111
+	void SendServerBanner(const std::string &inType, const std::string &inAddress);	// 122
+	void SendRequest(u16 inType, const TBytes &inList);	// any type, 999 for an unknown one
+	void SendBurst(const std::vector<std::pair<u16, TBytes>> &inRequests);	// in one send
+	void SendDisconnectAndClose(const std::string &inText);	// 111 and the close in one go
+
+	u32 NextServerID();
+	SPeerLogin Login();
+	SPeerUserInfo Agreed();
+	SPeerUserInfo SetUserInfo();
+
+private:
+	void ExpectDecoded(u16 inType);
+	std::mutex mSessionLock;
+	SPeerLogin mLogin;
+	SPeerUserInfo mAgreed, mSetUserInfo;
+	u32 mServerID = 0;
+};

@@ -1,0 +1,360 @@
+// The test peer as a console program: serves one scenario of a small world on a loopback port, logs what it read
+// and stops by itself after its time-out, on Ctrl+C, or (with --once) when the first client has gone.
+#include <winsock2.h>
+#include "Win.h"
+#include "CSessionPeer.h"
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const u16 kDefaultPort = 5500;
+const u32 kDefaultSeconds = 300;
+
+std::atomic<bool> gStop(false);
+
+struct SWorld {
+	std::string serverName = "Corvane Test Server";
+	u32 version = 151;
+	u32 bannerID = 0;
+	std::string agreement;
+	std::vector<SPeerUser> users;
+	TBytes access;	// 354's 8 bytes; empty: not sent
+	std::string goodbye = "The test server is closing.";
+};
+
+struct SOptions {
+	u16 port = kDefaultPort;
+	std::string world, scenario = "world", log;
+	u32 seconds = kDefaultSeconds;
+	bool once = false;
+};
+
+class CLog {
+public:
+	void Open(const std::string &inPath) { if (!inPath.empty()) mFile = fopen(inPath.c_str(), "w"); }
+	~CLog() { if (mFile) fclose(mFile); }
+	void Line(const std::string &inText)
+	{
+		std::lock_guard<std::mutex> g(mLock);
+		for (FILE *f : {stdout, mFile}) {
+			if (!f) continue;
+			fprintf(f, "%s\n", inText.c_str());
+			fflush(f);
+		}
+	}
+
+private:
+	FILE *mFile = nullptr;
+	std::mutex mLock;
+};
+
+CLog gLog;
+
+BOOL WINAPI OnConsoleSignal(DWORD)
+{
+	gStop = true;
+	return TRUE;
+}
+
+TBytes FromHex(const std::string &inText)
+{
+	TBytes out;
+	for (size_t i = 0; i + 1 < inText.size(); i += 2) out.push_back((u8)strtoul(inText.substr(i, 2).c_str(), nullptr, 16));
+	return out;
+}
+
+// One setting a line: name, version, banner, agreement (lines joined by returns), user ID ICON FLAGS NAME,
+// access HEX, goodbye TEXT; '#' starts a comment.
+bool ReadWorld(const std::string &inPath, SWorld &ioWorld)
+{
+	std::ifstream in(inPath);
+	if (!in) return false;
+	std::string line;
+	while (std::getline(in, line)) {
+		if (!line.empty() && line.back() == '\r') line.pop_back();
+		if (line.empty() || line[0] == '#') continue;
+		std::istringstream s(line);
+		std::string key, rest;
+		s >> key;
+		if (key == "user") {
+			SPeerUser u;
+			int id = 0, icon = 0, flags = 0;
+			s >> id >> icon >> flags;
+			std::getline(s >> std::ws, u.name);
+			u.id = (u16)id, u.icon = (s16)icon, u.flags = (u16)flags;
+			ioWorld.users.push_back(u);
+			continue;
+		}
+		std::getline(s >> std::ws, rest);
+		if (key == "name") ioWorld.serverName = rest;
+		else if (key == "version") ioWorld.version = (u32)strtoul(rest.c_str(), nullptr, 10);
+		else if (key == "banner") ioWorld.bannerID = (u32)strtoul(rest.c_str(), nullptr, 10);
+		else if (key == "agreement") ioWorld.agreement += (ioWorld.agreement.empty() ? "" : "\r") + rest;
+		else if (key == "access") ioWorld.access = FromHex(rest);
+		else if (key == "goodbye") ioWorld.goodbye = rest;
+		else return false;
+	}
+	return true;
+}
+
+std::string Printable(const TBytes &inBytes)
+{
+	std::string out = "\"";
+	for (u8 c : inBytes) {
+		if (c >= 32 && c < 127 && c != '"' && c != '\\') out += (char)c;
+		else if (c == '\r') out += "\\r";
+		else {
+			char hex[8];
+			snprintf(hex, sizeof(hex), "\\x%02X", c);
+			out += hex;
+		}
+	}
+	return out + "\"";
+}
+
+// Every field by id and size; texts shown, the password only by its size.
+std::string DescribeFields(const TBytes &inList)
+{
+	std::vector<std::pair<u16, TBytes>> fields;
+	if (!PeerParseFields(inList, fields)) return "malformed field list (" + std::to_string(inList.size()) + " bytes)";
+	if (fields.empty()) return "no fields";
+	std::string out;
+	for (const auto &f : fields) {
+		out += out.empty() ? "" : "; ";
+		out += std::to_string(f.first) + " (" + std::to_string(f.second.size()) + " bytes)";
+		if (f.first == 106) continue;
+		if (f.first == 105) {
+			TBytes plain;
+			for (u8 c : f.second) plain.push_back((u8)~c);
+			out += " " + Printable(plain);
+			continue;
+		}
+		u32 value;
+		if (f.second.size() <= 4 && f.first != 102 && f.first != 101 && PeerReadInteger(f.second, value))
+			out += " = " + std::to_string(value);
+		else out += " " + Printable(f.second);
+	}
+	return out;
+}
+
+class CServer {
+public:
+	CServer(CSessionPeer &inPeer, const SWorld &inWorld, const SOptions &inOptions)
+		: mPeer(inPeer), mWorld(inWorld), mOptions(inOptions)
+	{
+	}
+	void Serve();
+	bool Done() const { return mDone; }
+
+private:
+	bool Handshake();
+	void Session();
+	bool Handle(const SPeerTransaction &inTransaction);
+	void OnLogin(const SPeerTransaction &inTransaction);
+	void OnUserList(const SPeerTransaction &inTransaction);
+	void SendAgreement();
+	bool Send(const TBytes &inBytes, const std::string &inWhat);
+	void Reply(const SPeerTransaction &inTransaction, const TBytes &inList, u32 inError = 0);
+	void Request(u16 inType, const TBytes &inList, const std::string &inWhat);
+
+	CSessionPeer &mPeer;
+	const SWorld &mWorld;
+	const SOptions &mOptions;
+	u32 mServerID = 0;
+	bool mEnded = false;
+	std::atomic<bool> mDone{false};
+};
+
+void CServer::Serve()
+{
+	for (u32 n = 1; !mPeer.Stopping(); n++) {
+		if (!mPeer.EnsureConnection()) return;	// stopped, or nobody came: the time-out ends the program
+		gLog.Line("connection " + std::to_string(n));
+		mEnded = false;
+		if (Handshake()) Session();
+		mPeer.CloseConnection();
+		gLog.Line("connection " + std::to_string(n) + " closed");
+		if (mOptions.once) break;
+	}
+	mDone = true;
+}
+
+bool CServer::Handshake()
+{
+	TBytes h(12);
+	if (!mPeer.RecvExact(h.data(), 12)) {
+		gLog.Line("handshake: cut short");
+		return false;
+	}
+	std::string problem = PeerCheckHandshake(h);
+	gLog.Line("read handshake " + Printable(h) + (problem.empty() ? " ok" : ": " + problem));
+	TBytes reply;
+	PeerPut32(reply, mOptions.scenario == "badmagic" ? 0x48545450 : kPeerMagicTRTP);
+	PeerPut32(reply, mOptions.scenario == "refuse" ? 1 : 0);
+	if (!problem.empty()) return false;
+	Send(reply, "handshake reply " + Printable(reply));
+	return mOptions.scenario != "refuse" && mOptions.scenario != "badmagic";
+}
+
+void CServer::Session()
+{
+	SPeerTransaction t;
+	while (!mEnded && !mPeer.Stopping() && mPeer.ReadOneTransaction(t)) {
+		if (!Handle(t)) break;
+	}
+	if (!mEnded) gLog.Line("closed by the client");
+}
+
+bool CServer::Send(const TBytes &inBytes, const std::string &inWhat)
+{
+	bool ok = mPeer.SendAllBytes(inBytes.data(), (u32)inBytes.size());
+	gLog.Line("sent " + inWhat + (ok ? "" : " (failed)"));
+	return ok;
+}
+
+void CServer::Reply(const SPeerTransaction &inTransaction, const TBytes &inList, u32 inError)
+{
+	Send(PeerPacket(inTransaction.header.type, inTransaction.header.id, true, inError, inList),
+		"reply " + std::to_string(inTransaction.header.type) + " id " + std::to_string(inTransaction.header.id) +
+			(inError ? " error " + std::to_string(inError) : "") + ": " + DescribeFields(inList));
+}
+
+void CServer::Request(u16 inType, const TBytes &inList, const std::string &inWhat)
+{
+	Send(PeerPacket(inType, ++mServerID, false, 0, inList), std::to_string(inType) + " " + inWhat);
+}
+
+bool CServer::Handle(const SPeerTransaction &inTransaction)
+{
+	const SPeerHeader &h = inTransaction.header;
+	gLog.Line("read " + std::to_string(h.type) + " id " + std::to_string(h.id) + (h.isReply ? " (a reply)" : "") + ": " +
+		DescribeFields(inTransaction.data));
+	if (h.isReply) return true;
+	switch (h.type) {
+	case 107: OnLogin(inTransaction); break;
+	case 121: {
+		std::string problem = PeerDecodeUserInfo(inTransaction.data, true).problem;
+		if (!problem.empty()) gLog.Line("problem: " + problem);
+		Reply(inTransaction, CPeerFields().Bytes());
+		break;
+	}
+	case 304: {
+		std::string problem = PeerDecodeUserInfo(inTransaction.data, false).problem;
+		if (!problem.empty()) gLog.Line("problem: " + problem);
+		break;	// no reply
+	}
+	case 300: OnUserList(inTransaction); break;
+	default: Reply(inTransaction, CPeerFields().Bytes()); break;
+	}
+	return true;
+}
+
+void CServer::OnLogin(const SPeerTransaction &inTransaction)
+{
+	SPeerLogin login = PeerDecodeLogin(inTransaction.data);
+	if (!login.problem.empty()) gLog.Line("problem: " + login.problem);
+	SPeerLoginReply reply;
+	if (mOptions.scenario == "login-error") {
+		reply.version = -1;
+		reply.hasServerName = false;
+		reply.error = 1;
+		reply.hasErrorText = true;
+		reply.errorText = "The test server refuses this login.";
+		Reply(inTransaction, PeerLoginReplyList(reply), reply.error);
+		return;
+	}
+	u32 version = mOptions.scenario == "old" ? 149 : mWorld.version;
+	reply.version = version;
+	reply.bannerID = mWorld.bannerID;
+	reply.serverName = mWorld.serverName;
+	bool early = mOptions.scenario == "early-agreement";
+	if (early && version >= 150) SendAgreement();
+	Reply(inTransaction, PeerLoginReplyList(reply));
+	if (!mWorld.access.empty()) Request(354, CPeerFields().Add(110, mWorld.access).Bytes(), "user access");
+	if (!early && version >= 150) SendAgreement();
+}
+
+void CServer::SendAgreement()
+{
+	SPeerAgreement a;
+	a.hasText = !mWorld.agreement.empty();
+	a.text = mWorld.agreement;
+	if (mOptions.scenario == "no-agreement" || !a.hasText) a.noAgreement = 1;
+	Request(109, PeerAgreementList(a), "agreement: " + DescribeFields(PeerAgreementList(a)));
+}
+
+void CServer::OnUserList(const SPeerTransaction &inTransaction)
+{
+	Reply(inTransaction, PeerUserListList(mWorld.users));
+	if (mOptions.scenario == "disconnect") {
+		Request(111, CPeerFields().Add(101, mWorld.goodbye).Bytes(), "disconnect message");
+		mEnded = true;
+	}
+	if (mOptions.scenario == "drop") {
+		gLog.Line("dropping the connection");
+		mEnded = true;
+	}
+}
+
+bool ParseArguments(int argc, char **argv, SOptions &outOptions)
+{
+	for (int i = 1; i < argc; i++) {
+		std::string a = argv[i];
+		bool hasValue = i + 1 < argc;
+		if (a == "--once") outOptions.once = true;
+		else if (a == "--port" && hasValue) outOptions.port = (u16)strtoul(argv[++i], nullptr, 10);
+		else if (a == "--world" && hasValue) outOptions.world = argv[++i];
+		else if (a == "--scenario" && hasValue) outOptions.scenario = argv[++i];
+		else if (a == "--log" && hasValue) outOptions.log = argv[++i];
+		else if (a == "--timeout" && hasValue) outOptions.seconds = (u32)strtoul(argv[++i], nullptr, 10);
+		else return false;
+	}
+	const char *known[] = {"world", "old", "early-agreement", "no-agreement", "login-error", "refuse", "badmagic",
+		"disconnect", "drop"};
+	for (const char *k : known)
+		if (outOptions.scenario == k) return outOptions.seconds > 0;
+	return false;
+}
+
+}
+
+int main(int argc, char **argv)
+{
+	SOptions options;
+	if (!ParseArguments(argc, argv, options)) {
+		fprintf(stderr, "usage: corvane_peer [--port N (5500; 0: a free one)] [--world FILE] [--scenario world|old|"
+						"early-agreement|no-agreement|login-error|refuse|badmagic|disconnect|drop] [--log FILE] "
+						"[--timeout SECONDS (300)] [--once]\n");
+		return 2;
+	}
+	SWorld world;
+	if (!options.world.empty() && !ReadWorld(options.world, world)) {
+		fprintf(stderr, "cannot read the world file %s\n", options.world.c_str());
+		return 2;
+	}
+	gLog.Open(options.log);
+	::SetConsoleCtrlHandler(OnConsoleSignal, TRUE);
+	int code = 0;
+	{
+		CSessionPeer peer(options.port);
+		if (!peer.Port()) {
+			gLog.Line("cannot listen on 127.0.0.1:" + std::to_string(options.port));
+			return 1;
+		}
+		peer.SetReadTimeout(options.seconds * 1000);
+		gLog.Line("listening on 127.0.0.1:" + std::to_string(peer.Port()) + ", scenario " + options.scenario);
+		CServer server(peer, world, options);
+		peer.Run([&server](CTestPeer &) { server.Serve(); });
+		u32 waited = 0;
+		while (!gStop && !server.Done() && waited < options.seconds * 1000) {
+			::Sleep(50);
+			waited += 50;
+		}
+		gLog.Line(gStop ? "stopping: signal" : server.Done() ? "stopping: done" : "stopping: time-out");
+		if (!gStop && !server.Done()) code = 3;
+	}	// the peer's destructor ends the thread's reads
+	return code;
+}

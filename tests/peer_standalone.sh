@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The test peer's console server: each scenario against a host-side client of its own bytes, then what the
+# server logged, its time-out and its stop on a signal.
+#   peer_standalone.sh PEER WORLD
+set -u
+exe=$1
+world=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../tools/wine-env.sh"
+out=$CORVANE_RUN/peer-standalone
+rm -rf "$out" && mkdir -p "$out"
+failures=0
+users="Ada,Grey Idler,Admin,Quiet One"
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+trap 'peer_stop' EXIT
+
+source "$here/peer/peer-session.sh"
+start() { # log-name timeout-seconds extra-arguments...
+  local name=$1 seconds=$2
+  shift 2
+  peer_start "$exe" "$out/$name.log" "$seconds" --world "$world" "$@" && { port=$peer_port; return 0; }
+  fail "$name: the server did not start"; cat "$out/$name.log.stderr"
+  return 1
+}
+finish() { # name expected-status
+  peer_wait
+  local code=$?
+  [ "$code" -eq "$2" ] || fail "$1: exit status $code, expected $2"
+}
+logged() { # name pattern
+  tr -d '\r' <"$out/$1.log" | grep -Eq -- "$2" || fail "$1: no log line matching '$2'"
+}
+
+for scenario in world old early-agreement no-agreement login-error refuse badmagic disconnect drop; do
+  start "$scenario" 30 --scenario "$scenario" --once || continue
+  python3 "$here/peer/standalone_client.py" "$scenario" "$port" "$users" || fail "$scenario: the client's checks"
+  finish "$scenario" 0
+  logged "$scenario" "^read handshake .* ok$"
+  logged "$scenario" "^stopping: done$"
+done
+
+# What the server read, the password by its size only.
+logged world '^read 107 id 1: 105 \(5 bytes\) "guest"; 106 \(6 bytes\); 160 \(2 bytes\) = 151$'
+logged world '^read 121 id 2: 102 \(6 bytes\) "Tester"; 104 \(2 bytes\) = 128; 113 \(2 bytes\) = 0$'
+logged world '^read 999 id 4: 101 \(1 bytes\) "\?"$'
+logged world '^read 300 id 3: no fields$'
+logged old '^read 304 '
+grep -q secret "$out"/*.log && fail "a password reached a log"
+
+# Nobody comes: the time-out ends it with status 3.
+if start idle 2; then
+  finish idle 3
+  logged idle "^stopping: time-out$"
+fi
+
+# Ctrl+C (SIGINT to the program) ends it at once, however long its time-out.
+if start signal 120; then
+  sleep 0.5
+  peer_stop
+  code=$?
+  [ "$code" -eq 0 ] || fail "signal: exit status $code, expected 0"
+  logged signal "^stopping: signal$"
+fi
+
+[ "$failures" -eq 0 ] && echo "peer_standalone: all checks passed" || echo "peer_standalone: $failures failed"
+[ "$failures" -eq 0 ]
