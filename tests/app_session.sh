@@ -1,0 +1,323 @@
+#!/usr/bin/env bash
+# The client's session end to end, through real input, against the test peer's console server: the first start
+# to the main window and its wizard, Ctrl+K and the Connect window, login, the agreement, the user list, the
+# Disconnect button, Disagree, a server's disconnect message, a refused handshake, then quit, the preferences
+# file's bytes and a restart with the windows back in place. Texts on screen are read back by OCR.
+#   app_session.sh CLIENT PEER
+set -u
+client_exe=$1
+peer_exe=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../tools/wine-env.sh"
+source "$here/peer/peer-session.sh"
+out=$CORVANE_RUN/app-session
+rm -rf "$out" && mkdir -p "$out"
+failures=0
+client_pid=
+login=guest
+password=s3cretPw
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+stop_all() {
+  peer_stop
+  [ -n "$client_pid" ] && { kill "$client_pid" 2>/dev/null; wait "$client_pid" 2>/dev/null; }
+  client_pid=
+}
+trap stop_all EXIT
+
+# The program folder the client runs from: its Data folder, with the resource file and (later) its preferences.
+folder=$out/client
+mkdir -p "$folder/Data"
+cp "$client_exe" "$folder/corvane.exe"
+cp "$(dirname "$client_exe")/Data/corvane.dat" "$folder/Data/"
+prefs="$folder/Data/Corvane Prefs"
+
+# A world of the peer's with texts of its own, so what reaches the screen can only have come from it.
+world=$out/world.txt
+cat >"$world" <<'WORLD'
+name Session Test Server
+version 151
+banner 0
+agreement These are the house rules of the session test.
+user 1 128 0 Marigold
+user 2 0 1 Tamarind
+user 3 142 2 Juniper
+access FFFFFFFFFFFFFF00
+goodbye Maintenance starts now, goodbye.
+WORLD
+
+start_client() {
+  CORVANE_TIMEOUT=400 "$here/../tools/wine-run" "$folder/corvane.exe" >"$out/client-$1.txt" 2>&1 &
+  client_pid=$!
+}
+
+# Windows by title (an extended regular expression over the whole title).
+window_ids() { xdotool search --name "^$1\$" 2>/dev/null; }
+window_count() { window_ids "$1" | grep -c .; }
+geometry() { # title: x y width height of the first such window's frame
+  local id
+  id=$(window_ids "$1" | head -1)
+  [ -n "$id" ] || return 1
+  xwininfo -id "$id" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+    /^ *Width/ {w = $2} /^ *Height/ {h = $2} END {print x, y, w, h}'
+}
+expect_window() { # title [seconds]
+  for _ in $(seq $((${2:-20} * 5))); do
+    [ -n "$(window_ids "$1")" ] && { sleep 0.5; return 0; }
+    sleep 0.2
+  done
+  fail "no window '$1' within ${2:-20} s"
+  return 1
+}
+expect_gone() { # title [seconds]
+  for _ in $(seq $((${2:-20} * 5))); do
+    [ -z "$(window_ids "$1")" ] && return 0
+    sleep 0.2
+  done
+  fail "the window '$1' is still there after ${2:-20} s"
+  return 1
+}
+
+shot() { sleep 0.3; import -window root "$out/$1.png"; }
+# The window's frame from the last shot, enlarged for OCR: its words with their boxes in window coordinates.
+ocr_words() { # shot title
+  local g
+  read -r -a g <<<"$(geometry "$2")" || return 1
+  convert "$out/$1.png" -crop "${g[2]}x${g[3]}+${g[0]}+${g[1]}" +repage -resize 300% -colorspace Gray \
+    "$out/$1-ocr.png"
+  tesseract "$out/$1-ocr.png" - --psm 11 tsv 2>/dev/null |
+    awk -F'\t' 'NR > 1 && $12 != "" { printf "%d %d %s\n", ($7 + $9 / 2) / 3, ($8 + $10 / 2) / 3, $12 }' \
+    >"$out/$1-words.txt"
+}
+# The window's text as one line without spaces (OCR is unsure of spaces between words), from the shot.
+window_text() { # shot title
+  local g
+  read -r -a g <<<"$(geometry "$2")" || return 1
+  convert "$out/$1.png" -crop "${g[2]}x${g[3]}+${g[0]}+${g[1]}" +repage -resize 300% -colorspace Gray \
+    "$out/$1-text.png"
+  tesseract "$out/$1-text.png" - --psm 6 2>/dev/null | tr -d ' \n'
+}
+# The main window's status line alone (its icons confuse a reading of the whole window).
+status_text() { # shot
+  local g
+  read -r -a g <<<"$(geometry 'Corvane Connect')" || return 1
+  convert "$out/$1.png" -crop "$((g[2] - 8))x18+$((g[0] + 4))+$((g[1] + g[3] - 22))" +repage -resize 300% \
+    -colorspace Gray "$out/$1-status.png"
+  tesseract "$out/$1-status.png" - --psm 7 2>/dev/null | tr -d ' \n'
+}
+matches() { # what-for got text...
+  local what=$1 got=$2
+  shift 2
+  for want in "$@"; do
+    [[ $got == *"${want// /}"* ]] || fail "$what does not show '$want' (read: $got)"
+  done
+}
+expect_text() { # shot title text...
+  local s=$1 t=$2
+  shift 2
+  matches "$s: the window '$t'" "$(window_text "$s" "$t")" "$@"
+}
+expect_status() { # shot text...
+  local s=$1
+  shift
+  matches "$s: the status line" "$(status_text "$s")" "$@"
+}
+click_word() { # shot title word: clicks the first word read exactly so in the window
+  local g p
+  read -r -a g <<<"$(geometry "$2")" || { fail "$1: no window '$2'"; return 1; }
+  ocr_words "$1" "$2"
+  read -r -a p <<<"$(awk -v w="$3" '$3 == w { print $1, $2; exit }' "$out/$1-words.txt")"
+  [ ${#p[@]} -eq 2 ] || { fail "$1: no word '$3' in the window '$2'"; return 1; }
+  xdotool mousemove $((g[0] + p[0])) $((g[1] + p[1])) click 1
+  sleep 0.5
+}
+click_at() { # title x y (frame coordinates)
+  local g
+  read -r -a g <<<"$(geometry "$1")" || { fail "no window '$1' to click"; return 1; }
+  xdotool mousemove $((g[0] + $2)) $((g[1] + $3)) click 1
+  sleep 0.5
+}
+key() { xdotool key --delay 60 "$@"; sleep 0.3; }
+type_text() { xdotool type --delay 40 "$1"; sleep 0.2; }
+
+peer_log() { tr -d '\r' <"$out/peer-$1.log"; }
+logged() { # scenario pattern
+  peer_log "$1" | grep -Eq -- "$2" || fail "$1: the peer logged no line matching '$2'"
+}
+start_peer() { # scenario [name]
+  peer_start "$peer_exe" "$out/peer-${2:-$1}.log" 90 --world "$world" --scenario "$1" --once && return 0
+  fail "${2:-$1}: the peer did not start"
+  return 1
+}
+# The peer ends by itself once the client has gone (--once).
+end_peer() { # name
+  for _ in $(seq 100); do peer_log "$1" | grep -q '^stopping' && break; sleep 0.2; done
+  peer_stop
+  logged "$1" '^stopping: done$'
+}
+
+# Ctrl+K, then each box cleared and typed (the Connect window: client area 3, 22 into its frame).
+connect_to() { # port
+  key ctrl+k
+  expect_window Connect || return 1
+  local -a box=(93 "127.0.0.1:$1" 123 "$login" 153 "$password")
+  for i in 0 2 4; do
+    click_at Connect 213 $((22 + box[i]))
+    key ctrl+a BackSpace
+    type_text "${box[i + 1]}"
+  done
+  key Return
+}
+
+# The main window's Disconnect button: fourth from the right in a 400-wide client area.
+click_disconnect() {
+  local g
+  read -r -a g <<<"$(geometry 'Corvane Connect')"
+  click_at 'Corvane Connect' $((g[2] - 4 - 101)) 35
+}
+
+# ---- The first start: the main window, the permanent windows, the wizard (no preferences yet) ----
+start_client first
+expect_window 'Corvane Connect' 60 || { cat "$out/client-first.txt"; exit 1; }
+for t in Tasks Chat 'Online Users'; do expect_window "$t" 10; done
+expect_window 'Welcome to Corvane!' 30 && shot wizard && key Escape
+expect_gone 'Welcome to Corvane!' 10
+shot main-first
+# Each permanent window starts whole on the 1280 x 1024 screen.
+for t in 'Corvane Connect' Tasks Chat 'Online Users'; do
+  read -r -a g <<<"$(geometry "$t")"
+  [ "${g[0]}" -ge 0 ] && [ "${g[1]}" -ge 0 ] && [ $((g[0] + g[2])) -le 1280 ] && [ $((g[1] + g[3])) -le 1024 ] ||
+    fail "first start: the window '$t' (${g[*]}) is not whole on the screen"
+done
+expect_status main-first 'Not Connected'
+
+# ---- Login, agreement, Agree, the user list; then the Disconnect button ----
+if start_peer world agree; then
+  connect_to "$peer_port"
+  expect_gone Connect 10
+  expect_window Agreement 20 && shot agreement
+  expect_text agreement Agreement rules 'session test'	# a monospaced text: OCR misses some letters
+  click_word agreement Agreement Agree
+  expect_gone Agreement 10
+  sleep 2
+  shot connected
+  expect_text connected 'Online Users' Marigold Tamarind Juniper
+  expect_status connected 'Connected to: Session Test Server' '3Users Online'
+  click_disconnect
+  sleep 1.5
+  shot disconnected
+  expect_status disconnected 'Not Connected'
+  [ "$(window_count 'Connection Lost|Disconnected|Network Error')" -eq 0 ] || fail "agree: a box after Disconnect"
+  end_peer agree
+  # What the peer read: the login (105 and 106 inverted, 160), the agreed user info, the user list request.
+  logged agree "^read 107 id [0-9]+: 105 \\(${#login} bytes\\) \"$login\"; 106 \\(${#password} bytes\\); 160 \\(2 bytes\\) = 151$"
+  logged agree '^read 121 id [0-9]+: 102 .*; 104 \(2 bytes\) = [0-9]+; 113 \(2 bytes\) = 0$'
+  logged agree '^read 300 id [0-9]+: no fields$'
+  logged agree '^closed by the client$'
+  peer_log agree | grep -q '^problem' && fail "agree: the peer found a problem: $(peer_log agree | grep '^problem')"
+fi
+
+# ---- Disagree ends the session: no user list request, no box ----
+if start_peer world disagree; then
+  connect_to "$peer_port"
+  expect_window Agreement 20 && shot disagreement && click_word disagreement Agreement Disagree
+  expect_gone Agreement 10
+  sleep 1.5
+  shot disagreed
+  expect_status disagreed 'Not Connected'
+  [ "$(window_count 'Connection Lost|Disconnected|Network Error')" -eq 0 ] || fail "disagree: a box after Disagree"
+  end_peer disagree
+  peer_log disagree | grep -q '^read 121 ' && fail "disagree: the client agreed"
+  peer_log disagree | grep -q '^read 300 ' && fail "disagree: the client asked for the user list"
+fi
+
+# ---- The server's 354 and then its disconnect message: exactly one box, with the server's text ----
+if start_peer disconnect; then
+  connect_to "$peer_port"
+  expect_window Agreement 20 && shot agreement-2 && click_word agreement-2 Agreement Agree
+  expect_window Disconnected 20
+  sleep 2
+  shot goodbye
+  n=$(window_count Disconnected)
+  [ "$n" -eq 1 ] || fail "disconnect: $n 'Disconnected' boxes, expected one"
+  [ "$(window_count 'Connection Lost')" -eq 0 ] || fail "disconnect: a 'Connection Lost' box besides the server's"
+  expect_text goodbye Disconnected 'Maintenance starts now, goodbye.'
+  key Return
+  expect_gone Disconnected 10
+  shot after-goodbye
+  expect_status after-goodbye 'Not Connected'
+  end_peer disconnect
+  logged disconnect '^sent 354 user access$'
+  logged disconnect '^sent 111 disconnect message$'
+fi
+
+# ---- A refused handshake: the refusal box, and no login sent ----
+if start_peer refuse; then
+  connect_to "$peer_port"
+  sleep 3	# the Connect window goes, the refusal box (of the same title) comes
+  expect_window Connect 20
+  shot refused
+  expect_text refused Connect 'refused the connection'
+  key Return
+  expect_gone Connect 10
+  end_peer refuse
+  peer_log refuse | grep -q '^read 107 ' && fail "refuse: the client sent its login after the refusal"
+fi
+
+# ---- Windows moved by their title bars, then their places noted ----
+drag_by() { # title dx dy: the title bar dragged from 40 pixels into the frame
+  local g
+  read -r -a g <<<"$(geometry "$1")" || { fail "no window '$1' to drag"; return 1; }
+  xdotool mousemove $((g[0] + 40)) $((g[1] + 8)) sleep 0.3 mousedown 1 sleep 0.3
+  for i in 1 2 3 4 5 6; do xdotool mousemove $((g[0] + 40 + $2 * i / 6)) $((g[1] + 8 + $3 * i / 6)) sleep 0.15; done
+  xdotool mouseup 1
+  sleep 0.5
+}
+declare -A place
+for t in 'Corvane Connect' Tasks Chat 'Online Users'; do place[$t]=$(geometry "$t"); done
+drag_by 'Online Users' -250 -150
+drag_by Chat 600 400
+drag_by Tasks -200 -100
+for t in Tasks Chat 'Online Users'; do
+  [ "$(geometry "$t")" != "${place[$t]}" ] || fail "the window '$t' did not move by its title bar"
+done
+for t in 'Corvane Connect' Tasks Chat 'Online Users'; do place[$t]=$(geometry "$t"); done
+shot moved
+
+# ---- Quit: the preferences file's bytes ----
+key ctrl+q
+for _ in $(seq 100); do kill -0 "$client_pid" 2>/dev/null || break; sleep 0.2; done
+wait "$client_pid"
+code=$?
+client_pid=
+[ "$code" -eq 0 ] || fail "the first run ended with exit code $code"
+if [ -f "$prefs" ]; then
+  cp "$prefs" "$out/prefs-first.bin"
+  python3 "$here/app_session/check_prefs.py" "$prefs" --name unnamed --visible toolbar,tasks,chat,connectedUsers \
+    --secret "$password" >"$out/prefs-first.txt" || fail "the preferences file: $(grep FAIL "$out/prefs-first.txt")"
+  cat "$out/prefs-first.txt"
+else
+  fail "no preferences file after quit"
+fi
+
+# ---- Restart: no wizard, the windows where they were ----
+start_client second
+expect_window 'Corvane Connect' 60
+for t in Tasks Chat 'Online Users'; do expect_window "$t" 10; done
+sleep 6	# the splash and anything pending after it
+shot second
+[ "$(window_count 'Welcome to Corvane!')" -eq 0 ] || fail "the wizard came again on the second start"
+for t in 'Corvane Connect' Tasks Chat 'Online Users'; do
+  now=$(geometry "$t")
+  [ "$now" = "${place[$t]}" ] || fail "the window '$t' is at $now, it was at ${place[$t]} before quit"
+done
+key ctrl+q
+for _ in $(seq 100); do kill -0 "$client_pid" 2>/dev/null || break; sleep 0.2; done
+wait "$client_pid"
+client_pid=
+
+[ "$failures" -eq 0 ] && echo "app_session: all checks passed" || echo "app_session: $failures failed"
+[ "$failures" -eq 0 ]
