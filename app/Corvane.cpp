@@ -13,6 +13,7 @@
 #include "UFileSys.h"
 #include "UKeyboard.h"
 #include "UMouse.h"
+#include "UFontDesc.h"
 #include "UMemory.h"
 #include "UOperatingSystem.h"
 #include "URez.h"
@@ -26,6 +27,29 @@
 
 CMyApplication *gApp = nullptr;
 const char kVersion[] = "Corvane 1.0";
+
+TFontDesc fd_Default9, fd_Default9Right, fd_Default9Bold, fd_Default9BoldRight, fd_Default9BoldCtr, fd_Default10,
+	fd_Fixed9, fd_Default9BoldCenter;
+
+void _MakeSharedFonts()
+{
+	struct {
+		TFontDesc *font;
+		intptr_t face;
+		u32 size, effect, align;
+	} kFonts[] = {
+		{&fd_Default9, -1, 9, 0, 0}, {&fd_Default9Right, -1, 9, 0, 2}, {&fd_Default9Bold, -1, 9, fontEffect_Bold, 0},
+		{&fd_Default9BoldRight, -1, 9, fontEffect_Bold, 2}, {&fd_Default9BoldCtr, -1, 9, fontEffect_Bold, 3},
+		{&fd_Default10, -1, 10, 0, 0}, {&fd_Fixed9, -3, 12, 0, 0}, {&fd_Default9BoldCenter, -4, 9, fontEffect_Bold, 3},
+	};
+	for (const auto &f : kFonts) {
+		if (*f.font) continue;
+		TFontDesc font = UFontDesc::New(FontID(f.face), 0, f.size, f.effect);
+		if (f.align) UFontDesc::SetAlign(font, f.align);
+		UFontDesc::SetLock(font, true);
+		*f.font = font;
+	}
+}
 
 #define PSTR(s) ((const u8 *)(s))
 
@@ -241,6 +265,7 @@ void CMyApplication::MakePermanentWindows(const SMyPrefs &inPrefs)
 {
 	CMyTasksWin::sTaskButtonsProc = TaskButtons;
 	UMouse::SetImage(4);
+	_MakeSharedFonts();
 	mToolsWin = new CMyNewToolbarWin;
 	UWindow::SetMainWindow(mToolsWin->mWindow);
 	PlaceWindow(mToolsWin, inPrefs.winRect[kWinRect_toolbar], 8, true);

@@ -71,6 +71,13 @@ enum : u32 { kMaxNameText = 31, kMaxLoginText = 32, kMaxServerNameText = 63, kMa
 
 extern const char kVersion[];
 
+// The shared fonts, made and locked at start-up.
+extern TFontDesc fd_Default9, fd_Default9Right, fd_Default9Bold, fd_Default9BoldRight, fd_Default9BoldCtr,
+	fd_Default10, fd_Fixed9, fd_Default9BoldCenter;
+void _MakeSharedFonts();
+
+class CTextView;
+
 class CMyApplication : public CApplication {
 public:
 	CMyApplication();
@@ -152,6 +159,7 @@ public:
 	void WritePrefs();
 	void GetClientUserInfo(TFieldData outFields);
 	void PlaySound(s32 inID);
+	bool SaveTextAs(CTextView *inView);
 	void PostAppMessage(u32 inMsg, const void *inData = nullptr, u32 inSize = 0, s16 inPriority = 0);
 
 	u32 mTotalBytesUploaded;

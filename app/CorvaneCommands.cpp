@@ -1,7 +1,9 @@
 // The application's messages, commands, shortcuts and menus, and the permanent windows' show commands.
 #include "Corvane.h"
 #include "CIconButtonView.h"
+#include "CTextView.h"
 #include "CView.h"
+#include "CWindowList.h"
 #include "CorvaneWindows.h"
 #include "CorvaneTasks.h"
 #include "UApplication.h"
@@ -9,6 +11,7 @@
 #include "UError.h"
 #include "UFileSys.h"
 #include "UKeyboard.h"
+#include "UEditText.h"
 #include "UMemory.h"
 #include "UText.h"
 #include "UTransact.h"
@@ -99,10 +102,20 @@ void CMyApplication::HandleMessage(void *inObject, u32 inMsg, const void *inData
 	}
 }
 
+// The window the user is in: the layer order does not follow clicks on other windows, the foreground state does.
+static CWindow *FrontWindow()
+{
+	for (u32 i = 1; i <= gWindowList.GetCount(); i++) {
+		CWindow *win = gWindowList.GetWindow(i);
+		if (win->mWindow && UWindow::GetState(win->mWindow) == windowState_Foreground) return win;
+	}
+	return CWindow::GetFront(windowLayer_Document);
+}
+
 void CMyApplication::KeyCommand(u32 inCmd, const SKeyMsgData &inKey)
 {
 	if (mTracker && mTracker->KeyCommand(inCmd, inKey)) return;
-	RouteCommand(inCmd, CWindow::GetFront(4), inKey.mods, nullptr);
+	RouteCommand(inCmd, FrontWindow(), inKey.mods, nullptr);
 }
 
 void CMyApplication::WindowHit(CWindow *inWindow, const SHitMsgData &inHit)
@@ -404,6 +417,33 @@ void CMyApplication::DoGoCorvaneURL(const void *inData, u32 inSize)
 	UMemory::Copy(address + 1, inData, size);
 	address[0] = (u8)size;
 	DoShowConnect(address, nullptr, nullptr, false);
+}
+
+// The text with every carriage return as carriage return and line feed, put in place of any file of that name.
+bool CMyApplication::SaveTextAs(CTextView *inView)
+{
+	THdl text = inView ? UEditText::GetTextHandle(inView->mText) : nullptr;
+	u32 size = text ? UMemory::GetSize(text) : 0;
+	if (!size) return false;
+	StFileSysRef ref(UFileSys::UserSaveFile(PSTR("\x08" "Untitled"), PSTR("\x0C" "Save Text As")));
+	if (!ref.mRef) return false;
+	THdl out = UMemory::NewHandle(0);
+	StHdl holder(out);
+	{
+		StHandleLocker lock(text);
+		const u8 *p = (const u8 *)lock.Data();
+		u32 start = 0;
+		for (u32 i = 0; i < size; i++)
+			if (p[i] == '\r') {
+				UMemory::Append(out, p + start, i - start);
+				UMemory::Append(out, "\r\n", 2);
+				start = i + 1;
+			}
+		UMemory::Append(out, p + start, size - start);
+	}
+	StHandleLocker lock(out);
+	CMyPrefs::WriteReplacing(ref.mRef, 0x54455854, 0x74747874, lock.Data(), UMemory::GetSize(out));	// 'TEXT' 'ttxt'
+	return true;
 }
 
 void CMyApplication::GatherPrefsState(SMyPrefsState &outState) const

@@ -35,7 +35,8 @@ logged() { # name pattern
   tr -d '\r' <"$out/$1.log" | grep -Eq -- "$2" || fail "$1: no log line matching '$2'"
 }
 
-for scenario in world old early-agreement no-agreement login-error refuse badmagic disconnect drop; do
+for scenario in world old early-agreement no-agreement login-error refuse badmagic disconnect disconnect-stay \
+  disconnect-bare drop odd; do
   start "$scenario" 30 --scenario "$scenario" --once || continue
   python3 "$here/peer/standalone_client.py" "$scenario" "$port" "$users" || fail "$scenario: the client's checks"
   finish "$scenario" 0
@@ -44,12 +45,25 @@ for scenario in world old early-agreement no-agreement login-error refuse badmag
 done
 
 # What the server read, the password by its size only.
-logged world '^read 107 id 1: 105 \(5 bytes\) "guest"; 106 \(6 bytes\); 160 \(2 bytes\) = 151$'
+logged world '^read 107 id 1: 105 \(5 bytes\) "guest"; 106 \(6 bytes, plain text once inverted\); 160 \(2 bytes\) = 151$'
 logged world '^read 121 id 2: 102 \(6 bytes\) "Tester"; 104 \(2 bytes\) = 128; 113 \(2 bytes\) = 0$'
 logged world '^read 999 id 4: 101 \(1 bytes\) "\?"$'
 logged world '^read 300 id 3: no fields$'
 logged old '^read 304 '
+# A client that forgets to invert: its texts show as the bytes they decode to.
+if start plain 30 --once; then
+  python3 "$here/peer/standalone_client.py" plain "$port" "$users" || fail "plain: the client's checks"
+  finish plain 0
+  logged plain '^read 107 id 1: 105 \(5 bytes\) "\\x98\\x8A\\x9A\\x8C\\x8B"; 106 \(6 bytes, not plain text once inverted\)'
+fi
 grep -q secret "$out"/*.log && fail "a password reached a log"
+
+# The disconnect waits for the test's go-ahead, a file.
+if start after 30 --scenario disconnect --once --after "$out/go"; then
+  python3 "$here/peer/standalone_client.py" disconnect "$port" "$users" "$out/go" || fail "after: the client's checks"
+  finish after 0
+  logged after "^waiting for "
+fi
 
 # Nobody comes: the time-out ends it with status 3.
 if start idle 2; then

@@ -5,6 +5,7 @@
 #include "UTransact.h"
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <string>
 
@@ -65,12 +66,13 @@ const TBytes *FindField(const SPeerTransaction &inTran, u16 inID)
 // Answers the agreement window, when it comes up, with the hit the test chose.
 struct SAgreementAnswer {
 	u32 hitID;
-	u32 seen = 0;
+	u32 seen = 0, waits = 0;
+	std::function<bool()> ready;	// none: answer at once
 	TTimer timer = nullptr;
 	static void Proc(void *inContext, void *, u32, const void *, u32)
 	{
 		SAgreementAnswer *a = (SAgreementAnswer *)inContext;
-		if (!gApp->mAgreementWin || !a->hitID) return;
+		if (!gApp->mAgreementWin || !a->hitID || (a->ready && !a->ready())) return;
 		a->seen++;
 		SHitMsgData hit = {};
 		hit.id = a->hitID;
@@ -455,6 +457,33 @@ TEST_F(CMySession, AnInvitationDropNeedsBothIDsInItsData)
 	EXPECT_EQ(TBytes({1, 2, 3, 4}), *FindField(trans[3], 103));
 	ASSERT_NE(nullptr, FindField(trans[3], 114));
 	EXPECT_EQ(TBytes({0x0A, 0x0B, 0x0C, 0x0D}), *FindField(trans[3], 114));
+}
+
+}
+
+namespace {
+
+TEST_F(CMySession, ASecondAgreementWhileOneIsUpIsDropped)
+{
+	PeerAcceptsLogin();
+	PeerAnswersLogin(151);
+	ServerSends(mPeer, 109, CPeerFields().Add(101, std::string("First")), 0x5001);
+	mPeer.Pause(300);
+	ServerSends(mPeer, 109, CPeerFields().Add(101, std::string("Second")), 0x5002);
+	mPeer.ReadTransaction();	// 121
+	mPeer.ReplyToLast(121, CPeerFields().Bytes());
+	mPeer.ReadTransaction();	// 300
+	mPeer.ReplyToLast(300, CPeerFields().Bytes());
+	SAgreementAnswer answer(0);
+	// Agree only once both agreements have arrived while the first is shown.
+	answer.ready = [&] { return mPeer.StepsDone() >= 8 && ++answer.waits > 8; };
+	answer.hitID = 1;
+	Connect();
+	ASSERT_TRUE(Loop([&] { return mApp->mIsAgreed && mPeer.Transactions().size() >= 3; }));
+	Loop([] { return false; }, 400);
+	EXPECT_EQ(nullptr, mApp->mAgreementWin);
+	EXPECT_EQ(3u, mPeer.Transactions().size());	// one 121 only
+	EXPECT_EQ(nullptr, mApp->mPendingAgreement);
 }
 
 }

@@ -170,6 +170,11 @@ bool CTestPeer::EnsureConnection()
 	return true;
 }
 
+bool CTestPeer::WaitForData(u32 inMillisecs)
+{
+	return (SOCKET)mConnection != INVALID_SOCKET && WaitReadable((SOCKET)mConnection, mStop, inMillisecs);
+}
+
 bool CTestPeer::RecvExact(u8 *outData, u32 inSize)
 {
 	if (!EnsureConnection()) return false;

@@ -86,6 +86,7 @@ public:
 	bool EnsureConnection();	// accepts a connection when there is none
 	bool ReadOneTransaction(SPeerTransaction &outTransaction);	// not recorded in Transactions()
 	void CloseConnection();	// at once; the next read accepts a new connection
+	bool WaitForData(u32 inMillisecs);	// true once the connection has bytes or its end to read
 	void MarkFailed() { mFailed = true; }
 	bool Stopping() const { return mStop; }
 	// How long a read or an accept waits; a standalone server waits for a person at the keyboard.

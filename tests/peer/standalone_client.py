@@ -86,8 +86,9 @@ def handshake(c, error=0, magic=b"TRTP"):
     check(c.recv(8) == magic + struct.pack(">I", error), "handshake reply %s %d" % (magic, error))
 
 
-def login(c, packets_until):
-    tid = c.request(107, [(105, inverted(b"guest")), (106, inverted(b"secret")), (160, struct.pack(">H", 151))])
+def login(c, packets_until, plain=False):
+    code = (lambda t: t) if plain else inverted
+    tid = c.request(107, [(105, code(b"guest")), (106, code(b"secret")), (160, struct.pack(">H", 151))])
     seen = []
     while not packets_until(seen):
         p = c.packet()
@@ -108,12 +109,17 @@ def user_list(c, names):
     p = c.packet()
     check(p and p["reply"] and p["id"] == tid and p["type"] == 300, "the user list reply")
     got = [r[1][8:8 + struct.unpack_from(">H", r[1], 6)[0]].decode() for r in p["fields"] if r[0] == 300] if p else []
+    if p and len(got) == len(names) + 2:
+        sizes = [struct.unpack_from(">H", r[1], 6)[0] for r in p["fields"] if r[0] == 300][-2:]
+        check(got[-2:] == ["L" * 70, "Short"] and sizes == [70, 2000], "the odd users %r %r" % (got[-2:], sizes))
+        got = got[:-2]
     check(got == names, "users %r, expected %r" % (got, names))
 
 
 def main():
     scenario, port = sys.argv[1], int(sys.argv[2])
     names = sys.argv[3].split(",") if len(sys.argv) > 3 else []
+    after = sys.argv[4] if len(sys.argv) > 4 else None
     c = Client(port)
     if scenario in ("refuse", "badmagic"):
         handshake(c, 1 if scenario == "refuse" else 0, b"HTTP" if scenario == "badmagic" else b"TRTP")
@@ -131,7 +137,8 @@ def main():
         c.request(304, [(102, b"Tester"), (104, struct.pack(">H", 128))])
         user_list(c, names)
         return
-    reply, seen = login(c, has([107, 109, 354]))
+    # "plain" plays a faulty client that forgets to invert its texts.
+    reply, seen = login(c, has([107, 109, 354]), scenario == "plain")
     check(reply and integer(field(reply["fields"], 160)) == 151, "version 151")
     check(reply and field(reply["fields"], 162) == b"Corvane Test Server", "the server name")
     order = [p["type"] for p in seen]
@@ -149,11 +156,25 @@ def main():
     p = c.packet()
     check(p and p["reply"] and p["id"] == tid, "the agreed reply")
     user_list(c, names)
-    if scenario in ("disconnect", "drop"):
-        if scenario == "disconnect":
-            p = c.packet()
-            check(p and p["type"] == 111 and field(p["fields"], 101) == b"The test server is closing now.",
-                  "the disconnect message")
+    if scenario == "odd":
+        burst = [c.packet() for _ in range(4)]
+        check([b and b["type"] for b in burst] == [354, 999, 122, 111], "the burst %r" % [b and b["type"] for b in burst])
+        check(burst[0] and field(burst[0]["fields"], 110) == b"\xff" * 10, "10 privilege bytes")
+        check(burst[3] and burst[3]["fields"] == [], "111 without text")
+    if after:
+        c.sock.settimeout(1)
+        try:
+            early = c.sock.recv(1)
+        except socket.timeout:
+            early = None
+        check(early is None, "nothing before the file %s exists (got %r)" % (after, early))
+        c.sock.settimeout(10)
+        open(after, "w").close()
+    if scenario.startswith("disconnect"):
+        p = c.packet()
+        text = b"" if scenario == "disconnect-bare" else b"The test server is closing now."
+        check(p and p["type"] == 111 and (field(p["fields"], 101) or b"") == text, "the disconnect message")
+    if scenario in ("disconnect", "disconnect-bare", "drop"):
         check(c.closed(), "the server closes the connection")
         return
     tid = c.request(999, [(101, b"?")])

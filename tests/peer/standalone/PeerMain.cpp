@@ -12,6 +12,7 @@ namespace {
 
 const u16 kDefaultPort = 5500;
 const u32 kDefaultSeconds = 300;
+const u32 kPollMillisecs = 100;
 
 std::atomic<bool> gStop(false);
 
@@ -28,6 +29,7 @@ struct SWorld {
 struct SOptions {
 	u16 port = kDefaultPort;
 	std::string world, scenario = "world", log;
+	std::string after;	// the scenario's ending waits until this file exists
 	u32 seconds = kDefaultSeconds;
 	bool once = false;
 };
@@ -124,8 +126,15 @@ std::string DescribeFields(const TBytes &inList)
 	std::string out;
 	for (const auto &f : fields) {
 		out += out.empty() ? "" : "; ";
-		out += std::to_string(f.first) + " (" + std::to_string(f.second.size()) + " bytes)";
-		if (f.first == 106) continue;
+		out += std::to_string(f.first) + " (" + std::to_string(f.second.size()) + " bytes";
+		out += f.first == 106 ? "" : ")";
+		if (f.first == 106) {
+			// Never the password itself: only whether inverting it back gives plain text, as a sent password does.
+			bool printable = true;
+			for (u8 c : f.second) printable = printable && (u8)~c >= 32 && (u8)~c < 127;
+			out += printable ? ", plain text once inverted)" : ", not plain text once inverted)";
+			continue;
+		}
 		if (f.first == 105) {
 			TBytes plain;
 			for (u8 c : f.second) plain.push_back((u8)~c);
@@ -155,6 +164,9 @@ private:
 	bool Handle(const SPeerTransaction &inTransaction);
 	void OnLogin(const SPeerTransaction &inTransaction);
 	void OnUserList(const SPeerTransaction &inTransaction);
+	bool EndDue();
+	void End();
+	void SendOddBurst();
 	void SendAgreement();
 	bool Send(const TBytes &inBytes, const std::string &inWhat);
 	void Reply(const SPeerTransaction &inTransaction, const TBytes &inList, u32 inError = 0);
@@ -165,6 +177,7 @@ private:
 	const SOptions &mOptions;
 	u32 mServerID = 0;
 	bool mEnded = false;
+	bool mEndPending = false;	// the scenario ends the session once the user list went out
 	std::atomic<bool> mDone{false};
 };
 
@@ -202,10 +215,52 @@ bool CServer::Handshake()
 void CServer::Session()
 {
 	SPeerTransaction t;
-	while (!mEnded && !mPeer.Stopping() && mPeer.ReadOneTransaction(t)) {
-		if (!Handle(t)) break;
+	while (!mEnded && !mPeer.Stopping()) {
+		if (mEndPending && EndDue()) {
+			End();
+			continue;
+		}
+		if (mEndPending && !mPeer.WaitForData(kPollMillisecs)) continue;
+		if (!mPeer.ReadOneTransaction(t) || !Handle(t)) break;
 	}
 	if (!mEnded) gLog.Line("closed by the client");
+}
+
+// What a client must take in its stride, in one send: privileges longer than their 8 bytes, an unknown type, a
+// server banner and a disconnect message without text.
+void CServer::SendOddBurst()
+{
+	const std::pair<u16, TBytes> requests[] = {
+		{354, CPeerFields().Add(110, TBytes(10, 0xFF)).Bytes()},
+		{999, CPeerFields().Add(101, "unknown").Bytes()},
+		{122, CPeerFields().Add(152, "URL ").Add(153, "http://127.0.0.1:9/").Bytes()},
+		{111, CPeerFields().Bytes()},
+	};
+	TBytes all;
+	std::string what;
+	for (const auto &r : requests) {
+		TBytes p = PeerPacket(r.first, ++mServerID, false, 0, r.second);
+		all.insert(all.end(), p.begin(), p.end());
+		what += (what.empty() ? "" : ", ") + std::to_string(r.first);
+	}
+	Send(all, "burst of " + what);
+}
+
+bool CServer::EndDue()
+{
+	return mOptions.after.empty() || ::GetFileAttributesA(mOptions.after.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void CServer::End()
+{
+	mEndPending = false;
+	const std::string &s = mOptions.scenario;
+	if (s == "disconnect" || s == "disconnect-stay")
+		Request(111, CPeerFields().Add(101, mWorld.goodbye).Bytes(), "disconnect message");
+	if (s == "disconnect-bare") Request(111, CPeerFields().Bytes(), "disconnect message without text");
+	if (s == "disconnect-stay") return;	// the client ends the session itself
+	gLog.Line("closing the connection");
+	mEnded = true;
 }
 
 bool CServer::Send(const TBytes &inBytes, const std::string &inWhat)
@@ -288,15 +343,22 @@ void CServer::SendAgreement()
 
 void CServer::OnUserList(const SPeerTransaction &inTransaction)
 {
-	Reply(inTransaction, PeerUserListList(mWorld.users));
-	if (mOptions.scenario == "disconnect") {
-		Request(111, CPeerFields().Add(101, mWorld.goodbye).Bytes(), "disconnect message");
-		mEnded = true;
+	const std::string &s = mOptions.scenario;
+	std::vector<SPeerUser> users = mWorld.users;
+	if (s == "odd") {
+		SPeerUser longName, lying;
+		longName.id = 900;
+		longName.name = std::string(70, 'L');	// past the 63 a client keeps
+		lying.id = 901;
+		lying.name = "Short";
+		lying.nameSize = 2000;	// claims more name than its field holds
+		users.push_back(longName);
+		users.push_back(lying);
 	}
-	if (mOptions.scenario == "drop") {
-		gLog.Line("dropping the connection");
-		mEnded = true;
-	}
+	Reply(inTransaction, PeerUserListList(users));
+	if (s == "odd") SendOddBurst();
+	mEndPending = s == "disconnect" || s == "disconnect-stay" || s == "disconnect-bare" || s == "drop";
+	if (mEndPending && !mOptions.after.empty()) gLog.Line("waiting for " + mOptions.after);
 }
 
 bool ParseArguments(int argc, char **argv, SOptions &outOptions)
@@ -309,11 +371,12 @@ bool ParseArguments(int argc, char **argv, SOptions &outOptions)
 		else if (a == "--world" && hasValue) outOptions.world = argv[++i];
 		else if (a == "--scenario" && hasValue) outOptions.scenario = argv[++i];
 		else if (a == "--log" && hasValue) outOptions.log = argv[++i];
+		else if (a == "--after" && hasValue) outOptions.after = argv[++i];
 		else if (a == "--timeout" && hasValue) outOptions.seconds = (u32)strtoul(argv[++i], nullptr, 10);
 		else return false;
 	}
 	const char *known[] = {"world", "old", "early-agreement", "no-agreement", "login-error", "refuse", "badmagic",
-		"disconnect", "drop"};
+		"disconnect", "disconnect-stay", "disconnect-bare", "drop", "odd"};
 	for (const char *k : known)
 		if (outOptions.scenario == k) return outOptions.seconds > 0;
 	return false;
@@ -326,8 +389,9 @@ int main(int argc, char **argv)
 	SOptions options;
 	if (!ParseArguments(argc, argv, options)) {
 		fprintf(stderr, "usage: corvane_peer [--port N (5500; 0: a free one)] [--world FILE] [--scenario world|old|"
-						"early-agreement|no-agreement|login-error|refuse|badmagic|disconnect|drop] [--log FILE] "
-						"[--timeout SECONDS (300)] [--once]\n");
+						"early-agreement|no-agreement|login-error|refuse|badmagic|disconnect|disconnect-stay|disconnect-bare|"
+						"drop|odd] [--after FILE (the disconnect or drop waits for it)] [--log FILE] [--timeout SECONDS (300)] "
+						"[--once]\n");
 		return 2;
 	}
 	SWorld world;
