@@ -35,7 +35,8 @@ cp "$client_exe" "$folder/corvane.exe"
 cp "$(dirname "$client_exe")/Data/corvane.dat" "$folder/Data/"
 prefs="$folder/Data/Corvane Prefs"
 
-# A world of the peer's with texts of its own, so what reaches the screen can only have come from it.
+# A world of the peer's with texts of its own, so what reaches the screen can only have come from it; its 354
+# grants every privilege the toolbar tests but Broadcast (bit 32).
 world=$out/world.txt
 cat >"$world" <<'WORLD'
 name Session Test Server
@@ -45,7 +46,7 @@ agreement These are the house rules of the session test.
 user 1 128 0 Marigold
 user 2 0 1 Tamarind
 user 3 142 2 Juniper
-access FFFFFFFFFFFFFF00
+access FFFFFFFF7FFFFF00
 goodbye Maintenance starts now, goodbye.
 WORLD
 
@@ -147,9 +148,11 @@ peer_log() { tr -d '\r' <"$out/peer-$1.log"; }
 logged() { # scenario pattern
   peer_log "$1" | grep -Eq -- "$2" || fail "$1: the peer logged no line matching '$2'"
 }
-start_peer() { # scenario [name]
-  peer_start "$peer_exe" "$out/peer-${2:-$1}.log" 90 --world "$world" --scenario "$1" --once && return 0
-  fail "${2:-$1}: the peer did not start"
+start_peer() { # scenario [name [arguments...]]
+  local scenario=$1 name=${2:-$1}
+  shift $(($# < 2 ? $# : 2))
+  peer_start "$peer_exe" "$out/peer-$name.log" 90 --world "$world" --scenario "$scenario" --once "$@" && return 0
+  fail "$name: the peer did not start"
   return 1
 }
 # The peer ends by itself once the client has gone (--once).
@@ -179,6 +182,26 @@ click_disconnect() {
   click_at 'Corvane Connect' $((g[2] - 4 - 101)) 35
 }
 
+# The main window's icon buttons lie in fixed slots 28 pixels apart (its client area 4, 18 into the frame): a
+# hidden one leaves its slot white.
+button_shown() { # shot slot (0 to 9 from the left, -1 to -4 from the right)
+  local g x
+  read -r -a g <<<"$(geometry 'Corvane Connect')"
+  if [ "$2" -ge 0 ]; then x=$((6 + 28 * $2)); else x=$((g[2] - 8 - 5 + 28 * ($2 + 1) - 24)); fi
+  local n
+  n=$(convert "$out/$1.png" -crop "24x24+$((g[0] + 4 + x))+$((g[1] + 18 + 5))" +repage -format %c histogram:info:- |
+    awk '!/#FFFFFF/ { n += $1 + 0 } END { print n + 0 }')
+  [ "$n" -ge 40 ]
+}
+expect_buttons() { # shot slot=0|1...
+  local s=$1 item
+  shift
+  for item in "$@"; do
+    if button_shown "$s" "${item%=*}"; then [ "${item#*=}" = 1 ] || fail "$s: the toolbar button in slot ${item%=*} is shown"
+    else [ "${item#*=}" = 0 ] || fail "$s: the toolbar button in slot ${item%=*} is hidden"; fi
+  done
+}
+
 # ---- The first start: the main window, the permanent windows, the wizard (no preferences yet) ----
 start_client first
 expect_window 'Corvane Connect' 60 || { cat "$out/client-first.txt"; exit 1; }
@@ -193,6 +216,7 @@ for t in 'Corvane Connect' Tasks Chat 'Online Users'; do
     fail "first start: the window '$t' (${g[*]}) is not whole on the screen"
 done
 expect_status main-first 'Not Connected'
+expect_buttons main-first 0=1 6=1 7=0 8=0 9=0 -1=1 -4=0	# Broadcast, New User, Open User, Disconnect hidden
 
 # ---- Login, agreement, Agree, the user list; then the Disconnect button ----
 if start_peer world agree; then
@@ -206,14 +230,17 @@ if start_peer world agree; then
   shot connected
   expect_text connected 'Online Users' Marigold Tamarind Juniper
   expect_status connected 'Connected to: Session Test Server' '3Users Online'
+  # The 354's privileges: New User and Open User, not Broadcast; Disconnect while connected.
+  expect_buttons connected 7=0 8=1 9=1 -4=1
   click_disconnect
   sleep 1.5
   shot disconnected
   expect_status disconnected 'Not Connected'
+  expect_buttons disconnected 8=0 9=0 -4=0
   [ "$(window_count 'Connection Lost|Disconnected|Network Error')" -eq 0 ] || fail "agree: a box after Disconnect"
   end_peer agree
   # What the peer read: the login (105 and 106 inverted, 160), the agreed user info, the user list request.
-  logged agree "^read 107 id [0-9]+: 105 \\(${#login} bytes\\) \"$login\"; 106 \\(${#password} bytes\\); 160 \\(2 bytes\\) = 151$"
+  logged agree "^read 107 id [0-9]+: 105 \\(${#login} bytes\\) \"$login\"; 106 \\(${#password} bytes, plain text once inverted\\); 160 \\(2 bytes\\) = 151$"
   logged agree '^read 121 id [0-9]+: 102 .*; 104 \(2 bytes\) = [0-9]+; 113 \(2 bytes\) = 0$'
   logged agree '^read 300 id [0-9]+: no fields$'
   logged agree '^closed by the client$'
@@ -235,9 +262,16 @@ if start_peer world disagree; then
 fi
 
 # ---- The server's 354 and then its disconnect message: exactly one box, with the server's text ----
-if start_peer disconnect; then
+go=$out/send-goodbye
+if start_peer disconnect disconnect --after "$go"; then
   connect_to "$peer_port"
+  expect_gone Connect 10
   expect_window Agreement 20 && shot agreement-2 && click_word agreement-2 Agreement Agree
+  sleep 2
+  shot before-goodbye
+  expect_text before-goodbye 'Online Users' Marigold Juniper
+  [ "$(window_count Disconnected)" -eq 0 ] || fail "disconnect: the box came before the server's message"
+  touch "$go"
   expect_window Disconnected 20
   sleep 2
   shot goodbye
