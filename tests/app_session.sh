@@ -333,6 +333,20 @@ if [ -f "$prefs" ]; then
   python3 "$here/app_session/check_prefs.py" "$prefs" --name unnamed --visible toolbar,tasks,chat,connectedUsers \
     --secret "$password" >"$out/prefs-first.txt" || fail "the preferences file: $(grep FAIL "$out/prefs-first.txt")"
   cat "$out/prefs-first.txt"
+  # The checker itself: each damage to a copy of the file must be caught.
+  damage() { # name python-statement over bytearray d
+    python3 -c "import sys; d = bytearray(open(sys.argv[1], 'rb').read()); $2; open(sys.argv[2], 'wb').write(d)" \
+      "$out/prefs-first.bin" "$out/prefs-$1.bin"
+    python3 "$here/app_session/check_prefs.py" "$out/prefs-$1.bin" --secret "$password" >"$out/prefs-$1.txt" &&
+      fail "the preferences checker passed a file with $1"
+  }
+  damage news-rect 'd[36] = 5'
+  damage version 'd[0] = 6'
+  damage name-tail 'd[344 + 1 + d[344]] = 65'
+  damage short-block 'del d[-1]'
+  # The first tracker's empty password filled in, its size figure kept right: only the password is wrong.
+  damage stored-password "q = 784 + 31 + d[784 + 30]; d[q:q + 1] = bytes([8]) + b'$password'; \\
+    d[784 + 22:784 + 26] = (int.from_bytes(d[784 + 22:784 + 26], 'big') + 8).to_bytes(4, 'big')"
 else
   fail "no preferences file after quit"
 fi
@@ -351,7 +365,17 @@ done
 key ctrl+q
 for _ in $(seq 100); do kill -0 "$client_pid" 2>/dev/null || break; sleep 0.2; done
 wait "$client_pid"
+code=$?
 client_pid=
+[ "$code" -eq 0 ] || fail "the second run ended with exit code $code"
+# Written again at the second quit: the same places, still a sound file.
+if python3 "$here/app_session/check_prefs.py" "$prefs" --name unnamed --visible toolbar,tasks,chat,connectedUsers \
+  --secret "$password" >"$out/prefs-second.txt"; then
+  diff <(grep '^rect' "$out/prefs-first.txt") <(grep '^rect' "$out/prefs-second.txt") >/dev/null ||
+    fail "the places stored at the second quit differ from the first's"
+else
+  fail "the preferences file after the second run: $(grep FAIL "$out/prefs-second.txt")"
+fi
 
 [ "$failures" -eq 0 ] && echo "app_session: all checks passed" || echo "app_session: $failures failed"
 [ "$failures" -eq 0 ]
