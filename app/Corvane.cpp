@@ -159,7 +159,7 @@ CMyApplication::CMyApplication()
 	mFirewallAddress.type = addressType_InternetName;
 	mUserName[0] = mUserLogin[0] = mUserPassword[0] = mServerName[0] = 0;
 	mAgreementImageURL[0] = mAgreementImageComment[0] = 0;
-	mBannerImageURL[0] = mBannerImageComment[0] = mBannerURL[0] = 0;
+	mBannerImageURL[0] = mBannerImageComment[0] = mBannerURL[0] = mPendingURL[0] = 0;
 	UMemory::Clear(&mOptions, sizeof(mOptions));
 	UMemory::Fill(&mOptions.SoundPrefs, 4, 0xFF);
 	mOptions.bQueueTransfers = mOptions.bShowJoinLeaveInChat = mOptions.bShowDateTime = mOptions.bShowTooltips = true;

@@ -92,7 +92,7 @@ public:
 	void StartUp();
 	void LoadRezFile();
 	void MakePermanentWindows(const SMyPrefs &inPrefs);	// the main, tasks, chat and user list windows
-	void RunPendingWizard();
+	void RunPendingModals();
 
 	// Tasks.
 	void AddTask(CMyTask *inTask, const u8 *inText);
@@ -244,6 +244,7 @@ public:
 	u8 mModalDepth;	// Connect window, agreement or splash running
 	bool mHasQuit;
 	bool mWizardPending;	// the first-run wizard waits for the modal windows before it
+	u8 mPendingURL[256];	// a URL's address waiting for the same
 	bool mDisconnectMsgPosted;	// this session's server said goodbye with a text: one box, not two
 
 protected:

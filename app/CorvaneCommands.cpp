@@ -92,7 +92,7 @@ void CMyApplication::HandleMessage(void *inObject, u32 inMsg, const void *inData
 			break;
 		case msg_FirstRunWizard:
 			mWizardPending = true;
-			RunPendingWizard();
+			RunPendingModals();
 			break;
 		case msg_RefreshTracker:
 			break;	// Stand-in until the server browser is built.
@@ -364,13 +364,21 @@ void CMyApplication::DoAbout()
 		throw;
 	}
 	sInAbout = false;
-	RunPendingWizard();
+	RunPendingModals();
 }
 
-// The wizard waits for the splash and any other modal window: it never opens inside their loops.
-void CMyApplication::RunPendingWizard()
+// A URL's Connect window, then the wizard, wait for the splash and any other modal window: never inside their loops.
+void CMyApplication::RunPendingModals()
 {
-	if (!mWizardPending || mModalDepth || mHasQuit || UApplication::IsQuitting()) return;
+	if (mModalDepth || mHasQuit || UApplication::IsQuitting()) return;
+	if (mPendingURL[0]) {
+		u8 address[256];
+		UMemory::Copy(address, mPendingURL, mPendingURL[0] + 1u);
+		mPendingURL[0] = 0;
+		DoShowConnect(address, nullptr, nullptr, false);
+		if (mModalDepth || mHasQuit || UApplication::IsQuitting()) return;
+	}
+	if (!mWizardPending) return;
 	mWizardPending = false;
 	CMyWizardWin *win = new CMyWizardWin;
 	mModalDepth++;
@@ -412,11 +420,10 @@ void CMyApplication::DoShowConnect(const u8 *inAddress, const u8 *inLogin, const
 void CMyApplication::DoGoCorvaneURL(const void *inData, u32 inSize)
 {
 	if (!inData || !inSize) return;
-	u8 address[256];
 	u32 size = inSize > 255 ? 255 : inSize;
-	UMemory::Copy(address + 1, inData, size);
-	address[0] = (u8)size;
-	DoShowConnect(address, nullptr, nullptr, false);
+	UMemory::Copy(mPendingURL + 1, inData, size);
+	mPendingURL[0] = (u8)size;
+	RunPendingModals();
 }
 
 // The text with every carriage return as carriage return and line feed, put in place of any file of that name.

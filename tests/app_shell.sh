@@ -29,8 +29,8 @@ trap cleanup EXIT
 prefs="$(dirname "$exe")/Data/Corvane Prefs"
 rm -f "$prefs"
 
-start_client() {
-  CORVANE_TIMEOUT=120 "$here/../tools/wine-run" "$exe" >"$out/client-$1.txt" 2>&1 &
+start_client() { # name [argument]
+  CORVANE_TIMEOUT=120 "$here/../tools/wine-run" "$exe" ${2:+"$2"} >"$out/client-$1.txt" 2>&1 &
   client=$!
 }
 # Waits for the client to end by itself; its exit status.
@@ -149,6 +149,22 @@ key ctrl+k
 wait_visible '^Connect$' 50
 key ctrl+q
 wait_client || fail "the client's exit status after Ctrl+Q in the Connect window: $?"
+
+# A corvane: URL on the command line opens the Connect window prefilled and connects only when the user says so.
+connections() { tr -d '\r' <"$out/peer.log" | grep -Ec '^connection [0-9]+$'; }
+seen=$(connections)
+start_client url "corvane://127.0.0.1:$peer_port"
+wait_visible '^Connect$' 100
+sleep 1
+[ "$(connections)" = "$seen" ] || fail "the URL connected before the user confirmed it"
+shot url
+key Return
+wait_gone '^Connect$' 50
+for _ in $(seq 50); do [ "$(connections)" != "$seen" ] && break; sleep 0.1; done
+[ "$(connections)" != "$seen" ] || fail "Connect in the prefilled window did not connect"
+focus '^Corvane Connect$'
+key ctrl+q
+wait_client || fail "the client's exit status after the URL start: $?"
 
 peer_stop
 if [ "$failures" -eq 0 ]; then echo "the shell works end to end"; else echo "$failures failure(s)"; fi

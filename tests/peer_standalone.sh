@@ -56,7 +56,17 @@ if start plain 30 --once; then
   finish plain 0
   logged plain '^read 107 id 1: 105 \(5 bytes\) "\\x98\\x8A\\x9A\\x8C\\x8B"; 106 \(6 bytes, not plain text once inverted\)'
 fi
-grep -q secret "$out"/*.log && fail "a password reached a log"
+# Told the password, it says whether the inverted form matches, and still never shows it.
+# (Log names differ in more than case: the program's file system ignores case.)
+for row in "right:secret:matches" "wrong:Secret:does not match"; do
+  IFS=: read -r name password verdict <<<"$row"
+  if start "password-$name" 30 --once --password "$password"; then
+    python3 "$here/peer/standalone_client.py" world "$port" "$users" || fail "password-$name: the client's checks"
+    finish "password-$name" 0
+    logged "password-$name" "^read 107 id 1: 105 \\(5 bytes\\) \"guest\"; 106 \\(6 bytes, $verdict once inverted\\)"
+  fi
+done
+grep -qi secret "$out"/*.log && fail "a password reached a log"
 
 # The disconnect waits for the test's go-ahead, a file.
 if start after 30 --scenario disconnect --once --after "$out/go"; then

@@ -13,6 +13,7 @@ namespace {
 const u16 kDefaultPort = 5500;
 const u32 kDefaultSeconds = 300;
 const u32 kPollMillisecs = 100;
+const u16 kTextFields[] = {100, 101, 102, 152, 153, 162, 215};	// shown as text even when short
 
 std::atomic<bool> gStop(false);
 
@@ -117,6 +118,21 @@ std::string Printable(const TBytes &inBytes)
 	return out + "\"";
 }
 
+// The password the test expects (--password); only compared, never logged.
+std::string gExpectedPassword;
+
+// What the log says of a password field instead of its text.
+std::string DescribePassword(const TBytes &inField)
+{
+	std::string plain;
+	for (u8 c : inField) plain.push_back((char)~c);
+	if (!gExpectedPassword.empty())
+		return plain == gExpectedPassword ? ", matches once inverted" : ", does not match once inverted";
+	bool printable = true;
+	for (char c : plain) printable = printable && (u8)c >= 32 && (u8)c < 127;
+	return printable ? ", plain text once inverted" : ", not plain text once inverted";
+}
+
 // Every field by id and size; texts shown, the password only by its size.
 std::string DescribeFields(const TBytes &inList)
 {
@@ -127,14 +143,11 @@ std::string DescribeFields(const TBytes &inList)
 	for (const auto &f : fields) {
 		out += out.empty() ? "" : "; ";
 		out += std::to_string(f.first) + " (" + std::to_string(f.second.size()) + " bytes";
-		out += f.first == 106 ? "" : ")";
 		if (f.first == 106) {
-			// Never the password itself: only whether inverting it back gives plain text, as a sent password does.
-			bool printable = true;
-			for (u8 c : f.second) printable = printable && (u8)~c >= 32 && (u8)~c < 127;
-			out += printable ? ", plain text once inverted)" : ", not plain text once inverted)";
+			out += DescribePassword(f.second) + ")";
 			continue;
 		}
+		out += ")";
 		if (f.first == 105) {
 			TBytes plain;
 			for (u8 c : f.second) plain.push_back((u8)~c);
@@ -142,7 +155,9 @@ std::string DescribeFields(const TBytes &inList)
 			continue;
 		}
 		u32 value;
-		if (f.second.size() <= 4 && f.first != 102 && f.first != 101 && PeerReadInteger(f.second, value))
+		bool isText = false;
+		for (u16 id : kTextFields) isText = isText || f.first == id;
+		if (!isText && PeerReadInteger(f.second, value) && f.second.size() <= 4)
 			out += " = " + std::to_string(value);
 		else out += " " + Printable(f.second);
 	}
@@ -372,6 +387,7 @@ bool ParseArguments(int argc, char **argv, SOptions &outOptions)
 		else if (a == "--scenario" && hasValue) outOptions.scenario = argv[++i];
 		else if (a == "--log" && hasValue) outOptions.log = argv[++i];
 		else if (a == "--after" && hasValue) outOptions.after = argv[++i];
+		else if (a == "--password" && hasValue) gExpectedPassword = argv[++i];
 		else if (a == "--timeout" && hasValue) outOptions.seconds = (u32)strtoul(argv[++i], nullptr, 10);
 		else return false;
 	}
@@ -391,7 +407,7 @@ int main(int argc, char **argv)
 		fprintf(stderr, "usage: corvane_peer [--port N (5500; 0: a free one)] [--world FILE] [--scenario world|old|"
 						"early-agreement|no-agreement|login-error|refuse|badmagic|disconnect|disconnect-stay|disconnect-bare|"
 						"drop|odd] [--after FILE (the disconnect or drop waits for it)] [--log FILE] [--timeout SECONDS (300)] "
-						"[--once]\n");
+						"[--once] [--password TEXT (the log then says whether 106 matches it)]\n");
 		return 2;
 	}
 	SWorld world;
