@@ -151,7 +151,8 @@ logged() { # scenario pattern
 start_peer() { # scenario [name [arguments...]]
   local scenario=$1 name=${2:-$1}
   shift $(($# < 2 ? $# : 2))
-  peer_start "$peer_exe" "$out/peer-$name.log" 90 --world "$world" --scenario "$scenario" --once "$@" && return 0
+  peer_start "$peer_exe" "$out/peer-$name.log" 90 --world "$world" --scenario "$scenario" --once \
+    --password "$password" "$@" && return 0
   fail "$name: the peer did not start"
   return 1
 }
@@ -240,7 +241,7 @@ if start_peer world agree; then
   [ "$(window_count 'Connection Lost|Disconnected|Network Error')" -eq 0 ] || fail "agree: a box after Disconnect"
   end_peer agree
   # What the peer read: the login (105 and 106 inverted, 160), the agreed user info, the user list request.
-  logged agree "^read 107 id [0-9]+: 105 \\(${#login} bytes\\) \"$login\"; 106 \\(${#password} bytes, plain text once inverted\\); 160 \\(2 bytes\\) = 151$"
+  logged agree "^read 107 id [0-9]+: 105 \\(${#login} bytes\\) \"$login\"; 106 \\(${#password} bytes, matches once inverted\\); 160 \\(2 bytes\\) = 151$"
   logged agree '^read 121 id [0-9]+: 102 .*; 104 \(2 bytes\) = [0-9]+; 113 \(2 bytes\) = 0$'
   logged agree '^read 300 id [0-9]+: no fields$'
   logged agree '^closed by the client$'
