@@ -47,7 +47,7 @@ user 1 128 0 Marigold
 user 2 0 1 Tamarind
 user 3 142 2 Juniper
 access FFFFFFFF7FFFFF00
-goodbye Maintenance starts now, goodbye.
+goodbye Maintenance %#s at 100%d, goodbye.
 WORLD
 
 start_client() {
@@ -279,7 +279,7 @@ if start_peer disconnect disconnect --after "$go"; then
   n=$(window_count Disconnected)
   [ "$n" -eq 1 ] || fail "disconnect: $n 'Disconnected' boxes, expected one"
   [ "$(window_count 'Connection Lost')" -eq 0 ] || fail "disconnect: a 'Connection Lost' box besides the server's"
-  expect_text goodbye Disconnected 'Maintenance starts now, goodbye.'
+  expect_text goodbye Disconnected 'Maintenance %#s at 100%d, goodbye.'	# shown as sent, no format
   key Return
   expect_gone Disconnected 10
   shot after-goodbye
@@ -287,6 +287,44 @@ if start_peer disconnect disconnect --after "$go"; then
   end_peer disconnect
   logged disconnect '^sent 354 user access$'
   logged disconnect '^sent 111 disconnect message$'
+fi
+
+# ---- A login refused by the server: one box with its text, no session ----
+if start_peer login-error; then
+  connect_to "$peer_port"
+  expect_gone Connect 10
+  expect_window 'Server Message' 20
+  sleep 1
+  shot login-error
+  n=$(window_count 'Server Message')
+  [ "$n" -eq 1 ] || fail "login-error: $n 'Server Message' boxes, expected one"
+  [ "$(window_count 'Agreement|Connection Lost|Disconnected')" -eq 0 ] || fail "login-error: another window came"
+  expect_text login-error 'Server Message' 'The test server refuses this login.'
+  key Return
+  expect_gone 'Server Message' 10
+  shot after-login-error
+  expect_status after-login-error 'Not Connected'
+  end_peer login-error
+  peer_log login-error | grep -q '^read 121 ' && fail "login-error: the client went on to agree"
+fi
+
+# ---- An older server (149): no agreement, the user info sent unasked, the list shown ----
+if start_peer old; then
+  connect_to "$peer_port"
+  expect_gone Connect 10
+  sleep 3
+  shot old
+  [ "$(window_count Agreement)" -eq 0 ] || fail "old: an agreement window for a server below 150"
+  expect_text old 'Online Users' Marigold Tamarind Juniper
+  expect_status old 'Connected to: 127.0.0.1' '3Users Online'	# below 150 the name stays the address
+  click_disconnect
+  sleep 1.5
+  shot old-disconnected
+  expect_status old-disconnected 'Not Connected'
+  end_peer old
+  logged old '^read 304 id [0-9]+: 102 .*; 104 \(2 bytes\) = [0-9]+'
+  logged old '^read 300 '
+  peer_log old | grep -q '^read 121 ' && fail "old: the client agreed to a server below 150"
 fi
 
 # ---- A refused handshake: the refusal box, and no login sent ----
