@@ -401,12 +401,24 @@ for t in 'Corvane Connect' Tasks Chat 'Online Users'; do
   now=$(geometry "$t")
   [ "$now" = "${place[$t]}" ] || fail "the window '$t' is at $now, it was at ${place[$t]} before quit"
 done
+# Ctrl+Q while the agreement is up: the client quits cleanly, and never agrees on its way out.
+if start_peer world quit-in-agreement; then
+  connect_to "$peer_port"
+  expect_gone Connect 10
+  expect_window Agreement 20 && shot quit-in-agreement
+fi
 key ctrl+q
 for _ in $(seq 100); do kill -0 "$client_pid" 2>/dev/null || break; sleep 0.2; done
+kill -0 "$client_pid" 2>/dev/null && fail "the second run did not end on Ctrl+Q"
 wait "$client_pid"
 code=$?
 client_pid=
 [ "$code" -eq 0 ] || fail "the second run ended with exit code $code"
+if [ -n "$peer_pid" ]; then
+  end_peer quit-in-agreement
+  logged quit-in-agreement '^closed by the client$'
+  peer_log quit-in-agreement | grep -q '^read 121 ' && fail "quit-in-agreement: the client agreed on its way out"
+fi
 # Written again at the second quit: the same places, still a sound file.
 if python3 "$here/app_session/check_prefs.py" "$prefs" --name unnamed --visible toolbar,tasks,chat,connectedUsers \
   --secret "$password" >"$out/prefs-second.txt"; then
