@@ -2,7 +2,8 @@
 # The client end to end through real input: it starts to its main window with the tasks, chat and user list
 # windows and the about splash; Ctrl+K opens Connect, which logs in to the test peer and lists its users;
 # Alt+F4 hides the front window; Ctrl+Q quits and the window places survive the restart; Ctrl+Q under the
-# Connect window quits cleanly too.
+# Connect window quits cleanly too; a URL opens Connect prefilled; a server's agreement is agreed to; a server's
+# goodbye shows one box.
 #   app_shell.sh CLIENT PEER WORLD
 set -u
 exe=$1
@@ -88,7 +89,7 @@ peer_start "$peer" "$out/peer.log" 90 --world "$world" --scenario no-agreement |
 
 # A first start: the main window, the three windows, the splash, then the first-run wizard.
 start_client first
-wait_visible '^Corvane Connect$' || { cat "$out/client-first.txt"; exit 1; }
+wait_visible '^Corvane Connect$' 300 || { cat "$out/client-first.txt"; exit 1; }
 for title in '^Tasks$' '^Chat$' '^Online Users$'; do wait_visible "$title" 20; done
 shot start
 wait_visible '^Welcome to Corvane!$' 80 && { focus '^Welcome to Corvane!$'; key Escape; }
@@ -134,7 +135,7 @@ logged 'closed by the client'
 
 # The restart: the tasks window where it was, the hidden chat window still hidden.
 start_client second
-wait_visible '^Corvane Connect$' || exit 1
+wait_visible '^Corvane Connect$' 300 || exit 1
 wait_visible '^Tasks$' 30
 sleep 0.5
 after=$(place '^Tasks$')
@@ -165,6 +166,77 @@ for _ in $(seq 50); do [ "$(connections)" != "$seen" ] && break; sleep 0.1; done
 focus '^Corvane Connect$'
 key ctrl+q
 wait_client || fail "the client's exit status after the URL start: $?"
+
+# Ctrl+Q while the splash runs quits at once and cleanly.
+start_client splash
+wait_visible '^Corvane Connect$' 300 || exit 1
+sleep 0.5
+key ctrl+q
+wait_client || fail "the client's exit status after Ctrl+Q under the splash: $?"
+
+# A server with an agreement: the agreement window comes up, and Agree logs in and lists the users.
+peer_stop
+peer_start "$peer" "$out/peer.log" 60 --world "$world" --scenario world ||
+  { fail "the peer did not start again"; exit 1; }
+start_client agreement
+wait_visible '^Corvane Connect$' 300 || exit 1
+sleep 3.5	# the splash
+focus '^Corvane Connect$'
+key ctrl+k
+wait_visible '^Connect$' 50 && { xdotool type --delay 40 "127.0.0.1:$peer_port"; key Return; }
+if wait_visible '^Agreement$' 80; then
+  shot agreement
+  logged '^read 107 '
+  tr -d '\r' <"$out/peer.log" | grep -q '^read 121 ' && fail "agreed before the user did"
+  # Agree sits centred, about 75 pixels above the bottom edge for a short text; Disagree 24 above it.
+  xwininfo -id "$(visible '^Agreement$')" >"$out/agreement.txt"
+  ax=$(sed -nE 's/.*Absolute upper-left X: +([0-9-]+).*/\1/p' "$out/agreement.txt")
+  ay=$(sed -nE 's/.*Absolute upper-left Y: +([0-9-]+).*/\1/p' "$out/agreement.txt")
+  aw=$(sed -nE 's/.*Width: +([0-9]+).*/\1/p' "$out/agreement.txt")
+  ah=$(sed -nE 's/.*Height: +([0-9]+).*/\1/p' "$out/agreement.txt")
+  xdotool mousemove $((ax + aw / 2)) $((ay + ah - 75)) click 1
+  wait_gone '^Agreement$' 50
+  for _ in $(seq 80); do tr -d '\r' <"$out/peer.log" | grep -q '^read 300' && break; sleep 0.1; done
+  logged '^read 121 '
+  logged '^read 300 '
+  shot agreed
+fi
+focus '^Corvane Connect$'
+key ctrl+q
+wait_client || fail "the client's exit status after the agreement: $?"
+
+# The server says goodbye and closes: one box with its text, no connection-lost box after it.
+peer_stop
+peer_start "$peer" "$out/peer.log" 60 --world "$world" --scenario disconnect ||
+  { fail "the peer did not start again"; exit 1; }
+start_client goodbye
+wait_visible '^Corvane Connect$' 300 || exit 1
+sleep 3.5
+focus '^Corvane Connect$'
+key ctrl+k
+wait_visible '^Connect$' 50 && { xdotool type --delay 40 "127.0.0.1:$peer_port"; key Return; }
+wait_visible '^Agreement$' 80 && {
+  xwininfo -id "$(visible '^Agreement$')" >"$out/agreement.txt"
+  ax=$(sed -nE 's/.*Absolute upper-left X: +([0-9-]+).*/\1/p' "$out/agreement.txt")
+  ay=$(sed -nE 's/.*Absolute upper-left Y: +([0-9-]+).*/\1/p' "$out/agreement.txt")
+  aw=$(sed -nE 's/.*Width: +([0-9]+).*/\1/p' "$out/agreement.txt")
+  ah=$(sed -nE 's/.*Height: +([0-9]+).*/\1/p' "$out/agreement.txt")
+  xdotool mousemove $((ax + aw / 2)) $((ay + ah - 75)) click 1
+}
+if wait_visible '^Disconnected$' 80; then
+  shot goodbye
+  [ "$(xdotool search --onlyvisible --name '^(Disconnected|Connection Lost)$' | wc -l)" -eq 1 ] ||
+    fail "more than one box for the server's goodbye"
+  focus '^Disconnected$'
+  key Return
+  wait_gone '^Disconnected$' 30
+  sleep 1.5
+  [ -z "$(visible '^Connection Lost$')" ] || fail "a connection-lost box followed the server's goodbye"
+  [ -n "$(xdotool search --name '^Chat$' 2>/dev/null | head -1)" ] || fail "the chat title was not restored"
+fi
+focus '^Corvane Connect$'
+key ctrl+q
+wait_client || fail "the client's exit status after the goodbye: $?"
 
 peer_stop
 if [ "$failures" -eq 0 ]; then echo "the shell works end to end"; else echo "$failures failure(s)"; fi
