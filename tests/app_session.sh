@@ -282,6 +282,8 @@ if start_peer disconnect disconnect --after "$go"; then
   expect_text goodbye Disconnected 'Maintenance %#s at 100%d, goodbye.'	# shown as sent, no format
   key Return
   expect_gone Disconnected 10
+  sleep 2	# no second box follows the first
+  [ "$(window_count 'Connection Lost|Disconnected|Network Error')" -eq 0 ] || fail "disconnect: a box after the goodbye"
   shot after-goodbye
   expect_status after-goodbye 'Not Connected'
   end_peer disconnect
@@ -427,6 +429,17 @@ if python3 "$here/app_session/check_prefs.py" "$prefs" --name unnamed --visible 
 else
   fail "the preferences file after the second run: $(grep FAIL "$out/prefs-second.txt")"
 fi
+
+# No file the client keeps holds the password, in clear or inverted as it went on the wire.
+python3 - "$folder" "$password" <<'PY' || fail "a file of the client's holds the password"
+import os, sys
+clear = sys.argv[2].encode()
+inverted = bytes(b ^ 0xFF for b in clear)
+found = [os.path.join(d, f) for d, _, files in os.walk(sys.argv[1]) for f in files
+         if clear in open(os.path.join(d, f), "rb").read() or inverted in open(os.path.join(d, f), "rb").read()]
+print("\n".join("password in " + f for f in found))
+sys.exit(1 if found else 0)
+PY
 
 [ "$failures" -eq 0 ] && echo "app_session: all checks passed" || echo "app_session: $failures failed"
 [ "$failures" -eq 0 ]
