@@ -126,6 +126,8 @@ expect_status() { # shot text...
   shift
   matches "$s: the status line" "$(status_text "$s")" "$@"
 }
+# Away from every window, so no tooltip covers what a shot reads next.
+park_mouse() { sleep 0.2; xdotool mousemove 1270 4; sleep 0.3; }
 click_word() { # shot title word: clicks the first word read exactly so in the window
   local g p
   read -r -a g <<<"$(geometry "$2")" || { fail "$1: no window '$2'"; return 1; }
@@ -133,13 +135,13 @@ click_word() { # shot title word: clicks the first word read exactly so in the w
   read -r -a p <<<"$(awk -v w="$3" '$3 == w { print $1, $2; exit }' "$out/$1-words.txt")"
   [ ${#p[@]} -eq 2 ] || { fail "$1: no word '$3' in the window '$2'"; return 1; }
   xdotool mousemove $((g[0] + p[0])) $((g[1] + p[1])) click 1
-  sleep 0.5
+  park_mouse
 }
 click_at() { # title x y (frame coordinates)
   local g
   read -r -a g <<<"$(geometry "$1")" || { fail "no window '$1' to click"; return 1; }
   xdotool mousemove $((g[0] + $2)) $((g[1] + $3)) click 1
-  sleep 0.5
+  park_mouse
 }
 key() { xdotool key --delay 60 "$@"; sleep 0.3; }
 type_text() { xdotool type --delay 40 "$1"; sleep 0.2; }
