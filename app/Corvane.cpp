@@ -205,6 +205,19 @@ void CMyApplication::PostAppMessage(u32 inMsg, const void *inData, u32 inSize, s
 
 void CMyApplication::LoadRezFile()
 {
+	static const u8 kData[] = "\x04" "Data";
+	static const u8 kName[] = "\x0B" "corvane.dat";
+	try {
+		StFileSysRef folder(UFileSys::New(kProgramFolder, nullptr, kData, 0, nullptr));
+		bool isFolder = false;
+		if (!UFileSys::Exists(folder.mRef, &isFolder)) UFileSys::CreateFolder(folder.mRef);
+		StFileSysRef inData(UFileSys::New(kProgramFolder, kData, kName, 0, nullptr));
+		StFileSysRef beside(UFileSys::New(kProgramFolder, nullptr, kName, 0, nullptr));
+		if (!UFileSys::Exists(inData.mRef, nullptr) && UFileSys::Exists(beside.mRef, &isFolder) && !isFolder)
+			UFileSys::Move(beside.mRef, folder.mRef);
+	} catch (const SError &) {
+		// The data file is then looked for where it is.
+	}
 	try {
 		URez::AddProgramFileToSearchChain(PSTR(kRezDataFileName));
 	} catch (const SError &) {

@@ -179,6 +179,9 @@ void CMyApplication::RouteCommand(u32 inCmd, CWindow *inWindow, u16 inMods, cons
 		case 1040:
 			if (!inHit) DoCloseAllFileWindows();
 			break;
+		case 1060:
+			if (inHit && mToolsWin) mToolsWin->mViews.connectInfo->ShowAltText();
+			break;
 		case kCloseBoxID:
 			if (inHit) DoCloseWindow(inWindow);
 			break;
@@ -323,6 +326,8 @@ void CMyApplication::ShowConnected()
 {
 	if (mServerVers < kFirstAgreementVersion && mConnectedUsersWin) mConnectedUsersWin->SetAccess(mMyAccess);
 	SetSessionButtons(mToolsWin, true, true, true);
+	// Privileges the server sent before the agreement still decide Broadcast, New User and Open User.
+	if (mToolsWin) mToolsWin->SetAccess(mMyAccess, mBannerTasks);
 	if (mToolsWin) {
 		u8 status[128];
 		status[0] = (u8)UText::Format(status + 1, 127, "Connected to %#s", mServerName);

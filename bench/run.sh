@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the foundation, network, view, image, tree store and HTTP benchmarks under Wine; build first (tools/setup.sh).
+# Runs the foundation, network, view, image, tree store, login and HTTP benchmarks under Wine, then the start-up
+# one; build first (tools/setup.sh).
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/tools/wine-prefix.sh"
@@ -11,6 +12,7 @@ CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x8
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/views_bench.exe"
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/image_bench.exe"
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/trees_bench.exe"
+CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/login_bench.exe"
 # The HTTP benchmark GETs a 64 MiB file from nginx on loopback, with a private configuration, stopped by its pid.
 http_work=$(mktemp -d)
 chmod 755 "$http_work"
@@ -43,3 +45,7 @@ for _ in $(seq 50); do
 done
 CORVANE_HTTP_NGINX_PORT=$http_port CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} \
   "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/http_bench.exe"
+kill "$http_pid" 2>/dev/null; wait "$http_pid" 2>/dev/null; rm -rf "$http_work"; stop_wine_session
+trap - EXIT
+# The start-up benchmark runs its own session: it times whole program launches.
+"$top/bench/startup.sh"

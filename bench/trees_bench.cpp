@@ -1,5 +1,5 @@
 // Times the tree store's Sort of the roots and of every root's children against std::stable_sort of the same
-// pointers, on a forest of 1,000 roots of 99 children each.
+// pointers, on a forest of 1,000 roots of 99 children each; and appending roots one by one.
 #include "CPtrTree.h"
 #include "UError.h"
 #include <algorithm>
@@ -11,6 +11,7 @@ namespace {
 
 const u32 kRoots = 1000;
 const u32 kChildren = 99;
+const u32 kAppends = 400000;
 
 struct SKeyed {
 	u32 key;
@@ -68,12 +69,24 @@ double TimeStableSort(std::vector<SKeyed> &ioKeys)
 	return Milliseconds(start);
 }
 
+// Appends to a growing array: quadratic copying when the array grows by a fixed step.
+double TimeAppends()
+{
+	SKeyed item = {0};
+	CPtrTree<SKeyed> tree;
+	auto start = std::chrono::steady_clock::now();
+	for (u32 i = 0; i < kAppends; i++) tree.AddItem(0, &item);
+	return Milliseconds(start);
+}
+
 int Run()
 {
 	std::vector<SKeyed> keys = MakeKeys();
 	double tree = TimeTreeSort(keys), stable = TimeStableSort(keys);
 	std::printf("tree Sort of %u roots and their %u children each: %.2f ms; std::stable_sort: %.2f ms; ratio %.2f\n",
 		kRoots, kChildren, tree, stable, stable > 0 ? tree / stable : 0.0);
+	double appends = TimeAppends();
+	std::printf("%u root appends: %.2f ms, %.1f ns each\n", kAppends, appends, appends * 1e6 / kAppends);
 	return 0;
 }
 

@@ -34,7 +34,7 @@ s32 Extent(const SRect &inRect, bool inHoriz) { return inHoriz ? inRect.GetWidth
 
 CPaneView::CPaneView(CViewHandler *inHandler, const SRect &inBounds)
 	: CContainerView(inHandler, inBounds), mIgnoreSetBounds(false), mMoving(false), mSliderRect(0, 0, 0, 0),
-	  mOldSliderRect(0, 0, 0, 0), mDownPt(0, 0), mOldDPt(0, 0), mOrientation(paneOrient_None)
+	  mOldSliderRect(0, 0, 0, 0), mDownPt(0, 0), mOldDPt(0, 0), mOrientation(paneOrient_None), mSqueezed(0)
 {
 	mOldBounds[0] = mOldBounds[1] = SRect(0, 0, 0, 0);
 	mLimit[0] = mLimit[1] = SPaneLimit{0, 0};
@@ -50,38 +50,56 @@ void CPaneView::HandleInstall(CView *inView)
 {
 	if (mViewList.GetItemCount() >= 2) __Fail(errorType_General, 3);
 	CContainerView::HandleInstall(inView);
+	mSqueezed = 0;
 	RecalcSlider();
 }
 
 void CPaneView::HandleSetBounds(CView *inView, const SRect &inBounds)
 {
 	CContainerView::HandleSetBounds(inView, inBounds);
-	if (!mIgnoreSetBounds) RecalcSlider();
+	if (mIgnoreSetBounds) return;
+	mSqueezed = 0;	// the owner placed the panes anew
+	RecalcSlider();
 }
 
+// While the first pane is squeezed to nothing its own edges cannot tell the arrangement (the second pane may
+// reach past it), so the arrangement stays and the slider is taken from the first pane's unsqueezed edges.
 void CPaneView::RecalcSlider()
 {
 	if (!HasPanes()) return;
-	const SRect &a = Pane(0)->mBounds, &b = Pane(1)->mBounds;
+	SRect a = Unsqueezed(Pane(0)->mBounds);
+	const SRect &b = Pane(1)->mBounds;
+	if (mSqueezed == 0 || mOrientation == paneOrient_None) {
+		if (std::abs(a.top - b.top) + std::abs(a.bottom - b.bottom) < std::abs(a.left - b.left) + std::abs(a.right - b.right))
+			mOrientation = a.left < b.left && a.right < b.right ? paneOrient_LeftRight : paneOrient_RightLeft;
+		else
+			mOrientation = a.top < b.top && a.bottom < b.bottom ? paneOrient_TopBottom : paneOrient_BottomTop;
+	}
 	SRect s;
-	if (std::abs(a.top - b.top) + std::abs(a.bottom - b.bottom) < std::abs(a.left - b.left) + std::abs(a.right - b.right)) {
-		bool firstLeft = a.left < b.left && a.right < b.right;
-		mOrientation = firstLeft ? paneOrient_LeftRight : paneOrient_RightLeft;
-		s = firstLeft ? SRect(a.right, 0, b.left, 0) : SRect(b.right, 0, a.left, 0);
+	if (IsHorizontal(mOrientation)) {
+		s = mOrientation == paneOrient_LeftRight ? SRect(a.right, 0, b.left, 0) : SRect(b.right, 0, a.left, 0);
 		s.top = std::min(a.top, b.top);
 		s.bottom = std::max(a.bottom, b.bottom);
 	} else {
-		bool firstAbove = a.top < b.top && a.bottom < b.bottom;
-		mOrientation = firstAbove ? paneOrient_TopBottom : paneOrient_BottomTop;
-		s = firstAbove ? SRect(0, a.bottom, 0, b.top) : SRect(0, b.bottom, 0, a.top);
+		s = mOrientation == paneOrient_TopBottom ? SRect(0, a.bottom, 0, b.top) : SRect(0, b.bottom, 0, a.top);
 		s.left = std::min(a.left, b.left);
 		s.right = std::max(a.right, b.right);
 	}
 	mSliderRect = SRect(s.left + mBounds.left, s.top + mBounds.top, s.right + mBounds.left, s.bottom + mBounds.top);
 }
 
+// The first pane as the pushes left it: its common edge beyond its outer edge by the squeezed amount.
+SRect CPaneView::Unsqueezed(SRect inFirst) const
+{
+	if (mSqueezed == 0) return inFirst;
+	bool horiz = IsHorizontal(mOrientation);
+	if (LowPane(mOrientation) == 0) FarEdge(inFirst, horiz) -= mSqueezed;
+	else NearEdge(inFirst, horiz) += mSqueezed;
+	return inFirst;
+}
+
 // Each pane short of its minimum takes the space from the other, the first pane first, so the second's minimum
-// wins; a first pane left with less than nothing is made empty.
+// wins.
 void CPaneView::PushToLimits(SRect &ioFirst, SRect &ioSecond) const
 {
 	if (mOrientation == paneOrient_None) return;
@@ -101,10 +119,17 @@ void CPaneView::PushToLimits(SRect &ioFirst, SRect &ioSecond) const
 			FarEdge(other, horiz) -= shortfall;
 		}
 	}
-	if (Extent(ioFirst, horiz) < 0) {
-		if (low == 0) FarEdge(ioFirst, horiz) = NearEdge(ioFirst, horiz);
-		else NearEdge(ioFirst, horiz) = FarEdge(ioFirst, horiz);
-	}
+}
+
+// A first pane pushed to less than nothing is shown empty at its outer edge; how far it was overdrawn is kept,
+// so the window growing again gives back exactly what the shrink took.
+void CPaneView::Squeeze(SRect &ioFirst)
+{
+	bool horiz = IsHorizontal(mOrientation);
+	mSqueezed = std::max(0, -Extent(ioFirst, horiz));
+	if (mSqueezed == 0) return;
+	if (LowPane(mOrientation) == 0) FarEdge(ioFirst, horiz) = NearEdge(ioFirst, horiz);
+	else NearEdge(ioFirst, horiz) = FarEdge(ioFirst, horiz);
 }
 
 void CPaneView::ApplyPanes(const SRect &inFirst, const SRect &inSecond)
@@ -121,8 +146,9 @@ bool CPaneView::SetBounds(const SRect &inBounds)
 		StIgnoreBounds ignore(mIgnoreSetBounds);
 		if (!CContainerView::SetBounds(inBounds)) return false;
 	}
-	SRect r1 = Pane(0)->mBounds, r2 = Pane(1)->mBounds;
+	SRect r1 = Unsqueezed(Pane(0)->mBounds), r2 = Pane(1)->mBounds;
 	PushToLimits(r1, r2);
+	Squeeze(r1);
 	ApplyPanes(r1, r2);
 	RecalcSlider();
 	return true;
@@ -138,6 +164,7 @@ void CPaneView::MouseDown(const SMouseMsgData &inMsg)
 		mDownPt = inMsg.loc;
 		mOldDPt = SPoint(0, 0);
 		mMoving = true;
+		mSqueezed = 0;	// the drag works on the panes as they are
 	}
 	CContainerView::MouseDown(inMsg);
 }

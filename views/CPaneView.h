@@ -39,12 +39,15 @@ public:
 	SPoint mOldDPt;
 	SPaneLimit mLimit[2];
 	u32 mOrientation;
+	s32 mSqueezed;	// how far the first pane's common edge lies past its outer edge while it is shown empty
 
 private:
 	bool HasPanes() const { return mViewList.GetItemCount() == 2; }
 	CView *Pane(u32 inIndex) const { return mViewList.GetItem(inIndex + 1); }
 	void RecalcSlider();
 	void PushToLimits(SRect &ioFirst, SRect &ioSecond) const;
+	SRect Unsqueezed(SRect inFirst) const;
+	void Squeeze(SRect &ioFirst);
 	SPoint DragOffset(SPoint inDelta) const;
 	void ApplyPanes(const SRect &inFirst, const SRect &inSecond);
 };

@@ -9,26 +9,53 @@ namespace {
 const u32 kFirstSlots = 8;
 const u32 kSpareSlotsKept = 32;
 const u32 kMaxLevel = UINT16_MAX;
+const u64 kMaxSlots = UINT32_MAX / sizeof(STreeItem);
 
-u64 GrownSlots(u64 inCount) { return (inCount + 15) / 8 * 8; }
+// Room for half as many again (at least 8 more), in multiples of 8: appends cost amortised O(1), and the
+// first steps stay 8, 16, 24.
+u64 SlotsFor(u64 inCount)
+{
+	u64 slots = (inCount + std::max<u64>(8, inCount / 2) + 7) / 8 * 8;
+	return std::min(slots, std::max<u64>(kMaxSlots, inCount + 1));
+}
 
 struct SBlock {
+	void *item;	// the child's, kept here so compares do not touch the node array
 	u32 first;	// 0-based slot of the child
 	u32 length;	// the child and its subtree
 };
 
+const size_t kInsertionRun = 8;
+
+// Short runs first by insertion: a block moves left only past blocks that must come after it, so ties keep order.
+void InsertionSortRuns(std::vector<SBlock> &ioBlocks, TCompareTreeProc inCompare, void *inContext)
+{
+	for (size_t start = 0; start < ioBlocks.size(); start += kInsertionRun) {
+		size_t end = std::min(start + kInsertionRun, ioBlocks.size());
+		for (size_t i = start + 1; i < end; i++) {
+			SBlock moving = ioBlocks[i];
+			size_t j = i;
+			for (; j > start && inCompare(ioBlocks[j - 1].item, moving.item, inContext) > 0; j--)
+				ioBlocks[j] = ioBlocks[j - 1];
+			ioBlocks[j] = moving;
+		}
+	}
+}
+
 // Bottom-up merge sort: a right block goes first only when the left one must come after it, so ties keep order.
-void MergeSortBlocks(std::vector<SBlock> &ioBlocks, const STreeItem *inNodes, TCompareTreeProc inCompare,
-	void *inContext)
+// Runs already in order are copied without merging, so sorted children cost one compare a run.
+void MergeSortBlocks(std::vector<SBlock> &ioBlocks, TCompareTreeProc inCompare, void *inContext)
 {
 	size_t count = ioBlocks.size();
+	InsertionSortRuns(ioBlocks, inCompare, inContext);
 	std::vector<SBlock> scratch(count);
-	for (size_t width = 1; width < count; width *= 2) {
+	for (size_t width = kInsertionRun; width < count; width *= 2) {
 		for (size_t left = 0; left < count; left += 2 * width) {
 			size_t mid = std::min(left + width, count), right = std::min(left + 2 * width, count);
 			size_t i = left, j = mid, out = left;
-			while (i < mid && j < right) {
-				bool rightFirst = inCompare(inNodes[ioBlocks[i].first].pItem, inNodes[ioBlocks[j].first].pItem, inContext) > 0;
+			bool ordered = j < right && inCompare(ioBlocks[j - 1].item, ioBlocks[j].item, inContext) <= 0;
+			while (!ordered && i < mid && j < right) {
+				bool rightFirst = inCompare(ioBlocks[i].item, ioBlocks[j].item, inContext) > 0;
 				scratch[out++] = rightFirst ? ioBlocks[j++] : ioBlocks[i++];
 			}
 			while (i < mid) scratch[out++] = ioBlocks[i++];
@@ -50,21 +77,22 @@ CVoidPtrTree::~CVoidPtrTree()
 // The array's byte size stays within 32 bits; the pointer and capacity change only after the allocation succeeded.
 void CVoidPtrTree::SetMaxCount(u64 inSlots)
 {
-	if (inSlots > UINT32_MAX / sizeof(STreeItem)) __Fail(errorType_Memory, 101);
+	if (inSlots > kMaxSlots) __Fail(errorType_Memory, 101);
 	mPtrTree = (STreeItem *)UMemory::Reallocate((TPtr)mPtrTree, (size_t)inSlots * sizeof(STreeItem));
 	mMaxCount = (u32)inSlots;
 }
 
-// A refused shrink keeps the larger array: a removal never fails.
+// Shrinks once less than half is used (and more than 32 slots are spare), so removals and additions at one
+// size never reallocate in turn. A refused shrink keeps the larger array: a removal never fails.
 void CVoidPtrTree::ShrinkAfterRemove()
 {
 	if (mTreeCount == 0) {
 		Clear();
 		return;
 	}
-	if (mMaxCount - mTreeCount <= kSpareSlotsKept) return;
+	if (mMaxCount - mTreeCount <= kSpareSlotsKept || (u64)mTreeCount * 2 >= mMaxCount) return;
 	try {
-		SetMaxCount(GrownSlots(mTreeCount));
+		SetMaxCount(SlotsFor(mTreeCount));
 	} catch (const SError &) {
 	}
 }
@@ -91,7 +119,7 @@ u32 CVoidPtrTree::AddItem(u32 inParent, void *inItem)
 {
 	if (inParent > mTreeCount || !inItem) return 0;
 	if (inParent && Node(inParent).nItemLevel >= kMaxLevel) return 0;
-	if (mTreeCount >= mMaxCount) SetMaxCount(mMaxCount == 0 ? kFirstSlots : GrownSlots(mTreeCount));
+	if (mTreeCount >= mMaxCount) SetMaxCount(mMaxCount == 0 ? kFirstSlots : SlotsFor(mTreeCount));
 	u32 position = inParent ? GetSubtreeEnd(inParent) + 1 : mTreeCount + 1;
 	u32 slot = position - 1;
 	UMemory::Copy(mPtrTree + slot + 1, mPtrTree + slot, (mTreeCount - slot) * (u32)sizeof(STreeItem));
@@ -164,6 +192,7 @@ u32 CVoidPtrTree::GetParentIndex(u32 inIndex) const
 {
 	if (inIndex == 0 || inIndex > mTreeCount) return 0;
 	u16 level = Node(inIndex).nItemLevel;
+	if (level == 1) return 0;	// a root: no scan back over the whole forest
 	for (u32 i = inIndex - 1; i >= 1; i--)
 		if (Node(i).nItemLevel < level) return i;
 	return 0;
@@ -205,10 +234,13 @@ void CVoidPtrTree::Sort(u32 inParent, TCompareTreeProc inCompare, void *inContex
 	u32 first = inParent + 1;
 	u32 last = inParent ? GetSubtreeEnd(inParent) : mTreeCount;
 	std::vector<SBlock> blocks;
-	for (u32 child = first; child <= last; child = GetSubtreeEnd(child) + 1)
-		blocks.push_back({child - 1, GetSubtreeEnd(child) - child + 1});
+	blocks.reserve(GetChildTreeCount(inParent));
+	for (u32 child = first, end; child <= last; child = end + 1) {
+		end = GetSubtreeEnd(child);
+		blocks.push_back({Node(child).pItem, child - 1, end - child + 1});
+	}
 	if (blocks.size() < 2) return;
-	MergeSortBlocks(blocks, mPtrTree, inCompare, inContext);
+	MergeSortBlocks(blocks, inCompare, inContext);
 	u32 bytes = (last - first + 1) * (u32)sizeof(STreeItem);
 	STreeItem *scratch = (STreeItem *)UMemory::New(bytes);
 	STreeItem *out = scratch;

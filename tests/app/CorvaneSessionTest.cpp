@@ -487,3 +487,27 @@ TEST_F(CMySession, ASecondAgreementWhileOneIsUpIsDropped)
 }
 
 }
+
+namespace {
+
+// The peer's privileges come before the agreement; once agreed, the toolbar still follows them.
+TEST_F(CMySession, PrivilegesSentBeforeTheAgreementStillDecideTheToolbar)
+{
+	PeerAcceptsLogin();
+	PeerAnswersLogin(151);
+	ServerSends(mPeer, 354, CPeerFields().Add(110, TBytes({0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0x00})), 0x6001);
+	ServerSends(mPeer, 109, CPeerFields().Add(101, std::string("Rules")), 0x6002);
+	mPeer.ReadTransaction();	// 121
+	mPeer.ReplyToLast(121, CPeerFields().Bytes());
+	mPeer.ReadTransaction();	// 300
+	mPeer.ReplyToLast(300, CPeerFields().Bytes());
+	SAgreementAnswer agree(1);
+	Connect();
+	ASSERT_TRUE(Loop([&] { return mApp->mIsAgreed && mPeer.StepsDone() >= 11; }));
+	EXPECT_FALSE(mApp->HasGeneralPriv(kPriv_Broadcast));
+	EXPECT_FALSE(mApp->mToolsWin->mViews.broadcastBtn->IsVisible());
+	EXPECT_TRUE(mApp->mToolsWin->mViews.newUserBtn->IsVisible());
+	EXPECT_TRUE(mApp->mToolsWin->mViews.openUserBtn->IsVisible());
+}
+
+}

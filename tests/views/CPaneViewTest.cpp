@@ -196,3 +196,49 @@ TEST(PaneView, ResizingPushesThePanesBackToTheirMinimums)
 		EXPECT_FALSE(p.view->SetBounds(c.newBounds)) << "unchanged bounds";
 	}
 }
+
+// A window shrunk below both minimums and grown again: the arrangement never flips, and the panes come back
+// side by side with their gap, each at least its minimum.
+TEST(PaneView, ShrinkBelowBothMinimumsAndGrowBack)
+{
+	struct SCase {
+		const char *what;
+		SRect first, second;
+		u8 firstSizing, secondSizing;
+		SRect small;
+	} cases[] = {
+		{"the second stretches", SRect(0, 0, 100, 200), SRect(105, 0, 300, 200), sizing_BottomSticky,
+			sizing_RightSticky | sizing_BottomSticky, SRect(0, 0, 50, 200)},
+		{"the first stretches", SRect(0, 0, 100, 200), SRect(105, 0, 300, 200), sizing_RightSticky,
+			sizing_LeftSticky | sizing_RightSticky, SRect(0, 0, 50, 200)},
+		{"to nothing", SRect(0, 0, 100, 200), SRect(105, 0, 300, 200), sizing_BottomSticky,
+			sizing_RightSticky | sizing_BottomSticky, SRect(0, 0, 0, 200)},
+		{"first on the right", SRect(105, 0, 300, 200), SRect(0, 0, 100, 200), sizing_RightSticky, 0,
+			SRect(0, 0, 50, 200)},
+		{"one above the other", SRect(0, 0, 300, 100), SRect(0, 104, 300, 200), 0,
+			sizing_BottomSticky, SRect(0, 0, 300, 20)},
+	};
+	for (auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		SPanes p = MakePanes(SRect(0, 0, 300, 200), c.first, c.second);
+		p.first->mSizing = c.firstSizing;
+		p.second->mSizing = c.secondSizing;
+		p.view->SetViewLimits(p.first, 60, 40);
+		p.view->SetViewLimits(p.second, 80, 36);
+		u32 orientation = p.view->mOrientation;
+		bool horiz = orientation <= paneOrient_RightLeft;
+		s32 gap = horiz ? p.view->mSliderRect.GetWidth() : p.view->mSliderRect.GetHeight();
+		ASSERT_TRUE(p.view->SetBounds(c.small));
+		EXPECT_EQ(orientation, p.view->mOrientation) << "shrunk";
+		EXPECT_EQ(0, horiz ? p.first->mBounds.GetWidth() : p.first->mBounds.GetHeight());
+		EXPECT_EQ(horiz ? 80 : 36, horiz ? p.second->mBounds.GetWidth() : p.second->mBounds.GetHeight());
+		EXPECT_EQ(gap, horiz ? p.view->mSliderRect.GetWidth() : p.view->mSliderRect.GetHeight());
+		ASSERT_TRUE(p.view->SetBounds(SRect(0, 0, 300, 200)));
+		EXPECT_EQ(orientation, p.view->mOrientation) << "grown again";
+		EXPECT_EQ(gap, horiz ? p.view->mSliderRect.GetWidth() : p.view->mSliderRect.GetHeight()) << "grown again";
+		EXPECT_GE(horiz ? p.first->mBounds.GetWidth() : p.first->mBounds.GetHeight(), horiz ? 60 : 40);
+		EXPECT_GE(horiz ? p.second->mBounds.GetWidth() : p.second->mBounds.GetHeight(), horiz ? 80 : 36);
+		EXPECT_GE(horiz ? p.first->mBounds.left : p.first->mBounds.top, 0) << "the first pane inside the view";
+		EXPECT_LE(horiz ? p.second->mBounds.right : p.second->mBounds.bottom, horiz ? 300 : 200);
+	}
+}

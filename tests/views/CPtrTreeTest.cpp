@@ -96,11 +96,48 @@ TEST(CPtrTree, CapacityGrowsAndShrinks)
 	while (tree.GetTreeCount() > 32) tree.RemoveItem(1);
 	EXPECT_EQ(64u, tree.Slots()) << "32 spare slots are kept";
 	tree.RemoveItem(1);
-	EXPECT_EQ(40u, tree.Slots()) << "31 nodes leave 33 spare";
+	EXPECT_EQ(48u, tree.Slots()) << "31 nodes leave 33 spare and less than half used";
 	while (tree.GetTreeCount()) tree.RemoveItem(tree.GetTreeCount());
 	EXPECT_EQ(0u, tree.Slots());
 	EXPECT_FALSE(tree.HasArray());
 	EXPECT_EQ(0u, tree.GetRootCount());
+}
+
+// Appends and removals at one size must not reallocate every few calls (quadratic copying).
+TEST(CPtrTree, CapacityChangesStayFewUnderAppendsAndAlternation)
+{
+	CProbeTree tree;
+	u32 changes = 0, last = 0;
+	auto note = [&] {
+		if (tree.Slots() != last) changes++;
+		last = tree.Slots();
+		ASSERT_GE(tree.Slots(), tree.GetTreeCount());
+	};
+	for (u32 i = 0; i < 100000; i++) {
+		tree.AddItem(0, &gNames[i % 52]);
+		note();
+	}
+	EXPECT_LE(changes, 30u) << "appends grow the array geometrically";
+	EXPECT_LE(tree.Slots(), 100000u * 3 / 2 + 8);
+	changes = 0;
+	for (u32 i = 0; i < 1000; i++) {
+		tree.AddItem(0, &gNames[0]);
+		note();
+		tree.RemoveItem(tree.GetTreeCount());
+		note();
+		tree.RemoveItem(tree.GetTreeCount());
+		note();
+		tree.AddItem(0, &gNames[0]);
+		note();
+	}
+	EXPECT_LE(changes, 2u) << "adding and removing around one size";
+	changes = 0;
+	while (tree.GetTreeCount() > 10) {
+		tree.RemoveItem(tree.GetTreeCount());
+		note();
+		ASSERT_LE(tree.Slots(), std::max(tree.GetTreeCount() * 3u, tree.GetTreeCount() + 40u)) << "shrinks as it empties";
+	}
+	EXPECT_LE(changes, 30u);
 }
 
 TEST(CPtrTree, RemoveTakesTheSubtree)

@@ -1,0 +1,319 @@
+// Login round trips of the application object against the in-process test peer, driven through the event loop:
+// DoConnect until connected and agreed, and the login request until its reply, as the client sees them. Beside
+// each, the same exchange made by a plain blocking Winsock client against the same peer script: what the peer and
+// the machine allow, the floor under the client's figure.
+#include "CSessionPeer.h"
+#include "Corvane.h"
+#include "CorvanePrefs.h"
+#include "CorvaneTasks.h"
+#include "CorvaneWindows.h"
+#include "UApplication.h"
+#include "UError.h"
+#include "UTransport.h"
+// After the application's headers: the system's headers define a macro by the name of one of its methods.
+#include <winsock2.h>
+#include "Win.h"
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kWarmRuns = 2;
+const int kRuns = 41;
+const u32 kRunMillisecs = 10000;	// a run that takes longer counts as failed
+const u16 kUserCount = 2;
+
+// The application with its boxes counted instead of shown: any box during a run fails it. The watch runs after
+// every message the application handles, so that a time is taken at the message that made it rather than at the
+// end of the framework's pass, which can hold several.
+class CBenchApp : public CMyApplication {
+public:
+	u32 boxes = 0;
+	std::function<void()> watch;
+	void Error(const SError &) override { boxes++; }
+	void ShowMessageBox(s32, const u8 *) override { boxes++; }
+	void DisplayStandardMessage(const u8 *, const u8 *, s32, s32) override { boxes++; }
+
+protected:
+	void HandleMessage(void *inObject, u32 inMsg, const void *inData, u32 inDataSize) override
+	{
+		CMyApplication::HandleMessage(inObject, inMsg, inData, inDataSize);
+		if (watch) watch();
+	}
+};
+
+// A task without a row that looks at the session from inside the application's task pass. Made after the connect
+// task, it runs after the login task is made (its request sent) and before that task takes the reply, however
+// soon the reply comes: the connect task, the login task and its reply can all fall in one pass.
+class CBenchWatchTask : public CMyTask {
+public:
+	explicit CBenchWatchTask(const std::function<void()> &inWatch) : CMyTask(nullptr), mWatch(inWatch) {}
+	void Process() override { mWatch(); }
+
+private:
+	std::function<void()> mWatch;
+};
+
+LARGE_INTEGER Now()
+{
+	LARGE_INTEGER t;
+	::QueryPerformanceCounter(&t);
+	return t;
+}
+
+double Millisecs(LARGE_INTEGER inFrom, LARGE_INTEGER inTo)
+{
+	LARGE_INTEGER frequency;
+	::QueryPerformanceFrequency(&frequency);
+	return 1000.0 * (double)(inTo.QuadPart - inFrom.QuadPart) / (double)frequency.QuadPart;
+}
+
+// Looks at the condition between running the framework's messages and sleeping: ProcessAndSleep would sleep on
+// after the very message that fulfilled it. A thread timer keeps the sleep short enough to see the deadline.
+bool WaitUntil(const std::function<bool()> &inDone, u32 inMillisecs = kRunMillisecs)
+{
+	UINT_PTR tick = ::SetTimer(nullptr, 0, 50, nullptr);
+	DWORD start = ::GetTickCount();
+	bool done = inDone();
+	while (!done && ::GetTickCount() - start < inMillisecs) {
+		UApplication::Process();
+		done = inDone();
+		if (!done) _UAWaitForWindowsMessage();
+	}
+	::KillTimer(nullptr, tick);
+	return done;
+}
+
+// A length-prefixed copy of a C text.
+const u8 *P(const std::string &inText, u8 (&outText)[256])
+{
+	size_t n = std::min<size_t>(inText.size(), 255);
+	outText[0] = (u8)n;
+	std::memcpy(outText + 1, inText.data(), n);
+	return outText;
+}
+
+// The server's side of a whole login: an old server (149) is done at its reply; a current one (151) sends the
+// agreement with 154 = 1, so the client agrees without a window. Then the user list. The flag is set last.
+void ScriptLogin(CSessionPeer &ioPeer, u32 inVersion, std::atomic<bool> &outDone)
+{
+	ioPeer.AcceptHandshake();
+	ioPeer.ExpectLogin();
+	SPeerLoginReply reply;
+	reply.version = inVersion;
+	ioPeer.ReplyLogin(reply);
+	if (inVersion < kFirstAgreementVersion) ioPeer.ExpectSetUserInfo();
+	else {
+		SPeerAgreement agreement;
+		agreement.noAgreement = 1;
+		ioPeer.SendAgreement(agreement);
+		ioPeer.ExpectAgreed();
+		ioPeer.ReplyAgreed();
+	}
+	ioPeer.ExpectUserList();
+	ioPeer.ReplyUserList({{1, 128, 0, "ann"}, {2, 129, 0, "bo"}});
+	ioPeer.Run([&outDone](CTestPeer &) { outDone = true; });
+}
+
+struct STimes {
+	double agreed = 0;	// from the start to connected and agreed
+	double connect = 0;	// from the start to the login request sent: address, connection and handshake
+	double login = 0;	// from the login request sent to its reply taken
+	bool ok = false;
+};
+
+bool HasLoginTask(CMyApplication &inApp)
+{
+	for (u32 i = 1; i <= inApp.mTaskList.GetItemCount(); i++)
+		if (dynamic_cast<CMyLoginTask *>(inApp.mTaskList.GetItem(i))) return true;
+	return false;
+}
+
+STimes ClientRun(CBenchApp &ioApp, u32 inVersion)
+{
+	std::atomic<bool> peerDone(false);	// before the peer, whose thread sets it, so that it outlives that thread
+	CSessionPeer peer;
+	ScriptLogin(peer, inVersion, peerDone);
+	u8 address[256], login[256], password[256];
+	P("127.0.0.1:" + std::to_string(peer.Port()), address);
+	ioApp.boxes = 0;
+	STimes times;
+	LARGE_INTEGER start = Now(), sent = {}, replied = {}, agreed = {};
+	// The login task sends its request as it is made, and takes the reply in the message that sets the version.
+	auto watch = [&] {
+		if (!sent.QuadPart && HasLoginTask(ioApp)) sent = Now();
+		if (sent.QuadPart && !replied.QuadPart && ioApp.mServerVers) replied = Now();
+		if (!agreed.QuadPart && ioApp.mIsAgreed) agreed = Now();
+	};
+	bool clean = !HasLoginTask(ioApp) && !ioApp.mIsAgreed;	// nothing left of the run before
+	ioApp.watch = watch;
+	ioApp.DoConnect(address, nullptr, P("guest", login), P("secret", password), false);
+	new CBenchWatchTask(watch);	// the application's task list owns it
+	bool inTime = WaitUntil([&] {
+		watch();	// also what happened outside a message, at the end of the pass
+		return agreed.QuadPart != 0;
+	});
+	ioApp.watch = nullptr;
+	// The rest of the session runs outside the figures, so that each run ends with the users listed.
+	bool listed = inTime && WaitUntil([&] {
+		return peerDone && ioApp.mConnectedUsersWin->mViews.list->GetItemCount() == kUserCount;
+	});
+	times.ok = clean && listed && sent.QuadPart && replied.QuadPart > sent.QuadPart && !peer.Failed() &&
+		peer.Login().problem.empty() && ioApp.mServerVers == inVersion && !ioApp.boxes;
+	times.agreed = Millisecs(start, agreed);
+	times.connect = Millisecs(start, sent);
+	times.login = Millisecs(sent, replied);
+	ioApp.DoDisconnect();
+	ioApp.KillAllTasks();
+	return times;
+}
+
+bool SendAll(SOCKET inSocket, const TBytes &inBytes)
+{
+	return ::send(inSocket, (const char *)inBytes.data(), (int)inBytes.size(), 0) == (int)inBytes.size();
+}
+
+bool ReceiveExact(SOCKET inSocket, TBytes &outBytes, u32 inSize)
+{
+	outBytes.resize(inSize);
+	for (u32 got = 0; got < inSize;) {
+		int n = ::recv(inSocket, (char *)outBytes.data() + got, (int)(inSize - got), 0);
+		if (n <= 0) return false;
+		got += (u32)n;
+	}
+	return true;
+}
+
+// One whole transaction; its type, or 0 when the stream ended.
+u16 ReceiveTransaction(SOCKET inSocket)
+{
+	TBytes header, data;
+	if (!ReceiveExact(inSocket, header, 20)) return 0;
+	u32 size = PeerGet32(header.data() + 16);
+	if (size > 1024 * 1024 || !ReceiveExact(inSocket, data, size)) return 0;
+	return PeerGet16(header.data() + 2);
+}
+
+STimes PlainRun(u32 inVersion)
+{
+	std::atomic<bool> peerDone(false);	// before the peer, whose thread sets it, so that it outlives that thread
+	CSessionPeer peer;
+	ScriptLogin(peer, inVersion, peerDone);
+	STimes times;
+	LARGE_INTEGER start = Now();
+	SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+	sockaddr_in a = {};
+	a.sin_family = AF_INET;
+	a.sin_port = ::htons(peer.Port());
+	a.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+	TBytes reply;
+	bool ok = ::connect(s, (sockaddr *)&a, sizeof(a)) == 0 &&
+		SendAll(s, {'T', 'R', 'T', 'P', 'C', 'R', 'V', 'N', 0, 1, 0, 2}) && ReceiveExact(s, reply, 8);
+	LARGE_INTEGER sent = Now(), replied = sent;
+	CPeerFields login;
+	login.Add(105, PeerInverted("guest")).Add(106, PeerInverted("secret")).Add(160, PeerInteger(kClientVersion));
+	ok = ok && SendAll(s, PeerPacket(tran_Login, 1, false, 0, login.Bytes())) && ReceiveTransaction(s) == tran_Login;
+	replied = Now();
+	CPeerFields info;
+	info.Add(102, std::string("bench")).Add(104, PeerInteger(kDefaultUserIconID));
+	if (inVersion < kFirstAgreementVersion) ok = ok && SendAll(s, PeerPacket(tran_SetUserInfo, 2, false, 0, info.Bytes()));
+	else
+		ok = ok && ReceiveTransaction(s) == tran_ShowAgreement &&
+			SendAll(s, PeerPacket(tran_Agreed, 2, false, 0, info.Bytes())) && ReceiveTransaction(s) == tran_Agreed;
+	LARGE_INTEGER agreed = Now();
+	ok = ok && SendAll(s, PeerPacket(tran_GetUserNameList, 3, false, 0, {})) &&
+		ReceiveTransaction(s) == tran_GetUserNameList;
+	::closesocket(s);
+	for (int i = 0; i < 200 && !peerDone; i++) ::Sleep(5);
+	times.ok = ok && peerDone && !peer.Failed();
+	times.agreed = Millisecs(start, agreed);
+	times.connect = Millisecs(start, sent);
+	times.login = Millisecs(sent, replied);
+	return times;
+}
+
+double Median(std::vector<double> inValues)
+{
+	if (inValues.empty()) return 0;
+	std::sort(inValues.begin(), inValues.end());
+	size_t n = inValues.size();
+	return n % 2 ? inValues[n / 2] : (inValues[n / 2 - 1] + inValues[n / 2]) / 2;
+}
+
+struct SSeries {
+	std::vector<double> agreed, connect, login;
+	int failed = 0;
+	void Add(const STimes &inTimes)
+	{
+		if (!inTimes.ok) {
+			failed++;
+			return;
+		}
+		agreed.push_back(inTimes.agreed);
+		connect.push_back(inTimes.connect);
+		login.push_back(inTimes.login);
+	}
+};
+
+void Line(const char *inWhat, const std::vector<double> &inClient, const std::vector<double> &inPlain)
+{
+	double c = Median(inClient), p = Median(inPlain);
+	double cBest = inClient.empty() ? 0 : *std::min_element(inClient.begin(), inClient.end());
+	double pBest = inPlain.empty() ? 0 : *std::min_element(inPlain.begin(), inPlain.end());
+	std::printf("  %-36s client %8.3f ms (best %7.3f)  plain %7.3f ms (best %7.3f)  ratio %.2f\n", inWhat, c, cBest,
+		p, pBest, p > 0 ? c / p : 0);
+}
+
+void Report(const char *inSetting, const SSeries &inClient, const SSeries &inPlain)
+{
+	std::printf("%s: medians of %zu runs (%d failed), plain Winsock %zu (%d failed)\n", inSetting,
+		inClient.agreed.size(), inClient.failed, inPlain.agreed.size(), inPlain.failed);
+	Line("DoConnect to connected and agreed", inClient.agreed, inPlain.agreed);
+	Line("  of it, to the login request sent", inClient.connect, inPlain.connect);
+	Line("107 request to its reply", inClient.login, inPlain.login);
+}
+
+}
+
+int main()
+{
+	try {
+		UApplication::Init();
+		UTransport::Init();
+		CBenchApp *app = new CBenchApp;
+		gApp = app;
+		SMyPrefs prefs;
+		CMyPrefs::SetDefaultRecord(prefs);
+		app->MakePermanentWindows(prefs);
+		std::memcpy(app->mUserName, "\x05" "bench", 6);
+		const u32 kVersions[2] = {149, 151};
+		const char *kSettings[2] = {"server version 149 (no agreement)",
+			"server version 151, agreement with 154 = 1 (agreed without a window)"};
+		SSeries client[2], plain[2];
+		// The sides and the settings take turns, so that a burst of other load on the machine falls on all.
+		for (int run = 0; run < kWarmRuns + kRuns; run++)
+			for (int v = 0; v < 2; v++) {
+				STimes c = ClientRun(*app, kVersions[v]);
+				STimes p = PlainRun(kVersions[v]);
+				if (run < kWarmRuns) continue;
+				client[v].Add(c);
+				plain[v].Add(p);
+			}
+		int failed = 0;
+		for (int v = 0; v < 2; v++) {
+			Report(kSettings[v], client[v], plain[v]);
+			failed += client[v].failed + plain[v].failed;
+		}
+		delete app;
+		gApp = nullptr;
+		return failed ? 1 : 0;
+	} catch (const SError &e) {
+		std::printf("failed: (%d, %d)\n", e.type, e.id);
+		return 1;
+	}
+}
