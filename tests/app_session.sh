@@ -121,6 +121,27 @@ expect_text() { # shot title text...
   shift 2
   matches "$s: the window '$t'" "$(window_text "$s" "$t")" "$@"
 }
+# Shots until the status line (or a window) shows the text, for up to the seconds given; the last shot stays.
+await_status() { # shot text [seconds]
+  local got
+  for _ in $(seq $((${3:-20} * 2))); do
+    shot "$1"
+    got=$(status_text "$1")
+    [[ $got == *"${2// /}"* ]] && return 0
+    sleep 0.2
+  done
+  fail "$1: the status line never showed '$2' (read: $got)"
+}
+await_text() { # shot title text [seconds]
+  local got
+  for _ in $(seq $((${4:-20} * 2))); do
+    shot "$1"
+    got=$(window_text "$1" "$2")
+    [[ $got == *"${3// /}"* ]] && return 0
+    sleep 0.2
+  done
+  fail "$1: the window '$2' never showed '$3' (read: $got)"
+}
 expect_status() { # shot text...
   local s=$1
   shift
@@ -229,16 +250,14 @@ if start_peer world agree; then
   expect_text agreement Agreement rules 'session test'	# a monospaced text: OCR misses some letters
   click_word agreement Agreement Agree
   expect_gone Agreement 10
-  sleep 2
-  shot connected
+  await_status connected 'Connected to: Session Test Server'
+  await_text connected 'Online Users' Juniper
   expect_text connected 'Online Users' Marigold Tamarind Juniper
   expect_status connected 'Connected to: Session Test Server' '3Users Online'
   # The 354's privileges: New User and Open User, not Broadcast; Disconnect while connected.
   expect_buttons connected 7=0 8=1 9=1 -4=1
   click_disconnect
-  sleep 1.5
-  shot disconnected
-  expect_status disconnected 'Not Connected'
+  await_status disconnected 'Not Connected' 10
   expect_buttons disconnected 8=0 9=0 -4=0
   [ "$(window_count 'Connection Lost|Disconnected|Network Error')" -eq 0 ] || fail "agree: a box after Disconnect"
   end_peer agree
@@ -255,9 +274,7 @@ if start_peer world disagree; then
   connect_to "$peer_port"
   expect_window Agreement 20 && shot disagreement && click_word disagreement Agreement Disagree
   expect_gone Agreement 10
-  sleep 1.5
-  shot disagreed
-  expect_status disagreed 'Not Connected'
+  await_status disagreed 'Not Connected' 10
   [ "$(window_count 'Connection Lost|Disconnected|Network Error')" -eq 0 ] || fail "disagree: a box after Disagree"
   end_peer disagree
   peer_log disagree | grep -q '^read 121 ' && fail "disagree: the client agreed"
@@ -270,8 +287,7 @@ if start_peer disconnect disconnect --after "$go"; then
   connect_to "$peer_port"
   expect_gone Connect 10
   expect_window Agreement 20 && shot agreement-2 && click_word agreement-2 Agreement Agree
-  sleep 2
-  shot before-goodbye
+  await_text before-goodbye 'Online Users' Juniper
   expect_text before-goodbye 'Online Users' Marigold Juniper
   [ "$(window_count Disconnected)" -eq 0 ] || fail "disconnect: the box came before the server's message"
   touch "$go"
@@ -316,15 +332,12 @@ fi
 if start_peer old; then
   connect_to "$peer_port"
   expect_gone Connect 10
-  sleep 3
-  shot old
+  await_text old 'Online Users' Juniper
   [ "$(window_count Agreement)" -eq 0 ] || fail "old: an agreement window for a server below 150"
   expect_text old 'Online Users' Marigold Tamarind Juniper
   expect_status old 'Connected to: 127.0.0.1' '3Users Online'	# below 150 the name stays the address
   click_disconnect
-  sleep 1.5
-  shot old-disconnected
-  expect_status old-disconnected 'Not Connected'
+  await_status old-disconnected 'Not Connected' 10
   end_peer old
   logged old '^read 304 id [0-9]+: 102 .*; 104 \(2 bytes\) = [0-9]+'
   logged old '^read 300 '
