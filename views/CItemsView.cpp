@@ -173,30 +173,6 @@ void CItemsView::MakeItemVisible(u32 inItem, u16 inOptions)
 	MakeRectVisible(r, inOptions);
 }
 
-// Watches the view through a call that may delete it; nested watches pass a death outwards.
-class StItemsViewAlive {
-public:
-	explicit StItemsViewAlive(CSelectableItemsView *inView) : mView(inView), mOuter(inView->mAlive)
-	{
-		inView->mAlive = &mIsAlive;
-	}
-	~StItemsViewAlive()
-	{
-		if (mIsAlive)
-			mView->mAlive = mOuter;
-		else if (mOuter)
-			*mOuter = false;
-	}
-	StItemsViewAlive(const StItemsViewAlive &) = delete;
-	StItemsViewAlive &operator=(const StItemsViewAlive &) = delete;
-	bool IsAlive() const { return mIsAlive; }
-
-private:
-	CSelectableItemsView *mView;
-	bool *mOuter;
-	bool mIsAlive = true;
-};
-
 CSelectableItemsView::CSelectableItemsView(CViewHandler *inHandler, const SRect &inBounds)
 	: CItemsView(inHandler, inBounds), mBehaviour(0), mTrackedItem(0), mDragItem(0), mDragMouseLoc(0, 0),
 	  mRefreshSelectedOnSetActive(0), mAlive(nullptr)

@@ -119,3 +119,27 @@ private:
 	u32 FirstItem() const;
 	u32 LastItem() const;
 };
+
+// Watches the view through a call that may delete it; nested watches pass a death outwards.
+class StItemsViewAlive {
+public:
+	explicit StItemsViewAlive(CSelectableItemsView *inView) : mView(inView), mOuter(inView->mAlive)
+	{
+		inView->mAlive = &mIsAlive;
+	}
+	~StItemsViewAlive()
+	{
+		if (mIsAlive)
+			mView->mAlive = mOuter;
+		else if (mOuter)
+			*mOuter = false;
+	}
+	StItemsViewAlive(const StItemsViewAlive &) = delete;
+	StItemsViewAlive &operator=(const StItemsViewAlive &) = delete;
+	bool IsAlive() const { return mIsAlive; }
+
+private:
+	CSelectableItemsView *mView;
+	bool *mOuter;
+	bool mIsAlive = true;
+};

@@ -11,14 +11,6 @@ const u32 kSpareSlotsKept = 32;
 const u32 kMaxLevel = UINT16_MAX;
 const u64 kMaxSlots = UINT32_MAX / sizeof(STreeItem);
 
-// Room for half as many again (at least 8 more), in multiples of 8: appends cost amortised O(1), and the
-// first steps stay 8, 16, 24.
-u64 SlotsFor(u64 inCount)
-{
-	u64 slots = (inCount + std::max<u64>(8, inCount / 2) + 7) / 8 * 8;
-	return std::min(slots, std::max<u64>(kMaxSlots, inCount + 1));
-}
-
 struct SBlock {
 	void *item;	// the child's, kept here so compares do not touch the node array
 	u32 first;	// 0-based slot of the child
@@ -82,17 +74,31 @@ void CVoidPtrTree::SetMaxCount(u64 inSlots)
 	mMaxCount = (u32)inSlots;
 }
 
-// Shrinks once less than half is used (and more than 32 slots are spare), so removals and additions at one
-// size never reallocate in turn. A refused shrink keeps the larger array: a removal never fails.
+// Room for half as many again (at least 8 more), in multiples of 8: appends cost amortised O(1), and the
+// first steps stay 8, 16, 24.
+u64 CVoidPtrTree::GrownSlots(u64 inCount)
+{
+	u64 slots = (inCount + std::max<u64>(8, inCount / 2) + 7) / 8 * 8;
+	return std::min(slots, std::max<u64>(kMaxSlots, inCount + 1));
+}
+
+// Shrinks only once less than half is used and more than 32 slots are spare, so removals and additions at one
+// size never reallocate in turn.
+bool CVoidPtrTree::KeepsSlots(u64 inCount, u64 inSlots)
+{
+	return inSlots - inCount <= kSpareSlotsKept || inCount * 2 >= inSlots;
+}
+
+// A refused shrink keeps the larger array: a removal never fails.
 void CVoidPtrTree::ShrinkAfterRemove()
 {
 	if (mTreeCount == 0) {
 		Clear();
 		return;
 	}
-	if (mMaxCount - mTreeCount <= kSpareSlotsKept || (u64)mTreeCount * 2 >= mMaxCount) return;
+	if (KeepsSlots(mTreeCount, mMaxCount)) return;
 	try {
-		SetMaxCount(SlotsFor(mTreeCount));
+		SetMaxCount(GrownSlots(mTreeCount));
 	} catch (const SError &) {
 	}
 }
@@ -119,7 +125,7 @@ u32 CVoidPtrTree::AddItem(u32 inParent, void *inItem)
 {
 	if (inParent > mTreeCount || !inItem) return 0;
 	if (inParent && Node(inParent).nItemLevel >= kMaxLevel) return 0;
-	if (mTreeCount >= mMaxCount) SetMaxCount(mMaxCount == 0 ? kFirstSlots : SlotsFor(mTreeCount));
+	if (mTreeCount >= mMaxCount) SetMaxCount(mMaxCount == 0 ? kFirstSlots : GrownSlots(mTreeCount));
 	u32 position = inParent ? GetSubtreeEnd(inParent) + 1 : mTreeCount + 1;
 	u32 slot = position - 1;
 	UMemory::Copy(mPtrTree + slot + 1, mPtrTree + slot, (mTreeCount - slot) * (u32)sizeof(STreeItem));

@@ -36,6 +36,10 @@ public:
 	// The end of the node's subtree: the index of its last descendant, or the node itself.
 	u32 GetSubtreeEnd(u32 inIndex) const;
 
+	// The capacity rule, shared with the outline's row index: the slots for a count, and whether slots are kept.
+	static u64 GrownSlots(u64 inCount);
+	static bool KeepsSlots(u64 inCount, u64 inSlots);
+
 protected:
 	STreeItem *mPtrTree;	// null while empty
 	u32 mTreeCount;

@@ -1,0 +1,169 @@
+// The scene program of the end-to-end outline test: a window with one outline at a fixed screen place, its
+// triangles from the product's data file; it prints the rows and the selection whenever they change.
+//   tree_scene
+#include "CApplication.h"
+#include "CColorView.h"
+#include "CContainerView.h"
+#include "CTreeView.h"
+#include "CWindow.h"
+#include "UError.h"
+#include "UFileSys.h"
+#include "UGraphics.h"
+#include "URez.h"
+#include "UTimer.h"
+#include "UWindow_W.h"
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum { kWatchMillisecs = 100 };
+
+void Say(const char *inFormat, ...)
+{
+	va_list args;
+	va_start(args, inFormat);
+	std::vprintf(inFormat, args);
+	va_end(args);
+	std::putchar('\n');
+	std::fflush(stdout);
+}
+
+struct SSceneNode {
+	const char *name;
+};
+
+class CSceneTree : public CTreeView<SSceneNode> {
+public:
+	CSceneTree(CViewHandler *inHandler, const SRect &inBounds) : CTreeView<SSceneNode>(inHandler, inBounds, 240, 241) {}
+
+	void ItemDraw(u32, u32, SSceneNode *inItem, STreeViewItem *inNode, TImage inImage, const SRect &inContent,
+		const SRect &, u32) override
+	{
+		SColor ink = {0, 0, 0};
+		if (inNode->bIsSelected && mState == viewState_Focused) ink = {0xFFFF, 0xFFFF, 0xFFFF};
+		UGraphics::SetInkColor(inImage, ink);
+		UGraphics::SetFont(inImage, nullptr);
+		SRect text(inContent.left + 2, inContent.top + 2, inContent.right, inContent.bottom);
+		UGraphics::DrawText(inImage, text, inItem->name, (u32)std::char_traits<char>::length(inItem->name), 0, 0);
+	}
+	void DisclosureChanged(u32, SSceneNode *inItem, u8 inState) override { Say("disc %s=%u", inItem->name, inState); }
+
+	std::string State() const
+	{
+		std::string rows, selected;
+		for (u32 r = 1; r <= mListCount; r++) {
+			u32 index = ConvertListToTree(r);
+			const char *name = GetTreeItem(index)->name;
+			rows += (rows.empty() ? "" : ",") + std::string(name);
+			if (mTreeView.GetItem(index)->bIsSelected) selected += (selected.empty() ? "" : ",") + std::string(name);
+		}
+		return "rows=" + rows + " sel=" + selected;
+	}
+};
+
+u32 FileRead(void *inRef, u32 inOffset, void *outData, u32 inSize)
+{
+	return UFileSys::Read((TFileSysRef)inRef, inOffset, outData, inSize);
+}
+
+u32 FileSize(void *inRef)
+{
+	return UFileSys::GetSize((TFileSysRef)inRef);
+}
+
+// The product's data file, one folder above the program, for the triangle icons.
+class StProductResources {
+public:
+	StProductResources()
+	{
+		char path[MAX_PATH];
+		DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof(path));
+		std::string folder(path, n);
+		folder = folder.substr(0, folder.rfind('\\'));
+		std::string file = folder.substr(0, folder.rfind('\\')) + "\\Data\\corvane.dat";
+		StFileSysRef ref(_FSNewRefFromWinPath(file.c_str(), (u32)file.size()));
+		UFileSys::Open(ref.mRef, kFSPerm_Read);
+		mRez = URez::New(FileRead, nullptr, FileSize, nullptr, nullptr, ref.mRef, false);
+		mFile = ref.mRef;
+		ref.mRef = nullptr;
+		URez::AddSearchChainEnd(mRez);
+	}
+	~StProductResources()
+	{
+		URez::Dispose(mRez);
+		UFileSys::Dispose(mFile);
+	}
+
+private:
+	TRez mRez = nullptr;
+	TFileSysRef mFile = nullptr;
+};
+
+SSceneNode gNodes[] = {{"Alpha"}, {"a1"}, {"a2"}, {"a3"}, {"Beta"}, {"b1"}, {"b2"}, {"b21"}, {"Gamma"}};
+
+class CTreeSceneApp : public CApplication {
+public:
+	CTreeSceneApp() { mWatch = UTimer::StartNew(MessageHandler, this, kWatchMillisecs, 1); }
+	~CTreeSceneApp() override { UTimer::Dispose(mWatch); }
+
+	void Open()
+	{
+		const SRect content(100, 100, 400, 350);
+		CWindow *win = new CWindow(content, windowLayer_Document, 0);
+		static const u8 kTitle[] = "\x07Outline";
+		UWindow::SetTitle(win->mWindow, kTitle);
+		CContainerView *root = new CContainerView(win, SRect(0, 0, content.GetWidth(), content.GetHeight()));
+		root->SetVisible(true);
+		CColorView *ground = new CColorView(root, SRect(0, 0, content.GetWidth(), content.GetHeight()));
+		ground->SetVisible(true);
+		mTree = new CSceneTree(root, SRect(20, 20, 280, 230));
+		mTree->SetBehaviour(itemBehav_SingleSelect | itemBehav_OpenHit | itemBehav_MoveSelect);
+		mTree->SetCanFocus(true);
+		mTree->SetVisible(true);
+		u32 alpha = mTree->AddTreeItem(0, &gNodes[0], true);
+		for (int i = 1; i <= 3; i++) mTree->AddTreeItem(alpha, &gNodes[i], false);
+		u32 beta = mTree->AddTreeItem(0, &gNodes[4], true);
+		mTree->AddTreeItem(beta, &gNodes[5], false);
+		u32 b2 = mTree->AddTreeItem(beta, &gNodes[6], true);
+		mTree->AddTreeItem(b2, &gNodes[7], false);
+		mTree->AddTreeItem(0, &gNodes[8], false);
+		UWindow::SetVisible(win->mWindow, 1);
+	}
+
+	void Timer(TTimer inTimer) override
+	{
+		if (inTimer != mWatch || !mTree) return;
+		std::string state = mTree->State();
+		if (state == mLast) return;
+		mLast = state;
+		Say("%s", state.c_str());
+	}
+
+	void Error(const SError &inError) override { Say("error %d/%d", (int)inError.type, (int)inError.id); }
+	void WindowHit(CWindow *, const SHitMsgData &inHit) override { Say("hit type=%u", (unsigned)inHit.type); }
+
+private:
+	TTimer mWatch = nullptr;
+	CSceneTree *mTree = nullptr;
+	std::string mLast;
+};
+
+}
+
+int main()
+{
+	try {
+		StProductResources resources;	// outlives the window, whose icons it holds
+		CTreeSceneApp app;
+		app.Open();
+		Say("ready");
+		app.Run();
+	} catch (const SError &err) {
+		Say("error %d/%d", (int)err.type, (int)err.id);
+		return 1;
+	}
+	return 0;
+}
