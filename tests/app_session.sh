@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The client's session end to end, through real input, against the test peer's console server: the first start
-# to the main window and its wizard, Ctrl+K and the Connect window, login, the agreement, the user list, the
-# Disconnect button, Disagree, a server's disconnect message, a refused handshake, then quit, the preferences
-# file's bytes and a restart with the windows back in place. Texts on screen are read back by OCR.
+# to the main window and its wizard; Ctrl+K and the Connect window; login, the agreement, Agree, the user list and
+# the 354's privileges on the toolbar; the Disconnect button; Disagree; a server's disconnect message (one box, its
+# text as sent); a login the server refuses; an older server without agreement; a refused handshake; quit, the
+# preferences file's bytes; a restart with the windows back in place and no wizard; Ctrl+Q under the agreement.
+# Texts on screen are read back by OCR; what the peer read is checked in its log.
 #   app_session.sh CLIENT PEER
 set -u
 client_exe=$1
