@@ -29,6 +29,7 @@ enum { kAltTextMillisecs = 2000 };
 enum : u16 { kFieldUser = 300 };
 
 const s32 kMaxLimit = 0x7FFF;
+const s32 kTasksWidth = 270;	// the tasks window's least width
 
 CIconButtonView *MakeIconButton(CContainerView *inContainer, const SRect &inBounds, s32 inIcon, u32 inID,
 	const char *inTooltip, const char *inTooltip2 = nullptr)
@@ -439,20 +440,21 @@ void CMyTaskListView::ItemDraw(u32 inItem, TImage inImage, const SRect &inBounds
 	UProgressBar::Draw(inImage, SRect(inner.left + 4, inner.top + 18, inner.right - 4, inner.top + 31), bar);
 }
 
-CMyTasksWin::CMyTasksWin() : CWindow(SRect(0, 0, 250, 120), windowLayer_Document, 7), mViews()
+// Built at its own width limit: narrower, it is placed at one width and widened after, past the screen's edge.
+CMyTasksWin::CMyTasksWin() : CWindow(SRect(0, 0, kTasksWidth, 120), windowLayer_Document, 7), mViews()
 {
 	UWindow::SetTitle(mWindow, (const u8 *)"\x05" "Tasks");
-	UWindow::SetLimits(mWindow, 270, 100, kMaxLimit, kMaxLimit);
+	UWindow::SetLimits(mWindow, kTasksWidth, 100, kMaxLimit, kMaxLimit);
 	_SetWinIcon(mWindow, 416);
-	CContainerView *root = MakeRoot(this, 250, 120);
-	mViews.box = new CBoxView(root, SRect(0, 0, 250, 30), boxStyle_Raised, nullptr, nullptr);
+	CContainerView *root = MakeRoot(this, kTasksWidth, 120);
+	mViews.box = new CBoxView(root, SRect(0, 0, kTasksWidth, 30), boxStyle_Raised, nullptr, nullptr);
 	mViews.box->mSizing = sizing_RightSticky;
 	mViews.box->SetVisible(true);
 	mViews.stopTaskIcon = MakeIconButton(root, SRect(3, 3, 27, 27), 412, kCmd_StopTask, "\x09" "Kill Task");
 	mViews.startTaskIcon = MakeIconButton(root, SRect(30, 3, 54, 27), 216, kCmd_StartTask, "\x0A" "Begin Task");
 	mViews.stopTaskIcon->SetEnable(false);
 	mViews.startTaskIcon->SetEnable(false);
-	CScrollerView *s = mViews.scroller = new CScrollerView(root, SRect(-1, 30, 251, 121), 0x76, 0);
+	CScrollerView *s = mViews.scroller = new CScrollerView(root, SRect(-1, 30, kTasksWidth + 1, 121), 0x76, 0);
 	s->mSizing = sizing_RightSticky | sizing_BottomSticky;
 	s->SetCanFocus(true);
 	s->SetVisible(true);

@@ -516,6 +516,23 @@ TEST(CMyTaskListView, ARowIsItsTextOverItsBar)
 	delete w;
 }
 
+// Placed in a corner, the window ends 10 pixels inside it: built narrower than its own limit, it was placed at
+// that width and then widened to the limit, past the screen's right edge.
+TEST(CMyTasksWin, PlacedInACornerStaysInside)
+{
+	App();
+	CMyTasksWin *w = new CMyTasksWin;
+	const SRect screen(0, 0, 1000, 800);
+	SRect placed, b;
+	UWindow::GetAutoBounds(w->mWindow, 9, screen, placed);
+	w->SetBounds(placed);
+	UWindow::GetBounds(w->mWindow, b);
+	EXPECT_EQ(b.right, screen.right - 10);
+	EXPECT_EQ(b.bottom, screen.bottom - 10);
+	EXPECT_GE(b.GetWidth(), 270);
+	delete w;
+}
+
 TEST(CMyTasksWin, ButtonsFollowTheSelectedTask)
 {
 	App();

@@ -1,0 +1,462 @@
+#!/usr/bin/env bash
+# The client's session end to end, through real input, against the test peer's console server: the first start
+# to the main window and its wizard; Ctrl+K and the Connect window; login, the agreement, Agree, the user list and
+# the 354's privileges on the toolbar; the Disconnect button; Disagree; a server's disconnect message (one box, its
+# text as sent); a login the server refuses; an older server without agreement; a refused handshake; quit, the
+# preferences file's bytes; a restart with the windows back in place and no wizard; Ctrl+Q under the agreement.
+# Texts on screen are read back by OCR; what the peer read is checked in its log.
+#   app_session.sh CLIENT PEER
+set -u
+client_exe=$1
+peer_exe=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../tools/wine-env.sh"
+source "$here/peer/peer-session.sh"
+out=$CORVANE_RUN/app-session
+rm -rf "$out" && mkdir -p "$out"
+failures=0
+client_pid=
+login=guest
+password=s3cretPw
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+stop_all() {
+  peer_stop
+  [ -n "$client_pid" ] && { kill "$client_pid" 2>/dev/null; wait "$client_pid" 2>/dev/null; }
+  client_pid=
+}
+trap stop_all EXIT
+
+# The program folder the client runs from: its Data folder, with the resource file and (later) its preferences.
+folder=$out/client
+mkdir -p "$folder/Data"
+cp "$client_exe" "$folder/corvane.exe"
+cp "$(dirname "$client_exe")/Data/corvane.dat" "$folder/Data/"
+prefs="$folder/Data/Corvane Prefs"
+
+# A world of the peer's with texts of its own, so what reaches the screen can only have come from it; its 354
+# grants every privilege the toolbar tests but Broadcast (bit 32).
+world=$out/world.txt
+cat >"$world" <<'WORLD'
+name Session Test Server
+version 151
+banner 0
+agreement These are the house rules of the session test.
+user 1 128 0 Marigold
+user 2 0 1 Tamarind
+user 3 142 2 Juniper
+access FFFFFFFF7FFFFF00
+goodbye Maintenance %#s at 100%d, goodbye.
+WORLD
+
+start_client() {
+  CORVANE_TIMEOUT=400 "$here/../tools/wine-run" "$folder/corvane.exe" >"$out/client-$1.txt" 2>&1 &
+  client_pid=$!
+}
+
+# Windows by title (an extended regular expression over the whole title).
+window_ids() { xdotool search --name "^$1\$" 2>/dev/null; }
+window_count() { window_ids "$1" | grep -c .; }
+geometry() { # title: x y width height of the first such window's frame
+  local id
+  id=$(window_ids "$1" | head -1)
+  [ -n "$id" ] || return 1
+  xwininfo -id "$id" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+    /^ *Width/ {w = $2} /^ *Height/ {h = $2} END {print x, y, w, h}'
+}
+expect_window() { # title [seconds]
+  for _ in $(seq $((${2:-20} * 5))); do
+    [ -n "$(window_ids "$1")" ] && { sleep 0.5; return 0; }
+    sleep 0.2
+  done
+  fail "no window '$1' within ${2:-20} s"
+  return 1
+}
+expect_gone() { # title [seconds]
+  for _ in $(seq $((${2:-20} * 5))); do
+    [ -z "$(window_ids "$1")" ] && return 0
+    sleep 0.2
+  done
+  fail "the window '$1' is still there after ${2:-20} s"
+  return 1
+}
+
+shot() { sleep 0.3; import -window root "$out/$1.png"; }
+# The window's frame from the last shot, enlarged for OCR: its words with their boxes in window coordinates.
+ocr_words() { # shot title
+  local g
+  read -r -a g <<<"$(geometry "$2")" || return 1
+  convert "$out/$1.png" -crop "${g[2]}x${g[3]}+${g[0]}+${g[1]}" +repage -resize 300% -colorspace Gray \
+    "$out/$1-ocr.png"
+  tesseract "$out/$1-ocr.png" - --psm 11 tsv 2>/dev/null |
+    awk -F'\t' 'NR > 1 && $12 != "" { printf "%d %d %s\n", ($7 + $9 / 2) / 3, ($8 + $10 / 2) / 3, $12 }' \
+    >"$out/$1-words.txt"
+}
+# The window's text as one line without spaces (OCR is unsure of spaces between words), from the shot.
+window_text() { # shot title
+  local g
+  read -r -a g <<<"$(geometry "$2")" || return 1
+  convert "$out/$1.png" -crop "${g[2]}x${g[3]}+${g[0]}+${g[1]}" +repage -resize 300% -colorspace Gray \
+    "$out/$1-text.png"
+  tesseract "$out/$1-text.png" - --psm 6 2>/dev/null | tr -d ' \n'
+}
+# The main window's status line alone (its icons confuse a reading of the whole window).
+status_text() { # shot
+  local g
+  read -r -a g <<<"$(geometry 'Corvane Connect')" || return 1
+  convert "$out/$1.png" -crop "$((g[2] - 8))x18+$((g[0] + 4))+$((g[1] + g[3] - 22))" +repage -resize 300% \
+    -colorspace Gray "$out/$1-status.png"
+  tesseract "$out/$1-status.png" - --psm 7 2>/dev/null | tr -d ' \n'
+}
+matches() { # what-for got text...
+  local what=$1 got=$2
+  shift 2
+  for want in "$@"; do
+    [[ $got == *"${want// /}"* ]] || fail "$what does not show '$want' (read: $got)"
+  done
+}
+expect_text() { # shot title text...
+  local s=$1 t=$2
+  shift 2
+  matches "$s: the window '$t'" "$(window_text "$s" "$t")" "$@"
+}
+# Shots until the status line (or a window) shows the text, for up to the seconds given; the last shot stays.
+await_status() { # shot text [seconds]
+  local got
+  for _ in $(seq $((${3:-20} * 2))); do
+    shot "$1"
+    got=$(status_text "$1")
+    [[ $got == *"${2// /}"* ]] && return 0
+    sleep 0.2
+  done
+  fail "$1: the status line never showed '$2' (read: $got)"
+}
+await_text() { # shot title text [seconds]
+  local got
+  for _ in $(seq $((${4:-20} * 2))); do
+    shot "$1"
+    got=$(window_text "$1" "$2")
+    [[ $got == *"${3// /}"* ]] && return 0
+    sleep 0.2
+  done
+  fail "$1: the window '$2' never showed '$3' (read: $got)"
+}
+expect_status() { # shot text...
+  local s=$1
+  shift
+  matches "$s: the status line" "$(status_text "$s")" "$@"
+}
+# Away from every window, so no tooltip covers what a shot reads next.
+park_mouse() { sleep 0.2; xdotool mousemove 1270 4; sleep 0.3; }
+click_word() { # shot title word: clicks the first word read exactly so in the window
+  local g p
+  read -r -a g <<<"$(geometry "$2")" || { fail "$1: no window '$2'"; return 1; }
+  ocr_words "$1" "$2"
+  read -r -a p <<<"$(awk -v w="$3" '$3 == w { print $1, $2; exit }' "$out/$1-words.txt")"
+  [ ${#p[@]} -eq 2 ] || { fail "$1: no word '$3' in the window '$2'"; return 1; }
+  xdotool mousemove $((g[0] + p[0])) $((g[1] + p[1])) click 1
+  park_mouse
+}
+click_at() { # title x y (frame coordinates)
+  local g
+  read -r -a g <<<"$(geometry "$1")" || { fail "no window '$1' to click"; return 1; }
+  xdotool mousemove $((g[0] + $2)) $((g[1] + $3)) click 1
+  park_mouse
+}
+key() { xdotool key --delay 60 "$@"; sleep 0.3; }
+type_text() { xdotool type --delay 40 "$1"; sleep 0.2; }
+
+peer_log() { tr -d '\r' <"$out/peer-$1.log"; }
+logged() { # scenario pattern
+  peer_log "$1" | grep -Eq -- "$2" || fail "$1: the peer logged no line matching '$2'"
+}
+start_peer() { # scenario [name [arguments...]]
+  local scenario=$1 name=${2:-$1}
+  shift $(($# < 2 ? $# : 2))
+  peer_start "$peer_exe" "$out/peer-$name.log" 90 --world "$world" --scenario "$scenario" --once \
+    --password "$password" "$@" && return 0
+  fail "$name: the peer did not start"
+  return 1
+}
+# The peer ends by itself once the client has gone (--once).
+end_peer() { # name
+  for _ in $(seq 100); do peer_log "$1" | grep -q '^stopping' && break; sleep 0.2; done
+  peer_stop
+  logged "$1" '^stopping: done$'
+}
+
+# Ctrl+K, then each box cleared and typed (the Connect window: client area 3, 22 into its frame).
+connect_to() { # port
+  key ctrl+k
+  expect_window Connect || return 1
+  local -a box=(93 "127.0.0.1:$1" 123 "$login" 153 "$password")
+  for i in 0 2 4; do
+    click_at Connect 213 $((22 + box[i]))
+    key ctrl+a BackSpace
+    type_text "${box[i + 1]}"
+  done
+  key Return
+}
+
+# The main window's Disconnect button: fourth from the right in a 400-wide client area.
+click_disconnect() {
+  local g
+  read -r -a g <<<"$(geometry 'Corvane Connect')"
+  click_at 'Corvane Connect' $((g[2] - 4 - 101)) 35
+}
+
+# The main window's icon buttons lie in fixed slots 28 pixels apart (its client area 4, 18 into the frame): a
+# hidden one leaves its slot white.
+button_shown() { # shot slot (0 to 9 from the left, -1 to -4 from the right)
+  local g x
+  read -r -a g <<<"$(geometry 'Corvane Connect')"
+  if [ "$2" -ge 0 ]; then x=$((6 + 28 * $2)); else x=$((g[2] - 8 - 5 + 28 * ($2 + 1) - 24)); fi
+  local n
+  n=$(convert "$out/$1.png" -crop "24x24+$((g[0] + 4 + x))+$((g[1] + 18 + 5))" +repage -format %c histogram:info:- |
+    awk '!/#FFFFFF/ { n += $1 + 0 } END { print n + 0 }')
+  [ "$n" -ge 40 ]
+}
+expect_buttons() { # shot slot=0|1...
+  local s=$1 item
+  shift
+  for item in "$@"; do
+    if button_shown "$s" "${item%=*}"; then [ "${item#*=}" = 1 ] || fail "$s: the toolbar button in slot ${item%=*} is shown"
+    else [ "${item#*=}" = 0 ] || fail "$s: the toolbar button in slot ${item%=*} is hidden"; fi
+  done
+}
+
+# ---- The first start: the main window, the permanent windows, the wizard (no preferences yet) ----
+start_client first
+expect_window 'Corvane Connect' 60 || { cat "$out/client-first.txt"; exit 1; }
+for t in Tasks Chat 'Online Users'; do expect_window "$t" 10; done
+expect_window 'Welcome to Corvane!' 30 && shot wizard && key Escape
+expect_gone 'Welcome to Corvane!' 10
+shot main-first
+# Each permanent window starts whole on the 1280 x 1024 screen.
+for t in 'Corvane Connect' Tasks Chat 'Online Users'; do
+  read -r -a g <<<"$(geometry "$t")"
+  [ "${g[0]}" -ge 0 ] && [ "${g[1]}" -ge 0 ] && [ $((g[0] + g[2])) -le 1280 ] && [ $((g[1] + g[3])) -le 1024 ] ||
+    fail "first start: the window '$t' (${g[*]}) is not whole on the screen"
+done
+expect_status main-first 'Not Connected'
+expect_buttons main-first 0=1 6=1 7=0 8=0 9=0 -1=1 -4=0	# Broadcast, New User, Open User, Disconnect hidden
+
+# ---- Login, agreement, Agree, the user list; then the Disconnect button ----
+if start_peer world agree; then
+  connect_to "$peer_port"
+  expect_gone Connect 10
+  expect_window Agreement 20 && shot agreement
+  expect_text agreement Agreement rules 'session test'	# a monospaced text: OCR misses some letters
+  click_word agreement Agreement Agree
+  expect_gone Agreement 10
+  await_status connected 'Connected to: Session Test Server'
+  await_text connected 'Online Users' Juniper
+  expect_text connected 'Online Users' Marigold Tamarind Juniper
+  expect_status connected 'Connected to: Session Test Server' '3Users Online'
+  # The 354's privileges: New User and Open User, not Broadcast; Disconnect while connected.
+  expect_buttons connected 7=0 8=1 9=1 -4=1
+  click_disconnect
+  await_status disconnected 'Not Connected' 10
+  expect_buttons disconnected 8=0 9=0 -4=0
+  [ "$(window_count 'Connection Lost|Disconnected|Network Error')" -eq 0 ] || fail "agree: a box after Disconnect"
+  end_peer agree
+  # What the peer read: the login (105 and 106 inverted, 160), the agreed user info, the user list request.
+  logged agree "^read 107 id [0-9]+: 105 \\(${#login} bytes\\) \"$login\"; 106 \\(${#password} bytes, matches once inverted\\); 160 \\(2 bytes\\) = 151$"
+  logged agree '^read 121 id [0-9]+: 102 .*; 104 \(2 bytes\) = [0-9]+; 113 \(2 bytes\) = 0$'
+  logged agree '^read 300 id [0-9]+: no fields$'
+  logged agree '^closed by the client$'
+  peer_log agree | grep -q '^problem' && fail "agree: the peer found a problem: $(peer_log agree | grep '^problem')"
+fi
+
+# ---- Disagree ends the session: no user list request, no box ----
+if start_peer world disagree; then
+  connect_to "$peer_port"
+  expect_window Agreement 20 && shot disagreement && click_word disagreement Agreement Disagree
+  expect_gone Agreement 10
+  await_status disagreed 'Not Connected' 10
+  [ "$(window_count 'Connection Lost|Disconnected|Network Error')" -eq 0 ] || fail "disagree: a box after Disagree"
+  end_peer disagree
+  peer_log disagree | grep -q '^read 121 ' && fail "disagree: the client agreed"
+  peer_log disagree | grep -q '^read 300 ' && fail "disagree: the client asked for the user list"
+fi
+
+# ---- The server's 354 and then its disconnect message: exactly one box, with the server's text ----
+go=$out/send-goodbye
+if start_peer disconnect disconnect --after "$go"; then
+  connect_to "$peer_port"
+  expect_gone Connect 10
+  expect_window Agreement 20 && shot agreement-2 && click_word agreement-2 Agreement Agree
+  await_text before-goodbye 'Online Users' Juniper
+  expect_text before-goodbye 'Online Users' Marigold Juniper
+  [ "$(window_count Disconnected)" -eq 0 ] || fail "disconnect: the box came before the server's message"
+  touch "$go"
+  expect_window Disconnected 20
+  sleep 2
+  shot goodbye
+  n=$(window_count Disconnected)
+  [ "$n" -eq 1 ] || fail "disconnect: $n 'Disconnected' boxes, expected one"
+  [ "$(window_count 'Connection Lost')" -eq 0 ] || fail "disconnect: a 'Connection Lost' box besides the server's"
+  expect_text goodbye Disconnected 'Maintenance %#s at 100%d, goodbye.'	# shown as sent, no format
+  key Return
+  expect_gone Disconnected 10
+  sleep 2	# no second box follows the first
+  [ "$(window_count 'Connection Lost|Disconnected|Network Error')" -eq 0 ] || fail "disconnect: a box after the goodbye"
+  shot after-goodbye
+  expect_status after-goodbye 'Not Connected'
+  end_peer disconnect
+  logged disconnect '^sent 354 user access$'
+  logged disconnect '^sent 111 disconnect message$'
+fi
+
+# ---- A login refused by the server: one box with its text, no session ----
+if start_peer login-error; then
+  connect_to "$peer_port"
+  expect_gone Connect 10
+  expect_window 'Server Message' 20
+  sleep 1
+  shot login-error
+  n=$(window_count 'Server Message')
+  [ "$n" -eq 1 ] || fail "login-error: $n 'Server Message' boxes, expected one"
+  [ "$(window_count 'Agreement|Connection Lost|Disconnected')" -eq 0 ] || fail "login-error: another window came"
+  expect_text login-error 'Server Message' 'The test server refuses this login.'
+  key Return
+  expect_gone 'Server Message' 10
+  shot after-login-error
+  expect_status after-login-error 'Not Connected'
+  end_peer login-error
+  peer_log login-error | grep -q '^read 121 ' && fail "login-error: the client went on to agree"
+fi
+
+# ---- An older server (149): no agreement, the user info sent unasked, the list shown ----
+if start_peer old; then
+  connect_to "$peer_port"
+  expect_gone Connect 10
+  await_text old 'Online Users' Juniper
+  [ "$(window_count Agreement)" -eq 0 ] || fail "old: an agreement window for a server below 150"
+  expect_text old 'Online Users' Marigold Tamarind Juniper
+  expect_status old 'Connected to: 127.0.0.1' '3Users Online'	# below 150 the name stays the address
+  click_disconnect
+  await_status old-disconnected 'Not Connected' 10
+  end_peer old
+  logged old '^read 304 id [0-9]+: 102 .*; 104 \(2 bytes\) = [0-9]+'
+  logged old '^read 300 '
+  peer_log old | grep -q '^read 121 ' && fail "old: the client agreed to a server below 150"
+fi
+
+# ---- A refused handshake: the refusal box, and no login sent ----
+if start_peer refuse; then
+  connect_to "$peer_port"
+  sleep 3	# the Connect window goes, the refusal box (of the same title) comes
+  expect_window Connect 20
+  shot refused
+  expect_text refused Connect 'refused the connection'
+  key Return
+  expect_gone Connect 10
+  end_peer refuse
+  peer_log refuse | grep -q '^read 107 ' && fail "refuse: the client sent its login after the refusal"
+fi
+
+# ---- Windows moved by their title bars, then their places noted ----
+drag_by() { # title dx dy: the title bar dragged from 40 pixels into the frame
+  local g
+  read -r -a g <<<"$(geometry "$1")" || { fail "no window '$1' to drag"; return 1; }
+  xdotool mousemove $((g[0] + 40)) $((g[1] + 8)) sleep 0.3 mousedown 1 sleep 0.3
+  for i in 1 2 3 4 5 6; do xdotool mousemove $((g[0] + 40 + $2 * i / 6)) $((g[1] + 8 + $3 * i / 6)) sleep 0.15; done
+  xdotool mouseup 1
+  sleep 0.5
+}
+declare -A place
+for t in 'Corvane Connect' Tasks Chat 'Online Users'; do place[$t]=$(geometry "$t"); done
+drag_by 'Online Users' -250 -150
+drag_by Chat 600 400
+drag_by Tasks -200 -100
+for t in Tasks Chat 'Online Users'; do
+  [ "$(geometry "$t")" != "${place[$t]}" ] || fail "the window '$t' did not move by its title bar"
+done
+for t in 'Corvane Connect' Tasks Chat 'Online Users'; do place[$t]=$(geometry "$t"); done
+shot moved
+
+# ---- Quit: the preferences file's bytes ----
+key ctrl+q
+for _ in $(seq 100); do kill -0 "$client_pid" 2>/dev/null || break; sleep 0.2; done
+wait "$client_pid"
+code=$?
+client_pid=
+[ "$code" -eq 0 ] || fail "the first run ended with exit code $code"
+if [ -f "$prefs" ]; then
+  cp "$prefs" "$out/prefs-first.bin"
+  python3 "$here/app_session/check_prefs.py" "$prefs" --name unnamed --visible toolbar,tasks,chat,connectedUsers \
+    --secret "$password" >"$out/prefs-first.txt" || fail "the preferences file: $(grep FAIL "$out/prefs-first.txt")"
+  cat "$out/prefs-first.txt"
+  # The checker itself: each damage to a copy of the file must be caught.
+  damage() { # name python-statement over bytearray d
+    python3 -c "import sys; d = bytearray(open(sys.argv[1], 'rb').read()); $2; open(sys.argv[2], 'wb').write(d)" \
+      "$out/prefs-first.bin" "$out/prefs-$1.bin"
+    python3 "$here/app_session/check_prefs.py" "$out/prefs-$1.bin" --secret "$password" >"$out/prefs-$1.txt" &&
+      fail "the preferences checker passed a file with $1"
+  }
+  damage news-rect 'd[36] = 5'
+  damage version 'd[0] = 6'
+  damage name-tail 'd[344 + 1 + d[344]] = 65'
+  damage short-block 'del d[-1]'
+  # The first tracker's empty password filled in, its size figure kept right: only the password is wrong.
+  damage stored-password "q = 784 + 31 + d[784 + 30]; d[q:q + 1] = bytes([8]) + b'$password'; \\
+    d[784 + 22:784 + 26] = (int.from_bytes(d[784 + 22:784 + 26], 'big') + 8).to_bytes(4, 'big')"
+else
+  fail "no preferences file after quit"
+fi
+
+# ---- Restart: no wizard, the windows where they were ----
+start_client second
+expect_window 'Corvane Connect' 60
+for t in Tasks Chat 'Online Users'; do expect_window "$t" 10; done
+sleep 6	# the splash and anything pending after it
+shot second
+[ "$(window_count 'Welcome to Corvane!')" -eq 0 ] || fail "the wizard came again on the second start"
+for t in 'Corvane Connect' Tasks Chat 'Online Users'; do
+  now=$(geometry "$t")
+  [ "$now" = "${place[$t]}" ] || fail "the window '$t' is at $now, it was at ${place[$t]} before quit"
+done
+# Ctrl+Q while the agreement is up: the client quits cleanly, and never agrees on its way out.
+if start_peer world quit-in-agreement; then
+  connect_to "$peer_port"
+  expect_gone Connect 10
+  expect_window Agreement 20 && shot quit-in-agreement
+fi
+key ctrl+q
+for _ in $(seq 100); do kill -0 "$client_pid" 2>/dev/null || break; sleep 0.2; done
+kill -0 "$client_pid" 2>/dev/null && fail "the second run did not end on Ctrl+Q"
+wait "$client_pid"
+code=$?
+client_pid=
+[ "$code" -eq 0 ] || fail "the second run ended with exit code $code"
+if [ -n "$peer_pid" ]; then
+  end_peer quit-in-agreement
+  logged quit-in-agreement '^closed by the client$'
+  peer_log quit-in-agreement | grep -q '^read 121 ' && fail "quit-in-agreement: the client agreed on its way out"
+fi
+# Written again at the second quit: the same places, still a sound file.
+if python3 "$here/app_session/check_prefs.py" "$prefs" --name unnamed --visible toolbar,tasks,chat,connectedUsers \
+  --secret "$password" >"$out/prefs-second.txt"; then
+  diff <(grep '^rect' "$out/prefs-first.txt") <(grep '^rect' "$out/prefs-second.txt") >/dev/null ||
+    fail "the places stored at the second quit differ from the first's"
+else
+  fail "the preferences file after the second run: $(grep FAIL "$out/prefs-second.txt")"
+fi
+
+# No file the client keeps holds the password, in clear or inverted as it went on the wire.
+python3 - "$folder" "$password" <<'PY' || fail "a file of the client's holds the password"
+import os, sys
+clear = sys.argv[2].encode()
+inverted = bytes(b ^ 0xFF for b in clear)
+found = [os.path.join(d, f) for d, _, files in os.walk(sys.argv[1]) for f in files
+         if clear in open(os.path.join(d, f), "rb").read() or inverted in open(os.path.join(d, f), "rb").read()]
+print("\n".join("password in " + f for f in found))
+sys.exit(1 if found else 0)
+PY
+
+[ "$failures" -eq 0 ] && echo "app_session: all checks passed" || echo "app_session: $failures failed"
+[ "$failures" -eq 0 ]
