@@ -21,18 +21,8 @@ CORVANE_TIMEOUT=120 "$here/../tools/wine-run" "$exe" >>"$log" 2>"$out/stderr.txt
 pid=$!
 trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null' EXIT
 
-# Waits up to 10 s for a printed line matching the pattern (states come at most every 100 ms, so passing
-# states may be merged: the wait looks for the one that must come).
-expect() {
-  for _ in $(seq 100); do
-    tr -d '\r' <"$log" | grep -aEq -- "$1" && { truncate_seen; return 0; }
-    sleep 0.1
-  done
-  fail "no line matching '$1'"
-  return 1
-}
-# Lines already matched are not matched again.
-truncate_seen() { tr -d '\r' <"$log" >>"$out/seen.txt"; : >"$log"; }
+# States come at most every 100 ms, so passing states may be merged: each wait looks for the one that must come.
+source "$here/support/expect_lines.sh"
 
 click() { xdotool mousemove $((ox + $1)) $((oy + $2)) click "${3:-1}"; sleep 0.2; }
 clicks() { xdotool mousemove $((ox + $1)) $((oy + $2)) click --repeat "$3" --delay 60 1; sleep 0.3; }
@@ -46,7 +36,7 @@ count_color() { # name x y width height colour: pixels of that colour in the rec
 }
 
 expect "^ready" || { cat "$out/stderr.txt"; exit 1; }
-colors=$(grep -a '^colors' "$out/seen.txt" | tr -d '\r')
+colors=$(grep -a '^colors' "$log" | tr -d '\r')
 highlight=$(sed -E 's/.*highlight=([0-9A-F]{6}).*/\1/' <<<"$colors")
 xdotool search --sync --name '^Texts$' >/dev/null
 sleep 0.5
@@ -103,7 +93,7 @@ expect "^fixed sel=0,20 scroll=0 text=read only words here$"
 shot selection
 n=$(count_color selection 244 22 60 12 "$highlight")
 [ "$n" -ge 200 ] || fail "selection: $n pixels of the highlight colour $highlight"
-grep -aq "^fixed .*text=read only words herez" "$out/seen.txt" "$log" && fail "the read-only box took a key"
+grep -aq "^fixed .*text=read only words herez" "$log" && fail "the read-only box took a key"
 
 # The password box: asterisks, cleared whole on Backspace.
 click 60 152
@@ -115,6 +105,6 @@ n=$(count_color asterisks 22 142 40 20 000000)
 key BackSpace
 expect "^secret sel=0,0 scroll=0 password= text=$"
 
-grep -a "^error" "$out/seen.txt" "$log" && fail "the program reported an error"
+grep -a "^error" "$log" && fail "the program reported an error"
 echo "views_text: $failures failure(s)"
 [ "$failures" = 0 ]

@@ -23,18 +23,7 @@ CORVANE_TIMEOUT=120 "$here/../tools/wine-run" "$exe" >>"$log" 2>"$out/stderr.txt
 pid=$!
 trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null' EXIT
 
-# Waits up to 10 s for a printed line matching the pattern; lines already matched are not matched again.
-expect() {
-  for _ in $(seq 100); do
-    tr -d '\r' <"$log" | grep -aEq -- "$1" && { truncate_seen; return 0; }
-    sleep 0.1
-  done
-  fail "no line matching '$1'"
-  return 1
-}
-truncate_seen() { tr -d '\r' <"$log" >>"$out/seen.txt"; : >"$log"; }
-# A line printed by now, matched or not (a disclosure is printed just before the rows it changed).
-saw() { tr -d '\r' <"$log" | cat "$out/seen.txt" - | grep -aEq -- "$1" || fail "no line matching '$1'"; }
+source "$here/support/expect_lines.sh"
 
 # A press at a distance from the outline's left edge, on a row.
 press() { xdotool mousemove $((ox + tx + $1)) $((oy + ty + ($2 - 1) * row + 9)) click 1; sleep 0.3; }
@@ -69,7 +58,7 @@ n=$(count_color opened $((tx + 4)) $((ty + 2)) 16 16 $dark)
 press 25 5
 expect "^rows=Alpha,a1,a2,a3,Beta,Gamma sel=Beta$"
 shot selected
-grep -aq "^disc Beta" "$out/seen.txt" "$log" && fail "a press at 25 opened Beta"
+grep -aq "^disc Beta" "$log" && fail "a press at 25 opened Beta"
 
 key Right
 expect "^rows=Alpha,a1,a2,a3,Beta,b1,b2,Gamma sel=Beta$"
@@ -94,6 +83,6 @@ shot all-closed
 n=$(triangle_line all-closed 1)
 [ "$n" = 3 ] || fail "closed again, Alpha: $n dark pixels across its triangle, not 3"
 
-grep -a "^error" "$out/seen.txt" "$log" && fail "the program reported an error"
+grep -a "^error" "$log" && fail "the program reported an error"
 echo "views_tree: $failures failure(s)"
 [ "$failures" = 0 ]
