@@ -11,7 +11,7 @@
 #include "UGraphics.h"
 #include "UTimer.h"
 #include "UWindow.h"
-#include <cstdarg>
+#include "SceneSay.h"
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -20,16 +20,6 @@
 namespace {
 
 enum : u32 { kFrameWatchMillisecs = 50, kContentHeight = 3000, kStripe = 100 };
-
-void Say(const char *inFormat, ...)
-{
-	va_list args;
-	va_start(args, inFormat);
-	std::vprintf(inFormat, args);
-	va_end(args);
-	std::putchar('\n');
-	std::fflush(stdout);
-}
 
 const u8 *PString(const char *inText)
 {

@@ -12,7 +12,7 @@
 #include "UGraphics.h"
 #include "UKeyboard.h"
 #include "UWindow_W.h"
-#include <cstdarg>
+#include "SceneSay.h"
 #include <cstdio>
 #include <string>
 
@@ -20,16 +20,6 @@ namespace {
 
 const char kPromisedName[] = "promised.txt";
 const char kPromisedContent[] = "kept promise";
-
-void Say(const char *inFormat, ...)
-{
-	va_list args;
-	va_start(args, inFormat);
-	std::vprintf(inFormat, args);
-	va_end(args);
-	std::putchar('\n');
-	std::fflush(stdout);
-}
 
 std::string TempPath(const char *inName)
 {

@@ -16,7 +16,7 @@
 #include "UTimer.h"
 #include "UUserInterface.h"
 #include "UWindow.h"
-#include <cstdarg>
+#include "SceneSay.h"
 #include <cstdio>
 #include <string>
 
@@ -24,16 +24,6 @@ namespace {
 
 enum { kWatchMillisecs = 100 };
 const u16 kRowHeight = 19;
-
-void Say(const char *inFormat, ...)
-{
-	va_list args;
-	va_start(args, inFormat);
-	std::vprintf(inFormat, args);
-	va_end(args);
-	std::putchar('\n');
-	std::fflush(stdout);
-}
 
 std::string Hex(const SColor &inColor)
 {

@@ -13,8 +13,8 @@
 #include "UTimer.h"
 #include "UWindow.h"
 #include "UWindow_W.h"
+#include "SceneSay.h"
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,16 +34,6 @@ enum : u32 {
 };
 
 u32 gWatchdogMillisecs = kWizardWatchdogMillisecs;
-
-void Say(const char *inFormat, ...)
-{
-	va_list args;
-	va_start(args, inFormat);
-	std::vprintf(inFormat, args);
-	va_end(args);
-	std::putchar('\n');
-	std::fflush(stdout);
-}
 
 std::string Text(const SRect &inRect)
 {

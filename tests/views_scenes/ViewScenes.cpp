@@ -20,7 +20,7 @@
 #include "URez.h"
 #include "UTimer.h"
 #include "UWindow_W.h"
-#include <cstdarg>
+#include "SceneSay.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,16 +34,6 @@ enum { kCloseWindowID = 1023 };	// the application's rule: a hit of this view de
 enum { hit_Press = 1, hit_Release = 2, hit_Key = 3 };
 enum { kOpenModalID = 41 };
 enum { kBoxWatchMillisecs = 100, kGreyedBoxDelay = 1500 };
-
-void Say(const char *inFormat, ...)
-{
-	va_list args;
-	va_start(args, inFormat);
-	std::vprintf(inFormat, args);
-	va_end(args);
-	std::putchar('\n');
-	std::fflush(stdout);
-}
 
 std::string TitleOf(CWindow *inWindow)
 {

@@ -12,23 +12,13 @@
 #include "UTimer.h"
 #include "UUserInterface.h"
 #include "UWindow.h"
-#include <cstdarg>
+#include "SceneSay.h"
 #include <cstdio>
 #include <string>
 
 namespace {
 
 enum { kWatchMillisecs = 100 };
-
-void Say(const char *inFormat, ...)
-{
-	va_list args;
-	va_start(args, inFormat);
-	std::vprintf(inFormat, args);
-	va_end(args);
-	std::putchar('\n');
-	std::fflush(stdout);
-}
 
 std::string Hex(const SColor &inColor)
 {

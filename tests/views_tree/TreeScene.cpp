@@ -12,7 +12,7 @@
 #include "URez.h"
 #include "UTimer.h"
 #include "UWindow_W.h"
-#include <cstdarg>
+#include "SceneSay.h"
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,16 +20,6 @@
 namespace {
 
 enum { kWatchMillisecs = 100 };
-
-void Say(const char *inFormat, ...)
-{
-	va_list args;
-	va_start(args, inFormat);
-	std::vprintf(inFormat, args);
-	va_end(args);
-	std::putchar('\n');
-	std::fflush(stdout);
-}
 
 struct SSceneNode {
 	const char *name;
