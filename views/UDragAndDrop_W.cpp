@@ -86,24 +86,21 @@ void KeepPromiseIfDue()
 	_DDKeepPromise(d->sendProc, d, d->sendContext);
 }
 
-class CFormatEnum : public IEnumFORMATETC {
+// What every object handed to the system shares: one interface (and IUnknown) and a count that frees it.
+template <class TInterface, const IID &kInterfaceID>
+class CComObject : public TInterface {
 public:
-	CFormatEnum(const FORMATETC *inFormats, u32 inCount, u32 inCurrent)
-		: mFormats(new FORMATETC[inCount ? inCount : 1]), mCurrent(inCurrent), mCount(inCount), mRefs(1)
-	{
-		for (u32 i = 0; i < inCount; i++) mFormats[i] = inFormats[i];
-	}
-	virtual ~CFormatEnum() { delete[] mFormats; }
-
+	virtual ~CComObject() = default;
 	HRESULT STDMETHODCALLTYPE QueryInterface(REFIID inID, void **outObject) override
 	{
-		if (inID == IID_IUnknown || inID == IID_IEnumFORMATETC) {
-			*outObject = static_cast<IEnumFORMATETC *>(this);
-			AddRef();
-			return S_OK;
+		if (!outObject) return E_POINTER;
+		if (inID != IID_IUnknown && inID != kInterfaceID) {
+			*outObject = nullptr;
+			return E_NOINTERFACE;
 		}
-		*outObject = nullptr;
-		return E_NOINTERFACE;
+		*outObject = static_cast<TInterface *>(this);
+		AddRef();
+		return S_OK;
 	}
 	ULONG STDMETHODCALLTYPE AddRef() override { return ++mRefs; }
 	ULONG STDMETHODCALLTYPE Release() override
@@ -112,6 +109,20 @@ public:
 		if (!refs) delete this;
 		return refs;
 	}
+
+private:
+	ULONG mRefs = 1;
+};
+
+class CFormatEnum : public CComObject<IEnumFORMATETC, IID_IEnumFORMATETC> {
+public:
+	CFormatEnum(const FORMATETC *inFormats, u32 inCount, u32 inCurrent)
+		: mFormats(new FORMATETC[inCount ? inCount : 1]), mCurrent(inCurrent), mCount(inCount)
+	{
+		for (u32 i = 0; i < inCount; i++) mFormats[i] = inFormats[i];
+	}
+	virtual ~CFormatEnum() { delete[] mFormats; }
+
 	HRESULT STDMETHODCALLTYPE Next(ULONG inCount, FORMATETC *outFormats, ULONG *outFetched) override
 	{
 		u32 n = 0;
@@ -139,34 +150,21 @@ public:
 private:
 	FORMATETC *mFormats;
 	u32 mCurrent, mCount;
-	ULONG mRefs;
 };
 
-class CDataObject : public IDataObject {
+class CDataObject : public CComObject<IDataObject, IID_IDataObject> {
 public:
-	explicit CDataObject(TDrag inDrag) : mDrag(inDrag), mRefs(1) {}
-	virtual ~CDataObject() = default;
+	explicit CDataObject(TDrag inDrag) : mDrag(inDrag) {}
 
+	// Also answers our own two ids: this object as a data object, and the drag it carries (not counted).
 	HRESULT STDMETHODCALLTYPE QueryInterface(REFIID inID, void **outObject) override
 	{
-		if (inID == IID_IUnknown || inID == IID_IDataObject || inID == IID_KL_DDDataObject) {
-			*outObject = static_cast<IDataObject *>(this);
-			AddRef();
-			return S_OK;
-		}
-		if (inID == IID_KLSDragRefPtr && gDD.curDrag) {
+		if (inID == IID_KL_DDDataObject) return CComObject::QueryInterface(IID_IDataObject, outObject);
+		if (inID == IID_KLSDragRefPtr && gDD.curDrag && outObject) {
 			*outObject = gDD.curDrag;
 			return S_OK;
 		}
-		*outObject = nullptr;
-		return E_NOINTERFACE;
-	}
-	ULONG STDMETHODCALLTYPE AddRef() override { return ++mRefs; }
-	ULONG STDMETHODCALLTYPE Release() override
-	{
-		ULONG refs = --mRefs;
-		if (!refs) delete this;
-		return refs;
+		return CComObject::QueryInterface(inID, outObject);
 	}
 	HRESULT STDMETHODCALLTYPE GetData(FORMATETC *inFormat, STGMEDIUM *outMedium) override
 	{
@@ -275,31 +273,10 @@ private:
 	}
 
 	TDrag mDrag;
-	ULONG mRefs;
 };
 
-class CDropSource : public IDropSource {
+class CDropSource : public CComObject<IDropSource, IID_IDropSource> {
 public:
-	CDropSource() : mRefs(1) {}
-	virtual ~CDropSource() = default;
-
-	HRESULT STDMETHODCALLTYPE QueryInterface(REFIID inID, void **outObject) override
-	{
-		if (inID == IID_IUnknown || inID == IID_IDropSource) {
-			*outObject = static_cast<IDropSource *>(this);
-			AddRef();
-			return S_OK;
-		}
-		*outObject = nullptr;
-		return E_NOINTERFACE;
-	}
-	ULONG STDMETHODCALLTYPE AddRef() override { return ++mRefs; }
-	ULONG STDMETHODCALLTYPE Release() override
-	{
-		ULONG refs = --mRefs;
-		if (!refs) delete this;
-		return refs;
-	}
 	HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL inEscape, DWORD inKeys) override
 	{
 		if (inEscape) return DRAGDROP_S_CANCEL;
@@ -308,34 +285,14 @@ public:
 		return DRAGDROP_S_DROP;
 	}
 	HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
-
-private:
-	ULONG mRefs;
 };
 
 // One per native window: hands the drags over it to the window as framework drag messages.
-class CDropTarget : public IDropTarget {
+class CDropTarget : public CComObject<IDropTarget, IID_IDropTarget> {
 public:
-	explicit CDropTarget(TWindow inWindow) : mRefs(1), mWindow(inWindow) {}
+	explicit CDropTarget(TWindow inWindow) : mWindow(inWindow) {}
 	virtual ~CDropTarget() { Forget(); }
 
-	HRESULT STDMETHODCALLTYPE QueryInterface(REFIID inID, void **outObject) override
-	{
-		if (inID == IID_IUnknown || inID == IID_IDropTarget) {
-			*outObject = static_cast<IDropTarget *>(this);
-			AddRef();
-			return S_OK;
-		}
-		*outObject = nullptr;
-		return E_NOINTERFACE;
-	}
-	ULONG STDMETHODCALLTYPE AddRef() override { return ++mRefs; }
-	ULONG STDMETHODCALLTYPE Release() override
-	{
-		ULONG refs = --mRefs;
-		if (!refs) delete this;
-		return refs;
-	}
 	HRESULT STDMETHODCALLTYPE DragEnter(IDataObject *inData, DWORD inKeys, POINTL inPt, DWORD *outEffect) override
 	{
 		Forget();
@@ -402,7 +359,6 @@ private:
 		mDrag = nullptr;
 	}
 
-	ULONG mRefs;
 	TWindow mWindow;
 	TDrag mDrag = nullptr;
 	POINTL mLastPoint = { 0, 0 };
