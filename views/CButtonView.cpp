@@ -1,4 +1,5 @@
 #include "CButtonView.h"
+#include "ButtonParts.h"
 #include "CContainerView.h"
 #include "UButton.h"
 #include "UFontDesc.h"
@@ -8,11 +9,6 @@
 namespace {
 
 const s32 kBuiltWidth = 80, kBuiltHeight = 24;
-
-bool IsCancelKey(const SKeyMsgData &inMsg)
-{
-	return inMsg.keyCode == kKey_Escape || (inMsg.keyChar == '.' && (inMsg.mods & kMod_Command));
-}
 
 s32 HalfOfRoom(s32 inSize, s32 inTaken)
 {
@@ -48,16 +44,12 @@ CButtonView::~CButtonView()
 
 void CButtonView::SetTitle(const void *inData, u32 inSize)
 {
-	if (!mTitle) mTitle = UMemory::NewHandle(inData, inSize);
-	else UMemory::Set(mTitle, inData, inSize);
-	Refresh();
+	ButtonParts::SetTitle(*this, inData, inSize);
 }
 
 void CButtonView::SetFont(TFontDesc inFont)
 {
-	if (inFont != mFont) UFontDesc::Dispose(mFont);
-	mFont = inFont;
-	Refresh();
+	ButtonParts::SetFont(*this, inFont);
 }
 
 void CButtonView::SetDefault(bool inDefault)
@@ -69,12 +61,7 @@ void CButtonView::SetDefault(bool inDefault)
 
 void CButtonView::Flash()
 {
-	if (mIsFlashHilited) return;
-	UTimer::Dispose(mFlashTimer);	// a flash that a press cancelled
-	mFlashTimer = nullptr;
-	mFlashTimer = UTimer::StartNew(TimerHandler, this, kButtonFlashTime, 0);
-	mIsFlashHilited = 1;
-	if (!mIsHilited) Refresh();
+	ButtonParts::StartFlash(*this);
 }
 
 bool CButtonView::SetEnable(bool inEnable)
@@ -115,14 +102,7 @@ void CButtonView::Draw(TImage inImage, const SRect &, u32 inDepth)
 	SButtonInfo info = {};
 	if (mIsDefault) info.flags |= buttonFlag_Default;
 	if (inDepth < 4) info.flags |= buttonFlag_LowColor;
-	if (!mTitle) {
-		DrawLook(inImage, info);
-		return;
-	}
-	StHandleLocker lock(mTitle);
-	info.title = lock.Data();
-	info.titleLength = UMemory::GetSize(mTitle);
-	DrawLook(inImage, info);
+	ButtonParts::DrawWithTitle(mTitle, info, [&](const SButtonInfo &inInfo) { DrawLook(inImage, inInfo); });
 }
 
 void CButtonView::DrawLook(TImage inImage, const SButtonInfo &inInfo) const
@@ -167,35 +147,14 @@ void CButtonView::MouseUp(const SMouseMsgData &inMsg)
 	if (IsPointWithin(inMsg.loc)) Hit((inMsg.mods & kMod_Alt) ? 2 : 1, 1);
 }
 
-// Escape belongs to the cancel button: a focused OK button passes it on, so the container gives it to cancel.
-bool CButtonView::IsCancelView() const
-{
-	CContainerView *container = dynamic_cast<CContainerView *>(mHandler);
-	return container && container->mCancelView == this;
-}
-
 bool CButtonView::KeyDown(const SKeyMsgData &inMsg)
 {
-	if (!mIsEnabled || !IsActiveState(mState)) return false;
-	bool isCancel = IsCancelKey(inMsg);
-	if (inMsg.keyCode != kKey_Return && inMsg.keyCode != kKey_Enter && !isCancel) return false;
-	if (isCancel && !IsCancelView()) return false;
-	if (!mFlashTimer) {
-		mIsAltHit = (inMsg.mods & kMod_Alt) != 0;
-		Flash();
-	}
-	return true;
+	return ButtonParts::FlashOnKey(*this, inMsg);
 }
 
 void CButtonView::Timer(TTimer inTimer)
 {
-	if (!inTimer || inTimer != mFlashTimer) return;
-	mFlashTimer = nullptr;
-	UTimer::Dispose(inTimer);
-	if (!mIsFlashHilited) return;
-	mIsFlashHilited = 0;
-	Refresh();
-	Hit(mIsAltHit ? 2 : 1, 1);
+	ButtonParts::EndFlash(*this, inTimer);
 }
 
 CButtonView *CButtonView::Make(CContainerView *inContainer, const SRect &inRect, const SButtons &inButton)

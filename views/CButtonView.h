@@ -63,7 +63,6 @@ protected:
 	void UpdateActive();
 
 private:
-	bool IsCancelView() const;
 	void DrawLook(TImage inImage, const SButtonInfo &inInfo) const;
 	static CButtonView *Make(CContainerView *inContainer, const SRect &inRect, const SButtons &inButton);
 };

@@ -1,4 +1,5 @@
 #include "CCheckBoxView.h"
+#include "ButtonParts.h"
 #include "UCheckBox.h"
 #include "UFontDesc.h"
 #include "UMemory.h"
@@ -58,14 +59,7 @@ void CCheckBoxView::Draw(TImage inImage, const SRect &, u32)
 {
 	if (mFont) UGraphics::SetFont(inImage, mFont);
 	SCheckBoxInfo info = {mStyle, mMark, nullptr, 0};
-	if (!mTitle) {
-		DrawLook(inImage, info);
-		return;
-	}
-	StHandleLocker lock(mTitle);
-	info.title = lock.Data();
-	info.titleLength = UMemory::GetSize(mTitle);
-	DrawLook(inImage, info);
+	ButtonParts::DrawWithTitle(mTitle, info, [&](const SCheckBoxInfo &inInfo) { DrawLook(inImage, inInfo); });
 }
 
 void CCheckBoxView::DrawLook(TImage inImage, const SCheckBoxInfo &inInfo) const
@@ -132,16 +126,12 @@ void CCheckBoxView::Mark()
 
 void CCheckBoxView::SetTitle(const void *inData, u32 inSize)
 {
-	if (!mTitle) mTitle = UMemory::NewHandle(inData, inSize);
-	else UMemory::Set(mTitle, inData, inSize);
-	Refresh();
+	ButtonParts::SetTitle(*this, inData, inSize);
 }
 
 void CCheckBoxView::SetFont(TFontDesc inFont)
 {
-	if (inFont != mFont) UFontDesc::Dispose(mFont);
-	mFont = inFont;
-	Refresh();
+	ButtonParts::SetFont(*this, inFont);
 }
 
 void CCheckBoxView::SetStyle(u16 inStyle)

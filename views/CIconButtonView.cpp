@@ -1,4 +1,5 @@
 #include "CIconButtonView.h"
+#include "ButtonParts.h"
 #include "CButtonView.h"
 #include "CContainerView.h"
 #include "UFontDesc.h"
@@ -44,16 +45,12 @@ CIconButtonView::~CIconButtonView()
 
 void CIconButtonView::SetTitle(const void *inData, u32 inSize)
 {
-	if (!mTitle) mTitle = UMemory::NewHandle(inData, inSize);
-	else UMemory::Set(mTitle, inData, inSize);
-	Refresh();
+	ButtonParts::SetTitle(*this, inData, inSize);
 }
 
 void CIconButtonView::SetFont(TFontDesc inFont)
 {
-	if (inFont != mFont) UFontDesc::Dispose(mFont);
-	mFont = inFont;
-	Refresh();
+	ButtonParts::SetFont(*this, inFont);
 }
 
 void CIconButtonView::SetOptions(u16 inOptions)
@@ -65,12 +62,7 @@ void CIconButtonView::SetOptions(u16 inOptions)
 
 void CIconButtonView::Flash()
 {
-	if (mIsFlashHilited) return;
-	UTimer::Dispose(mFlashTimer);	// a flash that a press cancelled
-	mFlashTimer = nullptr;
-	mFlashTimer = UTimer::StartNew(TimerHandler, this, kButtonFlashTime, 0);
-	mIsFlashHilited = 1;
-	if (!mIsHilited) Refresh();
+	ButtonParts::StartFlash(*this);
 }
 
 bool CIconButtonView::SetEnable(bool inEnable)
@@ -103,14 +95,7 @@ void CIconButtonView::Draw(TImage inImage, const SRect &, u32 inDepth)
 	info.pixmap = mRez.hdl;
 	info.options = mOptions;
 	if (inDepth < 4) info.options |= kLowColorOption;
-	if (!mTitle) {
-		DrawLook(inImage, info);
-		return;
-	}
-	StHandleLocker lock(mTitle);
-	info.title = lock.Data();
-	info.titleLength = UMemory::GetSize(mTitle);
-	DrawLook(inImage, info);
+	ButtonParts::DrawWithTitle(mTitle, info, [&](const SIconButtonInfo &inInfo) { DrawLook(inImage, inInfo); });
 }
 
 void CIconButtonView::DrawLook(TImage inImage, const SIconButtonInfo &inInfo) const
@@ -153,35 +138,14 @@ void CIconButtonView::MouseUp(const SMouseMsgData &inMsg)
 	if (IsPointWithin(inMsg.loc)) Hit(1, inMsg.button, inMsg.mods);
 }
 
-// Escape belongs to the cancel view, as for push buttons.
-bool CIconButtonView::IsCancelView() const
-{
-	CContainerView *container = dynamic_cast<CContainerView *>(mHandler);
-	return container && container->mCancelView == this;
-}
-
 bool CIconButtonView::KeyDown(const SKeyMsgData &inMsg)
 {
-	if (!mIsEnabled || !IsActiveState(mState)) return false;
-	bool isCancel = inMsg.keyCode == kKey_Escape || (inMsg.keyChar == '.' && (inMsg.mods & kMod_Command));
-	if (inMsg.keyCode != kKey_Return && inMsg.keyCode != kKey_Enter && !isCancel) return false;
-	if (isCancel && !IsCancelView()) return false;
-	if (!mFlashTimer) {
-		mIsAltHit = (inMsg.mods & kMod_Alt) != 0;
-		Flash();
-	}
-	return true;
+	return ButtonParts::FlashOnKey(*this, inMsg);
 }
 
 void CIconButtonView::Timer(TTimer inTimer)
 {
-	if (!inTimer || inTimer != mFlashTimer) return;
-	mFlashTimer = nullptr;
-	UTimer::Dispose(inTimer);
-	if (!mIsFlashHilited) return;
-	mIsFlashHilited = 0;
-	Refresh();
-	Hit(mIsAltHit ? 2 : 1, 1);
+	ButtonParts::EndFlash(*this, inTimer);
 }
 
 CSimpleIconButtonView::CSimpleIconButtonView(CViewHandler *inHandler, const SRect &inBounds)

@@ -40,7 +40,6 @@ public:
 private:
 	void UpdateDisabled();
 	void DrawLook(TImage inImage, const SIconButtonInfo &inInfo) const;
-	bool IsCancelView() const;
 };
 
 class CSimpleIconButtonView : public CView {
