@@ -352,6 +352,13 @@ TEST(PeerFiles, RecordsInWireForm)
 		{padded, Cat({Record(Str("TEXT"), Str("ttxt"), 5, 2, "ab"), {0, 0}})},
 	};
 	for (const auto &row : rows) EXPECT_EQ(row.bytes, PeerFileRecord(row.record)) << row.record.name.size();
+	const char *iconTypes[] = {"SIT!", "SIT5", "SITD", "DEXE", "APPL", "JPEG", "8BPS", "PICT", "GIFf", "TEXT", "CRtb",
+		"CRbm", "CRss", "ttro", "fldr", "CRft", "Seg1", "Seg2", "Seg3", "SegN", "MP3 ", "Mp3 ", "RAE ", "mp3!", "SwaT",
+		"MPG ", "AVI ", "MooV", "ZIP ", "rohd", "dImg", "alis", "????"};
+	for (const char *type : iconTypes) {
+		TBytes r = PeerFileRecord(File(type, "CRVC", 1, "n"));
+		EXPECT_EQ(TBytes(type, type + 4), TBytes(r.begin(), r.begin() + 4)) << type;
+	}
 
 	EXPECT_EQ(Cat({{0, 2, 0, 200, 0, 22}, Record(Str("TEXT"), Str("ttxt"), 1, 2, "ab"), {0, 200, 0, 21},
 				  Record(Str("fldr"), zero4, 2, 1, "f")}),

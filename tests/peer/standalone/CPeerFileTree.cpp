@@ -7,6 +7,7 @@ namespace {
 const char *kNoFolder = "The folder could not be found.";
 const char *kNoItem = "The file or folder could not be found.";
 const char *kNameTaken = "An item of that name already exists there.";
+const char *kNameTooLong = "A name holds at most 255 bytes.";
 const std::string kZeroCode(4, '\0');
 
 // Every item shows the same two dates: 2 January 2024 09:30:00 and 15 March 2025 14:05:30.
@@ -207,9 +208,17 @@ CPeerFileTree::SAnswer CPeerFileTree::Answer(u16 inType, const TBytes &inRequest
 		case 209: a = MakeAlias(r); break;
 		}
 	}
-	if (a.list.empty()) a.list = CPeerFields().Add(100, a.error).Bytes();
+	if (a.list.empty()) a.list = a.error.empty() ? CPeerFields().Bytes() : CPeerFields().Add(100, a.error).Bytes();
 	if (!problem.empty()) a.note = "problem: " + problem + (a.note.empty() ? "" : "; ") + a.note;
 	return a;
+}
+
+CPeerFileTree::TNode CPeerFileTree::Item(const SPeerFileRequest &inRequest, TNode &outFolder, SAnswer &ioAnswer) const
+{
+	outFolder = Folder(inRequest.path);
+	TNode item = outFolder ? Child(outFolder, inRequest.name) : nullptr;
+	if (!item) ioAnswer.error = outFolder ? kNoItem : kNoFolder;
+	return item;
 }
 
 CPeerFileTree::SAnswer CPeerFileTree::List(const SPeerListRequest &inRequest) const
@@ -231,13 +240,9 @@ CPeerFileTree::SAnswer CPeerFileTree::List(const SPeerListRequest &inRequest) co
 CPeerFileTree::SAnswer CPeerFileTree::Delete(const SPeerFileRequest &inRequest)
 {
 	SAnswer a;
-	TNode folder = Folder(inRequest.path), item = folder ? Child(folder, inRequest.name) : nullptr;
-	if (!item) {
-		a.error = folder ? kNoItem : kNoFolder;
-		return a;
-	}
+	TNode folder, item = Item(inRequest, folder, a);
+	if (!item) return a;
 	folder->children.erase(std::find(folder->children.begin(), folder->children.end(), item));
-	a.list = CPeerFields().Bytes();
 	a.note = "deleted " + inRequest.name;
 	return a;
 }
@@ -248,12 +253,12 @@ CPeerFileTree::SAnswer CPeerFileTree::NewFolder(const SPeerFileRequest &inReques
 	TNode folder = Folder(inRequest.path);
 	if (!folder) a.error = kNoFolder;
 	else if (inRequest.name.empty()) a.error = "A folder needs a name.";
+	else if (inRequest.name.size() > 255) a.error = kNameTooLong;
 	else if (Child(folder, inRequest.name)) a.error = kNameTaken;
 	if (!a.error.empty()) return a;
 	TNode made = std::make_shared<SNode>();
 	made->name = inRequest.name;
 	folder->children.push_back(made);
-	a.list = CPeerFields().Bytes();
 	a.note = "made folder " + inRequest.name;
 	return a;
 }
@@ -261,11 +266,8 @@ CPeerFileTree::SAnswer CPeerFileTree::NewFolder(const SPeerFileRequest &inReques
 CPeerFileTree::SAnswer CPeerFileTree::Info(const SPeerFileRequest &inRequest) const
 {
 	SAnswer a;
-	TNode folder = Folder(inRequest.path), item = folder ? Child(folder, inRequest.name) : nullptr;
-	if (!item) {
-		a.error = folder ? kNoItem : kNoFolder;
-		return a;
-	}
+	TNode folder, item = Item(inRequest, folder, a);
+	if (!item) return a;
 	SPeerFileRecord r = Record(item);
 	SPeerFileInfo info;
 	info.name = item->name;
@@ -284,14 +286,14 @@ CPeerFileTree::SAnswer CPeerFileTree::Info(const SPeerFileRequest &inRequest) co
 CPeerFileTree::SAnswer CPeerFileTree::SetInfo(const SPeerFileRequest &inRequest)
 {
 	SAnswer a;
-	TNode folder = Folder(inRequest.path), item = folder ? Child(folder, inRequest.name) : nullptr;
+	TNode folder, item = Item(inRequest, folder, a);
 	bool rename = inRequest.hasNewName && !inRequest.newName.empty();
-	if (!item) a.error = folder ? kNoItem : kNoFolder;
+	if (!item) return a;
+	if (rename && inRequest.newName.size() > 255) a.error = kNameTooLong;
 	else if (rename && inRequest.newName != item->name && Child(folder, inRequest.newName)) a.error = kNameTaken;
 	if (!a.error.empty()) return a;
 	if (rename) item->name = inRequest.newName;
 	if (inRequest.hasComment) item->comment = inRequest.comment;
-	a.list = CPeerFields().Bytes();
 	a.note = "set " + inRequest.name + (rename ? ", now " + item->name : "") +
 		(inRequest.hasComment ? ", comment " + item->comment : "");
 	return a;
@@ -300,10 +302,9 @@ CPeerFileTree::SAnswer CPeerFileTree::SetInfo(const SPeerFileRequest &inRequest)
 CPeerFileTree::SAnswer CPeerFileTree::Move(const SPeerFileRequest &inRequest)
 {
 	SAnswer a;
-	TNode folder = Folder(inRequest.path), item = folder ? Child(folder, inRequest.name) : nullptr;
-	TNode destination = Folder(inRequest.destination);
-	if (!item) a.error = folder ? kNoItem : kNoFolder;
-	else if (!destination) a.error = kNoFolder;
+	TNode folder, item = Item(inRequest, folder, a), destination = Folder(inRequest.destination);
+	if (!item) return a;
+	if (!destination) a.error = kNoFolder;
 	else if (destination == folder) a.note = "left " + item->name + " where it is";
 	else if (Holds(item, destination)) a.error = "A folder cannot be moved into itself.";
 	else if (Child(destination, item->name)) a.error = kNameTaken;
@@ -313,17 +314,15 @@ CPeerFileTree::SAnswer CPeerFileTree::Move(const SPeerFileRequest &inRequest)
 		destination->children.push_back(item);
 		a.note = "moved " + item->name + " to " + PeerPathText(inRequest.destination);
 	}
-	a.list = CPeerFields().Bytes();
 	return a;
 }
 
 CPeerFileTree::SAnswer CPeerFileTree::MakeAlias(const SPeerFileRequest &inRequest)
 {
 	SAnswer a;
-	TNode folder = Folder(inRequest.path), item = folder ? Child(folder, inRequest.name) : nullptr;
-	TNode destination = Folder(inRequest.destination);
-	if (!item) a.error = folder ? kNoItem : kNoFolder;
-	else if (!destination) a.error = kNoFolder;
+	TNode folder, item = Item(inRequest, folder, a), destination = Folder(inRequest.destination);
+	if (!item) return a;
+	if (!destination) a.error = kNoFolder;
 	else if (Child(destination, item->name)) a.error = kNameTaken;
 	if (!a.error.empty()) return a;
 	TNode alias = std::make_shared<SNode>();
@@ -331,7 +330,6 @@ CPeerFileTree::SAnswer CPeerFileTree::MakeAlias(const SPeerFileRequest &inReques
 	alias->isAlias = true;
 	alias->target = Resolved(item);
 	destination->children.push_back(alias);
-	a.list = CPeerFields().Bytes();
 	a.note = "made an alias of " + item->name + " in " + PeerPathText(inRequest.destination);
 	return a;
 }

@@ -14,7 +14,7 @@ public:
 	void ResolveAliases();	// once the whole world is read: an alias whose target is missing stays unresolved
 
 	// The reply to one request of 200 or 204 to 209: its field list, or an error text (the reply then carries
-	// error 1 and the text as field 100). outNote says what happened, for the log.
+	// error 1 and the text as field 100). note says what happened, for the log.
 	struct SAnswer {
 		TBytes list;
 		std::string error, note;
@@ -27,6 +27,8 @@ private:
 	typedef std::shared_ptr<SNode> TNode;
 
 	TNode Folder(const std::vector<std::string> &inPath) const;	// through aliases; null unless a folder
+	// The request's item and its folder; null, with the answer's error set, when either is missing.
+	TNode Item(const SPeerFileRequest &inRequest, TNode &outFolder, SAnswer &ioAnswer) const;
 	static TNode Child(const TNode &inFolder, const std::string &inName);
 	static TNode Resolved(const TNode &inNode);	// the alias's target, or the node itself; null when broken
 	static bool Holds(const TNode &inItem, const TNode &inNode);	// inNode is inItem or lies inside it
