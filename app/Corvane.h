@@ -139,6 +139,12 @@ public:
 	void ClearStartupInfo();
 	void ForgetPassword();
 
+	// Transfers.
+	TFileSysRef GetDownloadFolder();	// "Leeched Goods" or "Downloads" beside the program; the caller disposes it
+	// Whether a partial download of the target exists: a folder itself, or a file's ".cpf", onto which the
+	// reference is then moved.
+	bool FindResumableFile(TFileSysRef ioRef, bool inIsFolder);
+
 	// Server-initiated transactions.
 	void ProcessIncomingData();
 	void ProcessTran_UserAccess(TFieldData inFields);
