@@ -111,6 +111,20 @@ public:
 	void DoStopTask();
 	void DoStartTask();
 
+	// Listing caches of file folders, news bundles and news articles (app/files/CorvaneFiles.cpp). Add takes the
+	// data out of the caller's fields; Search answers the cache's own list, or null when none or stale.
+	bool AddCacheFileList(const void *inPath, u32 inPathSize, TFieldData inFields);
+	bool AddCacheBundleList(const void *inPath, u32 inPathSize, TFieldData inFields);
+	bool AddCacheArticleList(const void *inPath, u32 inPathSize, TFieldData inFields);
+	TFieldData SearchCacheFileList(const void *inPath, u32 inPathSize);
+	TFieldData SearchCacheBundleList(const void *inPath, u32 inPathSize);
+	TFieldData SearchCacheArticleList(const void *inPath, u32 inPathSize);
+	// Marks the folder's listing stale; given the changed item's name, also the listings at and below that item.
+	bool ChangedCacheFileList(const void *inPath, u32 inPathSize, const u8 *inItemName = nullptr);
+	bool ChangedCacheBundleList(const void *inPath, u32 inPathSize);
+	bool ChangedCacheArticleList(const void *inPath, u32 inPathSize);
+	void ClearCacheLists();
+
 	// The session.
 	void DoShowConnect(const u8 *inAddress, const u8 *inLogin, const u8 *inPassword, bool inKeepStartupPath);
 	void DoConnect(const u8 *inAddress, const u8 *inServerName, const u8 *inLogin, const u8 *inPassword,
@@ -124,6 +138,12 @@ public:
 	void DoShowAgreement();
 	void ClearStartupInfo();
 	void ForgetPassword();
+
+	// Transfers.
+	TFileSysRef GetDownloadFolder();	// "Leeched Goods" or "Downloads" beside the program; the caller disposes it
+	// Whether a partial download of the target exists: a folder itself, or a file's ".cpf", onto which the
+	// reference is then moved.
+	bool FindResumableFile(TFileSysRef ioRef, bool inIsFolder);
 
 	// Server-initiated transactions.
 	void ProcessIncomingData();

@@ -1,4 +1,5 @@
 #include "CorvaneWindows.h"
+#include "AppInput.h"
 #include "GraphicsTest.h"
 #include "CApplication.h"
 #include "CButtonView.h"
@@ -47,88 +48,6 @@ struct SP {
 	explicit SP(const std::string &inText) : bytes(1, (u8)inText.size()) { bytes.insert(bytes.end(), inText.begin(), inText.end()); }
 	operator const u8 *() const { return bytes.data(); }
 	std::vector<u8> bytes;
-};
-
-std::string TextOf(CTextView *inView)
-{
-	std::string s(UEditText::GetTextSize(inView->mText), 0);
-	if (!s.empty()) UEditText::GetText(inView->mText, &s[0], (u32)s.size());
-	return s;
-}
-
-std::string HandleText(THdl inHdl)
-{
-	std::string s(inHdl ? UMemory::GetSize(inHdl) : 0, 0);
-	if (!s.empty()) UMemory::Read(inHdl, 0, &s[0], (u32)s.size());
-	return s;
-}
-
-template <class T> T *FindWindow()
-{
-	for (u32 i = gWindowList.GetCount(); i >= 1; i--)
-		if (T *w = dynamic_cast<T *>(gWindowList.GetWindow(i))) return w;
-	return nullptr;
-}
-
-template <class T> u32 CountWindows()
-{
-	u32 n = 0;
-	for (u32 i = 1; i <= gWindowList.GetCount(); i++) n += dynamic_cast<T *>(gWindowList.GetWindow(i)) != nullptr;
-	return n;
-}
-
-bool IsFocused(CWindow *inWindow) { return inWindow && inWindow->mView && inWindow->mView->mState == viewState_Focused; }
-
-// Input as the platform delivers it: a message through the window's own queue.
-void PostKey(CWindow *inWindow, u16 inCode, u16 inChar = 0, u16 inMods = 0)
-{
-	SKeyMsgData k = {0, inChar, inCode, inMods};
-	UWindow::PostMessage(inWindow->mWindow, msg_KeyDown, &k, sizeof(k), 0);
-}
-
-void PostType(CWindow *inWindow, const std::string &inText)
-{
-	for (char c : inText) PostKey(inWindow, (u16)(c >= 'a' && c <= 'z' ? c - 32 : c), (u16)(u8)c);
-}
-
-void PostClick(CWindow *inWindow, const SRect &inWhere)
-{
-	SMouseMsgData m = {};
-	m.loc = SPoint((inWhere.left + inWhere.right) / 2, (inWhere.top + inWhere.bottom) / 2);
-	m.button = mouseButton_Left;
-	UWindow::PostMessage(inWindow->mWindow, msg_MouseDown, &m, sizeof(m), 0);
-	UWindow::PostMessage(inWindow->mWindow, msg_MouseUp, &m, sizeof(m), 0);
-}
-
-// Steps run from a timer inside whatever loop is running; a step answering false is tried again next tick. When
-// the steps take too long the rescue runs once, so a broken loop fails the test instead of hanging it.
-class CScript {
-public:
-	CScript(std::function<void()> inRescue = nullptr) : mRescue(inRescue)
-	{
-		mTimer = UTimer::StartNew(Tick, this, 20, 1);
-	}
-	~CScript() { UTimer::Dispose(mTimer); }
-	CScript &Then(std::function<bool()> inStep) { mSteps.push_back(inStep); return *this; }
-	CScript &Do(std::function<void()> inStep) { return Then([inStep] { inStep(); return true; }); }
-	bool Done() const { return mSteps.empty(); }
-	bool mRescued = false;
-
-private:
-	static void Tick(void *inContext, void *, u32, const void *, u32)
-	{
-		CScript *s = (CScript *)inContext;
-		if (++s->mTicks > 400 && !s->mRescued) {
-			s->mRescued = true;
-			if (s->mRescue) s->mRescue();
-			return;
-		}
-		if (!s->mSteps.empty() && s->mSteps.front()()) s->mSteps.pop_front();
-	}
-	std::deque<std::function<bool()>> mSteps;
-	std::function<void()> mRescue;
-	TTimer mTimer;
-	u32 mTicks = 0;
 };
 
 void CancelModals()
