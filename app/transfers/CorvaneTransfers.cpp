@@ -1,5 +1,6 @@
 // The transfer connection's share of the application: where downloads go and the partial files they resume.
 #include "Corvane.h"
+#include "UError.h"
 #include "UFileSys.h"
 #include "UMemory.h"
 

@@ -1,5 +1,6 @@
 #include "AppInput.h"
-#include "CView.h"
+#include "CWindow.h"
+#include "UApplication.h"
 #include "UMemory.h"
 #include "UWindow.h"
 

@@ -158,7 +158,9 @@ TEST_F(CorvaneTransfersTest, APartialFileIsFoundBesideItsTargetAndTheReferenceMo
 		std::string before = WinPath(ref.mRef);
 		EXPECT_EQ(c.found, mApp->FindResumableFile(ref.mRef, c.isFolder)) << c.name;
 		EXPECT_EQ(c.after, NameOf(ref.mRef)) << c.name;
-		if (!c.found || c.isFolder) EXPECT_EQ(before, WinPath(ref.mRef)) << c.name;
+		if (!c.found || c.isFolder) {
+			EXPECT_EQ(before, WinPath(ref.mRef)) << c.name;
+		}
 	}
 }
 
@@ -303,7 +305,7 @@ TEST_F(CorvaneTransfersTest, UploadsMarkTheTargetListingStale)
 	StFileSysRef folder(mApp->GetDownloadFolder());
 	TBytes docs = PathOf({"Docs"});
 	for (bool isFolder : {false, true}) {
-		for (const TBytes *key : {&docs, (const TBytes *)nullptr}) {
+		for (const TBytes *key : std::vector<const TBytes *>{&docs, nullptr}) {
 			StFieldData listing;
 			UFieldData::AddField(listing, 200, "x", 1);
 			const u8 *data = key ? key->data() : nullptr;
