@@ -12,7 +12,7 @@ peer_start() {
     --timeout "$seconds" --log "$log" "$@" >"$log.stdout" 2>"$log.stderr" &
   peer_pid=$!
   peer_port=0
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do # a loaded machine starts Wine slowly: up to a minute
     peer_port=$(sed -nE 's/^listening on 127\.0\.0\.1:([0-9]+).*/\1/p' "$log" 2>/dev/null | tr -d '\r')
     [ -n "$peer_port" ] && return 0
     kill -0 "$peer_pid" 2>/dev/null || break
