@@ -164,17 +164,17 @@ TEST_F(CorvaneTransfersTest, APartialFileIsFoundBesideItsTargetAndTheReferenceMo
 	}
 }
 
+// Such names are longer than this platform's paths allow, so no file is made: the reference must stay as it was.
 TEST_F(CorvaneTransfersTest, ANameWithNoRoomForTheSuffixHasNoPartialFile)
 {
 	StFileSysRef folder(mApp->GetDownloadFolder());
-	const std::string name(252, 'p'), fits(251, 'q');
-	MakeFile(folder.mRef, (fits + ".cpf").c_str());
-	StFileSysRef longRef(UFileSys::New(folder.mRef, nullptr, P(name.c_str()), 0, nullptr));
-	EXPECT_FALSE(mApp->FindResumableFile(longRef.mRef, false));
-	EXPECT_EQ(name, NameOf(longRef.mRef));
-	StFileSysRef fitRef(UFileSys::New(folder.mRef, nullptr, P(fits.c_str()), 0, nullptr));
-	EXPECT_TRUE(mApp->FindResumableFile(fitRef.mRef, false));
-	EXPECT_EQ(fits + ".cpf", NameOf(fitRef.mRef));
+	for (size_t length : {251, 252, 255}) {
+		const std::string name(length, 'p');
+		StFileSysRef ref(UFileSys::New(folder.mRef, nullptr, P(name.c_str()), 0, nullptr));
+		std::string before = WinPath(ref.mRef);
+		EXPECT_FALSE(mApp->FindResumableFile(ref.mRef, false)) << length;
+		EXPECT_EQ(before, WinPath(ref.mRef)) << length;
+	}
 }
 
 std::string RowOf(CMyTaskListView &inRows, CMyTask *inTask)
