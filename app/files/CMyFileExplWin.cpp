@@ -219,12 +219,12 @@ void CMyFileExplWin::ItemSelectionChanged(CView *inView)
 	SetAccess();
 	if (inView != mTreeView) return;
 	u32 now = UDateTime::GetMilliseconds();
-	if (now - FileTree()->mKeyDownTime > kFileListDelay) {
+	if (now - FileTree()->mKeyDownTime > sFileListDelay) {
 		GetContentFileList();
 		return;
 	}
 	if (!mFileListTimer) mFileListTimer = UTimer::New(FileListTimerProc, this);
-	UTimer::Start(mFileListTimer, kFileListDelay, 0);
+	UTimer::Start(mFileListTimer, sFileListDelay, 0);
 }
 
 void CMyFileExplWin::FileListTimerProc(void *inContext, void *, u32, const void *, u32)

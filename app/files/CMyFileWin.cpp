@@ -19,7 +19,7 @@
 
 namespace {
 
-enum : u32 { kItemDragIndex = 1, kFilesFormatFlavor = 15 };
+enum : u32 { kItemDragIndex = 1 };
 
 CIconButtonView *MakeButton(CContainerView *inRoot, const SRect &inBounds, s32 inIcon, u32 inID, const char *inTip)
 {
@@ -37,6 +37,9 @@ bool CanDownload()
 }
 
 }
+
+u32 CMyFileWin::sSearchDelay = 1000;
+u32 CMyFileWin::sFileListDelay = 500;
 
 bool GetItemNameOf(SMyFileItem *inItem, u8 *outName, u32 *outType)
 {
@@ -187,7 +190,7 @@ bool CMyFileWin::FileKeyDown(const SKeyMsgData &inMsg)
 	u8 ch = (u8)c;
 	label->AppendText(&ch, 1);
 	if (!mSearchTimer) mSearchTimer = UTimer::New(SearchTimerProc, this);
-	UTimer::Start(mSearchTimer, kSearchDelay, 0);
+	UTimer::Start(mSearchTimer, sSearchDelay, 0);
 	return true;
 }
 
@@ -240,7 +243,7 @@ void CMyFileWin::HandleSetDragAction(CDragAndDroppable *, const SDragMsgData &in
 	if (!drag) return;
 	u16 action = dragAction_None;
 	if (mCurrentDrag && UDragAndDrop::Equals(drag, mCurrentDrag)) action = dragAction_None;
-	else if (UDragAndDrop::HasFlavor(drag, kFilesFormatFlavor) || UDragAndDrop::HasFlavor(drag, kItemFlavor_Name))
+	else if (UDragAndDrop::HasFlavor(drag, kDragFlavor_Files) || UDragAndDrop::HasFlavor(drag, kItemFlavor_Name))
 		action = (inMsg.mods & (kMod_Alt | kMod_Control)) == (kMod_Alt | kMod_Control) ? dragAction_Link
 																					  : dragAction_Move;
 	UDragAndDrop::SetDragAction(drag, action);

@@ -16,7 +16,7 @@ enum : u32 {
 	kView_FileList = kCmd_FileListView, kView_FileTree = kCmd_FileTreeView, kView_ExplTree = kCmd_ExplTreeView,
 	kView_ExplList = kCmd_ExplListView
 };
-enum : u32 { kSearchDelay = 1000, kFileListDelay = 500, kMaxSearchText = 255 };
+enum : u32 { kMaxSearchText = 255 };
 
 class CMyFileWin : public CDragAndDropHandler {
 public:
@@ -54,6 +54,10 @@ public:
 	bool FileKeyDown(const SKeyMsgData &inMsg);
 	void SetParentEnabled();	// Go Back enabled exactly off the root
 	static void DownloadDragSendProc(TDrag inDrag, u32 inItem, u32 inFlavor, void *inContext, bool *outDone);
+
+	// The type-ahead's wait after the last key and the explorer's after the last arrow key; settings a test can
+	// change.
+	static u32 sSearchDelay, sFileListDelay;
 
 	CMyItemsWin *mItemsWin;
 	TDrag mCurrentDrag;	// the list window's own drag while it runs
