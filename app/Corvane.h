@@ -161,6 +161,7 @@ public:
 	virtual u16 AskMessageBox(s32 inID, const u8 *inText);	// the box's answer (1 to 3)
 	virtual TFileSysRef AskSaveFile(const u8 *inName, const u8 *inPrompt);	// null on cancel
 	virtual TFileSysRef AskSelectFile();	// null on cancel
+	virtual bool TrashFile(TFileSysRef inRef);	// into the recycle bin; false when the item is still there
 
 	// The session.
 	void DoShowConnect(const u8 *inAddress, const u8 *inLogin, const u8 *inPassword, bool inKeepStartupPath);

@@ -146,6 +146,8 @@ void CMyStartupGetFileListTask::ShowListing()
 	} else {
 		TPtr copy = mPathSize ? UMemory::New(mPathData, mPathSize) : nullptr;
 		win = gApp->NewFolderWin(copy, mPathSize, mName[0] ? mName : nullptr);
+		win->SetAutoBounds(2, 4);
+		UWindow::SetVisible(win->mWindow, 1);
 		fileWin = dynamic_cast<CMyFileWin *>(win);
 	}
 	if (fileWin) fileWin->SetContent(mPathData, mPathSize, mFieldData, true);

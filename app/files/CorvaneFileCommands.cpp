@@ -115,16 +115,6 @@ u32 ViewTypeOf(const u8 *inName, u32 inType)
 	}
 }
 
-// Into the recycle bin; false when the item is still there afterwards.
-bool MoveToTrash(TFileSysRef inRef)
-{
-	try {
-		UFileSys::MoveToTrash(inRef);
-	} catch (const SError &) {
-	}
-	return !UFileSys::Exists(inRef, nullptr);
-}
-
 bool IsQueued(u16 inMods)
 {
 	return gApp->mOptions.bQueueTransfers || (inMods & kMod_Shift);
@@ -157,7 +147,7 @@ bool ResumeOrReplace(const u8 *inName, TFileSysRef inTarget, TFileSysRef inParti
 		return true;
 	}
 	if (answer != 2) return false;
-	if (!MoveToTrash(inPartial)) {
+	if (!gApp->TrashFile(inPartial)) {
 		outAskAgain = true;
 		return false;
 	}
@@ -196,7 +186,7 @@ bool ChooseDownloadTarget(const u8 *inName, bool inIsFolder, u16 inMods, SMyDown
 			continue;
 		}
 		// The dialog asked before a complete item is replaced: it goes to the recycle bin, never for good.
-		if (UFileSys::Exists(chosen.mRef, nullptr) && !MoveToTrash(chosen.mRef)) continue;
+		if (UFileSys::Exists(chosen.mRef, nullptr) && !gApp->TrashFile(chosen.mRef)) continue;
 		outTarget.Take(UFileSys::Clone(chosen.mRef));
 		return true;
 	}
@@ -269,6 +259,15 @@ TFileSysRef CMyApplication::AskSaveFile(const u8 *inName, const u8 *inPrompt)
 TFileSysRef CMyApplication::AskSelectFile()
 {
 	return UFileSys::UserSelectFile(nullptr, 0);
+}
+
+bool CMyApplication::TrashFile(TFileSysRef inRef)
+{
+	try {
+		UFileSys::MoveToTrash(inRef);
+	} catch (const SError &) {
+	}
+	return !UFileSys::Exists(inRef, nullptr);
 }
 
 // ---- View ----
