@@ -53,7 +53,7 @@ CMyFileTreeView::CMyFileTreeView(CViewHandler *inHandler, const SRect &inBounds,
 	const CMyPathData *inFolder, bool inTreeExpl)
 	: CMyTreeStatusView<SMyFileItem>(inHandler, inBounds), mFileWin(inWin), mFolder(inFolder), mTreeExpl(inTreeExpl),
 	  mKeyDownTime(0), mRefreshFolderIndex(0), mDropFolderIndex(0), mSavedFolderIndex(0), mDropPath(nullptr),
-	  mDropPathSize(0), mHasDropPath(false)
+	  mDropPathSize(0), mHasDropPath(false), mFilling(false)
 {
 	SetBehaviour(kFileItemBehaviour);
 	SetCanFocus(true);
@@ -195,9 +195,26 @@ bool CMyFileTreeView::AddListFromFields(const void *inPath, u32 inPathSize, TFie
 	u32 parent;
 	if (!GetFolderIndex(inPath, inPathSize, parent)) return false;
 	SAddContext context = {this, parent};
-	u32 added = AddFileItemsFromFields(inFields, !mTreeExpl, AddToTree, &context);
-	if (added) Sort(parent, CompareTreeItems, nullptr);
-	return added != 0;
+	u32 added;
+	mFilling = true;
+	try {
+		added = AddFileItemsFromFields(inFields, !mTreeExpl, AddToTree, &context);
+	} catch (...) {
+		mFilling = false;
+		ResizeToSizing();
+		Refresh();
+		throw;
+	}
+	mFilling = false;
+	if (!added) return false;
+	ResizeToSizing();
+	Sort(parent, CompareTreeItems, nullptr);
+	return true;
+}
+
+void CMyFileTreeView::ItemsInserted(u32 inRow, u32 inCount)
+{
+	if (!mFilling) CMyTreeStatusView<SMyFileItem>::ItemsInserted(inRow, inCount);
 }
 
 void CMyFileTreeView::DeleteAll()

@@ -24,6 +24,7 @@ public:
 	void DragMove(const SDragMsgData &inMsg) override;
 	void DragLeave(const SDragMsgData &inMsg) override;
 	bool Drop(const SDragMsgData &inMsg) override;
+	void ItemsInserted(u32 inRow, u32 inCount) override;
 
 	// The listing of a folder of the tree as its children; false when it added nothing or the folder is not held.
 	bool AddListFromFields(const void *inPath, u32 inPathSize, TFieldData inFields);
@@ -62,4 +63,5 @@ private:
 	TPtr mDropPath;	// the drop folder's path, taken when the drop came: the tree may change before its hit runs
 	u32 mDropPathSize;
 	bool mHasDropPath;
+	bool mFilling;	// a listing is going in: one refresh and resize at its end, not one a row
 };
