@@ -349,6 +349,30 @@ TEST_F(CMyFileWindows, TheTreeWindowFillsFoldersOnDemandFromTheCache)
 	delete w;
 }
 
+TEST_F(CMyFileWindows, TheTreesDropRowFillsItsNameAndKeepsItsSizeReadable)
+{
+	CMyFileTreeWin *w = new CMyFileTreeWin(nullptr, 0, 0);
+	CMyFileTreeView *tree = w->FileTree();
+	Show(w, TBytes(), {PeerFolder("Docs", 7), File("z.txt")});
+	const s32 width = tree->mBounds.right;
+	StImage before(width, 2 * 19), during(width, 2 * 19);
+	Clear(before, kWhite);
+	tree->Draw(before, SRect(0, 0, width, 2 * 19), 32);
+	tree->mDropFolderIndex = 1;
+	Clear(during, kWhite);
+	tree->Draw(during, SRect(0, 0, width, 2 * 19), 32);
+	tree->mDropFolderIndex = 0;
+	u32 hilite = Highlight();
+	// The name area (from the name indent, after the triangle column) is filled; left of it and the size are not.
+	const s32 nameLeft = 24 + 28;
+	EXPECT_GT(CountPixels(during, SRect(nameLeft, 1, nameLeft + 20, 18), hilite), 100u);
+	EXPECT_EQ(0u, CountPixels(during, SRect(0, 1, nameLeft - 1, 18), hilite));
+	EXPECT_EQ(0u, CountPixels(during, SRect(width - 40, 1, width, 18), hilite));
+	EXPECT_EQ(CountPixels(before, SRect(width - 40, 1, width, 18), kWhite),
+		CountPixels(during, SRect(width - 40, 1, width, 18), kWhite));
+	delete w;
+}
+
 TEST_F(CMyFileWindows, TreeDeletePathFreesAFoldersChildrenOnly)
 {
 	TBytes root;
