@@ -435,3 +435,48 @@ TEST_F(CMyFileWindows, TheExplorerShowsTheSelectedFoldersItemsInItsListPane)
 	EXPECT_TRUE(UMemory::Equal(path, sub.data(), size));
 	delete w;
 }
+
+TEST_F(CMyFileWindows, WindowsAreFoundByTheirPathsBytesNotTheirSums)
+{
+	TBytes ab = Path({"ab"}), ba = Path({"ba"});
+	CMyFileListWin *a = new CMyFileListWin(Block(ab), (u32)ab.size(), 0);
+	EXPECT_EQ(nullptr, CMyItemsListWin::FindWindowByPath(mApp->mFileWinList, ba.data(), (u32)ba.size(), 0));
+	CMyFileListWin *b = new CMyFileListWin(Block(ba), (u32)ba.size(), 0);
+	CMyFileListWin *root = new CMyFileListWin(nullptr, 0, 0);
+	EXPECT_EQ(a->mPathSum, b->mPathSum);
+	EXPECT_EQ(a, CMyItemsListWin::FindWindowByPath(mApp->mFileWinList, ab.data(), (u32)ab.size(), 0));
+	EXPECT_EQ(b, CMyItemsListWin::FindWindowByPath(mApp->mFileWinList, ba.data(), (u32)ba.size(), 0));
+	EXPECT_EQ(root, CMyItemsListWin::FindWindowByPath(mApp->mFileWinList, nullptr, 0, 0));
+	EXPECT_EQ(root, mApp->GetRootFolderWin());
+	// A tree search passes list windows over.
+	EXPECT_EQ(nullptr, CMyItemsTreeWin<SMyFileItem>::FindWindowByPath(mApp->mFileWinList, ab.data(), (u32)ab.size(), 0));
+	delete a;
+	delete b;
+	delete root;
+}
+
+TEST_F(CMyFileWindows, OnlyTheIconAndTheNameOfARowCanBeGrabbed)
+{
+	CMyFileListWin *w = new CMyFileListWin(nullptr, 0, 0);
+	Show(w, TBytes(), {File("readme.txt")});
+	CMyFileListView *list = w->FileList();
+	list->SetItemSelect(1, true);
+	StImage image(300, 19);
+	list->Draw(image, SRect(0, 0, 300, 19), 32);	// measures the name
+	u32 nameWidth = list->GetItem(1)->nameSize;
+	ASSERT_GT(nameWidth, 10u);
+	struct {
+		s32 x;
+		bool grabbed;
+	} presses[] = {{5, false}, {9, false}, {10, true}, {20, true}, {36, true}, {36 + (s32)nameWidth, true},
+		{37 + (s32)nameWidth, false}, {250, false}};
+	for (const auto &p : presses) {
+		SMouseMsgData press = {};
+		press.loc = SPoint(p.x, 9);
+		u8 name[256];
+		u32 type;
+		w->GetSelectedItemName(name, &type, &press, list);
+		EXPECT_EQ(p.grabbed, name[0] != 0) << p.x;
+	}
+	delete w;
+}
