@@ -103,33 +103,33 @@ void _ParseServerAddress(const u8 *inText, u8 *outHost, u16 &outPort)
 
 // The 27 shortcuts, tried in order; the first match wins.
 static const SKeyCmd kKeyCommands[] = {
-	{1003, 0xB0, kKeyCmd_KeyCode | kMod_Control},
-	{1011, 0xB3, kKeyCmd_KeyCode | kMod_Control},
-	{1014, 0xB8, kKeyCmd_KeyCode | kMod_Control},
-	{1001, 0xB0, kKeyCmd_KeyCode},
-	{1008, 0xB1, kKeyCmd_KeyCode},
-	{1005, 0xB2, kKeyCmd_KeyCode},
-	{1006, 0xB3, kKeyCmd_KeyCode},
-	{1010, 0xB4, kKeyCmd_KeyCode},
-	{1009, 0xB5, kKeyCmd_KeyCode},
-	{1032, 0xB8, kKeyCmd_KeyCode},
-	{1033, 0xBB, kKeyCmd_KeyCode | kMod_Control},
-	{1109, 0x84, kKeyCmd_KeyCode | kMod_Control},
-	{1099, 'e', kMod_Control},
-	{1041, 'b', kMod_Control},
-	{1007, 'q', kMod_Control},
-	{1001, 'k', kMod_Control},
-	{1034, 'w', kMod_Control},
-	{1034, 0xB3, kKeyCmd_KeyCode | kMod_Alt},
-	{1040, 'f', kMod_Control | kMod_Alt},
-	{1008, 'n', kMod_Control},
-	{1010, 'u', kMod_Control},
-	{1006, 'f', kMod_Control},
-	{1005, 'h', kMod_Control},
-	{1009, 't', kMod_Control},
-	{1029, 'r', kMod_Control},
-	{1020, 'm', kMod_Control},
-	{1021, 'o', kMod_Control},
+	{kCmd_Options, 0xB0, kKeyCmd_KeyCode | kMod_Control},
+	{kCmd_PrivateChat, 0xB3, kKeyCmd_KeyCode | kMod_Control},
+	{kCmd_PrivateMsg, 0xB8, kKeyCmd_KeyCode | kMod_Control},
+	{kCmd_ShowConnect, 0xB0, kKeyCmd_KeyCode},
+	{kCmd_News, 0xB1, kKeyCmd_KeyCode},
+	{kCmd_Chat, 0xB2, kKeyCmd_KeyCode},
+	{kCmd_Files, 0xB3, kKeyCmd_KeyCode},
+	{kCmd_Users, 0xB4, kKeyCmd_KeyCode},
+	{kCmd_Tasks, 0xB5, kKeyCmd_KeyCode},
+	{kCmd_FrontPrivateMsg, 0xB8, kKeyCmd_KeyCode},
+	{kCmd_Secret, 0xBB, kKeyCmd_KeyCode | kMod_Control},
+	{kCmd_GoBack, 0x84, kKeyCmd_KeyCode | kMod_Control},
+	{kCmd_FileView, 'e', kMod_Control},
+	{kCmd_Broadcast, 'b', kMod_Control},
+	{kCmd_Quit, 'q', kMod_Control},
+	{kCmd_ShowConnect, 'k', kMod_Control},
+	{kCmd_CloseWindow, 'w', kMod_Control},
+	{kCmd_CloseWindow, 0xB3, kKeyCmd_KeyCode | kMod_Alt},
+	{kCmd_CloseAllFiles, 'f', kMod_Control | kMod_Alt},
+	{kCmd_News, 'n', kMod_Control},
+	{kCmd_Users, 'u', kMod_Control},
+	{kCmd_Files, 'f', kMod_Control},
+	{kCmd_Chat, 'h', kMod_Control},
+	{kCmd_Tasks, 't', kMod_Control},
+	{kCmd_Servers, 'r', kMod_Control},
+	{kCmd_NewUser, 'm', kMod_Control},
+	{kCmd_OpenUser, 'o', kMod_Control},
 };
 const SKeyCmd *_GetAppKeyCommands(u32 &outCount)
 {
@@ -190,6 +190,9 @@ CMyApplication::~CMyApplication()
 	UMemory::Dispose(mAgreementImage);
 	UMemory::Dispose(mBannerImage);
 	UMemory::Dispose(mStartupPath);
+	ClearPendingUploads();
+	DoCloseAllFileWindows();
+	ClearCacheLists();
 	UTransact::Dispose(mTpt);
 	delete mTracker;
 	// Nothing posted to the object may run after it.

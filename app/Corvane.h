@@ -21,6 +21,7 @@ class CMyUserInfoWin;
 class CMyNewsReadHistory;
 class CEncodedTempFile;
 struct SMyCacheListInfo;
+struct SMyPendingUpload;
 struct SMyPrefs;
 
 // A view with this id closes the window it is in (the OK button of the image error window).
@@ -124,6 +125,43 @@ public:
 	bool ChangedCacheBundleList(const void *inPath, u32 inPathSize);
 	bool ChangedCacheArticleList(const void *inPath, u32 inPathSize);
 	void ClearCacheLists();
+
+	// File browsing (app/files/): the windows of mFileWinList, their listings and the file commands.
+	void SetFolderWinContent(const void *inPath, u32 inPathSize, TFieldData inFields);
+	CMyItemsWin *GetRootFolderWin();
+	CMyItemsWin *GetFolderWinByPath(const void *inPath, u32 inPathSize, u32 inPathSum);
+	// A window of the style nFilesWindow over the path block (which it takes), titled, placed and shown.
+	CMyItemsWin *NewFolderWin(TPtr inPath, u32 inPathSize, const u8 *inTitle);
+	// Uploads waiting for their folder's listing go on once it came (or with none, for null).
+	void ResolvePendingUploads(const void *inPath, u32 inPathSize, TFieldData inListing);
+	void ClearPendingUploads();
+	void SetFileWindowsAccess();
+	// The file commands. The window forms choose by the window's class and do nothing for other windows; the
+	// worker forms do the work.
+	void DoFileView(CWindow *inWindow, u16 inMods);
+	void DoFileView(const u8 *inName, const void *inPath, u32 inPathSize, u32 inType, u16 inMods);
+	void DoFileDownload(CWindow *inWindow, u16 inMods);
+	void DoFileDownload(const u8 *inName, const void *inPath, u32 inPathSize, u32 inType, bool inIsFolder,
+		u16 inMods);
+	void DoFileUpload(CWindow *inWindow, u16 inMods);
+	void DoFileUploadFromDrop(CWindow *inWindow, u32 inViewID);
+	void DoFileMove(CWindow *inWindow, u32 inViewID, const SHitMsgData &inHit);
+	void DoFileMove(u16 inMods, const u8 *inName, const void *inSource, u32 inSourceSize, const void *inDest,
+		u32 inDestSize);
+	void DoFileDelete(CWindow *inWindow);
+	void DoFileDelete(const u8 *inName, const void *inPath, u32 inPathSize, bool inIsFolder);
+	void DoFileRefresh(CWindow *inWindow, u16 inMods);
+	void DoFileDoubleClick(CWindow *inWindow, u32 inViewID, u16 inMods);
+	void DoFileOpenFolder(CWindow *inWindow, const u8 *inName, const void *inParent, u32 inParentSize, u16 inMods);
+	void DoFileOpenParent(CWindow *inWindow, u16 inMods);
+	void DoFileNewFolder(CWindow *inWindow);
+	void DoFileGetInfo(CWindow *inWindow);
+	void DoFileSaveInfo(CWindow *inWindow);
+	// The file commands' questions; virtual so that a test can answer them.
+	virtual u16 AskMessageBox(s32 inID, const u8 *inText);	// the box's answer (1 to 3)
+	virtual TFileSysRef AskSaveFile(const u8 *inName, const u8 *inPrompt);	// null on cancel
+	virtual TFileSysRef AskSelectFile();	// null on cancel
+	virtual bool TrashFile(TFileSysRef inRef);	// into the recycle bin; false when the item is still there
 
 	// The session.
 	void DoShowConnect(const u8 *inAddress, const u8 *inLogin, const u8 *inPassword, bool inKeepStartupPath);
@@ -254,6 +292,7 @@ public:
 	CPtrList<CMyUserInfoWin> mUserInfoWinList;
 	CPtrList<CEncodedTempFile> mTempBannerList;
 	CPtrList<SMyCacheListInfo> mCacheFileList, mCacheBundleList, mCacheArticleList;
+	CPtrList<SMyPendingUpload> mPendingUploads;	// uploads waiting for their folder's listing
 	CMyNewsReadHistory *mNZHist;
 
 	// The session's number: it changes whenever a session starts or ends, so a loop can tell its own is over.
@@ -280,6 +319,7 @@ private:
 	void DeleteSessionWindows();
 	void DispatchTransaction(u16 inType, TFieldData inFields);
 	void RouteCommand(u32 inCmd, CWindow *inWindow, u16 inMods, const SHitMsgData *inHit);
+	void RouteFileCommand(u32 inCmd, CWindow *inWindow, u16 inMods, const SHitMsgData *inHit);
 	void ShowPermanentWindow(CWindow *inWindow);
 	void DoInviteDrop(const SHitMsgData &inHit);
 

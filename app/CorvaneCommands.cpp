@@ -6,6 +6,9 @@
 #include "CWindowList.h"
 #include "CorvaneWindows.h"
 #include "CorvaneTasks.h"
+#include "CMyFileInfoWin.h"
+#include "CMyGetFileListTask.h"
+#include "SMyItemDrop.h"
 #include "UApplication.h"
 #include "UDateTime.h"
 #include "UError.h"
@@ -127,61 +130,95 @@ void CMyApplication::RouteCommand(u32 inCmd, CWindow *inWindow, u16 inMods, cons
 {
 	bool alt = (inMods & kMod_Alt) != 0;
 	switch (inCmd) {
-		case 1001:
+		case kCmd_ShowConnect:
 			DoShowConnect(nullptr, nullptr, nullptr, false);
 			break;
-		case 1002:
+		case kCmd_Disconnect:
 			if (!inHit) break;
 			if (alt) DoShowConnect(nullptr, nullptr, nullptr, false);
 			else DoDisconnect();
 			break;
-		case 1005:
+		case kCmd_Chat:
 			if (inHit && alt) {
 				if (mChatWin) mChatWin->ClearText();
 			} else DoShowChatWin();
 			break;
-		case 1006:
+		case kCmd_Files:
 			if (!inHit && alt) DoCloseWindow(inWindow);
 			else DoShowPublicFiles();
 			break;
-		case 1007:
+		case kCmd_Quit:
 			UserQuit();
 			break;
-		case 1008:
+		case kCmd_News:
 			DoShowNewsWin();
 			break;
-		case 1009:
+		case kCmd_Tasks:
 			DoShowTasksWin();
 			break;
-		case 1010:
+		case kCmd_Users:
 			DoShowConnectedUsersWin();
 			break;
-		case 1012:
+		case kCmd_StopTask:
 			if (inHit) DoStopTask();
 			break;
-		case 1013:
+		case kCmd_About:
 			if (inHit) DoAbout();
 			break;
 		case kCloseWindowViewID:
 			if (inHit) delete inWindow;
 			break;
-		case 1031:
+		case kCmd_StartTask:
 			if (inHit) DoStartTask();
 			break;
-		case 1034:
+		case kCmd_CloseWindow:
 			if (!inHit) DoCloseWindow(inWindow);
 			break;
-		case 1038:
+		case kCmd_InviteDrop:
 			if (inHit) DoInviteDrop(*inHit);
 			break;
-		case 1040:
+		case kCmd_CloseAllFiles:
 			if (!inHit) DoCloseAllFileWindows();
 			break;
-		case 1060:
+		case kCmd_StatusLine:
 			if (inHit && mToolsWin) mToolsWin->mViews.connectInfo->ShowAltText();
 			break;
 		case kCloseBoxID:
 			if (inHit) DoCloseWindow(inWindow);
+			break;
+		default:
+			RouteFileCommand(inCmd, inWindow, inMods, inHit);
+			break;
+	}
+}
+
+// The file windows' commands and their views' hits; the information window's Save and edits.
+void CMyApplication::RouteFileCommand(u32 inCmd, CWindow *inWindow, u16 inMods, const SHitMsgData *inHit)
+{
+	const u32 kUploadFlavor = 0x68667320;	// 'hfs ': files from the desktop
+	switch (inCmd) {
+		case kCmd_GetInfo: DoFileGetInfo(inWindow); break;
+		case kCmd_Refresh: DoFileRefresh(inWindow, inMods); break;
+		case kCmd_FileView: DoFileView(inWindow, inMods); break;
+		case kCmd_FileDownload: DoFileDownload(inWindow, inMods); break;
+		case kCmd_FileUpload: DoFileUpload(inWindow, inMods); break;
+		case kCmd_Delete: DoFileDelete(inWindow); break;
+		case kCmd_NewFolder: DoFileNewFolder(inWindow); break;
+		case kCmd_GoBack: DoFileOpenParent(inWindow, inMods); break;
+		case kCmd_FileSaveInfo:
+			if (inHit) DoFileSaveInfo(inWindow);
+			break;
+		case kHit_FileInfoEdited:
+			if (CMyFileInfoWin *win = inHit ? dynamic_cast<CMyFileInfoWin *>(inWindow) : nullptr) win->EnableSave();
+			break;
+		case kCmd_FileListView:
+		case kCmd_FileTreeView:
+		case kCmd_ExplTreeView:
+		case kCmd_ExplListView:
+			if (!inHit) break;
+			if (inHit->type != kDropHitType) DoFileDoubleClick(inWindow, inCmd, inMods);
+			else if (inHit->param == kUploadFlavor) DoFileUploadFromDrop(inWindow, inCmd);
+			else if (inHit->param == kItemFlavor_Name) DoFileMove(inWindow, inCmd, *inHit);
 			break;
 		default:
 			break;	// the commands of windows not built yet
@@ -256,10 +293,8 @@ void CMyApplication::DoShowConnectedUsersWin()
 	ShowPermanentWindow(mConnectedUsersWin);
 }
 
-// Stand-in until the file and news windows are built: nothing opens.
-void CMyApplication::DoShowPublicFiles() {}
+// Stand-in until the news windows are built: nothing opens.
 void CMyApplication::DoShowNewsWin() {}
-void CMyApplication::DoCloseAllFileWindows() {}
 void CMyApplication::DoCloseAllNewsWindows() {}
 
 void CMyApplication::DoCloseWindow(CWindow *inWindow)
@@ -334,11 +369,27 @@ void CMyApplication::ShowConnected()
 	mConnectStartSecs = UDateTime::GetSeconds();
 }
 
-// Stand-in until the start-up listings are built: the path is only let go.
+// A path of "Files" or of nothing names a folder; one of "News" a news bundle.
 void CMyApplication::ProcessStartupPath()
 {
-	if (!mIsConnected || !mIsAgreed || !mStartupPathSize) return;
+	if (!mIsConnected || !mIsAgreed || !mStartupPathSize || !mStartupPath) return;
+	const u8 *text = (const u8 *)mStartupPath;
+	u32 size = mStartupPathSize;
+	bool news = false;
+	if (size >= 5 && UText::CompareInsensitive(text, "Files", 5) == 0) {
+		text += 5;
+		size -= 5;
+	} else if (size >= 4 && UText::CompareInsensitive(text, "News", 4) == 0) {
+		news = true;
+		text += 4;
+		size -= 4;
+	}
+	u8 path[kMaxStartupPathSize];
+	u32 pathSize = UFileSys::ConvertUrlToPathData(text, size, path, sizeof(path));
 	ClearStartupInfo();
+	if (news) return;	// Stand-in until the news listings are built: a news path is only let go.
+	if (pathSize <= 2) new CMyStartupGetFileListTask(nullptr, 0, nullptr);
+	else new CMyStartupGetFileListTask(path, pathSize, nullptr);
 }
 
 void CMyApplication::DoAbout()

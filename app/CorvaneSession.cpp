@@ -2,6 +2,8 @@
 #include "Corvane.h"
 #include "CorvaneWindows.h"
 #include "CorvaneTasks.h"
+#include "CMyFileInfoWin.h"
+#include "CWindowList.h"
 #include "UApplication.h"
 #include "UDateTime.h"
 #include "UError.h"
@@ -174,6 +176,7 @@ void CMyApplication::KillTasksAndDisconnect()
 	if (!mIsAppBanner) mBannerStartTime = 0;
 	ShowNotConnected();
 	if (mConnectedUsersWin) mConnectedUsersWin->mViews.list->DeleteAll();
+	ClearCacheLists();
 	DeleteSessionWindows();
 	if (mConnectStartSecs) {
 		mTotalSecsOnline += UDateTime::GetSeconds() - mConnectStartSecs;
@@ -187,8 +190,16 @@ void CMyApplication::KillTasksAndDisconnect()
 	CMyAccess::ClearAll(mMyAccess);
 }
 
-// Stand-in until the file, news and user information windows are built: there are none to delete.
-void CMyApplication::DeleteSessionWindows() {}
+// The file windows and the file information windows; news and user information windows are not built yet.
+void CMyApplication::DeleteSessionWindows()
+{
+	ClearPendingUploads();
+	DoCloseAllFileWindows();
+	for (u32 i = gWindowList.GetCount(); i >= 1; i--) {
+		if (i > gWindowList.GetCount()) continue;
+		if (CMyFileInfoWin *win = dynamic_cast<CMyFileInfoWin *>(gWindowList.GetWindow(i))) delete win;
+	}
+}
 
 void CMyApplication::ForgetPassword()
 {
@@ -480,6 +491,7 @@ void CMyApplication::ProcessTran_UserAccess(TFieldData inFields)
 	}
 	if (mToolsWin) mToolsWin->SetAccess(mMyAccess, mBannerTasks);
 	if (mConnectedUsersWin) mConnectedUsersWin->SetAccess(mMyAccess);
+	SetFileWindowsAccess();
 }
 
 // Stand-in until banners are built: the main window shows no banner.

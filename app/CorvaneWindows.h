@@ -20,15 +20,20 @@ class CScrollerView;
 class CTextView;
 class CMyTask;
 
-// Hits and commands of the shell's windows.
+// Hits and commands of the application's windows. One id can mean one command of several windows (1025 gets a
+// file's or a user's information, 1102 deletes a file or disconnects a user): the window decides.
 enum : u32 {
 	kAgreementHit_Agree = 1, kAgreementHit_Disagree = 2, kWizardHit_Cancel = 1,
 	kCmd_ShowConnect = 1001, kCmd_Disconnect = 1002, kCmd_Options = 1003, kCmd_Chat = 1005, kCmd_Files = 1006,
 	kCmd_Quit = 1007, kCmd_News = 1008, kCmd_Tasks = 1009, kCmd_Users = 1010, kCmd_PrivateChat = 1011,
 	kCmd_StopTask = 1012, kCmd_About = 1013, kCmd_PrivateMsg = 1014, kCmd_UserListOpen = 1016,
-	kCmd_NewUser = 1020, kCmd_OpenUser = 1021, kCmd_GetClientInfo = 1025, kCmd_Servers = 1029,
-	kCmd_StartTask = 1031, kCmd_Broadcast = 1041, kCmd_NextBanner = 1043, kCmd_StatusLine = 1060,
-	kCmd_DisconnectUser = 1102
+	kCmd_NewUser = 1020, kCmd_OpenUser = 1021, kCmd_GetInfo = 1025, kCmd_GetClientInfo = kCmd_GetInfo,
+	kCmd_Refresh = 1027, kCmd_Servers = 1029, kCmd_StartTask = 1031, kCmd_FrontPrivateMsg = 1032,
+	kCmd_Secret = 1033, kCmd_CloseWindow = 1034, kCmd_InviteDrop = 1038, kCmd_CloseAllFiles = 1040,
+	kCmd_Broadcast = 1041, kCmd_NextBanner = 1043, kCmd_StatusLine = 1060,
+	kCmd_FileView = 1099, kCmd_FileDownload = 1100, kCmd_FileUpload = 1101, kCmd_Delete = 1102,
+	kCmd_DisconnectUser = kCmd_Delete, kCmd_FileListView = 1104, kCmd_NewFolder = 1105, kCmd_GoBack = 1109,
+	kCmd_FileTreeView = 1110, kCmd_ExplTreeView = 1111, kCmd_ExplListView = 1112
 };
 
 // The base of the main and agreement windows: an image area, empty in this form.

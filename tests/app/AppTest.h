@@ -37,5 +37,7 @@ protected:
 };
 
 std::string PText(const u8 *inText);
+// The program's own resource data file (icons, boxes), put in the search chain once.
+bool UseProgramRez();
 // A length-prefixed copy of a C text, kept in a static ring so that a few can be used at once.
 const u8 *P(const char *inText);

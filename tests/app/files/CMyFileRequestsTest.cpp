@@ -307,9 +307,8 @@ TEST_F(CMyFileRequestsTest, EditingEitherBoxMarksItAndGetInfoReadsBoth)
 	win->mViews.commentText->SetText(big.data(), (u32)big.size());
 	win->GetInfo(nullptr, comment);
 	EXPECT_EQ(std::string(255, 'z'), PText(comment));
-	EXPECT_FALSE(win->mViews.saveBtn->IsEnabled());
-	win->EnableSave();
-	EXPECT_TRUE(win->mViews.saveBtn->IsEnabled());
+	// The edit's hit (1108) reached the application, which enabled Save.
+	EXPECT_TRUE(Loop([&] { return win->mViews.saveBtn->IsEnabled(); }));
 }
 
 TEST(CMyFileInfoText, IconsFollowTheFolderNameOrTheTypeCode)
