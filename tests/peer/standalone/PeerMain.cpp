@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -25,6 +26,8 @@ struct SWorld {
 	std::vector<SPeerUser> users;
 	TBytes access;	// 354's 8 bytes; empty: not sent
 	std::string goodbye = "The test server is closing.";
+	u32 agreementImageType = 0;	// 152: 3 JPEG, 4 GIF, 5 BMP, 6 PICT; 0 none
+	TBytes agreementImage;	// 151
 };
 
 struct SOptions {
@@ -70,7 +73,7 @@ TBytes FromHex(const std::string &inText)
 }
 
 // One setting a line: name, version, banner, agreement (lines joined by returns), user ID ICON FLAGS NAME,
-// access HEX, goodbye TEXT; '#' starts a comment.
+// access HEX, goodbye TEXT, agreementimage TYPE FILE (the agreement's image, 152 and 151); '#' starts a comment.
 bool ReadWorld(const std::string &inPath, SWorld &ioWorld)
 {
 	std::ifstream in(inPath);
@@ -98,6 +101,15 @@ bool ReadWorld(const std::string &inPath, SWorld &ioWorld)
 		else if (key == "agreement") ioWorld.agreement += (ioWorld.agreement.empty() ? "" : "\r") + rest;
 		else if (key == "access") ioWorld.access = FromHex(rest);
 		else if (key == "goodbye") ioWorld.goodbye = rest;
+		else if (key == "agreementimage") {
+			std::istringstream r(rest);
+			std::string file;
+			r >> ioWorld.agreementImageType;
+			std::getline(r >> std::ws, file);
+			std::ifstream image(file, std::ios::binary);
+			if (!image) return false;
+			ioWorld.agreementImage.assign(std::istreambuf_iterator<char>(image), std::istreambuf_iterator<char>());
+		}
 		else return false;
 	}
 	return true;
@@ -145,6 +157,10 @@ std::string DescribeFields(const TBytes &inList)
 		out += std::to_string(f.first) + " (" + std::to_string(f.second.size()) + " bytes";
 		if (f.first == 106) {
 			out += DescribePassword(f.second) + ")";
+			continue;
+		}
+		if (f.first == 151) {	// image data: its size says enough
+			out += ")";
 			continue;
 		}
 		out += ")";
@@ -353,6 +369,10 @@ void CServer::SendAgreement()
 	a.hasText = !mWorld.agreement.empty();
 	a.text = mWorld.agreement;
 	if (mOptions.scenario == "no-agreement" || !a.hasText) a.noAgreement = 1;
+	if (mWorld.agreementImageType) {
+		PeerPut16(a.imageType, (u16)mWorld.agreementImageType);
+		a.image = mWorld.agreementImage;
+	}
 	Request(109, PeerAgreementList(a), "agreement: " + DescribeFields(PeerAgreementList(a)));
 }
 
