@@ -39,3 +39,6 @@ protected:
 std::string PText(const u8 *inText);
 // A length-prefixed copy of a C text, kept in a static ring so that a few can be used at once.
 const u8 *P(const char *inText);
+// The folder of the test program, and the program's own resource data file put in the search chain once.
+std::string ProgramFolder();
+bool UseProgramRez();

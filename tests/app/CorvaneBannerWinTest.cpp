@@ -102,8 +102,8 @@ TEST_F(CMyBannerWinTest, TheScrollerAndTheWindowFitTheImage)
 	} cases[] = {
 		{100, 40, 400, SRect(148, 33, 252, 33 + 44), false, false},	// narrow: centred in 400
 		{450, 150, 454, SRect(0, 33, 454, 33 + 154), false, false},
-		{600, 100, 504, SRect(0, 33, 504, 33 + 120), true, false},	// wide: 500 + the frame, a bar under it
-		{300, 200, 400, SRect(40, 33, 360, 33 + 154), false, true},	// tall: a bar beside it
+		{600, 100, 504, SRect(0, 33, 504, 33 + 119), true, false},	// wide: 500 + the frame, a bar of 15 under it
+		{300, 200, 400, SRect(40, 33, 359, 33 + 154), false, true},	// tall: a bar beside it
 		{10, 5, 400, SRect(183, 33, 217, 33 + 34), false, false},	// each side at least 30
 	};
 	for (const auto &c : cases) {

@@ -82,13 +82,6 @@ template <class T> u32 CountWindowsOf()
 	return n;
 }
 
-std::string ProgramFolder()
-{
-	char path[MAX_PATH];
-	DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof(path));
-	std::string folder(path, n);
-	return folder.substr(0, folder.rfind('\\'));
-}
 
 typedef AppTest CMyOptionsWinTest;
 typedef AppTest CMyOptIconTabTest;
@@ -277,6 +270,7 @@ TEST_F(CMyOptionsWinTest, ChecksEnableWhatDependsOnThem)
 // 28 swatches in 4 rows of 7; clicking one unmarks the one marked before; none marked reads 0.
 TEST_F(CMyOptIconTabTest, OneSwatchAtATimeIsMarked)
 {
+	ASSERT_TRUE(UseProgramRez());
 	CMyOptIconTab *tab = new CMyOptIconTab(nullptr);
 	EXPECT_EQ(tab->mBounds, SRect(0, 0, 340, 230));
 	EXPECT_EQ(tab->mIcons[0]->mBounds, SRect(50, 60, 82, 92));

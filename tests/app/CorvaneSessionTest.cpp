@@ -528,8 +528,8 @@ TEST_F(CMySession, SavedOptionsSendTheUserInformationOnlyWhenItChanged)
 	o.bAutomaticResponse = true;
 	std::memcpy(o.psAutomaticResponseText, "\x03" "brb", 4);
 	EXPECT_TRUE(mApp->ApplyOptions(P("Wren"), P(""), 130, o));
-	ASSERT_TRUE(Loop([&] { return mPeer.Transactions().size() == 3; }));
-	SPeerTransaction t = mPeer.Transactions()[2];
+	ASSERT_TRUE(Loop([&] { return mPeer.Transactions().size() == 4; }));	// 107, 304, 300, and this one
+	SPeerTransaction t = mPeer.Transactions()[3];
 	EXPECT_EQ(304, t.header.type);
 	ASSERT_NE(nullptr, FindField(t, 102));
 	EXPECT_EQ(TBytes({'W', 'r', 'e', 'n'}), *FindField(t, 102));

@@ -1,4 +1,5 @@
 #include "CorvaneWindows.h"
+#include "AppTest.h"
 #include "GraphicsTest.h"
 #include "CApplication.h"
 #include "CButtonView.h"
@@ -780,28 +781,6 @@ TEST(MakeAboutWin, AClickEndsItsModalLoop)
 }
 
 namespace {
-
-std::string ProgramFolder()
-{
-	char path[MAX_PATH];
-	DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof(path));
-	std::string folder(path, n);
-	return folder.substr(0, folder.rfind('\\'));
-}
-
-// The program's own resource data file, put in the search chain once.
-bool UseProgramRez()
-{
-	static bool sDone = false;
-	if (sDone) return true;
-	std::string path = ProgramFolder() + "\\..\\Data\\corvane.dat";
-	TFileSysRef ref = _FSNewRefFromWinPath(path.c_str(), (u32)path.size());
-	UFileSys::Open(ref, kFSPerm_Read);
-	TRez rez = URez::New([](void *c, u32 o, void *d, u32 s) { return UFileSys::Read((TFileSysRef)c, o, d, s); },
-		nullptr, [](void *c) { return UFileSys::GetSize((TFileSysRef)c); }, nullptr, nullptr, ref, false);
-	URez::AddSearchChainEnd(rez);
-	return sDone = true;
-}
 
 CWindow *BoxWith(s32 inID, s32 *outSound, ...)
 {
