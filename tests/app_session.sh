@@ -11,6 +11,8 @@ client_exe=$1
 peer_exe=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../tools/wine-env.sh"
+# OCR on a loaded machine: tesseract's threads make it ten times slower, not faster.
+export OMP_THREAD_LIMIT=1
 source "$here/peer/peer-session.sh"
 out=$CORVANE_RUN/app-session
 rm -rf "$out" && mkdir -p "$out"
