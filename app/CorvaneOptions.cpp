@@ -115,6 +115,7 @@ bool CMyApplication::ApplyOptions(const u8 *inName, const u8 *inFirewall, u16 in
 	}
 	if (o.nNewsWindow != mOptions.nNewsWindow) {
 		mOptions.nNewsWindow = o.nNewsWindow;
+		// Article windows with an unsent post must be asked (CanClose) once the news windows are built.
 		DoCloseAllNewsWindows();
 		DoShowNewsWin();
 	}
