@@ -121,37 +121,35 @@ void GetColorRow(const SMyColorRow &inRow, SMyColorInfo &outColors)
 	outColors.backColor = inRow.backCol->mColor;
 }
 
-// The sound checks and the bits they stand for: byte 16 bit 0 onwards, then byte 0 bit 0.
+// The sound checks and the bits of the file's 20 sound bytes they stand for.
 struct SSoundBit {
 	const char *label;
-	u16 bit;	// of the u16 at byte 16; 0xFFFF: byte 0 bit 0
+	u8 byte, bit;
 };
-const SSoundBit kSoundBits[kSoundCheckCount] = {{"Play Sounds for:", 0}, {"Chat", 1}, {"File transfer complete", 3},
-	{"Private Message", 4}, {"Join", 5}, {"Leave", 6}, {"Logged in", 7}, {"Error", 8}, {"Chat Invitation", 9},
-	{"Magnetic Windows", 0xFFFF}};
+const SSoundBit kSoundBits[kSoundCheckCount] = {{"Play Sounds for:", 16, 0}, {"Chat", 16, 1},
+	{"File transfer complete", 16, 3}, {"Private Message", 16, 4}, {"Join", 16, 5}, {"Leave", 16, 6},
+	{"Logged in", 16, 7}, {"Error", 17, 0}, {"Chat Invitation", 17, 1}, {"Magnetic Windows", 0, 0}};
 const s32 kSoundRight[kSoundCheckCount] = {208, 216, 290, 250, 216, 216, 216, 216, 220, 290};
+enum { kSoundBytes = 20 };
 
-u16 SoundWord(const SMySoundPrefs &inSound)
-{
-	return (u16)(inSound.playSounds | inSound.chat << 1 | inSound.news << 2 | inSound.fileTransfer << 3 |
-		inSound.privMsg << 4 | inSound.join << 5 | inSound.leave << 6 | inSound.login << 7 | inSound.error << 8 |
-		inSound.chatInvite << 9);
-}
-
-void SetSoundWord(SMySoundPrefs &ioSound, u16 inWord)
-{
-	ioSound.playSounds = inWord & 1;
-	ioSound.chat = inWord >> 1 & 1;
-	ioSound.news = inWord >> 2 & 1;
-	ioSound.fileTransfer = inWord >> 3 & 1;
-	ioSound.privMsg = inWord >> 4 & 1;
-	ioSound.join = inWord >> 5 & 1;
-	ioSound.leave = inWord >> 6 & 1;
-	ioSound.login = inWord >> 7 & 1;
-	ioSound.error = inWord >> 8 & 1;
-	ioSound.chatInvite = inWord >> 9 & 1;
-}
-
+// The checks of one option each, and the options they stand for.
+struct SOptionCheck {
+	CCheckBoxView *CMyOptionsWin::SViews::*check;
+	bool SMyOptions::*option;
+};
+const SOptionCheck kOptionChecks[] = {
+	{&CMyOptionsWin::SViews::showPrivMsgAtBack, &SMyOptions::bShowPrivMsgAtBack},
+	{&CMyOptionsWin::SViews::queueTransfers, &SMyOptions::bQueueTransfers},
+	{&CMyOptionsWin::SViews::showJoinLeave, &SMyOptions::bShowJoinLeaveInChat},
+	{&CMyOptionsWin::SViews::showDateTime, &SMyOptions::bShowDateTime},
+	{&CMyOptionsWin::SViews::browseFolders, &SMyOptions::bBrowseFolders},
+	{&CMyOptionsWin::SViews::toolbarButtonsTop, &SMyOptions::bToolbarButtonsTop},
+	{&CMyOptionsWin::SViews::showTooltips, &SMyOptions::bShowTooltips},
+	{&CMyOptionsWin::SViews::magneticWindows, &SMyOptions::bMagneticWindows},
+	{&CMyOptionsWin::SViews::refusePrivateMsg, &SMyOptions::bRefusePrivateMsg},
+	{&CMyOptionsWin::SViews::refusePrivateChat, &SMyOptions::bRefusePrivateChat},
+	{&CMyOptionsWin::SViews::automaticResponse, &SMyOptions::bAutomaticResponse},
+	{&CMyOptionsWin::SViews::useHttp, &SMyOptions::bUseHttp}};
 }
 
 // ---- Icon picker ----
@@ -345,17 +343,7 @@ void CMyOptionsWin::SetInfo(const u8 *inName, const u8 *inFirewall, const SMyOpt
 {
 	SetText(mViews.nameText, inName);
 	SetText(mViews.firewallText, inFirewall);
-	const struct {
-		CCheckBoxView *check;
-		bool on;
-	} checks[] = {{mViews.showPrivMsgAtBack, inOptions.bShowPrivMsgAtBack},
-		{mViews.queueTransfers, inOptions.bQueueTransfers}, {mViews.showJoinLeave, inOptions.bShowJoinLeaveInChat},
-		{mViews.showDateTime, inOptions.bShowDateTime}, {mViews.browseFolders, inOptions.bBrowseFolders},
-		{mViews.toolbarButtonsTop, inOptions.bToolbarButtonsTop}, {mViews.showTooltips, inOptions.bShowTooltips},
-		{mViews.magneticWindows, inOptions.bMagneticWindows}, {mViews.refusePrivateMsg, inOptions.bRefusePrivateMsg},
-		{mViews.refusePrivateChat, inOptions.bRefusePrivateChat},
-		{mViews.automaticResponse, inOptions.bAutomaticResponse}, {mViews.useHttp, inOptions.bUseHttp}};
-	for (const auto &c : checks) Mark(c.check, c.on);
+	for (const SOptionCheck &c : kOptionChecks) Mark(mViews.*c.check, inOptions.*c.option);
 	SetText(mViews.automaticResponseText, inOptions.psAutomaticResponseText);
 	ShowHideAutomaticResponseText();
 	SetColorRow(mViews.fontChat, inOptions.ColorPublicChat);
@@ -364,11 +352,9 @@ void CMyOptionsWin::SetInfo(const u8 *inName, const u8 *inFirewall, const SMyOpt
 	SetColorRow(mViews.fontNews, inOptions.ColorNews);
 	MarkKind(mViews.filesList, mViews.filesTree, mViews.filesExpl, inOptions.nFilesWindow);
 	MarkKind(mViews.newsList, mViews.newsTree, mViews.newsExpl, inOptions.nNewsWindow);
-	u16 word = SoundWord(inOptions.SoundPrefs);
-	for (u32 i = 0; i < kSoundCheckCount; i++) {
-		u16 bit = kSoundBits[i].bit;
-		Mark(mSoundChecks[i], bit == 0xFFFF ? (inOptions.SoundPrefs.magneticWindows & 1) != 0 : (word >> bit & 1) != 0);
-	}
+	u8 sound[kSoundBytes];
+	CMyPrefs::EncodeSound(inOptions.SoundPrefs, sound);
+	for (u32 i = 0; i < kSoundCheckCount; i++) Mark(mSoundChecks[i], (sound[kSoundBits[i].byte] >> kSoundBits[i].bit) & 1);
 	UpdateSoundChecks();
 	ShowHideDateTime();
 }
@@ -381,18 +367,7 @@ void CMyOptionsWin::GetInfo(u8 *outName, u8 *outFirewall, SMyOptions &outOptions
 	outFirewall[0] = (u8)UTransport::CleanUpAddressText(addressType_InternetName, firewall + 1, firewall[0],
 		outFirewall + 1, kFirewallTextMax);
 	SMyOptions &o = outOptions;
-	o.bShowPrivMsgAtBack = IsMarked(mViews.showPrivMsgAtBack);
-	o.bQueueTransfers = IsMarked(mViews.queueTransfers);
-	o.bShowJoinLeaveInChat = IsMarked(mViews.showJoinLeave);
-	o.bShowDateTime = IsMarked(mViews.showDateTime);
-	o.bBrowseFolders = IsMarked(mViews.browseFolders);
-	o.bToolbarButtonsTop = IsMarked(mViews.toolbarButtonsTop);
-	o.bShowTooltips = IsMarked(mViews.showTooltips);
-	o.bMagneticWindows = IsMarked(mViews.magneticWindows);
-	o.bRefusePrivateMsg = IsMarked(mViews.refusePrivateMsg);
-	o.bRefusePrivateChat = IsMarked(mViews.refusePrivateChat);
-	o.bAutomaticResponse = IsMarked(mViews.automaticResponse);
-	o.bUseHttp = IsMarked(mViews.useHttp);
+	for (const SOptionCheck &c : kOptionChecks) o.*c.option = IsMarked(mViews.*c.check);
 	if (o.bAutomaticResponse) GetText(mViews.automaticResponseText, o.psAutomaticResponseText, kAutoResponseMax);
 	GetColorRow(mViews.fontChat, o.ColorPublicChat);
 	GetColorRow(mViews.fontPrivChat, o.ColorPrivateChat);
@@ -401,14 +376,10 @@ void CMyOptionsWin::GetInfo(u8 *outName, u8 *outFirewall, SMyOptions &outOptions
 	o.nFilesWindow = KindOf(mViews.filesList, mViews.filesTree);
 	o.nNewsWindow = KindOf(mViews.newsList, mViews.newsTree);
 	// Rebuilt whole from the checks: bits without one (the news sound among them) end up clear.
-	UMemory::Clear(&o.SoundPrefs, sizeof(o.SoundPrefs));
-	u16 word = 0;
-	for (u32 i = 0; i < kSoundCheckCount; i++) {
-		if (!IsMarked(mSoundChecks[i])) continue;
-		if (kSoundBits[i].bit == 0xFFFF) o.SoundPrefs.magneticWindows = 1;
-		else word |= (u16)(1u << kSoundBits[i].bit);
-	}
-	SetSoundWord(o.SoundPrefs, word);
+	u8 sound[kSoundBytes] = {};
+	for (u32 i = 0; i < kSoundCheckCount; i++)
+		if (IsMarked(mSoundChecks[i])) sound[kSoundBits[i].byte] |= (u8)(1u << kSoundBits[i].bit);
+	CMyPrefs::DecodeSound(sound, o.SoundPrefs);
 }
 
 void CMyOptionsWin::ShowHideDateTime()

@@ -62,7 +62,7 @@ public:
 	void UpdateSoundChecks();
 
 	CTabbedView *mTabs;
-	struct {
+	struct SViews {
 		CScrollerView *automaticResponseScroll;
 		CTextView *nameText;
 		CTextView *automaticResponseText;

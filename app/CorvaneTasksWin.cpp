@@ -16,15 +16,6 @@ enum { kSysColor_ButtonHighlight = 3, kSysColor_ButtonText = 6 };
 const s32 kMaxLimit = 0x7FFF;
 const s32 kTasksWidth = 270;	// the window's least width
 
-CIconButtonView *MakeIconButton(CContainerView *inContainer, const SRect &inBounds, s32 inIcon, u32 inID,
-	const char *inTooltip)
-{
-	CIconButtonView *b = new CIconButtonView(inContainer, inBounds, inID, nullptr, inIcon, 0, nullptr);
-	b->mID = inID;
-	b->SetTooltipMsg((const u8 *)inTooltip);
-	b->SetVisible(true);
-	return b;
-}
 
 }
 
@@ -187,8 +178,8 @@ CMyTasksWin::CMyTasksWin() : CWindow(SRect(0, 0, kTasksWidth, 120), windowLayer_
 	mViews.box = new CBoxView(root, SRect(0, 0, kTasksWidth, 30), boxStyle_Raised, nullptr, nullptr);
 	mViews.box->mSizing = sizing_RightSticky;
 	mViews.box->SetVisible(true);
-	mViews.stopTaskIcon = MakeIconButton(root, SRect(3, 3, 27, 27), 412, kCmd_StopTask, "\x09" "Kill Task");
-	mViews.startTaskIcon = MakeIconButton(root, SRect(30, 3, 54, 27), 216, kCmd_StartTask, "\x0A" "Begin Task");
+	mViews.stopTaskIcon = _MakeShellIconButton(root, SRect(3, 3, 27, 27), 412, kCmd_StopTask, "\x09" "Kill Task");
+	mViews.startTaskIcon = _MakeShellIconButton(root, SRect(30, 3, 54, 27), 216, kCmd_StartTask, "\x0A" "Begin Task");
 	mViews.stopTaskIcon->SetEnable(false);
 	mViews.startTaskIcon->SetEnable(false);
 	CScrollerView *s = mViews.scroller = new CScrollerView(root, SRect(-1, 30, kTasksWidth + 1, 121), 0x76, 0);

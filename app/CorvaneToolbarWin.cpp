@@ -18,15 +18,6 @@ namespace {
 enum { kAltTextMillisecs = 2000, kAutoKeepOnScreen = 1, kAutoReference = 4 };
 const s32 kMinWidth = 400;
 
-CIconButtonView *MakeIconButton(CContainerView *inContainer, const SRect &inBounds, s32 inIcon, u32 inID,
-	const char *inTooltip, const char *inTooltip2 = nullptr)
-{
-	CIconButtonView *b = new CIconButtonView(inContainer, inBounds, inID, nullptr, inIcon, 0, nullptr);
-	b->mID = inID;
-	b->SetTooltipMsg((const u8 *)inTooltip, (const u8 *)inTooltip2);
-	b->SetVisible(true);
-	return b;
-}
 
 void SetHandleText(THdl &ioHdl, u32 &outSize, const void *inText, u32 inSize)
 {
@@ -144,13 +135,13 @@ CMyNewToolbarWin::CMyNewToolbarWin()
 		{&mViews.disconnectBtn, 412, kCmd_Disconnect, "\x0A" "Disconnect"}};
 	s32 x = 6;
 	for (const SButton &b : left) {
-		*b.btn = MakeIconButton(mContainerView, SRect(x, 4, x + mButtonWidth, 4 + mButtonHeight), b.icon, b.id, b.tip);
+		*b.btn = _MakeShellIconButton(mContainerView, SRect(x, 4, x + mButtonWidth, 4 + mButtonHeight), b.icon, b.id, b.tip);
 		x += mButtonWidth + mButtonSpace;
 	}
 	x = kMinWidth - mButtonDepl;
 	for (const SButton &b : right) {
 		const char *second = b.btn == &mViews.bannerNextBtn ? "\x0A" "Cha-Ching!" : nullptr;
-		*b.btn = MakeIconButton(mContainerView, SRect(x - mButtonWidth, 4, x, 4 + mButtonHeight), b.icon, b.id, b.tip,
+		*b.btn = _MakeShellIconButton(mContainerView, SRect(x - mButtonWidth, 4, x, 4 + mButtonHeight), b.icon, b.id, b.tip,
 			second);
 		x -= mButtonWidth + mButtonSpace;
 	}

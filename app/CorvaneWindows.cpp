@@ -22,15 +22,6 @@ enum : u16 { kFieldUser = 300 };
 
 const s32 kMaxLimit = 0x7FFF;
 
-CIconButtonView *MakeIconButton(CContainerView *inContainer, const SRect &inBounds, s32 inIcon, u32 inID,
-	const char *inTooltip)
-{
-	CIconButtonView *b = new CIconButtonView(inContainer, inBounds, inID, nullptr, inIcon, 0, nullptr);
-	b->mID = inID;
-	b->SetTooltipMsg((const u8 *)inTooltip);
-	b->SetVisible(true);
-	return b;
-}
 
 CContainerView *MakeRoot(CWindow *inWindow, s32 inWidth, s32 inHeight)
 {
@@ -39,6 +30,16 @@ CContainerView *MakeRoot(CWindow *inWindow, s32 inWidth, s32 inHeight)
 	return c;
 }
 
+}
+
+CIconButtonView *_MakeShellIconButton(CContainerView *inContainer, const SRect &inBounds, s32 inIcon, u32 inID,
+	const char *inTooltip, const char *inTooltip2)
+{
+	CIconButtonView *b = new CIconButtonView(inContainer, inBounds, inID, nullptr, inIcon, 0, nullptr);
+	b->mID = inID;
+	b->SetTooltipMsg((const u8 *)inTooltip, (const u8 *)inTooltip2);
+	b->SetVisible(true);
+	return b;
 }
 
 // ---- Public chat ----
@@ -240,10 +241,10 @@ CMyUserListWin::CMyUserListWin()
 	mViews.box = new CBoxView(root, SRect(0, 0, 200, 30), boxStyle_Raised, nullptr, nullptr);
 	mViews.box->mSizing = sizing_RightSticky;
 	mViews.box->SetVisible(true);
-	mViews.chatBtn = MakeIconButton(root, SRect(3, 3, 27, 27), 415, kCmd_PrivateChat, "\x0C" "Private Chat");
-	mViews.msgBtn = MakeIconButton(root, SRect(30, 3, 54, 27), 206, kCmd_PrivateMsg, "\x0F" "Private Message");
-	mViews.infoBtn = MakeIconButton(root, SRect(57, 3, 81, 27), 215, kCmd_GetClientInfo, "\x0F" "Get Client Info");
-	mViews.discBtn = MakeIconButton(root, SRect(173, 3, 197, 27), 412, kCmd_DisconnectUser, "\x0A" "Disconnect");
+	mViews.chatBtn = _MakeShellIconButton(root, SRect(3, 3, 27, 27), 415, kCmd_PrivateChat, "\x0C" "Private Chat");
+	mViews.msgBtn = _MakeShellIconButton(root, SRect(30, 3, 54, 27), 206, kCmd_PrivateMsg, "\x0F" "Private Message");
+	mViews.infoBtn = _MakeShellIconButton(root, SRect(57, 3, 81, 27), 215, kCmd_GetClientInfo, "\x0F" "Get Client Info");
+	mViews.discBtn = _MakeShellIconButton(root, SRect(173, 3, 197, 27), 412, kCmd_DisconnectUser, "\x0A" "Disconnect");
 	mViews.discBtn->mSizing = sizing_LeftSticky | sizing_RightSticky;
 	mViews.searchText = new CLabelView(root, SRect(86, 10, 168, 24), nullptr, nullptr);
 	mViews.searchText->mSizing = sizing_RightSticky;

@@ -33,6 +33,10 @@ enum : u32 {
 	kCmd_DisconnectUser = 1102
 };
 
+// An icon button of the shell's windows: shown, its id as view and command id, tooltips length-prefixed.
+CIconButtonView *_MakeShellIconButton(CContainerView *inContainer, const SRect &inBounds, s32 inIcon, u32 inID,
+	const char *inTooltip, const char *inTooltip2 = nullptr);
+
 // The public chat window: transcript over entry.
 // Stand-in until the chat is built.
 class CMyOldChatWin : public CWindow {
