@@ -4,6 +4,7 @@
 #include "UApplication.h"
 #include "UFileSys.h"
 #include "URez.h"
+#include "UTimer.h"
 #include "UTransport.h"
 #include "Win.h"
 #include <cstring>
@@ -98,4 +99,27 @@ bool UseProgramRez()
 		nullptr, [](void *c) { return UFileSys::GetSize((TFileSysRef)c); }, nullptr, nullptr, ref, false);
 	URez::AddSearchChainEnd(rez);
 	return sDone = true;
+}
+
+SModalProbe::SModalProbe(std::function<void(CWindow *)> inStep) : step(inStep)
+{
+	timer = UTimer::StartNew([](void *inContext, void *, u32, const void *, u32) {
+		SModalProbe *p = (SModalProbe *)inContext;
+		CWindow *win = CWindow::GetFront(windowLayer_Modal);
+		if (!win) return;
+		p->seen++;
+		p->step(win);
+	}, this, 60, 1);
+}
+
+SModalProbe::~SModalProbe()
+{
+	UTimer::Dispose(timer);
+}
+
+void SendHit(CWindow *inWindow, u32 inID)
+{
+	SHitMsgData hit = {};
+	hit.id = inID;
+	inWindow->Hit(hit);
 }

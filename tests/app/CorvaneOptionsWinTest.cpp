@@ -52,29 +52,6 @@ SMyOptions SampleOptions()
 	return o;
 }
 
-// A timer step on the front modal window each time it fires while one is up.
-struct SModalStep {
-	std::function<void(CWindow *)> step;
-	TTimer timer = nullptr;
-	static void Proc(void *inContext, void *, u32, const void *, u32)
-	{
-		SModalStep *p = (SModalStep *)inContext;
-		if (CWindow *win = CWindow::GetFront(windowLayer_Modal)) p->step(win);
-	}
-	explicit SModalStep(std::function<void(CWindow *)> inStep) : step(inStep)
-	{
-		timer = UTimer::StartNew(Proc, this, 50, 1);
-	}
-	~SModalStep() { UTimer::Dispose(timer); }
-};
-
-void SendHit(CWindow *inWindow, u32 inID)
-{
-	SHitMsgData hit = {};
-	hit.id = inID;
-	inWindow->Hit(hit);
-}
-
 template <class T> u32 CountWindowsOf()
 {
 	u32 n = 0;
@@ -364,7 +341,7 @@ TEST_F(CMyOptionsTest, AnEmptyNameIsRefusedAndCancelStoresNothing)
 	bool canPlay = USound::IsCanPlay();
 	u32 steps = 0;
 	{
-		SModalStep probe([&](CWindow *inWin) {
+		SModalProbe probe([&](CWindow *inWin) {
 			CMyOptionsWin *w = dynamic_cast<CMyOptionsWin *>(inWin);
 			if (!w || w->HasHit()) return;
 			steps++;
@@ -382,7 +359,7 @@ TEST_F(CMyOptionsTest, AnEmptyNameIsRefusedAndCancelStoresNothing)
 
 	u32 refusals = 0;
 	{
-		SModalStep probe([&](CWindow *inWin) {
+		SModalProbe probe([&](CWindow *inWin) {
 			CMyOptionsWin *w = dynamic_cast<CMyOptionsWin *>(inWin);
 			if (!w || w->HasHit()) return;
 			refusals = mApp->CountBoxes(kMsgBox_EmptyUserName);
@@ -408,7 +385,7 @@ TEST_F(CMyOptionsTest, AnEmptyNameIsRefusedAndCancelStoresNothing)
 TEST_F(CMyOptionsTest, OnlyOneOptionsWindowAtATime)
 {
 	bool inner = true;
-	SModalStep probe([&](CWindow *inWin) {
+	SModalProbe probe([&](CWindow *inWin) {
 		if (!dynamic_cast<CMyOptionsWin *>(inWin)) return;
 		inner = mApp->DoOptions();
 		SendHit(inWin, kOptionsHit_Cancel);
@@ -437,7 +414,7 @@ TEST_F(CMyOptionsTest, TheWizardSetsTheNameAndIconAndConnects)
 		std::string shownName;
 		u16 shownIcon = 0;
 		u32 panes = 0;
-		SModalStep probe([&](CWindow *inWin) {
+		SModalProbe probe([&](CWindow *inWin) {
 			CWizard *w = dynamic_cast<CWizard *>(inWin);
 			if (!w || w->HasHit()) return;
 			panes++;
