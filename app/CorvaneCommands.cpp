@@ -244,7 +244,10 @@ void CMyApplication::DoEditCommand(u16 inItem)
 	if (inItem == 6) key = SKeyMsgData{0, 0, kKey_Clear, 0};
 	CView *focus = CWindow::GetFocusView();
 	TWindow window = focus ? focus->GetOwningWindow() : nullptr;
-	if (window) UWindow::PostMessage(window, msg_KeyDown, &key, sizeof(key), 10);
+	if (!window) return;
+	UWindow::PostMessage(window, msg_KeyDown, &key, sizeof(key), 10);
+	// Its key-up too, as a real key has: the holders' routing record of the key-down goes with it.
+	UWindow::PostMessage(window, msg_KeyUp, &key, sizeof(key), 10);
 }
 
 void CMyApplication::ShowPermanentWindow(CWindow *inWindow)

@@ -266,6 +266,8 @@ TEST_F(CMyCommands, EditingMenuItemsReachTheFocusedTextBox)
 			EXPECT_TRUE(Loop([&] { return ClipText() == s.clip; }, 2000)) << s.item;
 		}
 	}
+	// Each key went up again, as a real one does: the window's holders keep no record of it.
+	EXPECT_TRUE(Loop([root] { return root->mKeyDataCount == 0; }, 2000)) << root->mKeyDataCount;
 	// Without a focused view nothing is sent: the text stays as it is.
 	text->SetText("kept", 4);
 	root->SetFocusView(nullptr);
