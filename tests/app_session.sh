@@ -306,6 +306,9 @@ drag_by Tasks -200 -100
 for t in Tasks Chat 'Online Users'; do
   await moved "$t" || fail "the window '$t' did not move by its title bar"
 done
+# A click on the main window's title bar comes after every move of the drags: once it is active, the windows are
+# where the drags left them.
+activate 'Corvane Connect'
 for t in 'Corvane Connect' Tasks Chat 'Online Users'; do place[$t]=$(window_frame "$t"); done
 shot moved
 

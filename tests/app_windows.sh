@@ -182,9 +182,11 @@ kill_off=$(area_sum tasks-row 3 3 24 24)
 begin_off=$(area_sum tasks-row 30 3 24 24)
 click 120 $((31 + 10))
 park_mouse
-kill_enabled() { [ "$(area_sum tasks-selected 3 3 24 24)" != "$kill_off" ] || fail "selecting did not enable Kill"; }
+kill_enabled() {
+  [ "$(area_sum tasks-selected 3 3 24 24)" != "$kill_off" ] || fail "selecting did not enable Kill"
+  [ "$(area_sum tasks-selected 30 3 24 24)" = "$begin_off" ] || fail "selecting the connection enabled Begin"
+}
 shows tasks-selected kill_enabled
-[ "$(area_sum tasks-selected 30 3 24 24)" = "$begin_off" ] || fail "selecting the connection enabled Begin"
 click 15 15	# Kill
 await_window Tasks
 row_gone() { [ "$(pixel tasks-killed 120 $((31 + 38)))" != 000000 ] || fail "the killed row is still there"; }
@@ -219,29 +221,30 @@ if start_peer no-agreement banner; then
   await_logged banner '^read 300 '
   park_mouse
   client_origin 'Corvane Connect' float
-  # 300 wide, centred in 400: the scroller of 304 at 48, the image in its frame; the buttons 5 below it.
+  # 300 wide, centred in 400: the scroller of 304 at 48, the image in its frame; the buttons 5 below it, the
+  # status line under them. All are laid out and drawn anew for the banner: shots until one shows them all.
   banner_shown() {
     f=($(window_frame 'Corvane Connect'))
     [ $((f[2] - 8)) -eq 400 ] || fail "the main window is $((f[2] - 8)) wide for a banner of 300"
     [ "$(count_color banner 0 0 400 70 "$kBanner")" -eq $((300 * 60)) ] || fail "the banner is not shown whole"
     [ "$(pixel banner $((48 + 2)) 2)" = "$kBanner" ] || fail "the banner is not centred"
     [ "$(pixel banner $((48 + 1)) 2)" != "$kBanner" ] || fail "the banner is not centred"
+    local row=$((64 + 5)) i
+    for i in 0 1 2 3 4 5 6 7 8 9; do
+      [ "$(count_not_white banner $((6 + 28 * i)) "$row" 24 24)" -ge 40 ] || fail "no button in slot $i from the left"
+    done
+    for i in 0 1 2 3; do
+      [ "$(count_not_white banner $((400 - 5 - 24 - 28 * i)) "$row" 24 24)" -ge 40 ] ||
+        fail "no button in slot $i from the right"
+    done
+    # Between the left slots the white gap of 4.
+    [ "$(count_not_white banner 30 $((row + 2)) 4 20)" -eq 0 ] || fail "the buttons are not 28 apart"
+    # The status line: a sunken box over the bottom 15 pixels, its top edge the shadow's grey.
+    local status_top=$((64 + 48 - 15))
+    [ "$(pixel banner 200 "$status_top")" != FFFFFF ] || fail "no status line frame at the bottom 15"
+    [ "$(pixel banner 200 $((status_top - 1)))" = FFFFFF ] || fail "the status line is higher than 15"
   }
   shows banner banner_shown
-  row=$((64 + 5))
-  for i in 0 1 2 3 4 5 6 7 8 9; do
-    [ "$(count_not_white banner $((6 + 28 * i)) "$row" 24 24)" -ge 40 ] || fail "no button in slot $i from the left"
-  done
-  for i in 0 1 2 3; do
-    [ "$(count_not_white banner $((400 - 5 - 24 - 28 * i)) "$row" 24 24)" -ge 40 ] ||
-      fail "no button in slot $i from the right"
-  done
-  # Between the left slots the white gap of 4.
-  [ "$(count_not_white banner 30 $((row + 2)) 4 20)" -eq 0 ] || fail "the buttons are not 28 apart"
-  # The status line: a sunken box over the bottom 15 pixels, its top edge the shadow's grey.
-  status_top=$((64 + 48 - 15))
-  [ "$(pixel banner 200 "$status_top")" != FFFFFF ] || fail "no status line frame at the bottom 15"
-  [ "$(pixel banner 200 $((status_top - 1)))" = FFFFFF ] || fail "the status line is higher than 15"
   logged banner '^read 107 '
 fi
 key ctrl+q

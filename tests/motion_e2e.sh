@@ -21,14 +21,17 @@ start_scene() { # the scene's window titles
 count_lines() { lines | grep -ac "^$1 "; }
 last_value() { value "$2" "$(last_line "$1 ")"; }	# kind key: the key's value in the last line of the kind
 
-# Waits until a second passes without a new line of the kind: what the input set going has stopped.
-settled() { # kind
-  local before
-  before=$(count_lines "$1")
-  sleep 1
-  [ "$(count_lines "$1")" = "$before" ]
+# The scroller prints "release" once it has handled a release: the scroll lines before it are all the press made.
+await_release() { # what
+  expect "^release\$" || { fail "$1: the release was not handled"; return 1; }
+  released=${e2e_seen[$log|release]}
 }
-await_settled() { await settled "$1" || fail "'$1' lines still come after the input ended"; }
+scroll_at_release() { lines | head -n "$released" | grep -a '^scroll ' | tail -1; }
+scrolls_after_release() { lines | tail -n +"$((released + 1))" | grep -ac '^scroll '; }
+no_scroll_after_release() { # what: watched for a while
+  sleep 1
+  [ "$(scrolls_after_release)" -eq 0 ] || fail "$1: scrolling went on after the release"
+}
 
 frame_of() { value "$2" "$(last_line "frame title=$1 ")"; }	# title key: the last printed frame edge
 
@@ -51,6 +54,7 @@ scene_scroller() {
   local x=$((100 + 201))
   click $x $((100 + 250))
   expect "^scroll h=0 v=300 " || fail "a track click did not scroll one page"
+  await_release "the track click"
 
   # The arrow, held until it has repeated five times: a step of 16 at once, then steps of 32.
   local before
@@ -59,15 +63,14 @@ scene_scroller() {
   press $x $((100 + 305))
   await repeated || fail "holding the arrow did not repeat"
   release
-  await_settled scroll
+  await_release "the arrow" || return
   local first held
   first=$(lines | grep -a '^scroll ' | sed -n "$((before + 1))p" | grep -o 'v=[0-9]*' | cut -d= -f2)
-  held=$(last_value scroll v)
+  held=$(value v "$(scroll_at_release)")
   [ "$first" = 316 ] || fail "the arrow press scrolled to $first, expected 16 at once"
   [ "$held" -ge $((316 + 5 * 32)) ] && [ "$held" -le $((316 + 200 * 32)) ] || fail "the hold scrolled to $held"
   [ $(((held - 316) % 32)) -eq 0 ] || [ "$held" = 2700 ] || fail "the repeat did not step by 32: $held"
-  sleep 0.5
-  [ "$(last_value scroll v)" = "$held" ] || fail "scrolling went on after the release"
+  no_scroll_after_release "the arrow"
   content() {
     [ "$(count_color scroller-held 112 112 181 300 FF0000)" -gt 0 ] &&
       [ "$(count_color scroller-held 112 112 181 300 0000FF)" -gt 0 ] || fail "the content is not drawn in the scroller"
@@ -81,14 +84,12 @@ scene_scroller() {
   t0=$(last_value scroll thumbtop) b0=$(last_value scroll thumbbottom)
   local thumb=$((100 + (t0 + b0) / 2))
   drag $x $thumb $x $((thumb + dy)) 10
-  thumb_moved() { local d=$(($(last_value scroll thumbtop) - t0)); [ "$d" -ge $((dy - 1)) ] && [ "$d" -le $((dy + 1)) ]; }
-  await thumb_moved ||
-    fail "a thumb drag of $dy pixels from $top moved the thumb by $(($(last_value scroll thumbtop) - t0))"
-  local dragged
-  dragged=$(last_value scroll v)
+  await_release "the thumb drag" || return
+  local d=$(($(value thumbtop "$(scroll_at_release)") - t0))
+  [ "$d" -ge $((dy - 1)) ] && [ "$d" -le $((dy + 1)) ] || fail "a thumb drag of $dy pixels from $top moved the thumb by $d"
+  # Moved after the release, the mouse takes the thumb nowhere.
   move $x $((thumb + dy / 2))
-  sleep 1
-  [ "$(last_value scroll v)" = "$dragged" ] || fail "the thumb followed the mouse after the release"
+  no_scroll_after_release "the thumb drag"
 }
 
 # Views 1 and 2 at screen (120, 120, 220, 160) and (300, 120, 400, 160); the program prints the tooltip's state

@@ -21,7 +21,8 @@ start_ready() { # arguments of the program; waits for the scene to say it is rea
   expect "^ready $1\$" || { cat "$out/stdout-$starts-stderr.txt"; exit 1; }
 }
 
-# The next message box: its content's top-left becomes the origin; its label must read the text.
+# The next message box: its content's top-left becomes the origin; its label must read the text. It has the keys
+# once it is active.
 expect_box() { # title label
   expect "^box title=$1 " || return 1
   local line
@@ -30,7 +31,7 @@ expect_box() { # title label
   ox=${BASH_REMATCH[1]} oy=${BASH_REMATCH[2]}
   bw=$((BASH_REMATCH[3] - ox)) bh=$((BASH_REMATCH[4] - oy))
   expect "^label $2\$"
-  await_window "$1"
+  await_window "$1" && await_focus "$1"
 }
 
 hit() { # window id type [part [param]]: the pattern of one hit line
@@ -253,7 +254,8 @@ scene_checks() {
     expect_count checks 205 27 7 7 "${col[text]}" "-eq 0"
   }
   shows checks drawn
-  # Tab gives Alpha the focus ring; Space marks it.
+  # Tab gives Alpha the focus ring; Space marks it. Keys go to the active window.
+  await_focus Checks
   key Tab
   shows checks-focus expect_count checks-focus 37 20 1 20 "${col[text]}" "-gt 3"
   expect_count checks 37 20 1 20 "${col[text]}" "-eq 0"

@@ -17,9 +17,12 @@ field() { value "$2" "$(lines | grep -a -m1 "^$1")"; }	# line-start key: the key
 row_y() { echo $((top[$1] + ($2 - 1) * rowh + rowh / 2)); }
 click_row() { click $((left[$1] + 30)) "$(row_y "$1" "$2")"; }
 shift_click_row() { xdotool keydown shift; click_row "$@"; xdotool keyup shift; }
-# The state lines of list 1 have stopped coming for a second: the keys sent have all been handled.
-list_count() { lines | grep -ac '^list1 '; }
-list_quiet() { local n; n=$(list_count); sleep 1; [ "$(list_count)" = "$n" ]; }
+# A hit's line comes after the states of all the input before it: Return (which opens and leaves the selection)
+# marks that the keys sent before it have all been handled.
+keys_handled() {
+  key Return
+  await_line "^hit id=[0-9]+ type=1 part=1 param=0$"
+}
 
 # The y offsets (from y) of the pixels of the colour in one column of height pixels, space separated.
 column_hits() { # shot x y height colour
@@ -83,7 +86,7 @@ past_row_30() { [ "$(value first "$(last_line 'list1 ')")" -gt 30 ]; }
 xdotool keydown Down
 await past_row_30
 xdotool keyup Down
-await list_quiet
+keys_handled
 state=$(last_line 'list1 ')
 row=$(value first "$state")
 scroll=$(value scroll "$state")

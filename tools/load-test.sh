@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the README's test command several times in a row on a loaded machine and prints each run's result and wall
-# time; the load is stopped at the end, however the script ends.
+# Runs the README's test command several times in a row on a loaded machine and prints each run's result, wall
+# time and the machine's load (1-minute average at its start and end); the load is stopped at the end, however the
+# script ends.
 #   tools/load-test.sh [-n RUNS] [--fuzz | --no-load] [-- ARGUMENTS FOR tools/run-tests.sh]
 #     (default)   a busy loop on every core
 #     --fuzz      the fuzz targets instead, one a core, restarted until the runs end (fuzz/run.sh 600)
@@ -61,17 +62,19 @@ echo "load: $load on $(nproc) cores; $runs runs of tools/run-tests.sh $*"
 passed=0
 for n in $(seq "$runs"); do
   log=$logs/run-$n.log
+  load_before=$(cut -d' ' -f1 /proc/loadavg)
   start=$(date +%s)
   "$top/tools/run-tests.sh" "$@" >"$log" 2>&1
   code=$?
   seconds=$(($(date +%s) - start))
+  loads="load $load_before/$(cut -d' ' -f1 /proc/loadavg)"
   summary=$(grep -aE '^[0-9]+% tests passed' "$log" | tail -1)
   if [ $code -eq 0 ]; then
     passed=$((passed + 1))
-    printf 'run %d: PASS  %dm%02ds  %s\n' "$n" $((seconds / 60)) $((seconds % 60)) "$summary"
+    printf 'run %d: PASS  %dm%02ds  %s  %s\n' "$n" $((seconds / 60)) $((seconds % 60)) "$loads" "$summary"
   else
-    printf 'run %d: FAIL  %dm%02ds  %s  failed: %s  (%s)\n' "$n" $((seconds / 60)) $((seconds % 60)) "$summary" \
-      "$(failed_tests "$log" | paste -sd' ')" "$log"
+    printf 'run %d: FAIL  %dm%02ds  %s  %s  failed: %s  (%s)\n' "$n" $((seconds / 60)) $((seconds % 60)) "$loads" \
+      "$summary" "$(failed_tests "$log" | paste -sd' ')" "$log"
   fi
 done
 echo "$passed of $runs runs passed"

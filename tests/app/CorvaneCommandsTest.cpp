@@ -80,8 +80,7 @@ TEST_F(CMyCommands, AltF4AndCtrlWHideTheFrontPermanentWindowAndF4AloneDoesNot)
 	for (const auto &c : cases) {
 		UWindow::SetVisible(chat, 1);
 		UWindow::BringToFront(chat);
-		Loop([] { return false; }, 100);
-		ASSERT_EQ(mApp->mChatWin, CWindow::GetFront(windowLayer_Document));
+		ASSERT_TRUE(Loop([&] { return CWindow::GetFront(windowLayer_Document) == mApp->mChatWin; }));
 		mApp->KeyCommand(c.cmd, Key(0, c.mods));
 		EXPECT_EQ(c.hidden, !UWindow::IsVisible(chat)) << c.cmd << " " << c.mods;
 	}
@@ -93,7 +92,7 @@ TEST_F(CMyCommands, ShowCommandsShowFrontOrToggleThePermanentWindows)
 	UWindow::SetVisible(tasks, 0);
 	mApp->KeyCommand(1009, Key(0, 0));
 	EXPECT_TRUE(UWindow::IsVisible(tasks));
-	Loop([] { return false; }, 100);
+	ASSERT_TRUE(Loop([tasks] { return UWindow::GetFocus() == tasks; }));
 	mApp->KeyCommand(1009, Key(0, 0));	// already frontmost, no toggle: stays
 	EXPECT_TRUE(UWindow::IsVisible(tasks));
 	mApp->mToggleWinVis = 1;
@@ -261,13 +260,13 @@ TEST_F(CMyCommands, EditingMenuItemsReachTheFocusedTextBox)
 	for (const auto &s : steps) {
 		u16 item = (u16)(200 + s.item);
 		mApp->DoMacMenuBar(0, item);
-		EXPECT_TRUE(Loop([&] { return TextOf(text) == s.text; }, 2000)) << s.item << ": " << TextOf(text);
+		EXPECT_TRUE(Loop([&] { return TextOf(text) == s.text; })) << s.item << ": " << TextOf(text);
 		if (s.item == 4 || s.item == 3) {
-			EXPECT_TRUE(Loop([&] { return ClipText() == s.clip; }, 2000)) << s.item;
+			EXPECT_TRUE(Loop([&] { return ClipText() == s.clip; })) << s.item;
 		}
 	}
 	// Each key went up again, as a real one does: the window's holders keep no record of it.
-	EXPECT_TRUE(Loop([root] { return root->mKeyDataCount == 0; }, 2000)) << root->mKeyDataCount;
+	EXPECT_TRUE(Loop([root] { return root->mKeyDataCount == 0; })) << root->mKeyDataCount;
 	// Without a focused view nothing is sent: the text stays as it is.
 	text->SetText("kept", 4);
 	root->SetFocusView(nullptr);

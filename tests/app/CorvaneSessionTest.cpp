@@ -387,7 +387,8 @@ TEST_F(AppTest, AGoodbyeSeenInThePassThatFindsTheDropShowsOneBox)
 		if (*c.text) UFieldData::AddCString(fields, 101, c.text);
 		mApp->ProcessTran_DisconnectMsg(fields);
 		mApp->ProcessAll();
-		Loop([] { return false; }, 200);
+		ASSERT_TRUE(Loop([&] { return !mApp->boxes.empty(); })) << c.text;
+		Loop([] { return false; }, 200);	// a second box would come now
 		ASSERT_EQ(1u, mApp->boxes.size()) << c.text;
 		EXPECT_EQ(c.box, mApp->boxes[0].id);
 		EXPECT_EQ(c.text, mApp->boxes[0].text);

@@ -154,7 +154,11 @@ TEST_F(CMyTaskList, ServerErrorsShowTheirTextOrTheGenericBox)
 			EXPECT_EQ(c.silent, (bool)err.silent) << c.code << c.text;
 		}
 		EXPECT_EQ(c.raises, raised) << c.code << c.text;
-		Loop([] { return false; }, 150);	// lets the posted box come through
+		// The box is posted: waited for where one must come, else given the time it would take.
+		if (*c.text) {
+			ASSERT_TRUE(Loop([&] { return !mApp->boxes.empty(); })) << c.text;
+		}
+		Loop([] { return false; }, 150);
 		if (*c.text) {
 			ASSERT_EQ(1u, mApp->boxes.size()) << c.text;
 			EXPECT_EQ(1002, mApp->boxes[0].id);

@@ -5,6 +5,7 @@
 #include "UWindow_W.h"
 #include "UMouse.h"
 #include "URegion.h"
+#include "TestLoop.h"
 #include <cstring>
 #include <vector>
 
@@ -103,45 +104,40 @@ TEST_F(Windows, LayersStartHiddenAndStackInOrder)
 TEST_F(Windows, TheFocusIsTheForegroundWindow)
 {
 	TWindow doc = Make(4), other = Make(4, 0, SRect(350, 100, 550, 250));
-	auto waitFor = [](TWindow inWant) {
-		for (u32 start = ::GetTickCount(); ::GetTickCount() - start < 5000;) {
-			Pump();
-			if (UWindow::GetFocus() == inWant) return true;
-			::Sleep(10);
-		}
-		return false;
-	};
+	auto focusIs = [](TWindow inWant) { return RunLoopUntil([inWant] { return UWindow::GetFocus() == inWant; }); };
 	UWindow::SetVisible(doc, 1);
-	EXPECT_TRUE(waitFor(doc));
+	EXPECT_TRUE(focusIs(doc));
 	UWindow::SetVisible(other, 1);
-	EXPECT_TRUE(waitFor(other));
+	EXPECT_TRUE(focusIs(other));
 	UWindow::SetVisible(other, 0);
 	UWindow::SetVisible(doc, 0);
-	EXPECT_TRUE(waitFor(nullptr));
+	EXPECT_TRUE(focusIs(nullptr));
 }
 
+// States follow activation messages, which come as the loop runs: each is waited for. Another program's window
+// would take the activation from these (the desktop lock keeps such tests apart).
 TEST_F(Windows, StatesWithAModalDialog)
 {
 	TWindow doc = Make(4), modal = Make(2);
+	auto stateIs = [](TWindow inWindow, u16 inState) {
+		return RunLoopUntil([=] { return UWindow::GetState(inWindow) == inState; });
+	};
 	UWindow::SetVisible(doc, 1);
-	Pump();
-	EXPECT_EQ(UWindow::GetState(doc), windowState_Foreground);
-	EXPECT_TRUE(Find(msg_WindowState, doc));
+	EXPECT_TRUE(stateIs(doc, windowState_Foreground));
+	EXPECT_TRUE(RunLoopUntil([doc] { return Find(msg_WindowState, doc) != nullptr; }));
 
 	UWindow::SetVisible(modal, 1);
-	Pump();
-	EXPECT_EQ(UWindow::GetState(modal), windowState_Foreground);
-	EXPECT_EQ(UWindow::GetState(doc), windowState_Blocked);
+	EXPECT_TRUE(stateIs(modal, windowState_Foreground));
+	EXPECT_TRUE(stateIs(doc, windowState_Blocked));
 
 	// A document shown while the dialog is active stays behind it.
 	TWindow doc2 = Make(4);
 	UWindow::SetVisible(doc2, 1);
 	EXPECT_TRUE(IsAbove(H(modal), H(doc2)));
-	Pump();
-
-	EXPECT_EQ(::GetActiveWindow(), H(modal));
+	EXPECT_TRUE(RunLoopUntil([modal] { return ::GetActiveWindow() == H(modal); })) << ::GetActiveWindow();
 	EXPECT_TRUE(::IsWindowVisible(H(doc2)));
-	EXPECT_EQ(UWindow::GetState(doc2), windowState_Blocked);
+	EXPECT_TRUE(stateIs(doc2, windowState_Blocked));
+	EXPECT_TRUE(IsAbove(H(modal), H(doc2)));
 
 	// A click on the blocked document activates the dialog and is discarded; its mouse messages are dropped.
 	LRESULT answer = ::SendMessageA(H(doc), WM_MOUSEACTIVATE, (WPARAM)H(doc), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
@@ -154,13 +150,15 @@ TEST_F(Windows, StatesWithAModalDialog)
 	EXPECT_FALSE(Find(msg_MouseEnter));
 	::SendMessageA(H(doc), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
 
+	// Once the dialog goes, both documents are unblocked, and one of them is in front unless another program is.
 	UWindow::SetVisible(modal, 0);
-	Pump();
-	EXPECT_EQ(UWindow::GetState(modal), windowState_Hidden);
-	u16 a = UWindow::GetState(doc), b = UWindow::GetState(doc2);
-	EXPECT_TRUE(a == 3 || a == 4);
-	EXPECT_TRUE(b == 3 || b == 4);
-	EXPECT_TRUE(a == 4 || b == 4 || ::GetForegroundWindow() != H(doc));
+	EXPECT_TRUE(stateIs(modal, windowState_Hidden));
+	auto unblocked = [](u16 inState) { return inState == windowState_Inactive || inState == windowState_Foreground; };
+	EXPECT_TRUE(RunLoopUntil([&] {
+		u16 a = UWindow::GetState(doc), b = UWindow::GetState(doc2);
+		return unblocked(a) && unblocked(b) &&
+			(a == windowState_Foreground || b == windowState_Foreground || ::GetForegroundWindow() != H(doc));
+	})) << UWindow::GetState(doc) << " " << UWindow::GetState(doc2);
 }
 
 TEST_F(Windows, BoundsLimitsAndPlacement)

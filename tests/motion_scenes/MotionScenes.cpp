@@ -57,10 +57,16 @@ public:
 			(u32)mDestRect.GetHeight()}, scrollPart_Thumb, thumb);
 		Say("scroll h=%u v=%u thumbtop=%d thumbbottom=%d", (unsigned)h, (unsigned)v, (int)thumb.top, (int)thumb.bottom);
 	}
+	// Printed once the release is handled: every scroll the press made is printed before it.
+	void MouseUp(const SMouseMsgData &inMsg) override
+	{
+		CScrollerView::MouseUp(inMsg);
+		Say("release");
+	}
 };
 
 // A scroller (default options) at (10, 10, 210, 314) of a window whose content is at (100, 100); each scroll
-// change prints the offsets and the vertical thumb's top and bottom in the window.
+// change prints the offsets and the vertical thumb's top and bottom in the window, each release "release".
 void OpenScroller()
 {
 	CContainerView *root;

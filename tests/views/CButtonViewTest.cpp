@@ -86,7 +86,10 @@ TEST(ButtonView, ReturnFlashesThenHitsOnce)
 		w.KeyDown(c.code, c.ch, c.mods);	// during the flash: taken, no second flash
 		EXPECT_TRUE(b->KeyDown(Key(c.code, c.ch, c.mods)));
 		UApplication::Process();
-		EXPECT_FALSE(w.window->HasHit()) << "the hit follows the flash";
+		// A stalled test may look after the flash's end: a hit then proves nothing.
+		if (w.window->HasHit()) {
+			EXPECT_FALSE(b->mIsFlashHilited) << "the hit follows the flash";
+		}
 		std::vector<SHitMsgData> hits = w.HitsWithin(kTestPatience);
 		EXPECT_GE(::GetTickCount() - start, 100u);
 		RunLoopUntil([] { return false; }, 300);

@@ -148,8 +148,10 @@ public:
 		mLists[1] = OpenWindow(SRect(600, 100, 820, 420), "\x05" "Drops", 2, 50, 0x65);
 	}
 
+	// The lists' states as they are come first: after a hit's line every input before it is reported.
 	void WindowHit(CWindow *, const SHitMsgData &inHit) override
 	{
+		Watch();
 		Say("hit id=%u type=%u part=%u param=%u", (unsigned)inHit.id, (unsigned)inHit.type, (unsigned)inHit.part,
 			(unsigned)inHit.param);
 	}

@@ -9,6 +9,7 @@
 #include "CMyFileTreeWin.h"
 #include "CScrollerView.h"
 #include "CSessionPeer.h"
+#include "UDateTime.h"
 #include "UFieldData.h"
 #include "UMemory.h"
 #include "UUserInterface.h"
@@ -287,11 +288,15 @@ TEST_F(CMyFileWindows, TypingSelectsAfterASecondAndReturnAtOnce)
 	UWindow::SetVisible(w->mWindow, 1);
 	UWindow::BringToFront(w->mWindow);
 	ASSERT_TRUE(Loop([&] { return IsFocused(w); }));
+	u32 typed = UDateTime::GetMilliseconds();
 	PostType(w, "CAB");
-	// The label holds the text and nothing is selected before the second has passed.
+	// The label holds the text and nothing is selected before the second has passed (a stalled test may look
+	// later: then a selection proves nothing).
 	ASSERT_TRUE(Loop([&] { return HandleText(w->mViews.searchText->mText) == "CAB"; }));
-	EXPECT_EQ(0u, w->FileList()->GetFirstSelectedItem());
-	ASSERT_TRUE(Loop([&] { return w->FileList()->GetFirstSelectedItem() != 0; }, 5000));
+	if (UDateTime::GetMilliseconds() - typed < CMyFileWin::sSearchDelay) {
+		EXPECT_EQ(0u, w->FileList()->GetFirstSelectedItem());
+	}
+	ASSERT_TRUE(Loop([&] { return w->FileList()->GetFirstSelectedItem() != 0; }));
 	EXPECT_EQ("Big Cabin", NameAt(w->FileList(), w->FileList()->GetFirstSelectedItem()));
 	EXPECT_EQ("", HandleText(w->mViews.searchText->mText));
 	// Return searches at once: with the wait made far longer, the selection still comes.
