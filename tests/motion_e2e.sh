@@ -108,23 +108,23 @@ tip_below() { # name view-left view-right: the tip 3 pixels below the views' bot
 }
 scene_tooltip() {
   start_scene Tips
-  # No tip before a second's rest. The look counts when it was done within 0.9 s of the move and the tip was
-  # waiting for the rest; else it starts again from outside, after the grace second in which a tip comes at once.
-  local tries=0 start elapsed state
-  while :; do
-    start=$(date +%s%N)
-    move 150 140
-    snap tip-early
-    elapsed=$((($(date +%s%N) - start) / 1000000))
-    expect "^enter view=1 " || return
-    state=$(value tip "$(lines | sed -n "${e2e_seen[$log|enter]}p")")
-    [ "$elapsed" -lt 900 ] && [ "$state" = 2 ] && break
-    tries=$((tries + 1))
-    [ $tries -lt 10 ] || { fail "no look within 0.9 s of a move while the tip waited ($elapsed ms, state $state)"; break; }
-    move 350 260
-    sleep 1.5
-  done
-  [ -z "$(tip_at tip-early)" ] || fail "a tip before a second's rest ($elapsed ms)"
+  # No tip before a second's rest: the program sees the tip come no sooner than a second after the mouse entered,
+  # by its own clock, however slow the machine. A shot within 0.9 s of the move shows no tip either; on a loaded
+  # machine a shot takes longer, and then it proves nothing.
+  local start elapsed after
+  start=$(date +%s%N)
+  move 150 140
+  snap tip-early
+  elapsed=$((($(date +%s%N) - start) / 1000000))
+  expect "^enter view=1 tip=2$" || return
+  if [ "$elapsed" -lt 900 ]; then
+    [ -z "$(tip_at tip-early)" ] || fail "a tip on the screen before a second's rest ($elapsed ms)"
+  else
+    echo "note: the early shot took $elapsed ms; the delay is checked by the program's clock only"
+  fi
+  await_line "^tip state=3 " || return
+  after=$(value after "$(lines | sed -n "${e2e_seen[$log|tip]}p")")
+  [ "$after" -ge 950 ] || fail "the tip came $after ms after the mouse entered, before a second's rest"
   shows tip-first tip_below tip-first 120 220
 
   move 350 140

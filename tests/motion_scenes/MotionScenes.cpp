@@ -7,6 +7,7 @@
 #include "CSnapWindows.h"
 #include "CWindow.h"
 #include "CWindowList.h"
+#include "UDateTime.h"
 #include "UGraphics.h"
 #include "UTooltip.h"
 #include "UWindow.h"
@@ -76,6 +77,10 @@ void OpenScroller()
 	s->SetVisible(true);
 }
 
+// When the mouse last entered a view with a tip, by the program's clock; and whether the tips are watched.
+u32 gEnteredAt = 0;
+bool gWatchTips = false;
+
 // Prints the tooltip's state once the view has asked for its tip.
 class CFillView : public CView {
 public:
@@ -87,6 +92,7 @@ public:
 	}
 	void MouseEnter(const SMouseMsgData &inMsg) override
 	{
+		gEnteredAt = UDateTime::GetMilliseconds();
 		CView::MouseEnter(inMsg);
 		Say("enter view=%u tip=%u", (unsigned)mID, (unsigned)UTooltip::GetState());
 	}
@@ -104,6 +110,7 @@ void OpenTooltip()
 	NewShownWindow(SRect(100, 100, 500, 300), "Tips", root);
 	new CFillView(root, SRect(20, 20, 120, 60), 1, "The first tip");
 	new CFillView(root, SRect(200, 20, 300, 60), 2, "A second, longer tip");
+	gWatchTips = true;
 }
 
 void OpenSnap()
@@ -116,7 +123,8 @@ void OpenSnap()
 
 const SScene kScenes[] = {{"scroller", OpenScroller}, {"tooltip", OpenTooltip}, {"snap", OpenSnap}};
 
-// Reports each document window's outer frame when it changes.
+// Reports each document window's outer frame when it changes, and in the tooltip scene each change of the tooltip's
+// state with the milliseconds since the mouse entered a view: seen on the next watch, never before it came.
 class CMotionApp : public CSceneApplication {
 public:
 	CMotionApp() : CSceneApplication(kFrameWatchMillisecs) {}
@@ -124,6 +132,11 @@ public:
 private:
 	void Watch() override
 	{
+		u16 tip = UTooltip::GetState();
+		if (gWatchTips && tip != mTip) {
+			mTip = tip;
+			Say("tip state=%u after=%u", (unsigned)tip, (unsigned)(UDateTime::GetMilliseconds() - gEnteredAt));
+		}
 		for (u32 i = 1; i <= gWindowList.GetCount(); i++) {
 			CWindow *w = gWindowList.GetWindow(i);
 			if (UWindow::GetLayer(w->mWindow) != windowLayer_Document) continue;
@@ -142,6 +155,7 @@ private:
 	}
 	enum { kMaxWatched = 8 };
 	std::string mFrames[kMaxWatched];
+	u16 mTip = 0xFFFF;
 };
 
 }
