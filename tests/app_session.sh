@@ -109,7 +109,7 @@ logged() { # scenario pattern
 start_peer() { # scenario [name [arguments...]]
   local scenario=$1 name=${2:-$1}
   shift $(($# < 2 ? $# : 2))
-  peer_start "$peer_exe" "$out/peer-$name.log" 600 --world "$world" --scenario "$scenario" --once \
+  peer_start "$peer_exe" "$out/peer-$name.log" "$e2e_program_limit" --world "$world" --scenario "$scenario" --once \
     --password "$password" "$@" && return 0
   fail "$name: the peer did not start"
   return 1

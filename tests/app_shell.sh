@@ -45,7 +45,7 @@ click_agree() {
   xdotool mousemove $((f[0] + f[2] / 2)) $((f[1] + f[3] - 75)) click 1
 }
 
-peer_start "$peer" "$out/peer.log" 600 --world "$world" --scenario no-agreement ||
+peer_start "$peer" "$out/peer.log" "$e2e_program_limit" --world "$world" --scenario no-agreement ||
   { cat "$out/peer.log.stderr"; die "the peer did not start"; }
 
 # A first start: the main window, the three windows, the splash, then the first-run wizard.
@@ -121,14 +121,6 @@ key ctrl+q
 quit_client || fail "the client's exit status after the URL start: ${exit_code:-none}"
 
 # Ctrl+Q while the splash runs quits at once and cleanly.
-splash_shown() { # the splash is the client's one tall window without a title
-  local id
-  for id in $(xdotool search --onlyvisible --classname '^corvane\.exe$' 2>/dev/null); do
-    [ -z "$(xdotool getwindowname "$id" 2>/dev/null)" ] &&
-      [ "$(xwininfo -id "$id" 2>/dev/null | awk '/Height/ { print $2 }')" -gt 300 ] 2>/dev/null && return 0
-  done
-  return 1
-}
 start_client splash
 await_window 'Corvane Connect' || exit 1
 poll 10 splash_shown || echo "note: the splash came and went unseen; Ctrl+Q goes to the main window"
@@ -137,7 +129,7 @@ quit_client || fail "the client's exit status after Ctrl+Q under the splash: ${e
 
 # A server with an agreement: the agreement window comes up, and Agree logs in and lists the users.
 peer_stop
-peer_start "$peer" "$out/peer.log" 600 --world "$world" --scenario world || die "the peer did not start again"
+peer_start "$peer" "$out/peer.log" "$e2e_program_limit" --world "$world" --scenario world || die "the peer did not start again"
 start_client agreement
 await_window 'Corvane Connect' || exit 1
 connect_here
@@ -157,7 +149,7 @@ quit_client || fail "the client's exit status after the agreement: ${exit_code:-
 
 # The server says goodbye and closes: one box with its text, no connection-lost box after it.
 peer_stop
-peer_start "$peer" "$out/peer.log" 600 --world "$world" --scenario disconnect || die "the peer did not start again"
+peer_start "$peer" "$out/peer.log" "$e2e_program_limit" --world "$world" --scenario disconnect || die "the peer did not start again"
 start_client goodbye
 await_window 'Corvane Connect' || exit 1
 connect_here

@@ -17,7 +17,6 @@ at_exit() {
   peer_stop
   [ -n "$stall_pid" ] && kill "$stall_pid" 2>/dev/null
 }
-program_seconds=400
 
 program=$out/client
 mkdir -p "$program/Data"
@@ -71,7 +70,7 @@ await_logged() { # name pattern
   fail "$1: the peer logged no line matching '$2'"
 }
 start_peer() { # scenario name
-  peer_start "$peer_exe" "$out/peer-$2.log" 120 --world "$world" --scenario "$1" --once && return 0
+  peer_start "$peer_exe" "$out/peer-$2.log" "$e2e_program_limit" --world "$world" --scenario "$1" --once && return 0
   fail "$2: the peer did not start"
 }
 connect_to() { # port
@@ -84,13 +83,30 @@ connect_to() { # port
 # ---- A first start: the splash, then the wizard; Finish logs in to the community server with the new name ----
 start_peer old wizard || die "no peer"
 export CORVANE_COMMUNITY_SERVER=127.0.0.1:$peer_port
-start_program client "$program/corvane.exe"
+# The about box's picture (its dark blue) is up while the splash runs; the wizard comes only after it. A shot may
+# take longer than the splash lasts, so the client is held still while the splash is looked at; a splash caught
+# before its picture is drawn is looked at again, and one that ended unseen is waited for at another first start.
+splash_drawn() { [ "$(count_color splash 0 0 1280 1024 "$kAbout")" -gt 20000 ]; }
+look_at_splash() {
+  splash_shown && snap splash && splash_drawn || return 1
+  has_window 'Welcome to Corvane!' && fail "the wizard came before the splash ended"
+  return 0
+}
+splash_or_wizard() {
+  if splash_shown && held_still look_at_splash; then splash_seen=1; return 0; fi
+  has_window 'Welcome to Corvane!'
+}
+splash_seen=0
+for start in 1 2 3; do
+  start_program client "$program/corvane.exe"
+  await_window 'Corvane Connect' 120 || die "no main window"
+  await splash_or_wizard
+  [ "$splash_seen" -eq 1 ] && break
+  echo "note: start $start: the splash came and went unseen; the client starts again"
+  stop_program
+done
 unset CORVANE_COMMUNITY_SERVER
-await_window 'Corvane Connect' 60 || die "no main window"
-# The about box's picture (its dark blue) is up while the splash runs; the wizard comes only after it.
-splash_up() { [ "$(count_color splash 0 0 1280 1024 "$kAbout")" -gt 20000 ] || fail "no about splash"; }
-shows splash splash_up
-has_window 'Welcome to Corvane!' && fail "the wizard came before the splash ended"
+[ "$splash_seen" -eq 1 ] || fail "no about splash at three first starts"
 await_window 'Welcome to Corvane!' && await_focus 'Welcome to Corvane!'
 shot wizard-welcome
 key Return	# Next

@@ -9,6 +9,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 folder=peer-standalone
 source "$here/support/e2e.sh"
 users="Ada,Grey Idler,Admin,Quiet One"
+# The server's time-out where a client comes: a watchdog, long enough for a loaded machine's slow client start.
+serve=300
 
 source "$here/peer/peer-session.sh"
 at_exit() { peer_stop; }
@@ -30,7 +32,7 @@ logged() { # name pattern
 
 for scenario in world old early-agreement no-agreement login-error refuse badmagic disconnect disconnect-stay \
   disconnect-bare drop odd; do
-  start "$scenario" 30 --scenario "$scenario" --once || continue
+  start "$scenario" "$serve" --scenario "$scenario" --once || continue
   python3 "$here/peer/standalone_client.py" "$scenario" "$port" "$users" || fail "$scenario: the client's checks"
   ended "$scenario" 0
   logged "$scenario" "^read handshake .* ok$"
@@ -38,7 +40,7 @@ for scenario in world old early-agreement no-agreement login-error refuse badmag
 done
 
 # The folder tree: listings byte for byte and every change, as a client browsing it sees them.
-if start files 30 --once; then
+if start files "$serve" --once; then
   python3 "$here/peer/standalone_client.py" files "$port" "$users" || fail "files: the client's checks"
   ended files 0
   logged files '^read 200 id 5: 202 \(13 bytes\) "/Software"$'
@@ -48,7 +50,7 @@ if start files 30 --once; then
 fi
 
 # What it serves, for a person trying the client.
-CORVANE_TIMEOUT=60 "$here/../tools/wine-run" "$exe" --help >"$out/help.txt" 2>&1
+run_program "$exe" --help >"$out/help.txt" 2>&1
 code=$?
 [ "$code" -eq 0 ] || fail "--help: exit status $code"
 help=$(tr -d '\r' <"$out/help.txt")
@@ -59,7 +61,7 @@ done
 
 # A world file with a clash of names is refused, naming its line.
 printf 'name Clash\nfile TEXT ttxt 5 Docs/a\nfolder Docs/a\n' >"$out/clash.txt"
-CORVANE_TIMEOUT=60 "$here/../tools/wine-run" "$exe" --world "$out/clash.txt" >"$out/clash.out" 2>&1
+run_program "$exe" --world "$out/clash.txt" >"$out/clash.out" 2>&1
 code=$?
 [ "$code" -eq 2 ] || fail "a clashing world: exit status $code, expected 2"
 tr -d '\r' <"$out/clash.out" | grep -q '^line 3: ' || fail "a clashing world: its line is not named"
@@ -71,7 +73,7 @@ logged world '^read 999 id 4: 101 \(1 bytes\) "\?"$'
 logged world '^read 300 id 3: no fields$'
 logged old '^read 304 '
 # A client that forgets to invert: its texts show as the bytes they decode to.
-if start plain 30 --once; then
+if start plain "$serve" --once; then
   python3 "$here/peer/standalone_client.py" plain "$port" "$users" || fail "plain: the client's checks"
   ended plain 0
   logged plain '^read 107 id 1: 105 \(5 bytes\) "\\x98\\x8A\\x9A\\x8C\\x8B"; 106 \(6 bytes, not plain text once inverted\)'
@@ -80,7 +82,7 @@ fi
 # (Log names differ in more than case: the program's file system ignores case.)
 for row in "right:secret:matches" "wrong:Secret:does not match"; do
   IFS=: read -r which password verdict <<<"$row"
-  if start "password-$which" 30 --once --password "$password"; then
+  if start "password-$which" "$serve" --once --password "$password"; then
     python3 "$here/peer/standalone_client.py" world "$port" "$users" || fail "password-$which: the client's checks"
     ended "password-$which" 0
     logged "password-$which" "^read 107 id 1: 105 \\(5 bytes\\) \"guest\"; 106 \\(6 bytes, $verdict once inverted\\)"
@@ -89,7 +91,7 @@ done
 grep -qi secret "$out"/*.log && fail "a password reached a log"
 
 # The disconnect waits for the test's go-ahead, a file.
-if start after 30 --scenario disconnect --once --after "$out/go"; then
+if start after "$serve" --scenario disconnect --once --after "$out/go"; then
   python3 "$here/peer/standalone_client.py" disconnect "$port" "$users" "$out/go" || fail "after: the client's checks"
   ended after 0
   logged after "^waiting for "

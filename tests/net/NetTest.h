@@ -2,6 +2,7 @@
 // Shared pieces of the network tests: start-up, a recorder of transport messages and address records.
 #include <gtest/gtest.h>
 #include "Base.h"
+#include "TestLoop.h"
 #include "UError.h"
 #include "UTransport.h"
 #include <functional>
@@ -25,8 +26,8 @@ protected:
 SIPAddress LoopbackAddress(u16 inPort);
 SInternetNameAddress NameAddress(const std::string &inText, u16 inPort);
 u32 NameAddressSize(const SInternetNameAddress &inAddress);
-// Runs the framework loop until done or the milliseconds ran out.
-bool LoopUntil(const std::function<bool()> &inDone, u32 inMillisecs = 10000);
+// Runs the framework loop until done or the milliseconds ran out (a watchdog: generous, as a loaded machine is slow).
+bool LoopUntil(const std::function<bool()> &inDone, u32 inMillisecs = kTestPatience);
 
 #define EXPECT_SERROR(errType, errID, statement) \
 	do { \

@@ -476,7 +476,7 @@ TEST_F(HttpTransactTest, OnlyAnExactEndLeavesTheConnectionForReuse)
 		peer.SendBytes(Bytes("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc"));
 		ASSERT_TRUE(Get(Url(peer, "/a"))) << row.name;
 		ASSERT_TRUE(WaitComplete()) << row.name;
-		LoopUntil([&] { return peer.StepsDone() >= (row.reused ? 2u : 3u); }, 2000);
+		ASSERT_TRUE(LoopUntil([&] { return peer.StepsDone() >= (row.reused ? 2u : 3u); })) << row.name;
 		ASSERT_TRUE(Get(Url(peer, "/b"))) << row.name;
 		ASSERT_TRUE(WaitComplete()) << row.name;
 		EXPECT_EQ("abc", Body()) << row.name;

@@ -509,7 +509,10 @@ private:
 	HKEY mKey = nullptr;
 };
 
-// The script restarts the proxy when asked through a file and removes the file once it is back.
+// The script restarts the proxy when asked through a file and removes the file once it is back: it waits up to a
+// minute for the proxy's port, and a loaded machine starts a proxy slowly.
+const u32 kProxyRestartPatience = 4 * kTestPatience;
+
 bool RestartProxy()
 {
 	const char *dir = std::getenv("CORVANE_PROXY_CONTROL");
@@ -522,7 +525,7 @@ bool RestartProxy()
 		FILE *g = std::fopen(path.c_str(), "r");
 		if (g) std::fclose(g);
 		return !g;
-	}, 20000);
+	}, kProxyRestartPatience);
 }
 
 TEST_F(UHttpTunnelReal, ThroughTheSystemProxyAndItsRestart)
@@ -537,7 +540,7 @@ TEST_F(UHttpTunnelReal, ThroughTheSystemProxyAndItsRestart)
 	EchoRound(std::string(30000, 'w'));
 	ASSERT_TRUE(RestartProxy());
 	ASSERT_TRUE(LoopUntil([&] { return mPeer.PostCount() >= 2 && mPeer.GetCount() >= 2
-		&& UTransport::GetConnectStatus(mTunnel) == 3; }, 30000));
+		&& UTransport::GetConnectStatus(mTunnel) == 3; }, kProxyRestartPatience));
 	EchoRound("after the restart");
 	EXPECT_EQ(1u, mPeer.SessionCount());
 	EXPECT_EQ(0u, mLog.Count(msg_ConnectionClosed));

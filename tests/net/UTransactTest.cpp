@@ -77,7 +77,7 @@ protected:
 		UTransact::StartConnect(mConnection, &a, sizeof(a), 0);
 	}
 	// Polls the connect status the way the application's connect task does.
-	u16 PollStatus(u16 inUntil, u32 inMillisecs = 10000)
+	u16 PollStatus(u16 inUntil, u32 inMillisecs = kTestPatience)
 	{
 		u16 status = 0;
 		LoopUntil([&] { return (status = UTransact::GetConnectStatus(mConnection)) >= inUntil; }, inMillisecs);
@@ -102,11 +102,11 @@ protected:
 		StFieldData list;
 		return Send(inType, list);
 	}
-	bool WaitComplete(TTransactSession inSession, u32 inMillisecs = 10000)
+	bool WaitComplete(TTransactSession inSession, u32 inMillisecs = kTestPatience)
 	{
 		return LoopUntil([&] { return UTransact::IsSessionReceiveComplete(inSession); }, inMillisecs);
 	}
-	TTransactSession WaitRequest(u16 inType, u16 inMode, u32 inMillisecs = 10000)
+	TTransactSession WaitRequest(u16 inType, u16 inMode, u32 inMillisecs = kTestPatience)
 	{
 		TTransactSession s = nullptr;
 		LoopUntil([&] { return (s = UTransact::NewReceiveSession(mConnection, inType, inMode)) != nullptr; },
@@ -248,7 +248,7 @@ TEST_F(TransactTest, ReplyInSmallPiecesWithPauses)
 	TBytes data = OneFieldList(3000, 9);
 	mPeer.ReadTransaction();
 	mPeer.SendInPieces(PacketBytes(Reply(1, 3000), data), 7, 1);
-	ASSERT_TRUE(WaitComplete(s, 20000));
+	ASSERT_TRUE(WaitComplete(s));
 	EXPECT_EQ(data, ReceivedData(s));
 }
 

@@ -79,7 +79,7 @@ TEST_F(SocksTest, SilentFirewallTimesOut)
 	CTestPeer firewall;
 	firewall.ReadBytes(10);
 	ConnectThrough(firewall, 1);
-	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_ConnectionFailed) == 1; }, 5000));
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_ConnectionFailed) == 1; }));
 	EXPECT_SERROR(8, 103, UTransport::GetConnectStatus(mTransport));
 }
 

@@ -12,6 +12,9 @@ name=${name:-$(basename "$0" .sh)}
 out=$CORVANE_RUN/${folder:-$name}
 rm -rf "$out" && mkdir -p "$out"
 e2e_patience=${CORVANE_E2E_PATIENCE:-60}
+# A program's time limit: a watchdog against a hang, below the test's own (CORVANE_TEST_TIMEOUT, tests/CMakeLists.txt)
+# so that the script still reports; a loaded machine runs a script many times slower.
+e2e_program_limit=${CORVANE_PROGRAM_LIMIT:-1500}
 failures=0
 ox=0 oy=0
 log=""
@@ -81,6 +84,9 @@ wait_port() { poll "${2:-$e2e_patience}" port_open "$1"; }
 
 # ---- Programs ----
 
+# Runs a Windows program in the foreground under the program time limit.
+run_program() { CORVANE_TIMEOUT=$e2e_program_limit "$e2e_support/../../tools/wine-run" "$@"; }
+
 # Starts a Windows program in the background; its printed lines go to $out/LOG.txt, which becomes $log, and its
 # process id to $pid.
 start_program() { # log program [arguments]
@@ -90,7 +96,7 @@ start_program() { # log program [arguments]
   : >"$log"
   local k
   for k in "${!e2e_seen[@]}"; do [[ $k == "$log|"* ]] && unset "e2e_seen[$k]"; done
-  CORVANE_TIMEOUT=600 "$e2e_support/../../tools/wine-run" "$@" >"$log" \
+  CORVANE_TIMEOUT=$e2e_program_limit "$e2e_support/../../tools/wine-run" "$@" >"$log" \
     2>"$out/$logname-stderr.txt" </dev/null &
   pid=$!
   e2e_pids+=("$pid")
@@ -98,6 +104,19 @@ start_program() { # log program [arguments]
 }
 
 running() { kill -0 "${1:-$pid}" 2>/dev/null; }
+
+# Runs the command while the program is held still (stopped), so that what it shows cannot change during a look
+# that a loaded machine makes slow; the command's status, false when there is no program to hold.
+held_still() { # command [arguments]
+  local p rc
+  p=$(pgrep -P "$pid" | head -1)	# the Windows program itself, under wine-run's time limit
+  [ -n "$p" ] || return 1
+  kill -STOP "$p" || return 1
+  "$@"
+  rc=$?
+  kill -CONT "$p"
+  return $rc
+}
 
 # Waits for a program to end by itself and leaves its exit status in $exit_code; false when it did not end.
 wait_exit() { # [pid [seconds]]
@@ -365,6 +384,16 @@ expect_count() { # name x y width height RRGGBB comparison (e.g. "-eq 0", "-gt 2
 }
 
 # ---- The client ----
+
+# The about splash is the client's one tall window without a title.
+splash_shown() {
+  local id
+  for id in $(xdotool search --onlyvisible --classname '^corvane\.exe$' 2>/dev/null); do
+    [ -z "$(xdotool getwindowname "$id" 2>/dev/null)" ] &&
+      [ "$(xwininfo -id "$id" 2>/dev/null | awk '/Height/ { print $2 }')" -gt 300 ] 2>/dev/null && return 0
+  done
+  return 1
+}
 
 # Ctrl+K until the Connect window shows: while the about splash's modal loop runs, the client refuses it.
 open_connect() {
