@@ -1,6 +1,8 @@
 // Times the incremental JPEG and GIF decoders, fed as a download delivers the file, against one-call decoding of
 // the same file: libjpeg (the library the product links) and giflib. Both sides decode pictures made here, in the
 // same run, and must give the same pixels.
+// The JPEG files have a second reference, native: bench/run.sh has them written (--jpeg-files FOLDER), decodes them
+// with Debian's libjpeg-turbo on Linux (bench/native/jpeg_native.cpp), and hands its figures over (--native FOLDER).
 #include "CDecompressGif.h"
 #include "CDecompressJpeg.h"
 #include "UError.h"
@@ -11,7 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 #include <jpeglib.h>
 #include <gif_lib.h>
@@ -31,6 +38,51 @@ double Seconds(const std::function<void()> &inRun)
 	auto start = std::chrono::steady_clock::now();
 	inRun();
 	return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The native reference's figures of one file and mode, from its "FILE MODE MILLISECONDS CHECKSUM" lines.
+struct SNative {
+	double ms;
+	u64 checksum;
+};
+typedef std::map<std::string, SNative> TNativeFigures;	// by "FILE MODE"
+
+TNativeFigures ReadNativeFigures(const std::string &inPath)
+{
+	TNativeFigures figures;
+	std::ifstream in(inPath);
+	std::string line;
+	while (std::getline(in, line)) {
+		std::istringstream fields(line);
+		std::string file, mode, checksum;
+		SNative native;
+		if (fields >> file >> mode >> native.ms >> checksum) {
+			native.checksum = std::stoull(checksum, nullptr, 16);
+			figures[file + " " + mode] = native;
+		}
+	}
+	return figures;
+}
+
+u64 Checksum(const std::vector<u8> &inPixels)
+{
+	u64 hash = 14695981039346656037ull;
+	for (u8 byte : inPixels) hash = (hash ^ byte) * 1099511628211ull;
+	return hash;
+}
+
+bool ReadFile(const std::string &inPath, std::vector<u8> &outBytes)
+{
+	std::ifstream in(inPath, std::ios::binary);
+	outBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	return !outBytes.empty();
+}
+
+bool WriteFile(const std::string &inPath, const std::vector<u8> &inBytes)
+{
+	std::ofstream out(inPath, std::ios::binary);
+	out.write((const char *)inBytes.data(), (std::streamsize)inBytes.size());
+	return (bool)out;
 }
 
 // Smooth shapes with fine grain on top, so that both codecs see photo-like detail. Red, green, blue per pixel.
@@ -284,20 +336,50 @@ void PrintSides(const char *inTitle, size_t inBytes, const std::vector<SSide> &i
 		std::printf("  %-40s %8.2f ms  ratio %.2f\n", side.name, side.best * 1e3, side.best / inSides[0].best);
 }
 
-bool BenchJpeg(const Bytes &inRgb, bool inProgressive)
+const char *JpegFileName(bool inProgressive)
 {
-	Bytes file = EncodeJpeg(inRgb, inProgressive);
+	return inProgressive ? "progressive.jpg" : "baseline.jpg";
+}
+
+// Our decoder of the whole file against the native one-call decode of the same file; false when a figure is
+// missing or the pixels differ.
+bool PrintNative(const TNativeFigures &inNative, bool inProgressive, const std::vector<SSide> &inSides,
+	const Bytes &inPixels)
+{
+	bool same = true;
+	for (const char *mode : {"once", "every-scan"}) {
+		if (!inProgressive && std::string(mode) != "once") continue;
+		auto found = inNative.find(std::string(JpegFileName(inProgressive)) + " " + mode);
+		if (found == inNative.end()) {
+			std::printf("  native figures missing for %s %s\n", JpegFileName(inProgressive), mode);
+			same = false;
+			continue;
+		}
+		const SNative &native = found->second;
+		bool samePixels = native.checksum == Checksum(inPixels);
+		same &= samePixels;
+		std::printf("  %-40s %8.2f ms  whole file %.2f, pieces %.2f%s\n",
+			std::string(mode) == "once" ? "native libjpeg-turbo, SIMD, one call" : "native, every scan shown",
+			native.ms, inSides[2].best * 1e3 / native.ms, inSides[1].best * 1e3 / native.ms,
+			samePixels ? "" : "  PIXELS DIFFER");
+	}
+	return same;
+}
+
+bool BenchJpeg(const Bytes &inFile, bool inProgressive, const TNativeFigures *inNative)
+{
 	std::vector<SSide> sides = {
-		{"libjpeg, whole file in one call", [&](bool inCopy) { return LibjpegDecode(file, false, inCopy); }, 0},
-		{"CDecompressJpeg, 1,460-byte pieces", [&](bool inCopy) { return OurJpegDecode(file, kPiece, inCopy); }, 0},
-		{"CDecompressJpeg, whole file", [&](bool inCopy) { return OurJpegDecode(file, 0, inCopy); }, 0}};
+		{"libjpeg, whole file in one call", [&](bool inCopy) { return LibjpegDecode(inFile, false, inCopy); }, 0},
+		{"CDecompressJpeg, 1,460-byte pieces", [&](bool inCopy) { return OurJpegDecode(inFile, kPiece, inCopy); }, 0},
+		{"CDecompressJpeg, whole file", [&](bool inCopy) { return OurJpegDecode(inFile, 0, inCopy); }, 0}};
 	if (inProgressive)
 		sides.push_back({"libjpeg, whole file, every scan shown",
-			[&](bool inCopy) { return LibjpegDecode(file, true, inCopy); }, 0});
+			[&](bool inCopy) { return LibjpegDecode(inFile, true, inCopy); }, 0});
 	bool same = TimeSides(sides);
-	PrintSides(inProgressive ? "JPEG progressive" : "JPEG baseline", file.size(), sides);
+	PrintSides(inProgressive ? "JPEG progressive" : "JPEG baseline", inFile.size(), sides);
 	if (inProgressive)
 		std::printf("  pieces against libjpeg showing every scan too: ratio %.2f\n", sides[1].best / sides[3].best);
+	if (inNative) same &= PrintNative(*inNative, inProgressive, sides, OurJpegDecode(inFile, 0, true));
 	return same;
 }
 
@@ -315,13 +397,42 @@ bool BenchGif(const Bytes &inIndices, bool inInterlaced)
 
 }
 
-int main()
+// --jpeg-files FOLDER writes the benchmark's JPEG files there; --native FOLDER times those files and sets the native
+// figures of its native.txt beside ours.
+int main(int argc, char **argv)
 {
 	try {
-		std::printf("best of %d rounds; ratios against the first line of each table\n", kRounds);
+		std::string option = argc == 3 ? argv[1] : "", folder = argc == 3 ? argv[2] : "";
+		if (argc != 1 && option != "--jpeg-files" && option != "--native") {
+			std::printf("usage: image_bench [--jpeg-files FOLDER | --native FOLDER]\n");
+			return 2;
+		}
 		Bytes rgb = MakePicture();
-		bool same = BenchJpeg(rgb, false);
-		same &= BenchJpeg(rgb, true);
+		Bytes jpeg[2];
+		TNativeFigures native;
+		for (bool progressive : {false, true}) {
+			std::string path = folder + "\\" + JpegFileName(progressive);
+			Bytes &file = jpeg[progressive];
+			if (option == "--native") {
+				if (!ReadFile(path, file)) {
+					std::printf("cannot read %s\n", path.c_str());
+					return 1;
+				}
+				continue;
+			}
+			file = EncodeJpeg(rgb, progressive);
+			if (option == "--jpeg-files" && !WriteFile(path, file)) {
+				std::printf("cannot write %s\n", path.c_str());
+				return 1;
+			}
+		}
+		if (option == "--jpeg-files") return 0;
+		if (option == "--native") native = ReadNativeFigures(folder + "\\native.txt");
+		const TNativeFigures *nativeFigures = option == "--native" ? &native : nullptr;
+		std::printf("best of %d rounds; ratios against the first line of each table%s\n", kRounds,
+			nativeFigures ? ", and ours against the native lines" : "");
+		bool same = BenchJpeg(jpeg[0], false, nativeFigures);
+		same &= BenchJpeg(jpeg[1], true, nativeFigures);
 		Bytes indices = Quantize(rgb);
 		same &= BenchGif(indices, false);
 		same &= BenchGif(indices, true);

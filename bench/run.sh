@@ -10,7 +10,22 @@ CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x8
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/net_bench.exe"
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/tunnel_bench.exe"
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/views_bench.exe"
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/image_bench.exe"
+# The image benchmark's JPEG files are also decoded natively, by Debian's libjpeg-turbo with its SIMD code, just
+# before our run: a second reference beside the same library built for Windows.
+image_work=$(mktemp -d)
+trap 'rm -rf "$image_work"; stop_wine_session' EXIT
+image_bench=$CORVANE_BUILD/x86_64/bench/image_bench.exe
+if clang++ -O2 -std=c++17 "$top/bench/native/jpeg_native.cpp" -ljpeg -o "$image_work/jpeg_native" &&
+  CORVANE_TIMEOUT=60 "$top/tools/wine-run" "$image_bench" --jpeg-files "$(winepath_of "$image_work")" &&
+  "$image_work/jpeg_native" 15 "$image_work/baseline.jpg" "$image_work/progressive.jpg" >"$image_work/native.txt"
+then
+  CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$image_bench" --native "$(winepath_of "$image_work")"
+else
+  echo "image benchmark: the native reference failed; without it:"
+  CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$image_bench"
+fi
+rm -rf "$image_work"
+trap stop_wine_session EXIT
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/trees_bench.exe"
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/login_bench.exe"
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/outline_bench.exe"

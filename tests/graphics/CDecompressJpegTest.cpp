@@ -199,6 +199,17 @@ TEST_F(JpegDecoder, BadAndUnsupportedFilesThrowAndAreShownUnlessSilent)
 			huge[i + 6] = huge[i + 8] = 0x60;
 			break;
 		}
+	// The frame header's marker and precision, changed: a lossless process, and precisions of 12 bits (well-formed,
+	// but not for 8-bit samples) and of 7 (no JPEG process has it).
+	auto frameChanged = [&](size_t inAt, u8 inValue) {
+		Bytes file = rgb;
+		for (size_t i = 0; i + 9 < file.size(); i++)
+			if (file[i] == 0xFF && file[i + 1] == 0xC0) {
+				file[i + inAt] = inValue;
+				break;
+			}
+		return file;
+	};
 	Bytes zeroWidth = huge;
 	for (size_t i = 0; i + 9 < zeroWidth.size(); i++)
 		if (zeroWidth[i] == 0xFF && zeroWidth[i + 1] == 0xC0) zeroWidth[i + 7] = zeroWidth[i + 8] = 0;
@@ -220,7 +231,10 @@ TEST_F(JpegDecoder, BadAndUnsupportedFilesThrowAndAreShownUnlessSilent)
 		{"tables only", tablesOnly, "Invalid file structure"},
 		{"zero width", zeroWidth, "Invalid file structure"},
 		{"comment past the end", commentPastTheEnd, "Invalid file structure"},
+		{"precision 7", frameChanged(4, 7), "Invalid file structure"},
 		{"CMYK", EncodeJpeg({16, 8, 4, false, 0, 0, 0}), "Unsupported format"},
+		{"lossless", frameChanged(1, 0xC3), "Unsupported format"},
+		{"precision 12", frameChanged(4, 12), "Unsupported format"},
 		{"60000 x 60000", huge, "Unsupported format"},
 	};
 	for (const auto &c : cases) {
@@ -267,4 +281,25 @@ TEST(DecompressFixtures, JpegMatchesReferenceDecoders)
 		}
 	}
 	EXPECT_TRUE(StErrorRecorder::Shown().empty());
+}
+
+// Well-formed files this decoder does not take, such as 12-bit ones: refused alike however the bytes arrive.
+TEST(DecompressFixtures, UnsupportedJpegFilesAreRefused)
+{
+	if (FixtureFolder().empty()) GTEST_SKIP() << "run by tests/graphics_images.sh";
+	std::vector<std::string> cases = FixtureCases("jpeg-unsupported");
+	ASSERT_FALSE(cases.empty());
+	InitGraphics();
+	for (const std::string &name : cases) {
+		Bytes file;
+		ASSERT_TRUE(ReadFile(FixtureFolder() + "\\" + name, file)) << name;
+		for (EFeed feed : kAllFeeds) {
+			std::string what = name + " " + FeedName(feed);
+			StErrorRecorder recorder;
+			CDecompressJpeg decoder((u32)file.size(), false);
+			EXPECT_EQ(ThrownText([&] { Feed(decoder, file, feed); }), "Unsupported format") << what;
+			EXPECT_EQ(StErrorRecorder::Shown(), std::vector<std::string>{"Unsupported format"}) << what;
+			EXPECT_FALSE(decoder.IsComplete()) << what;
+		}
+	}
 }
