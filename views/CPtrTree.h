@@ -47,6 +47,11 @@ protected:
 	u32 mMaxCount;
 
 private:
+	// The subtree end of the parent last appended to, while nothing else has changed: filling one folder with
+	// many children appends each without a scan over the ones before it.
+	u32 mAppendParent;
+	u32 mAppendEnd;
+
 	CVoidPtrTree(const CVoidPtrTree &) = delete;
 	CVoidPtrTree &operator=(const CVoidPtrTree &) = delete;
 	void SetMaxCount(u64 inSlots);
