@@ -5,6 +5,7 @@
 // with Debian's libjpeg-turbo on Linux (bench/native/jpeg_native.cpp), and hands its figures over (--native FOLDER).
 #include "CDecompressGif.h"
 #include "CDecompressJpeg.h"
+#include "MemPool.h"
 #include "UError.h"
 #include "UMemory.h"
 #include <algorithm>
@@ -180,6 +181,35 @@ Bytes LibjpegDecode(const Bytes &inFile, bool inEveryScan, bool inCopy)
 	return copy;
 }
 
+// While it lives the framework's pool keeps the memory of freed blocks, large ones too, and gives it out again,
+// as the native side's C library does with its own: the decode without the first touch of new pages.
+class StPoolKeepsMemory {
+public:
+	StPoolKeepsMemory()
+	{
+		_MEEnterPoolAccess();
+		mem_pool_obj *pool = _MEGlobalPool();
+		mFree = pool->sysFree;
+		mLarge = pool->poolLargeRequests;
+		pool->sysFree = nullptr;
+		pool->poolLargeRequests = 1;
+		_MELeavePoolAccess();
+	}
+	~StPoolKeepsMemory()
+	{
+		_MEEnterPoolAccess();
+		_MEGlobalPool()->sysFree = mFree;
+		_MEGlobalPool()->poolLargeRequests = mLarge;
+		_MELeavePoolAccess();
+	}
+	StPoolKeepsMemory(const StPoolKeepsMemory &) = delete;
+	StPoolKeepsMemory &operator=(const StPoolKeepsMemory &) = delete;
+
+private:
+	TMESysFreeProc mFree;
+	u32 mLarge;
+};
+
 template <class TDecoder>
 class Probe : public TDecoder {
 public:
@@ -341,32 +371,42 @@ const char *JpegFileName(bool inProgressive)
 	return inProgressive ? "progressive.jpg" : "baseline.jpg";
 }
 
-// Our decoder of the whole file against the native one-call decode of the same file; false when a figure is
-// missing or the pixels differ.
-bool PrintNative(const TNativeFigures &inNative, bool inProgressive, const std::vector<SSide> &inSides,
-	const Bytes &inPixels)
+const double kNativeGoal = 1.2;	// the whole baseline file under Wine against the native decode
+
+enum { side_Libjpeg, side_Pieces, side_Whole, side_EveryScan };
+
+// One native figure beside ours; false when it is missing or its pixels differ from ours. outRatio: our whole
+// file against it.
+bool PrintNativeLine(const TNativeFigures &inNative, const std::string &inKey, const char *inTitle,
+	const std::vector<SSide> &inSides, u64 inChecksum, double *outRatio = nullptr)
 {
-	bool same = true;
-	for (const char *mode : {"once", "every-scan"}) {
-		if (!inProgressive && std::string(mode) != "once") continue;
-		auto found = inNative.find(std::string(JpegFileName(inProgressive)) + " " + mode);
-		if (found == inNative.end()) {
-			std::printf("  native figures missing for %s %s\n", JpegFileName(inProgressive), mode);
-			same = false;
-			continue;
-		}
-		const SNative &native = found->second;
-		bool samePixels = native.checksum == Checksum(inPixels);
-		same &= samePixels;
-		std::printf("  %-40s %8.2f ms  whole file %.2f, pieces %.2f%s\n",
-			std::string(mode) == "once" ? "native libjpeg-turbo, SIMD, one call" : "native, every scan shown",
-			native.ms, inSides[2].best * 1e3 / native.ms, inSides[1].best * 1e3 / native.ms,
-			samePixels ? "" : "  PIXELS DIFFER");
+	auto found = inNative.find(inKey);
+	if (found == inNative.end()) {
+		std::printf("  native figures missing for %s\n", inKey.c_str());
+		return false;
 	}
+	const SNative &native = found->second;
+	double whole = inSides[side_Whole].best * 1e3 / native.ms;
+	std::printf("  %-40s %8.2f ms  ours: whole file %.2f, pieces %.2f%s\n", inTitle, native.ms, whole,
+		inSides[side_Pieces].best * 1e3 / native.ms, native.checksum == inChecksum ? "" : "  PIXELS DIFFER");
+	if (outRatio) *outRatio = whole;
+	return native.checksum == inChecksum;
+}
+
+// The native lines of one table: "" for new memory each time, "-warm" for memory kept.
+bool PrintNative(const TNativeFigures &inNative, bool inProgressive, const char *inMemory,
+	const std::vector<SSide> &inSides, u64 inChecksum, double *outRatio)
+{
+	std::string file = JpegFileName(inProgressive);
+	bool same = PrintNativeLine(inNative, file + " once" + inMemory, "native libjpeg-turbo, SIMD, one call", inSides,
+		inChecksum, outRatio);
+	if (inProgressive)
+		same &= PrintNativeLine(inNative, file + " every-scan" + inMemory, "native, every scan shown", inSides,
+			inChecksum);
 	return same;
 }
 
-bool BenchJpeg(const Bytes &inFile, bool inProgressive, const TNativeFigures *inNative)
+std::vector<SSide> JpegSides(const Bytes &inFile, bool inProgressive)
 {
 	std::vector<SSide> sides = {
 		{"libjpeg, whole file in one call", [&](bool inCopy) { return LibjpegDecode(inFile, false, inCopy); }, 0},
@@ -375,11 +415,36 @@ bool BenchJpeg(const Bytes &inFile, bool inProgressive, const TNativeFigures *in
 	if (inProgressive)
 		sides.push_back({"libjpeg, whole file, every scan shown",
 			[&](bool inCopy) { return LibjpegDecode(inFile, true, inCopy); }, 0});
-	bool same = TimeSides(sides);
-	PrintSides(inProgressive ? "JPEG progressive" : "JPEG baseline", inFile.size(), sides);
-	if (inProgressive)
-		std::printf("  pieces against libjpeg showing every scan too: ratio %.2f\n", sides[1].best / sides[3].best);
-	if (inNative) same &= PrintNative(*inNative, inProgressive, sides, OurJpegDecode(inFile, 0, true));
+	return sides;
+}
+
+// Two tables: each picture's pixels in new memory, as a new picture has them, and in memory kept from round to
+// round (the decode's own work). With the native figures, each table gets its native lines.
+bool BenchJpeg(const Bytes &inFile, bool inProgressive, const TNativeFigures *inNative)
+{
+	const char *title = inProgressive ? "JPEG progressive" : "JPEG baseline";
+	u64 checksum = Checksum(OurJpegDecode(inFile, 0, true));
+	double ratios[2] = {0, 0};
+	bool same = true;
+	for (bool kept : {false, true}) {
+		std::vector<SSide> sides = JpegSides(inFile, inProgressive);
+		if (kept) {
+			StPoolKeepsMemory keep;
+			same &= TimeSides(sides);
+		} else {
+			same &= TimeSides(sides);
+		}
+		PrintSides((std::string(title) + (kept ? ", memory kept" : ", new memory for each picture")).c_str(),
+			inFile.size(), sides);
+		if (inProgressive)
+			std::printf("  pieces against libjpeg showing every scan too: ratio %.2f\n",
+				sides[side_Pieces].best / sides[side_EveryScan].best);
+		if (inNative) same &= PrintNative(*inNative, inProgressive, kept ? "-warm" : "", sides, checksum, &ratios[kept]);
+	}
+	if (inNative && !inProgressive)
+		std::printf("  goal, whole file at most %.1fx the native decode: memory kept %.2f, %s; new memory %.2f, %s\n",
+			kNativeGoal, ratios[1], ratios[1] <= kNativeGoal ? "met" : "missed", ratios[0],
+			ratios[0] <= kNativeGoal ? "met" : "missed");
 	return same;
 }
 

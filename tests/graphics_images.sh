@@ -124,7 +124,7 @@ wrjpgcom -comment "$(head -c 30000 /dev/zero | tr '\0' c)" j_progressive.jpg >j_
 # libjpeg-turbo's own test images: arithmetic-coded (libjpeg cannot wait for more bytes inside such a scan), and a
 # 12-bit file, which is refused as unsupported ("KIND jpeg-unsupported": no reference).
 testimages=${CORVANE_JPEG_TESTIMAGES:-}
-[ -f "$testimages/testimgari.jpg" ] || fail "no libjpeg-turbo test images in '$testimages' (tools/setup.sh fetches them)"
+[ -f "$testimages/testimgari.jpg" ] || die "no libjpeg-turbo test images in '$testimages' (tools/setup.sh fetches them)"
 cp "$testimages/testimgari.jpg" j_arithmetic.jpg && jpeg_case j_arithmetic.jpg
 jpegtran -arithmetic -progressive "$testimages/testorig.jpg" >j_arithmetic_progressive.jpg &&
   jpeg_case j_arithmetic_progressive.jpg

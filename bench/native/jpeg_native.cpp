@@ -2,15 +2,21 @@
 // call on Linux. bench/run.sh builds it and hands its figures to image_bench under Wine, which decodes the same
 // files. One line a file and mode: "FILE MODE MILLISECONDS CHECKSUM", the best of the rounds and an FNV-1a hash
 // of the pixels; mode "once" shows a file of several scans once at the end, "every-scan" shows each scan.
-//   jpeg_native ROUNDS FILE...
+//   jpeg_native [--warm] ROUNDS FILE...
+// Blocks of 128 KiB and more come fresh from the system and go back when freed, as large blocks do under Wine
+// (the pixels of every new picture are new memory, and a first touch of a page is dear on some machines). With
+// --warm the C library keeps them from round to round, as it does by default; the modes then end in "-warm".
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
+#include <malloc.h>
 #include <jpeglib.h>
 
 namespace {
@@ -74,7 +80,7 @@ bool HasSeveralScans(const Bytes &inFile)
 	return several;
 }
 
-void Time(const char *inName, const Bytes &inFile, bool inEveryScan, int inRounds)
+void Time(const char *inName, const Bytes &inFile, bool inEveryScan, int inRounds, const char *inSuffix)
 {
 	uint64_t checksum = Checksum(Decode(inFile, inEveryScan));
 	double best = 1e30;
@@ -83,7 +89,7 @@ void Time(const char *inName, const Bytes &inFile, bool inEveryScan, int inRound
 		Decode(inFile, inEveryScan);
 		best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 	}
-	std::printf("%s %s %.3f %016llx\n", inName, inEveryScan ? "every-scan" : "once", best * 1e3,
+	std::printf("%s %s%s %.3f %016llx\n", inName, inEveryScan ? "every-scan" : "once", inSuffix, best * 1e3,
 		(unsigned long long)checksum);
 }
 
@@ -91,12 +97,16 @@ void Time(const char *inName, const Bytes &inFile, bool inEveryScan, int inRound
 
 int main(int argc, char **argv)
 {
-	if (argc < 3) {
-		std::fprintf(stderr, "usage: %s ROUNDS FILE...\n", argv[0]);
+	bool warm = argc > 1 && std::strcmp(argv[1], "--warm") == 0;
+	int first = warm ? 2 : 1;
+	if (argc < first + 2) {
+		std::fprintf(stderr, "usage: %s [--warm] ROUNDS FILE...\n", argv[0]);
 		return 2;
 	}
-	int rounds = std::atoi(argv[1]);
-	for (int i = 2; i < argc; i++) {
+	// A fixed threshold also stops the C library from raising it after the first large block is freed.
+	if (!warm) mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+	int rounds = std::atoi(argv[first]);
+	for (int i = first + 1; i < argc; i++) {
 		std::ifstream in(argv[i], std::ios::binary);
 		Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 		if (file.empty()) {
@@ -106,8 +116,9 @@ int main(int argc, char **argv)
 		const char *name = argv[i];
 		for (const char *p = argv[i]; *p; p++)
 			if (*p == '/') name = p + 1;
-		Time(name, file, false, rounds);
-		if (HasSeveralScans(file)) Time(name, file, true, rounds);
+		const char *suffix = warm ? "-warm" : "";
+		Time(name, file, false, rounds, suffix);
+		if (HasSeveralScans(file)) Time(name, file, true, rounds, suffix);
 	}
 	return 0;
 }

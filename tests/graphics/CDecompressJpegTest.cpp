@@ -91,6 +91,9 @@ protected:
 	CErrorMessage::TDisplayProc mOldProc = nullptr;
 };
 
+// Files from elsewhere also come as a server sends them.
+const EFeed kFixtureFeeds[] = {feed_Whole, feed_Bytewise, feed_Pieces, feed_Segments};
+
 const std::vector<u32> kWhole = {0xFFFFFFFF}, kBytewise = {1}, kOddPieces = {7, 1460, 3, 333, 2049, 1};
 
 struct SFileCase {
@@ -111,6 +114,11 @@ const SFileCase kFiles[] = {
 	{"progressive with a comment of 20000 bytes", {20, 12, 3, true, 0, 20000, 0}},
 	{"quantisation marker of 5007 bytes", {20, 12, 3, false, 0, 0, 5007}},
 	{"progressive with a quantisation marker of 3057 bytes", {18, 30, 1, true, 0, 0, 3057}},
+	// Arithmetic-coded scans go to libjpeg only once they have arrived whole.
+	{"arithmetic RGB 120x90", {120, 90, 3, false, 0, 0, 0, true}},
+	{"arithmetic progressive RGB 160x120", {160, 120, 3, true, 0, 0, 0, true}},
+	{"arithmetic progressive grey with restart intervals 128x96", {128, 96, 1, true, 3, 0, 0, true}},
+	{"arithmetic with a comment of 20000 bytes", {40, 24, 3, false, 0, 20000, 0, true}},
 };
 
 }
@@ -134,7 +142,7 @@ TEST_F(JpegDecoder, FilesFedWholeBytewiseAndInPiecesGiveTheReferencePixels)
 // A caller redraws only after a call that returned true; what it last fetched must be the finished picture.
 TEST_F(JpegDecoder, EveryProgressiveScanIsShownWhenItCompletes)
 {
-	for (const SFileCase &file : {kFiles[4], kFiles[5]}) {
+	for (const SFileCase &file : {kFiles[4], kFiles[5], kFiles[13]}) {
 		Bytes bytes = EncodeJpeg(file.encoding);
 		SPicture expected = ReferenceJpeg(bytes);
 		TestJpeg decoder((u32)bytes.size(), true);
@@ -176,7 +184,7 @@ TEST_F(JpegDecoder, TheHeaderWaitsForAPartOfLargerFiles)
 // Missing parts are made as libjpeg makes them for a file that stops early; bytes past the total are never read.
 TEST_F(JpegDecoder, AFileCutShortCompletesOnceItsTotalHasArrived)
 {
-	for (const SFileCase &file : {kFiles[4], kFiles[6]}) {
+	for (const SFileCase &file : {kFiles[4], kFiles[6], kFiles[12], kFiles[13]}) {
 		Bytes bytes = EncodeJpeg(file.encoding);
 		u32 cut = (u32)bytes.size() * 2 / 3;
 		SPicture expected = ReferenceJpeg(Bytes(bytes.begin(), bytes.begin() + cut));
@@ -270,7 +278,7 @@ TEST(DecompressFixtures, JpegMatchesReferenceDecoders)
 		SReference expected;
 		ASSERT_TRUE(ReadFile(FixtureFolder() + "\\" + name, file)) << name;
 		ASSERT_TRUE(ReadPpm(FixtureFolder() + "\\" + name + ".ppm", expected)) << name;
-		for (EFeed feed : kAllFeeds) {
+		for (EFeed feed : kFixtureFeeds) {
 			std::string what = name + " " + FeedName(feed);
 			CDecompressJpeg decoder((u32)file.size(), false);
 			EXPECT_EQ(ThrownText([&] { Feed(decoder, file, feed); }), "") << what;
@@ -293,7 +301,7 @@ TEST(DecompressFixtures, UnsupportedJpegFilesAreRefused)
 	for (const std::string &name : cases) {
 		Bytes file;
 		ASSERT_TRUE(ReadFile(FixtureFolder() + "\\" + name, file)) << name;
-		for (EFeed feed : kAllFeeds) {
+		for (EFeed feed : kFixtureFeeds) {
 			std::string what = name + " " + FeedName(feed);
 			StErrorRecorder recorder;
 			CDecompressJpeg decoder((u32)file.size(), false);
