@@ -172,14 +172,22 @@ bool HandOver(SJpegMemSource *ioSource, const u8 *inData, u32 inBytes)
 	return handed;
 }
 
+// A marker libjpeg never reads past inside an arithmetic-coded scan. Past restart markers it decodes on, and past
+// the invalid codes below 0xC0 it may look for the next marker when a restart is due.
+bool EndsArithmeticScan(int inCode)
+{
+	return inCode >= 0xC0 && (inCode < JPEG_RST0 || inCode > JPEG_RST0 + 7);
+}
+
 // libjpeg's arithmetic decoder cannot suspend (it fails when the bytes run out), so its scan goes to libjpeg only
 // once the bytes handed over reach the marker that ends the scan, or the whole file has arrived. Inside a scan an
-// 0xFF is followed by a stuffed zero, a restart marker or fill bytes; any other marker ends it.
+// 0xFF is followed by a stuffed zero, fill bytes or a marker.
 bool ScanHandedOver(j_decompress_ptr inInfo)
 {
 	SJpegMemSource *src = Source(inInfo);
-	// A marker libjpeg has read already: the scan's data has all been consumed.
-	if (!inInfo->arith_code || inInfo->unread_marker || src->available >= src->totalSize) return true;
+	if (!inInfo->arith_code || src->available >= src->totalSize || jpeg_input_complete(inInfo)) return true;
+	// The marker that ends the scan is read already: the scan's data has all been consumed.
+	if (EndsArithmeticScan(inInfo->unread_marker)) return true;
 	u32 from = RestartPoint(src);
 	if (from < src->scanEnd) return true;
 	u32 end = src->offset < src->available ? src->offset : src->available;
@@ -188,7 +196,7 @@ bool ScanHandedOver(j_decompress_ptr inInfo)
 		if (src->data[at] != 0xFF) continue;
 		u8 code = src->data[at + 1];
 		if (code == 0xFF) continue;
-		if (code == 0 || (code >= JPEG_RST0 && code <= JPEG_RST0 + 7)) {
+		if (!EndsArithmeticScan(code)) {
 			at++;
 			continue;
 		}

@@ -1,6 +1,7 @@
 #include "DecompressTest.h"
 #include "CDecompressJpeg.h"
 #include "UMemory.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include <jpeglib.h>
 
 namespace {
 
@@ -193,6 +195,77 @@ TEST_F(JpegDecoder, AFileCutShortCompletesOnceItsTotalHasArrived)
 			FeedPieces(decoder, bytes, *pieces, cut);
 			EXPECT_TRUE(decoder.IsComplete()) << file.name;
 			ExpectPixmap(decoder, expected, file.name);
+		}
+	}
+}
+
+// Stray markers inside arithmetic-coded scans: libjpeg stops decoding at one; when a restart is due it looks for
+// the restart marker past an invalid code, or decodes on past a restart marker out of turn. Fed in pieces, each
+// file ends as it does whole, and a file that decodes whole gives libjpeg's own pixels.
+TEST_F(JpegDecoder, ArithmeticScansWithStrayMarkersEndAsTheyDoWhole)
+{
+	// The marker goes into scan data at or after kAt, never between an 0xFF and its stuffed zero: in the first
+	// 2,048 bytes, which libjpeg is handed as soon as they are there, with the restart marker due after it later.
+	const size_t kAt = 1900;
+	auto withMarker = [&](Bytes inFile, u8 inCode) {
+		for (size_t i = 2; i + 3 < inFile.size();) {
+			size_t end = i + 2 + (inFile[i + 2] << 8 | inFile[i + 3]);
+			if (inFile[i + 1] == 0xDA)
+				while (end + 1 < inFile.size() && !(inFile[end] == 0xFF && inFile[end + 1] != 0 &&
+						(inFile[end + 1] < JPEG_RST0 || inFile[end + 1] > JPEG_RST0 + 7)))
+					end++;
+			for (size_t at = std::max(i, kAt); inFile[i + 1] == 0xDA && at < end; at++)
+				if (inFile[at - 1] != 0xFF && inFile[at] != 0xFF && at < 2040) {
+					inFile.insert(inFile.begin() + at, {0xFF, inCode});
+					return inFile;
+				}
+			i = end;
+		}
+		return Bytes();
+	};
+	Bytes restarts = EncodeJpeg({256, 192, 3, false, 96, 0, 0, true});
+	Bytes progressive = EncodeJpeg({256, 192, 3, true, 96, 0, 0, true});
+	Bytes plain = EncodeJpeg({256, 192, 3, false, 0, 0, 0, true});
+	struct {
+		const char *name;
+		Bytes file;
+	} cases[] = {
+		{"an invalid code inside a restart interval", withMarker(restarts, 0x60)},
+		{"a restart marker out of turn", withMarker(restarts, JPEG_RST0 + 5)},
+		{"an invalid code in a progressive scan with restarts", withMarker(progressive, 0x60)},
+		{"an invalid code without restarts", withMarker(plain, 0x60)},
+		{"an end marker inside the scan", withMarker(plain, JPEG_EOI)},
+	};
+	struct SOutcome {
+		std::string thrown;
+		bool complete;
+		Bytes pixels;
+	};
+	auto decode = [](const Bytes &inFile, u32 inPiece) {
+		TestJpeg decoder((u32)inFile.size(), true);
+		SOutcome outcome;
+		outcome.thrown = ThrownText([&] {
+			for (u32 have = 0; have < inFile.size() && !decoder.IsComplete();) {
+				have = std::min<u32>((u32)inFile.size(), have + inPiece);
+				decoder.Decompress(inFile.data(), have);
+			}
+		});
+		outcome.complete = decoder.IsComplete();
+		const SPixmap &p = decoder.Pixmap();
+		if (outcome.complete) outcome.pixels.assign((const u8 *)p.data, (const u8 *)p.data + p.rowBytes * p.height);
+		return outcome;
+	};
+	for (const auto &c : cases) {
+		ASSERT_FALSE(c.file.empty()) << c.name;
+		SOutcome whole = decode(c.file, (u32)c.file.size());
+		if (whole.complete) {
+			EXPECT_TRUE(whole.pixels == ReferenceJpeg(c.file).pixels) << c.name;
+		}
+		for (u32 piece : {1u, 7u, 1460u}) {
+			SOutcome pieces = decode(c.file, piece);
+			EXPECT_EQ(pieces.thrown, whole.thrown) << c.name << " in pieces of " << piece;
+			EXPECT_EQ(pieces.complete, whole.complete) << c.name << " in pieces of " << piece;
+			EXPECT_TRUE(pieces.pixels == whole.pixels) << c.name << " in pieces of " << piece;
 		}
 	}
 }
