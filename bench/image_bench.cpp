@@ -6,6 +6,7 @@
 #include "CDecompressGif.h"
 #include "CDecompressJpeg.h"
 #include "MemPool.h"
+#include "native/JpegOneCall.h"
 #include "UError.h"
 #include "UMemory.h"
 #include <algorithm>
@@ -63,13 +64,6 @@ TNativeFigures ReadNativeFigures(const std::string &inPath)
 		}
 	}
 	return figures;
-}
-
-u64 Checksum(const std::vector<u8> &inPixels)
-{
-	u64 hash = 14695981039346656037ull;
-	for (u8 byte : inPixels) hash = (hash ^ byte) * 1099511628211ull;
-	return hash;
 }
 
 bool ReadFile(const std::string &inPath, std::vector<u8> &outBytes)
@@ -133,49 +127,13 @@ Bytes EncodeJpeg(const Bytes &inRgb, bool inProgressive)
 	return file;
 }
 
-// The rows of libjpeg's current output pass.
-void ReadPass(jpeg_decompress_struct &ioInfo, u8 *outPixels, size_t inRowBytes)
-{
-	std::vector<JSAMPROW> rows(ioInfo.output_height);
-	for (u32 i = 0; i < ioInfo.output_height; i++) rows[i] = outPixels + i * inRowBytes;
-	while (ioInfo.output_scanline < ioInfo.output_height)
-		jpeg_read_scanlines(&ioInfo, &rows[ioInfo.output_scanline], ioInfo.output_height - ioInfo.output_scanline);
-}
-
-// The passes of buffered-image mode, one for every scan as it completes: the work of showing a file scan by scan.
-void ReadEveryScan(jpeg_decompress_struct &ioInfo, u8 *outPixels, size_t inRowBytes)
-{
-	for (;;) {
-		int result;
-		do result = jpeg_consume_input(&ioInfo);
-		while (result != JPEG_SCAN_COMPLETED && result != JPEG_REACHED_EOI);
-		// The end marker follows the last scan's completion: that scan is shown already.
-		if (result == JPEG_REACHED_EOI && ioInfo.output_scan_number == ioInfo.input_scan_number) break;
-		jpeg_start_output(&ioInfo, ioInfo.input_scan_number);
-		ReadPass(ioInfo, outPixels, inRowBytes);
-		jpeg_finish_output(&ioInfo);
-	}
-}
-
-// libjpeg with the whole file in memory: in its default mode a file of several scans is shown once, at the end.
 // Its rows go to a block from the framework's pool, as the decoder's pixmap does: under Wine, fresh pages of a
 // block this large cost as much as decoding a baseline file, and the two allocators would differ there.
 Bytes LibjpegDecode(const Bytes &inFile, bool inEveryScan, bool inCopy)
 {
-	jpeg_decompress_struct info;
-	jpeg_error_mgr error;
-	info.err = jpeg_std_error(&error);
-	jpeg_create_decompress(&info);
-	jpeg_mem_src(&info, inFile.data(), (unsigned long)inFile.size());
-	jpeg_read_header(&info, TRUE);
-	info.buffered_image = inEveryScan;
-	jpeg_start_decompress(&info);
-	size_t rowBytes = (size_t)info.output_width * info.output_components, size = rowBytes * info.output_height;
-	u8 *pixels = (u8 *)UMemory::NewClear(size);
-	if (inEveryScan) ReadEveryScan(info, pixels, rowBytes);
-	else ReadPass(info, pixels, rowBytes);
-	jpeg_finish_decompress(&info);
-	jpeg_destroy_decompress(&info);
+	size_t size = 0;
+	u8 *pixels = DecodeInOneCall(inFile.data(), inFile.size(), inEveryScan,
+		[](size_t inSize) { return (u8 *)UMemory::NewClear(inSize); }, size);
 	Bytes copy = inCopy ? Bytes(pixels, pixels + size) : Bytes();
 	UMemory::Dispose((TPtr)pixels);
 	return copy;
@@ -423,7 +381,7 @@ std::vector<SSide> JpegSides(const Bytes &inFile, bool inProgressive)
 bool BenchJpeg(const Bytes &inFile, bool inProgressive, const TNativeFigures *inNative)
 {
 	const char *title = inProgressive ? "JPEG progressive" : "JPEG baseline";
-	u64 checksum = Checksum(OurJpegDecode(inFile, 0, true));
+	u64 checksum = PixelChecksum(OurJpegDecode(inFile, 0, true));
 	double ratios[2] = {0, 0};
 	bool same = true;
 	for (bool kept : {false, true}) {

@@ -6,6 +6,7 @@
 // Blocks of 128 KiB and more come fresh from the system and go back when freed, as large blocks do under Wine
 // (the pixels of every new picture are new memory, and a first touch of a page is dear on some machines). With
 // --warm the C library keeps them from round to round, as it does by default; the modes then end in "-warm".
+#include "JpegOneCall.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -17,72 +18,25 @@
 #include <string>
 #include <vector>
 #include <malloc.h>
-#include <jpeglib.h>
 
 namespace {
 
 typedef std::vector<unsigned char> Bytes;
 
-uint64_t Checksum(const Bytes &inPixels)
+Bytes Decode(const Bytes &inFile, bool inEveryScan, bool *outSeveralScans = nullptr)
 {
-	uint64_t hash = 14695981039346656037ull;
-	for (unsigned char byte : inPixels) hash = (hash ^ byte) * 1099511628211ull;
-	return hash;
-}
-
-void ReadPass(jpeg_decompress_struct &ioInfo, Bytes &outPixels, size_t inRowBytes)
-{
-	std::vector<JSAMPROW> rows(ioInfo.output_height);
-	for (JDIMENSION i = 0; i < ioInfo.output_height; i++) rows[i] = outPixels.data() + i * inRowBytes;
-	while (ioInfo.output_scanline < ioInfo.output_height)
-		jpeg_read_scanlines(&ioInfo, &rows[ioInfo.output_scanline], ioInfo.output_height - ioInfo.output_scanline);
-}
-
-// The whole file in memory; with inEveryScan one output pass for every scan, as a viewer that shows scan by scan.
-Bytes Decode(const Bytes &inFile, bool inEveryScan)
-{
-	jpeg_decompress_struct info;
-	jpeg_error_mgr error;
-	info.err = jpeg_std_error(&error);
-	jpeg_create_decompress(&info);
-	jpeg_mem_src(&info, inFile.data(), (unsigned long)inFile.size());
-	jpeg_read_header(&info, TRUE);
-	info.buffered_image = inEveryScan;
-	jpeg_start_decompress(&info);
-	size_t rowBytes = (size_t)info.output_width * info.output_components;
-	Bytes pixels(rowBytes * info.output_height);
-	if (!inEveryScan) ReadPass(info, pixels, rowBytes);
-	else
-		for (;;) {
-			int result;
-			do result = jpeg_consume_input(&info);
-			while (result != JPEG_SCAN_COMPLETED && result != JPEG_REACHED_EOI);
-			if (result == JPEG_REACHED_EOI && info.output_scan_number == info.input_scan_number) break;
-			jpeg_start_output(&info, info.input_scan_number);
-			ReadPass(info, pixels, rowBytes);
-			jpeg_finish_output(&info);
-		}
-	jpeg_finish_decompress(&info);
-	jpeg_destroy_decompress(&info);
+	Bytes pixels;
+	size_t size = 0;
+	DecodeInOneCall(inFile.data(), inFile.size(), inEveryScan, [&](size_t inSize) {
+		pixels.assign(inSize, 0);
+		return pixels.data();
+	}, size, outSeveralScans);
 	return pixels;
-}
-
-bool HasSeveralScans(const Bytes &inFile)
-{
-	jpeg_decompress_struct info;
-	jpeg_error_mgr error;
-	info.err = jpeg_std_error(&error);
-	jpeg_create_decompress(&info);
-	jpeg_mem_src(&info, inFile.data(), (unsigned long)inFile.size());
-	jpeg_read_header(&info, TRUE);
-	bool several = jpeg_has_multiple_scans(&info);
-	jpeg_destroy_decompress(&info);
-	return several;
 }
 
 void Time(const char *inName, const Bytes &inFile, bool inEveryScan, int inRounds, const char *inSuffix)
 {
-	uint64_t checksum = Checksum(Decode(inFile, inEveryScan));
+	uint64_t checksum = PixelChecksum(Decode(inFile, inEveryScan));
 	double best = 1e30;
 	for (int round = 0; round < inRounds; round++) {
 		auto start = std::chrono::steady_clock::now();
@@ -117,8 +71,10 @@ int main(int argc, char **argv)
 		for (const char *p = argv[i]; *p; p++)
 			if (*p == '/') name = p + 1;
 		const char *suffix = warm ? "-warm" : "";
+		bool severalScans = false;
+		Decode(file, false, &severalScans);
 		Time(name, file, false, rounds, suffix);
-		if (HasSeveralScans(file)) Time(name, file, true, rounds, suffix);
+		if (severalScans) Time(name, file, true, rounds, suffix);
 	}
 	return 0;
 }
