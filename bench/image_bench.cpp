@@ -1,8 +1,12 @@
 // Times the incremental JPEG and GIF decoders, fed as a download delivers the file, against one-call decoding of
 // the same file: libjpeg (the library the product links) and giflib. Both sides decode pictures made here, in the
 // same run, and must give the same pixels.
+// The JPEG files have a second reference, native: bench/run.sh has them written (--jpeg-files FOLDER), decodes them
+// with Debian's libjpeg-turbo on Linux (bench/native/jpeg_native.cpp), and hands its figures over (--native FOLDER).
 #include "CDecompressGif.h"
 #include "CDecompressJpeg.h"
+#include "MemPool.h"
+#include "native/JpegOneCall.h"
 #include "UError.h"
 #include "UMemory.h"
 #include <algorithm>
@@ -11,7 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 #include <jpeglib.h>
 #include <gif_lib.h>
@@ -31,6 +40,44 @@ double Seconds(const std::function<void()> &inRun)
 	auto start = std::chrono::steady_clock::now();
 	inRun();
 	return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The native reference's figures of one file and mode, from its "FILE MODE MILLISECONDS CHECKSUM" lines.
+struct SNative {
+	double ms;
+	u64 checksum;
+};
+typedef std::map<std::string, SNative> TNativeFigures;	// by "FILE MODE"
+
+TNativeFigures ReadNativeFigures(const std::string &inPath)
+{
+	TNativeFigures figures;
+	std::ifstream in(inPath);
+	std::string line;
+	while (std::getline(in, line)) {
+		std::istringstream fields(line);
+		std::string file, mode, checksum;
+		SNative native;
+		if (fields >> file >> mode >> native.ms >> checksum) {
+			native.checksum = std::stoull(checksum, nullptr, 16);
+			figures[file + " " + mode] = native;
+		}
+	}
+	return figures;
+}
+
+bool ReadFile(const std::string &inPath, std::vector<u8> &outBytes)
+{
+	std::ifstream in(inPath, std::ios::binary);
+	outBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	return !outBytes.empty();
+}
+
+bool WriteFile(const std::string &inPath, const std::vector<u8> &inBytes)
+{
+	std::ofstream out(inPath, std::ios::binary);
+	out.write((const char *)inBytes.data(), (std::streamsize)inBytes.size());
+	return (bool)out;
 }
 
 // Smooth shapes with fine grain on top, so that both codecs see photo-like detail. Red, green, blue per pixel.
@@ -80,53 +127,46 @@ Bytes EncodeJpeg(const Bytes &inRgb, bool inProgressive)
 	return file;
 }
 
-// The rows of libjpeg's current output pass.
-void ReadPass(jpeg_decompress_struct &ioInfo, u8 *outPixels, size_t inRowBytes)
-{
-	std::vector<JSAMPROW> rows(ioInfo.output_height);
-	for (u32 i = 0; i < ioInfo.output_height; i++) rows[i] = outPixels + i * inRowBytes;
-	while (ioInfo.output_scanline < ioInfo.output_height)
-		jpeg_read_scanlines(&ioInfo, &rows[ioInfo.output_scanline], ioInfo.output_height - ioInfo.output_scanline);
-}
-
-// The passes of buffered-image mode, one for every scan as it completes: the work of showing a file scan by scan.
-void ReadEveryScan(jpeg_decompress_struct &ioInfo, u8 *outPixels, size_t inRowBytes)
-{
-	for (;;) {
-		int result;
-		do result = jpeg_consume_input(&ioInfo);
-		while (result != JPEG_SCAN_COMPLETED && result != JPEG_REACHED_EOI);
-		// The end marker follows the last scan's completion: that scan is shown already.
-		if (result == JPEG_REACHED_EOI && ioInfo.output_scan_number == ioInfo.input_scan_number) break;
-		jpeg_start_output(&ioInfo, ioInfo.input_scan_number);
-		ReadPass(ioInfo, outPixels, inRowBytes);
-		jpeg_finish_output(&ioInfo);
-	}
-}
-
-// libjpeg with the whole file in memory: in its default mode a file of several scans is shown once, at the end.
 // Its rows go to a block from the framework's pool, as the decoder's pixmap does: under Wine, fresh pages of a
 // block this large cost as much as decoding a baseline file, and the two allocators would differ there.
 Bytes LibjpegDecode(const Bytes &inFile, bool inEveryScan, bool inCopy)
 {
-	jpeg_decompress_struct info;
-	jpeg_error_mgr error;
-	info.err = jpeg_std_error(&error);
-	jpeg_create_decompress(&info);
-	jpeg_mem_src(&info, inFile.data(), (unsigned long)inFile.size());
-	jpeg_read_header(&info, TRUE);
-	info.buffered_image = inEveryScan;
-	jpeg_start_decompress(&info);
-	size_t rowBytes = (size_t)info.output_width * info.output_components, size = rowBytes * info.output_height;
-	u8 *pixels = (u8 *)UMemory::NewClear(size);
-	if (inEveryScan) ReadEveryScan(info, pixels, rowBytes);
-	else ReadPass(info, pixels, rowBytes);
-	jpeg_finish_decompress(&info);
-	jpeg_destroy_decompress(&info);
+	size_t size = 0;
+	u8 *pixels = DecodeInOneCall(inFile.data(), inFile.size(), inEveryScan,
+		[](size_t inSize) { return (u8 *)UMemory::NewClear(inSize); }, size);
 	Bytes copy = inCopy ? Bytes(pixels, pixels + size) : Bytes();
 	UMemory::Dispose((TPtr)pixels);
 	return copy;
 }
+
+// While it lives the framework's pool keeps the memory of freed blocks, large ones too, and gives it out again,
+// as the native side's C library does with its own: the decode without the first touch of new pages.
+class StPoolKeepsMemory {
+public:
+	StPoolKeepsMemory()
+	{
+		_MEEnterPoolAccess();
+		mem_pool_obj *pool = _MEGlobalPool();
+		mFree = pool->sysFree;
+		mLarge = pool->poolLargeRequests;
+		pool->sysFree = nullptr;
+		pool->poolLargeRequests = 1;
+		_MELeavePoolAccess();
+	}
+	~StPoolKeepsMemory()
+	{
+		_MEEnterPoolAccess();
+		_MEGlobalPool()->sysFree = mFree;
+		_MEGlobalPool()->poolLargeRequests = mLarge;
+		_MELeavePoolAccess();
+	}
+	StPoolKeepsMemory(const StPoolKeepsMemory &) = delete;
+	StPoolKeepsMemory &operator=(const StPoolKeepsMemory &) = delete;
+
+private:
+	TMESysFreeProc mFree;
+	u32 mLarge;
+};
 
 template <class TDecoder>
 class Probe : public TDecoder {
@@ -284,20 +324,85 @@ void PrintSides(const char *inTitle, size_t inBytes, const std::vector<SSide> &i
 		std::printf("  %-40s %8.2f ms  ratio %.2f\n", side.name, side.best * 1e3, side.best / inSides[0].best);
 }
 
-bool BenchJpeg(const Bytes &inRgb, bool inProgressive)
+const char *JpegFileName(bool inProgressive)
 {
-	Bytes file = EncodeJpeg(inRgb, inProgressive);
+	return inProgressive ? "progressive.jpg" : "baseline.jpg";
+}
+
+const double kNativeGoal = 1.2;	// the whole baseline file under Wine against the native decode
+
+enum { side_Libjpeg, side_Pieces, side_Whole, side_EveryScan };
+
+// One native figure beside ours; false when it is missing or its pixels differ from ours. outRatio: our whole
+// file against it.
+bool PrintNativeLine(const TNativeFigures &inNative, const std::string &inKey, const char *inTitle,
+	const std::vector<SSide> &inSides, u64 inChecksum, double *outRatio = nullptr)
+{
+	auto found = inNative.find(inKey);
+	if (found == inNative.end()) {
+		std::printf("  native figures missing for %s\n", inKey.c_str());
+		return false;
+	}
+	const SNative &native = found->second;
+	double whole = inSides[side_Whole].best * 1e3 / native.ms;
+	std::printf("  %-40s %8.2f ms  ours: whole file %.2f, pieces %.2f%s\n", inTitle, native.ms, whole,
+		inSides[side_Pieces].best * 1e3 / native.ms, native.checksum == inChecksum ? "" : "  PIXELS DIFFER");
+	if (outRatio) *outRatio = whole;
+	return native.checksum == inChecksum;
+}
+
+// The native lines of one table: "" for new memory each time, "-warm" for memory kept.
+bool PrintNative(const TNativeFigures &inNative, bool inProgressive, const char *inMemory,
+	const std::vector<SSide> &inSides, u64 inChecksum, double *outRatio)
+{
+	std::string file = JpegFileName(inProgressive);
+	bool same = PrintNativeLine(inNative, file + " once" + inMemory, "native libjpeg-turbo, SIMD, one call", inSides,
+		inChecksum, outRatio);
+	if (inProgressive)
+		same &= PrintNativeLine(inNative, file + " every-scan" + inMemory, "native, every scan shown", inSides,
+			inChecksum);
+	return same;
+}
+
+std::vector<SSide> JpegSides(const Bytes &inFile, bool inProgressive)
+{
 	std::vector<SSide> sides = {
-		{"libjpeg, whole file in one call", [&](bool inCopy) { return LibjpegDecode(file, false, inCopy); }, 0},
-		{"CDecompressJpeg, 1,460-byte pieces", [&](bool inCopy) { return OurJpegDecode(file, kPiece, inCopy); }, 0},
-		{"CDecompressJpeg, whole file", [&](bool inCopy) { return OurJpegDecode(file, 0, inCopy); }, 0}};
+		{"libjpeg, whole file in one call", [&](bool inCopy) { return LibjpegDecode(inFile, false, inCopy); }, 0},
+		{"CDecompressJpeg, 1,460-byte pieces", [&](bool inCopy) { return OurJpegDecode(inFile, kPiece, inCopy); }, 0},
+		{"CDecompressJpeg, whole file", [&](bool inCopy) { return OurJpegDecode(inFile, 0, inCopy); }, 0}};
 	if (inProgressive)
 		sides.push_back({"libjpeg, whole file, every scan shown",
-			[&](bool inCopy) { return LibjpegDecode(file, true, inCopy); }, 0});
-	bool same = TimeSides(sides);
-	PrintSides(inProgressive ? "JPEG progressive" : "JPEG baseline", file.size(), sides);
-	if (inProgressive)
-		std::printf("  pieces against libjpeg showing every scan too: ratio %.2f\n", sides[1].best / sides[3].best);
+			[&](bool inCopy) { return LibjpegDecode(inFile, true, inCopy); }, 0});
+	return sides;
+}
+
+// Two tables: each picture's pixels in new memory, as a new picture has them, and in memory kept from round to
+// round (the decode's own work). With the native figures, each table gets its native lines.
+bool BenchJpeg(const Bytes &inFile, bool inProgressive, const TNativeFigures *inNative)
+{
+	const char *title = inProgressive ? "JPEG progressive" : "JPEG baseline";
+	u64 checksum = PixelChecksum(OurJpegDecode(inFile, 0, true));
+	double ratios[2] = {0, 0};
+	bool same = true;
+	for (bool kept : {false, true}) {
+		std::vector<SSide> sides = JpegSides(inFile, inProgressive);
+		if (kept) {
+			StPoolKeepsMemory keep;
+			same &= TimeSides(sides);
+		} else {
+			same &= TimeSides(sides);
+		}
+		PrintSides((std::string(title) + (kept ? ", memory kept" : ", new memory for each picture")).c_str(),
+			inFile.size(), sides);
+		if (inProgressive)
+			std::printf("  pieces against libjpeg showing every scan too: ratio %.2f\n",
+				sides[side_Pieces].best / sides[side_EveryScan].best);
+		if (inNative) same &= PrintNative(*inNative, inProgressive, kept ? "-warm" : "", sides, checksum, &ratios[kept]);
+	}
+	if (inNative && !inProgressive)
+		std::printf("  goal, whole file at most %.1fx the native decode: memory kept %.2f, %s; new memory %.2f, %s\n",
+			kNativeGoal, ratios[1], ratios[1] <= kNativeGoal ? "met" : "missed", ratios[0],
+			ratios[0] <= kNativeGoal ? "met" : "missed");
 	return same;
 }
 
@@ -315,13 +420,42 @@ bool BenchGif(const Bytes &inIndices, bool inInterlaced)
 
 }
 
-int main()
+// --jpeg-files FOLDER writes the benchmark's JPEG files there; --native FOLDER times those files and sets the native
+// figures of its native.txt beside ours.
+int main(int argc, char **argv)
 {
 	try {
-		std::printf("best of %d rounds; ratios against the first line of each table\n", kRounds);
+		std::string option = argc == 3 ? argv[1] : "", folder = argc == 3 ? argv[2] : "";
+		if (argc != 1 && option != "--jpeg-files" && option != "--native") {
+			std::printf("usage: image_bench [--jpeg-files FOLDER | --native FOLDER]\n");
+			return 2;
+		}
 		Bytes rgb = MakePicture();
-		bool same = BenchJpeg(rgb, false);
-		same &= BenchJpeg(rgb, true);
+		Bytes jpeg[2];
+		TNativeFigures native;
+		for (bool progressive : {false, true}) {
+			std::string path = folder + "\\" + JpegFileName(progressive);
+			Bytes &file = jpeg[progressive];
+			if (option == "--native") {
+				if (!ReadFile(path, file)) {
+					std::printf("cannot read %s\n", path.c_str());
+					return 1;
+				}
+				continue;
+			}
+			file = EncodeJpeg(rgb, progressive);
+			if (option == "--jpeg-files" && !WriteFile(path, file)) {
+				std::printf("cannot write %s\n", path.c_str());
+				return 1;
+			}
+		}
+		if (option == "--jpeg-files") return 0;
+		if (option == "--native") native = ReadNativeFigures(folder + "\\native.txt");
+		const TNativeFigures *nativeFigures = option == "--native" ? &native : nullptr;
+		std::printf("best of %d rounds; ratios against the first line of each table%s\n", kRounds,
+			nativeFigures ? ", and ours against the native lines" : "");
+		bool same = BenchJpeg(jpeg[0], false, nativeFigures);
+		same &= BenchJpeg(jpeg[1], true, nativeFigures);
 		Bytes indices = Quantize(rgb);
 		same &= BenchGif(indices, false);
 		same &= BenchGif(indices, true);

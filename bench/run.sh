@@ -1,16 +1,42 @@
 #!/usr/bin/env bash
 # Runs the foundation, network, view, image, tree store, outline, list, login and HTTP benchmarks under Wine, then
-# the start-up one; build first (tools/setup.sh).
+# the start-up one; build first (tools/setup.sh). `bench/run.sh image` runs only the image benchmark.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/tools/wine-prefix.sh"
-trap stop_wine_session EXIT
+
+# The image benchmark's JPEG files are also decoded natively, by Debian's libjpeg-turbo with its SIMD code, just
+# before our run: a second reference beside the same library built for Windows, with new memory for each picture
+# as ours has, and with memory kept from round to round (the library's own speed).
+image_part() {
+  local work=$image_work image_bench=$CORVANE_BUILD/x86_64/bench/image_bench.exe status
+  if clang++ -O2 -std=c++17 "$top/bench/native/jpeg_native.cpp" -ljpeg -o "$work/jpeg_native" &&
+    CORVANE_TIMEOUT=60 "$top/tools/wine-run" "$image_bench" --jpeg-files "$(winepath_of "$work")" &&
+    { "$work/jpeg_native" 15 "$work/baseline.jpg" "$work/progressive.jpg" &&
+      "$work/jpeg_native" --warm 15 "$work/baseline.jpg" "$work/progressive.jpg"; } >"$work/native.txt"
+  then
+    CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$image_bench" --native "$(winepath_of "$work")"
+  else
+    echo "image benchmark: the native reference failed; without it:"
+    CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$image_bench"
+  fi
+  status=$?
+  rm -rf "$work"
+  return $status
+}
+
+image_work=$(mktemp -d)
+trap 'rm -rf "$image_work"; stop_wine_session' EXIT
 start_wine_session || exit 1
+if [ "${1:-}" = image ]; then
+  image_part
+  exit
+fi
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/foundation_bench.exe" "$@"
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/net_bench.exe"
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/tunnel_bench.exe"
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/views_bench.exe"
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/image_bench.exe"
+image_part
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/trees_bench.exe"
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/login_bench.exe"
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/outline_bench.exe"
@@ -40,7 +66,7 @@ http {
 CONF
 nginx -p "$http_work" -c "$http_work/nginx.conf" -g 'daemon off;' </dev/null >"$http_work/nginx.out" 2>&1 &
 http_pid=$!
-trap 'kill "$http_pid" 2>/dev/null; wait "$http_pid" 2>/dev/null; rm -rf "$http_work"; stop_wine_session' EXIT
+trap 'kill "$http_pid" 2>/dev/null; wait "$http_pid" 2>/dev/null; rm -rf "$http_work" "$image_work"; stop_wine_session' EXIT
 for _ in $(seq 50); do
   python3 -c "import socket; socket.create_connection(('127.0.0.1', $http_port), 0.2)" 2>/dev/null && break
   sleep 0.1

@@ -16,6 +16,8 @@ struct SJpegMemSource {
 	u32 bufferSize;		// libjpeg is resumed only when this many new bytes have arrived, or the whole file
 	boolean startOfFile;
 	bool atEnd;			// libjpeg holds the end marker made up for a file that stops early
+	u32 scanEnd;		// file position just past the marker found to end an arithmetic-coded scan
+	u32 scannedTo;		// where the search for that marker goes on when more bytes arrive
 };
 
 struct SJpegDecoder {
@@ -34,9 +36,32 @@ SJpegMemSource *Source(j_decompress_ptr inInfo)
 	return (SJpegMemSource *)inInfo->src;
 }
 
-void ErrorExit(j_common_ptr)
+// Well-formed files that this build cannot decode with 8-bit samples: other precisions, lossless and hierarchical
+// processes, more components or larger sizes than libjpeg's limits, sampling ratios it has no upsampler for.
+bool IsUnsupported(const jpeg_error_mgr &inError)
 {
-	CErrorMessage::Throw(CErrorMessage::error_Structure);
+	switch (inError.msg_code) {
+		case JERR_BAD_PRECISION:
+			return inError.msg_parm.i[0] == 12;
+		case JERR_COMPONENT_COUNT:	// also raised for more than 4 components in a scan, which no file may have
+			return inError.msg_parm.i[1] == MAX_COMPONENTS;
+		case JERR_SOF_UNSUPPORTED:
+		case JERR_ARITH_NOTIMPL:
+		case JERR_NOT_COMPILED:
+		case JERR_FRACT_SAMPLE_NOTIMPL:
+		case JERR_CONVERSION_NOTIMPL:
+		case JERR_IMAGE_TOO_BIG:
+		case JERR_WIDTH_OVERFLOW:
+			return true;
+		default:
+			return false;
+	}
+}
+
+void ErrorExit(j_common_ptr inInfo)
+{
+	bool unsupported = IsUnsupported(*inInfo->err);
+	CErrorMessage::Throw(unsupported ? CErrorMessage::error_Unsupported : CErrorMessage::error_Structure);
 }
 
 void OutputMessage(j_common_ptr)
@@ -113,6 +138,8 @@ void jpeg_stdio_src(j_decompress_ptr inInfo, u16 inBufferSize, u32 inTotalSize)
 	src->bufferSize = inBufferSize;
 	src->startOfFile = TRUE;
 	src->atEnd = false;
+	src->scanEnd = 0;
+	src->scannedTo = 0;
 }
 
 // File position of libjpeg's restart point: what it has consumed for good.
@@ -143,6 +170,41 @@ bool HandOver(SJpegMemSource *ioSource, const u8 *inData, u32 inBytes)
 	ioSource->pub.next_input_byte = inData + from;
 	ioSource->pub.bytes_in_buffer = ioSource->offset > restart ? ioSource->offset - restart : 0;
 	return handed;
+}
+
+// A marker libjpeg never reads past inside an arithmetic-coded scan. Past restart markers it decodes on, and past
+// the invalid codes below 0xC0 it may look for the next marker when a restart is due.
+bool EndsArithmeticScan(int inCode)
+{
+	return inCode >= 0xC0 && (inCode < JPEG_RST0 || inCode > JPEG_RST0 + 7);
+}
+
+// libjpeg's arithmetic decoder cannot suspend (it fails when the bytes run out), so its scan goes to libjpeg only
+// once the bytes handed over reach the marker that ends the scan, or the whole file has arrived. Inside a scan an
+// 0xFF is followed by a stuffed zero, fill bytes or a marker.
+bool ScanHandedOver(j_decompress_ptr inInfo)
+{
+	SJpegMemSource *src = Source(inInfo);
+	if (!inInfo->arith_code || src->available >= src->totalSize || jpeg_input_complete(inInfo)) return true;
+	// The marker that ends the scan is read already: the scan's data has all been consumed.
+	if (EndsArithmeticScan(inInfo->unread_marker)) return true;
+	u32 from = RestartPoint(src);
+	if (from < src->scanEnd) return true;
+	u32 end = src->offset < src->available ? src->offset : src->available;
+	u32 at = from > src->scannedTo ? from : src->scannedTo;
+	for (; at + 1 < end; at++) {
+		if (src->data[at] != 0xFF) continue;
+		u8 code = src->data[at + 1];
+		if (code == 0xFF) continue;
+		if (!EndsArithmeticScan(code)) {
+			at++;
+			continue;
+		}
+		src->scanEnd = src->scannedTo = at + 2;
+		return true;
+	}
+	src->scannedTo = at;
+	return false;
 }
 
 // The header is read once this much of a file of the given size has arrived.
@@ -231,7 +293,7 @@ bool CDecompressJpeg::ReadJpegImage()
 				}
 				break;
 			case read_Finish:
-				if ((going = jpeg_finish_decompress(&mJpeg->info))) {
+				if ((going = ScanHandedOver(&mJpeg->info) && jpeg_finish_decompress(&mJpeg->info))) {
 					mOffset = RestartPoint(src);
 					DestroyDecompressor();
 					mIsComplete = true;
@@ -289,6 +351,7 @@ void CDecompressJpeg::StartImage()
 bool CDecompressJpeg::ReadRows()
 {
 	jpeg_decompress_struct &info = mJpeg->info;
+	if (!ScanHandedOver(&info)) return false;
 	while (info.output_scanline < info.output_height) {
 		JSAMPROW row = (JSAMPROW)mPixmap.data + (size_t)info.output_scanline * mPixmap.rowBytes;
 		if (jpeg_read_scanlines(&info, &row, 1) != 1) return false;
@@ -304,6 +367,7 @@ bool CDecompressJpeg::ReadScans()
 	switch (mScanStage) {
 		case scan_Consume:
 			for (;;) {
+				if (!ScanHandedOver(&info)) return false;
 				int result = jpeg_consume_input(&info);
 				if (result == JPEG_SUSPENDED) return false;
 				if (result == JPEG_SCAN_COMPLETED) break;

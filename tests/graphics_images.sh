@@ -98,7 +98,7 @@ gifbuild -d g_inter.gif >gb.txt && gifbuild gb.txt >b_build.gif || die "gifbuild
 ref_gif b_build.gif
 
 # JPEG: cjpeg, ImageMagick's progressive (-interlace Plane), jpegtran and wrjpgcom; reference djpeg -pnm (the same
-# libjpeg-turbo as the product's, whose SIMD is off: djpeg's integer transforms give the same pixels).
+# libjpeg-turbo as the product's, both with their SIMD code).
 for tool in cjpeg djpeg jpegtran wrjpgcom; do
   command -v "$tool" >/dev/null || die "$tool not installed (tools/setup.sh installs libjpeg-turbo-progs)"
 done
@@ -121,6 +121,15 @@ cjpeg -progressive -grayscale big.ppm >j_progressive_grey.jpg && jpeg_case j_pro
 "$im" big.ppm -interlace Plane -quality 85 j_magick.jpg 2>/dev/null && jpeg_case j_magick.jpg
 jpegtran -progressive j_optimized.jpg >j_jpegtran.jpg && jpeg_case j_jpegtran.jpg
 wrjpgcom -comment "$(head -c 30000 /dev/zero | tr '\0' c)" j_progressive.jpg >j_comment.jpg && jpeg_case j_comment.jpg
+# libjpeg-turbo's own test images: arithmetic-coded (libjpeg cannot wait for more bytes inside such a scan), and a
+# 12-bit file, which is refused as unsupported ("KIND jpeg-unsupported": no reference).
+testimages=${CORVANE_JPEG_TESTIMAGES:-}
+[ -f "$testimages/testimgari.jpg" ] || die "no libjpeg-turbo test images in '$testimages' (tools/setup.sh fetches them)"
+cp "$testimages/testimgari.jpg" j_arithmetic.jpg && jpeg_case j_arithmetic.jpg
+jpegtran -arithmetic -progressive "$testimages/testorig.jpg" >j_arithmetic_progressive.jpg &&
+  jpeg_case j_arithmetic_progressive.jpg
+jpegtran -arithmetic -restart 1 "$testimages/testorig.jpg" >j_arithmetic_restart.jpg && jpeg_case j_arithmetic_restart.jpg
+cp "$testimages/testorig12.jpg" j_12bit.jpg && made j_12bit.jpg && add jpeg-unsupported j_12bit.jpg
 
 # PICT: version 2 with 0x009A (direct, component planes), 0x0098 with -type Palette (8-bit), and ppmtopict's 8-bit
 # pictures; rows over 250 bytes carry word lengths. No tool writes version 1 or rows of 1 to 16 bits.

@@ -10,7 +10,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix
   wine64 xvfb cmake ninja-build fonts-wine fonts-liberation libz-mingw-w64-dev googletest python3 xdotool imagemagick
   dpkg-dev dante-server clang libclang-rt-dev netpbm gifsicle giflib-tools libjpeg-turbo-progs
-  libjpeg62-turbo-dev ccache nginx tinyproxy squid tesseract-ocr tesseract-ocr-eng x11-utils)
+  libjpeg62-turbo-dev nasm ccache nginx tinyproxy squid tesseract-ocr tesseract-ocr-eng x11-utils)
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -67,16 +67,21 @@ fetch_source libjpeg-turbo "$jpegsrc"
 # giflib's decoder, for the image benchmark only; bench/CMakeLists.txt builds the files it needs.
 fetch_source giflib "$gifsrc"
 
+# libjpeg with its SIMD code (nasm); a folder built with other options, or left half-built, is built again.
+jpeg_options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_SYSTEM_NAME=Windows -DENABLE_SHARED=0 -DWITH_SIMD=1 -DREQUIRE_SIMD=1
+  -DWITH_TURBOJPEG=0)
 build_jpeg() { # $1 = toolchain name
-  local out=$deps/jpeg-$1
-  [ -f "$out/lib/libjpeg.a" ] && return 0
+  local out=$deps/jpeg-$1 stamp
+  stamp="${jpeg_options[*]} $(sha256sum "$top/tools/toolchain-$1.cmake" | cut -d' ' -f1)"
+  [ -f "$out/lib/libjpeg.a" ] && [ "$(cat "$out/options" 2>/dev/null)" = "$stamp" ] && return 0
+  rm -rf "$out"
   cmake -S "$jpegsrc" -B "$out/obj" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/tools/toolchain-$1.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_SYSTEM_NAME=Windows -DENABLE_SHARED=0 -DWITH_SIMD=0 -DWITH_TURBOJPEG=0 \
-    -DCMAKE_INSTALL_PREFIX="$out" -Wno-dev >/dev/null
+    "${jpeg_options[@]}" -DCMAKE_INSTALL_PREFIX="$out" -Wno-dev >/dev/null
   cmake --build "$out/obj" --target jpeg-static >/dev/null
   mkdir -p "$out/lib" "$out/include"
   cp "$out/obj/libjpeg.a" "$out/lib/"
   cp "$jpegsrc"/jpeglib.h "$jpegsrc"/jmorecfg.h "$jpegsrc"/jerror.h "$out/obj/jconfig.h" "$out/include/"
+  printf '%s\n' "$stamp" >"$out/options"
 }
 build_jpeg x86_64
 build_jpeg i686
@@ -85,7 +90,7 @@ build_jpeg i686
 
 for arch in ${CORVANE_ARCHS:-x86_64 i686}; do
   cmake -S "$top" -B "$build/$arch" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/tools/toolchain-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_JPEG_ROOT="$deps/jpeg-$arch" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_JPEG_ROOT="$deps/jpeg-$arch" -DCORVANE_JPEG_SOURCE="$jpegsrc" \
     -DCORVANE_GIFLIB_SOURCE="$gifsrc" >/dev/null
   cmake --build "$build/$arch"
 done

@@ -29,5 +29,9 @@ def seeds():
         "optimized": run(["cjpeg", "-optimize"], grey),
     }
     files["jpegtran-progressive"] = run(["jpegtran", "-progressive"], files["baseline"])
+    # Arithmetic-coded scans, which libjpeg must get whole; several times the 2048 bytes it is handed at a time.
+    large = run(["cjpeg", "-quality", "95"], picture(112, 96, 3))
+    files["arithmetic"] = run(["jpegtran", "-arithmetic", "-restart", "2"], large)
+    files["arithmetic-progressive"] = run(["jpegtran", "-arithmetic", "-progressive"], large)
     choices = {"whole": bytes([0, 255, 255, 255]), "pieces": bytes([0, 0, 1, 7]), "cut": bytes([171, 2, 0, 30])}
     return {name + "-" + how: front + data for name, data in files.items() for how, front in choices.items()}

@@ -1,6 +1,7 @@
 #include "DecompressTest.h"
 #include "CDecompressJpeg.h"
 #include "UMemory.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include <jpeglib.h>
 
 namespace {
 
@@ -91,6 +93,9 @@ protected:
 	CErrorMessage::TDisplayProc mOldProc = nullptr;
 };
 
+// Files from elsewhere also come as a server sends them.
+const EFeed kFixtureFeeds[] = {feed_Whole, feed_Bytewise, feed_Pieces, feed_Segments};
+
 const std::vector<u32> kWhole = {0xFFFFFFFF}, kBytewise = {1}, kOddPieces = {7, 1460, 3, 333, 2049, 1};
 
 struct SFileCase {
@@ -111,6 +116,11 @@ const SFileCase kFiles[] = {
 	{"progressive with a comment of 20000 bytes", {20, 12, 3, true, 0, 20000, 0}},
 	{"quantisation marker of 5007 bytes", {20, 12, 3, false, 0, 0, 5007}},
 	{"progressive with a quantisation marker of 3057 bytes", {18, 30, 1, true, 0, 0, 3057}},
+	// Arithmetic-coded scans go to libjpeg only once they have arrived whole.
+	{"arithmetic RGB 120x90", {120, 90, 3, false, 0, 0, 0, true}},
+	{"arithmetic progressive RGB 160x120", {160, 120, 3, true, 0, 0, 0, true}},
+	{"arithmetic progressive grey with restart intervals 128x96", {128, 96, 1, true, 3, 0, 0, true}},
+	{"arithmetic with a comment of 20000 bytes", {40, 24, 3, false, 0, 20000, 0, true}},
 };
 
 }
@@ -134,7 +144,7 @@ TEST_F(JpegDecoder, FilesFedWholeBytewiseAndInPiecesGiveTheReferencePixels)
 // A caller redraws only after a call that returned true; what it last fetched must be the finished picture.
 TEST_F(JpegDecoder, EveryProgressiveScanIsShownWhenItCompletes)
 {
-	for (const SFileCase &file : {kFiles[4], kFiles[5]}) {
+	for (const SFileCase &file : {kFiles[4], kFiles[5], kFiles[13]}) {
 		Bytes bytes = EncodeJpeg(file.encoding);
 		SPicture expected = ReferenceJpeg(bytes);
 		TestJpeg decoder((u32)bytes.size(), true);
@@ -176,7 +186,7 @@ TEST_F(JpegDecoder, TheHeaderWaitsForAPartOfLargerFiles)
 // Missing parts are made as libjpeg makes them for a file that stops early; bytes past the total are never read.
 TEST_F(JpegDecoder, AFileCutShortCompletesOnceItsTotalHasArrived)
 {
-	for (const SFileCase &file : {kFiles[4], kFiles[6]}) {
+	for (const SFileCase &file : {kFiles[4], kFiles[6], kFiles[12], kFiles[13]}) {
 		Bytes bytes = EncodeJpeg(file.encoding);
 		u32 cut = (u32)bytes.size() * 2 / 3;
 		SPicture expected = ReferenceJpeg(Bytes(bytes.begin(), bytes.begin() + cut));
@@ -185,6 +195,77 @@ TEST_F(JpegDecoder, AFileCutShortCompletesOnceItsTotalHasArrived)
 			FeedPieces(decoder, bytes, *pieces, cut);
 			EXPECT_TRUE(decoder.IsComplete()) << file.name;
 			ExpectPixmap(decoder, expected, file.name);
+		}
+	}
+}
+
+// Stray markers inside arithmetic-coded scans: libjpeg stops decoding at one; when a restart is due it looks for
+// the restart marker past an invalid code, or decodes on past a restart marker out of turn. Fed in pieces, each
+// file ends as it does whole, and a file that decodes whole gives libjpeg's own pixels.
+TEST_F(JpegDecoder, ArithmeticScansWithStrayMarkersEndAsTheyDoWhole)
+{
+	// The marker goes into scan data at or after kAt, never between an 0xFF and its stuffed zero: in the first
+	// 2,048 bytes, which libjpeg is handed as soon as they are there, with the restart marker due after it later.
+	const size_t kAt = 1900;
+	auto withMarker = [&](Bytes inFile, u8 inCode) {
+		for (size_t i = 2; i + 3 < inFile.size();) {
+			size_t end = i + 2 + (inFile[i + 2] << 8 | inFile[i + 3]);
+			if (inFile[i + 1] == 0xDA)
+				while (end + 1 < inFile.size() && !(inFile[end] == 0xFF && inFile[end + 1] != 0 &&
+						(inFile[end + 1] < JPEG_RST0 || inFile[end + 1] > JPEG_RST0 + 7)))
+					end++;
+			for (size_t at = std::max(i, kAt); inFile[i + 1] == 0xDA && at < end; at++)
+				if (inFile[at - 1] != 0xFF && inFile[at] != 0xFF && at < 2040) {
+					inFile.insert(inFile.begin() + at, {0xFF, inCode});
+					return inFile;
+				}
+			i = end;
+		}
+		return Bytes();
+	};
+	Bytes restarts = EncodeJpeg({256, 192, 3, false, 96, 0, 0, true});
+	Bytes progressive = EncodeJpeg({256, 192, 3, true, 96, 0, 0, true});
+	Bytes plain = EncodeJpeg({256, 192, 3, false, 0, 0, 0, true});
+	struct {
+		const char *name;
+		Bytes file;
+	} cases[] = {
+		{"an invalid code inside a restart interval", withMarker(restarts, 0x60)},
+		{"a restart marker out of turn", withMarker(restarts, JPEG_RST0 + 5)},
+		{"an invalid code in a progressive scan with restarts", withMarker(progressive, 0x60)},
+		{"an invalid code without restarts", withMarker(plain, 0x60)},
+		{"an end marker inside the scan", withMarker(plain, JPEG_EOI)},
+	};
+	struct SOutcome {
+		std::string thrown;
+		bool complete;
+		Bytes pixels;
+	};
+	auto decode = [](const Bytes &inFile, u32 inPiece) {
+		TestJpeg decoder((u32)inFile.size(), true);
+		SOutcome outcome;
+		outcome.thrown = ThrownText([&] {
+			for (u32 have = 0; have < inFile.size() && !decoder.IsComplete();) {
+				have = std::min<u32>((u32)inFile.size(), have + inPiece);
+				decoder.Decompress(inFile.data(), have);
+			}
+		});
+		outcome.complete = decoder.IsComplete();
+		const SPixmap &p = decoder.Pixmap();
+		if (outcome.complete) outcome.pixels.assign((const u8 *)p.data, (const u8 *)p.data + p.rowBytes * p.height);
+		return outcome;
+	};
+	for (const auto &c : cases) {
+		ASSERT_FALSE(c.file.empty()) << c.name;
+		SOutcome whole = decode(c.file, (u32)c.file.size());
+		if (whole.complete) {
+			EXPECT_TRUE(whole.pixels == ReferenceJpeg(c.file).pixels) << c.name;
+		}
+		for (u32 piece : {1u, 7u, 1460u}) {
+			SOutcome pieces = decode(c.file, piece);
+			EXPECT_EQ(pieces.thrown, whole.thrown) << c.name << " in pieces of " << piece;
+			EXPECT_EQ(pieces.complete, whole.complete) << c.name << " in pieces of " << piece;
+			EXPECT_TRUE(pieces.pixels == whole.pixels) << c.name << " in pieces of " << piece;
 		}
 	}
 }
@@ -199,6 +280,17 @@ TEST_F(JpegDecoder, BadAndUnsupportedFilesThrowAndAreShownUnlessSilent)
 			huge[i + 6] = huge[i + 8] = 0x60;
 			break;
 		}
+	// The frame header's marker and precision, changed: a lossless process, and precisions of 12 bits (well-formed,
+	// but not for 8-bit samples) and of 7 (no JPEG process has it).
+	auto frameChanged = [&](size_t inAt, u8 inValue) {
+		Bytes file = rgb;
+		for (size_t i = 0; i + 9 < file.size(); i++)
+			if (file[i] == 0xFF && file[i + 1] == 0xC0) {
+				file[i + inAt] = inValue;
+				break;
+			}
+		return file;
+	};
 	Bytes zeroWidth = huge;
 	for (size_t i = 0; i + 9 < zeroWidth.size(); i++)
 		if (zeroWidth[i] == 0xFF && zeroWidth[i + 1] == 0xC0) zeroWidth[i + 7] = zeroWidth[i + 8] = 0;
@@ -220,7 +312,10 @@ TEST_F(JpegDecoder, BadAndUnsupportedFilesThrowAndAreShownUnlessSilent)
 		{"tables only", tablesOnly, "Invalid file structure"},
 		{"zero width", zeroWidth, "Invalid file structure"},
 		{"comment past the end", commentPastTheEnd, "Invalid file structure"},
+		{"precision 7", frameChanged(4, 7), "Invalid file structure"},
 		{"CMYK", EncodeJpeg({16, 8, 4, false, 0, 0, 0}), "Unsupported format"},
+		{"lossless", frameChanged(1, 0xC3), "Unsupported format"},
+		{"precision 12", frameChanged(4, 12), "Unsupported format"},
 		{"60000 x 60000", huge, "Unsupported format"},
 	};
 	for (const auto &c : cases) {
@@ -256,7 +351,7 @@ TEST(DecompressFixtures, JpegMatchesReferenceDecoders)
 		SReference expected;
 		ASSERT_TRUE(ReadFile(FixtureFolder() + "\\" + name, file)) << name;
 		ASSERT_TRUE(ReadPpm(FixtureFolder() + "\\" + name + ".ppm", expected)) << name;
-		for (EFeed feed : kAllFeeds) {
+		for (EFeed feed : kFixtureFeeds) {
 			std::string what = name + " " + FeedName(feed);
 			CDecompressJpeg decoder((u32)file.size(), false);
 			EXPECT_EQ(ThrownText([&] { Feed(decoder, file, feed); }), "") << what;
@@ -267,4 +362,25 @@ TEST(DecompressFixtures, JpegMatchesReferenceDecoders)
 		}
 	}
 	EXPECT_TRUE(StErrorRecorder::Shown().empty());
+}
+
+// Well-formed files this decoder does not take, such as 12-bit ones: refused alike however the bytes arrive.
+TEST(DecompressFixtures, UnsupportedJpegFilesAreRefused)
+{
+	if (FixtureFolder().empty()) GTEST_SKIP() << "run by tests/graphics_images.sh";
+	std::vector<std::string> cases = FixtureCases("jpeg-unsupported");
+	ASSERT_FALSE(cases.empty());
+	InitGraphics();
+	for (const std::string &name : cases) {
+		Bytes file;
+		ASSERT_TRUE(ReadFile(FixtureFolder() + "\\" + name, file)) << name;
+		for (EFeed feed : kFixtureFeeds) {
+			std::string what = name + " " + FeedName(feed);
+			StErrorRecorder recorder;
+			CDecompressJpeg decoder((u32)file.size(), false);
+			EXPECT_EQ(ThrownText([&] { Feed(decoder, file, feed); }), "Unsupported format") << what;
+			EXPECT_EQ(StErrorRecorder::Shown(), std::vector<std::string>{"Unsupported format"}) << what;
+			EXPECT_FALSE(decoder.IsComplete()) << what;
+		}
+	}
 }

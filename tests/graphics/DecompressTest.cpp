@@ -12,6 +12,7 @@ const char *FeedName(EFeed inFeed)
 	switch (inFeed) {
 		case feed_Whole: return "whole";
 		case feed_Bytewise: return "bytewise";
+		case feed_Segments: return "in 1,460-byte pieces";
 		default: return "pieces";
 	}
 }
@@ -23,7 +24,8 @@ u32 Feed(CDecompressImage &ioDecoder, const Bytes &inFile, EFeed inFeed)
 	if (inFeed == feed_Whole) return ioDecoder.Decompress(inFile.data(), size) ? 1 : 0;
 	u32 have = 0;
 	for (u32 i = 0; have < size; i++) {
-		u32 step = inFeed == feed_Bytewise ? 1 : kPieces[i % (sizeof(kPieces) / sizeof(kPieces[0]))];
+		u32 step = inFeed == feed_Bytewise ? 1 : inFeed == feed_Segments ? 1460 :
+			kPieces[i % (sizeof(kPieces) / sizeof(kPieces[0]))];
 		have = std::min(size, have + step);
 		if (ioDecoder.Decompress(inFile.data(), have)) trueCalls++;
 		if (inFeed == feed_Pieces) ioDecoder.GetImagePtr();
@@ -134,6 +136,7 @@ Bytes EncodeJpeg(const SEncoding &inE)
 	jpeg_set_defaults(&c);
 	jpeg_set_quality(&c, 75, TRUE);
 	if (inE.progressive) jpeg_simple_progression(&c);
+	c.arith_code = inE.arithmetic;
 	c.restart_interval = inE.restartInterval;
 	jpeg_start_compress(&c, TRUE);
 	if (inE.commentSize) {

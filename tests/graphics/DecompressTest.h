@@ -8,9 +8,9 @@
 
 typedef std::vector<u8> Bytes;
 
-// How the bytes reach the decoder: all at once, one more byte a call, or in pieces of odd sizes (fetching the
-// image after each call, so that rows reach it in many batches).
-enum EFeed { feed_Whole, feed_Bytewise, feed_Pieces };
+// How the bytes reach the decoder: all at once, one more byte a call, in pieces of odd sizes (fetching the
+// image after each call, so that rows reach it in many batches), or in a network's 1,460-byte segments.
+enum EFeed { feed_Whole, feed_Bytewise, feed_Pieces, feed_Segments };
 const EFeed kAllFeeds[] = {feed_Whole, feed_Bytewise, feed_Pieces};
 const char *FeedName(EFeed inFeed);
 
@@ -43,6 +43,7 @@ struct SEncoding {
 	u32 restartInterval;
 	u32 commentSize;	// a comment marker that libjpeg skips
 	u32 tablesMarkerSize;	// a quantisation marker that libjpeg reads whole, in front of the file's own
+	bool arithmetic = false;	// arithmetic coding, whose scans libjpeg cannot read in pieces
 };
 
 Bytes EncodeJpeg(const SEncoding &inEncoding);
