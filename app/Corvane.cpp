@@ -22,7 +22,8 @@
 #include "UTimer.h"
 #include "UTransact.h"
 #include "UWindow.h"
-#include "tracker.h"
+#include "CMyBookmarks.h"
+#include "CMyTracker.h"
 #include <cstring>
 
 CMyApplication *gApp = nullptr;
@@ -159,7 +160,8 @@ CMyApplication::CMyApplication()
 	mFirewallAddress.type = addressType_InternetName;
 	mUserName[0] = mUserLogin[0] = mUserPassword[0] = mServerName[0] = 0;
 	mAgreementImageURL[0] = mAgreementImageComment[0] = 0;
-	mBannerImageURL[0] = mBannerImageComment[0] = mBannerURL[0] = mPendingURL[0] = 0;
+	mBannerImageURL[0] = mBannerImageComment[0] = mBannerURL[0] = 0;
+	UMemory::Clear(&mPendingURL, sizeof(mPendingURL));
 	UMemory::Clear(&mOptions, sizeof(mOptions));
 	UMemory::Fill(&mOptions.SoundPrefs, 4, 0xFF);
 	mOptions.bQueueTransfers = mOptions.bShowJoinLeaveInChat = mOptions.bShowDateTime = mOptions.bShowTooltips = true;
@@ -389,9 +391,13 @@ void CMyApplication::OpenDocument(TFileSysRef inRef)
 	UFileSys::GetTypeAndCreatorCode(inRef, type, creator);
 	u8 name[256];
 	UFileSys::GetName(inRef, name, nullptr);
-	const u32 kCreator = 0x43525643;	// 'CRVC'
-	if (type == 0x4352626D && creator == kCreator) return;	// Stand-in until bookmarks are built.
-	ShowMessageBox(type == 0x43527373 && creator == kCreator ? msgBox_RefusedDocument : msgBox_UnknownDocument, name);
+	// The codes come in memory order, their first character at the lowest address.
+	if (CMyBookmarks::IsBookmarkFile(type, creator)) {
+		OpenBookmark(inRef, name);
+		return;
+	}
+	bool refused = UMemory::Compare(&type, "CRss", 4) == 0 && UMemory::Compare(&creator, "CRVC", 4) == 0;
+	ShowMessageBox(refused ? msgBox_RefusedDocument : msgBox_UnknownDocument, name);
 }
 
 bool CMyApplication::HasGeneralPriv(u32 inBit) const

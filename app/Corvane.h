@@ -3,6 +3,7 @@
 #include "CApplication.h"
 #include "CPtrList.h"
 #include "CorvaneAccess.h"
+#include "CorvaneConnectWin.h"
 #include "CorvanePrefs.h"
 #include "UTransport.h"
 
@@ -155,6 +156,14 @@ public:
 	void ProcessStartupPath();
 	void DoMacMenuBar(u16 inMenu, u16 inItem);
 	void DoGoCorvaneURL(const void *inData, u32 inSize);
+	// Bookmarks and the Servers window: texts length-prefixed; ReadServerFile clears its outputs first.
+	void ReadServerFile(TFileSysRef inRef, u8 *outAddress, u8 *outLogin, u8 *outPassword);
+	void SaveServerFile(TFileSysRef inRef, const u8 *inAddress, const u8 *inLogin, const u8 *inPassword);
+	void DoSaveBookmark(const SMyLoginInfo &inInfo);	// the Connect window's Save...
+	void OpenBookmark(TFileSysRef inRef, const u8 *inName);	// a ".cbm" document: connects with its name shown
+	void DoShowTracker();
+	void DoConnectToTracked(bool inUseConnectWindow);
+	void DoRefreshTracker(u16 inMods);
 	void ReadPrefs(SMyPrefs *outRecord);
 	void WritePrefs();
 	void GetClientUserInfo(TFieldData outFields);
@@ -244,7 +253,7 @@ public:
 	u8 mModalDepth;	// Connect window, agreement or splash running
 	bool mHasQuit;
 	bool mWizardPending;	// the first-run wizard waits for the modal windows before it
-	u8 mPendingURL[256];	// a URL's address waiting for the same
+	SMyLoginInfo mPendingURL;	// a URL's address, login and password waiting for the same
 	bool mDisconnectMsgPosted;	// this session's server said goodbye with a text: one box, not two
 
 protected:

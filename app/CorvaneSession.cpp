@@ -2,6 +2,7 @@
 #include "Corvane.h"
 #include "CorvaneWindows.h"
 #include "CorvaneTasks.h"
+#include "CMyGetTrackServListTask.h"
 #include "UApplication.h"
 #include "UDateTime.h"
 #include "UError.h"
@@ -115,7 +116,7 @@ bool CMyApplication::SearchTrackServTask(u16 inTrackerID)
 {
 	for (u32 i = 1; i <= mTaskList.GetItemCount(); i++) {
 		CMyGetTrackServListTask *task = dynamic_cast<CMyGetTrackServListTask *>(mTaskList.GetItem(i));
-		if (task && !task->mIsFinished && task->mTrackerID == inTrackerID) return true;
+		if (task && !task->mIsFinished && task->GetTrackerID() == inTrackerID) return true;
 	}
 	return false;
 }

@@ -1,5 +1,5 @@
 // Tracker passwords in the system's credential store of the user, never in the preferences file.
-#include "tracker.h"
+#include "CMyTrackerList.h"
 #include "UMemory.h"
 #include "Win.h"
 #include <wincred.h>

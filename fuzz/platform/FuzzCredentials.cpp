@@ -1,6 +1,6 @@
 // The credential store of tracker passwords, in memory.
 #include "FuzzPlatform.h"
-#include "tracker.h"
+#include "CMyTrackerList.h"
 #include <cstring>
 #include <map>
 #include <string>

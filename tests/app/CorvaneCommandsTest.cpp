@@ -181,7 +181,7 @@ TEST_F(CMyCommands, ACorvaneURLOpensTheConnectWindowPrefilledAndConnectsOnlyOnCo
 		});
 		const char kURL[] = "corvane://127.0.0.1:1";
 		mApp->DoGoCorvaneURL(kURL, sizeof(kURL) - 1);
-		EXPECT_EQ(kURL, shown);
+		EXPECT_EQ("127.0.0.1:1", shown);	// the URL's address, without the scheme
 		EXPECT_EQ(c.connects, mApp->mTpt != nullptr) << c.hit;
 		if (c.connects) {
 			EXPECT_EQ(1u, mApp->mBasePortNum);

@@ -3,7 +3,7 @@
 #include "../foundation/TestFolder.h"
 #include "UFileSys.h"
 #include "UMemory.h"
-#include "tracker.h"
+#include "CMyTrackerList.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
@@ -375,7 +375,7 @@ Bytes ThreeTrackerBlock()
 
 TEST(CMyTrackerBlock, ReadsTrackersInOrderWithFreshIds)
 {
-	CMyTracker tracker;
+	CMyTrackerList tracker;
 	Bytes b = ThreeTrackerBlock();
 	u32 figure = tracker.ReadBlock(b.data(), (u32)b.size());
 	EXPECT_EQ(48u + (9 + 14) + (9 + 3 + 14 + 6 + 5) + (9 + 10 + 5), figure);
@@ -399,7 +399,7 @@ TEST(CMyTrackerBlock, ReadsTrackersInOrderWithFreshIds)
 
 TEST(CMyTrackerBlock, BoundsAreSignedSixteenBitValues)
 {
-	CMyTracker tracker;
+	CMyTrackerList tracker;
 	Bytes b = BlockHeader(3, 0, -10, -32768, 32767, -1, 0);
 	tracker.ReadBlock(b.data(), (u32)b.size());
 	EXPECT_EQ(SRect(-10, -32768, 32767, -1), tracker.mServerWinBounds);
@@ -426,20 +426,20 @@ TEST(CMyTrackerBlock, DamagedBlocksFallBack)
 		{"a huge count", huge, (u32)huge.size(), 1, "Only"},
 	};
 	for (const auto &c : cases) {
-		CMyTracker tracker;
+		CMyTrackerList tracker;
 		EXPECT_EQ(0u, tracker.ReadBlock(c.data.data(), c.keep)) << c.what;
 		ASSERT_EQ(c.count, tracker.GetTrackerCount()) << c.what;
 		EXPECT_EQ(c.first, PStr(tracker.GetTrackerInfo(1)->Name)) << c.what;
 	}
-	CMyTracker tracker;
+	CMyTrackerList tracker;
 	EXPECT_EQ(0u, tracker.ReadBlock(nullptr, 0));
-	EXPECT_EQ(PStr(CMyTracker::GetDefaultTrackerAddress()), PStr(tracker.GetTrackerInfo(1)->Address));
+	EXPECT_EQ(PStr(CMyTrackerList::GetDefaultTrackerAddress()), PStr(tracker.GetTrackerInfo(1)->Address));
 }
 
 TEST(CMyTrackerBlock, OtherVersionsRaiseTheGeneralError)
 {
 	for (u32 version : {0u, 2u, 4u, 0x03000000u}) {
-		CMyTracker tracker;
+		CMyTrackerList tracker;
 		Bytes b = BlockHeader(version, 0);
 		EXPECT_ERROR(tracker.ReadBlock(b.data(), (u32)b.size()), 1, 1);
 		EXPECT_EQ(0u, tracker.GetTrackerCount());
@@ -448,7 +448,7 @@ TEST(CMyTrackerBlock, OtherVersionsRaiseTheGeneralError)
 
 TEST(CMyTrackerBlock, StringsOf255KeepTheFirst254)
 {
-	CMyTracker tracker;
+	CMyTrackerList tracker;
 	Bytes b = BlockHeader(3, 1);
 	std::string full(255, 'a');
 	full[254] = 'z';
@@ -463,7 +463,7 @@ TEST(CMyTrackerBlock, StringsOf255KeepTheFirst254)
 // The block is written byte for byte, the password left out; an old block's password still comes in.
 TEST(CMyTrackerBlock, WritesTheBlockWithoutPasswords)
 {
-	CMyTracker tracker;
+	CMyTrackerList tracker;
 	Bytes old = BlockHeader(3, 2);
 	PutTracker(old, "ann", "secret", "127.0.0.2", "Second", "", 1);
 	PutTracker(old, "", "", "127.0.0.1", "Local", "c", 0);
@@ -495,7 +495,7 @@ TEST(CMyTrackerBlock, PasswordsLiveInTheCredentialStore)
 	EXPECT_FALSE(_TrackerLoadPassword(SPStr(address), SPStr("kim"), pass));
 	EXPECT_EQ(0, pass[0]);
 
-	CMyTracker tracker;
+	CMyTrackerList tracker;
 	Bytes old = BlockHeader(3, 3);
 	PutTracker(old, "kim", "open sesame", address, "Stored", "", 1);
 	PutTracker(old, "lee", "", address, "Same address, no password", "", 1);
@@ -509,7 +509,7 @@ TEST(CMyTrackerBlock, PasswordsLiveInTheCredentialStore)
 	ASSERT_TRUE(_TrackerLoadPassword(SPStr(address), SPStr("kim"), pass));
 	EXPECT_EQ("open sesame", PStr(pass));
 	EXPECT_FALSE(_TrackerLoadPassword(SPStr(address), SPStr("lee"), pass));
-	CMyTracker again;
+	CMyTrackerList again;
 	again.ReadBlock(written.data(), (u32)written.size());
 	ASSERT_EQ(3u, again.GetTrackerCount());
 	EXPECT_EQ("open sesame", PStr(again.GetTrackerInfo(1)->Pass));
@@ -527,8 +527,8 @@ TEST(CMyTrackerBlock, PasswordsLiveInTheCredentialStore)
 
 TEST(CMyTrackerBlock, TheDefaultTrackerComesOnlyIntoAnEmptyList)
 {
-	CMyTracker tracker;
-	CMyTracker::SetDefaultTrackerAddress(SPStr("127.0.0.1:5498"));
+	CMyTrackerList tracker;
+	CMyTrackerList::SetDefaultTrackerAddress(SPStr("127.0.0.1:5498"));
 	tracker.SetDefaultTracker();
 	tracker.SetDefaultTracker();
 	ASSERT_EQ(1u, tracker.GetTrackerCount());
@@ -578,7 +578,7 @@ Bytes Joined(const Bytes &inA, const Bytes &inB)
 TEST_F(PrefsFileTest, ReadsTheRecordAndTheBlockAfterIt)
 {
 	Write(Joined(SampleRecordBytes(), ThreeTrackerBlock()));
-	CMyTracker tracker;
+	CMyTrackerList tracker;
 	SMyPrefsState state = ConstructorState();
 	SMyPrefs record;
 	EXPECT_TRUE(CMyPrefs::Read(mFile, &tracker, state, record));
@@ -610,7 +610,7 @@ TEST_F(PrefsFileTest, DamagedFilesGiveTheFirstRunFallback)
 	for (const auto &c : cases) {
 		::DeleteFileA(Path("Corvane Prefs").c_str());
 		if (c.write) Write(c.data);
-		CMyTracker tracker;
+		CMyTrackerList tracker;
 		SMyPrefsState state = ConstructorState();
 		state.options.bUseHttp = true;	// the constructor's options stay
 		SMyPrefs record;
@@ -640,7 +640,7 @@ TEST_F(PrefsFileTest, ABadBlockStillLetsTheRecordIn)
 	};
 	for (const auto &c : cases) {
 		Write(Joined(SampleRecordBytes(), c.block));
-		CMyTracker tracker;
+		CMyTrackerList tracker;
 		SMyPrefsState state = ConstructorState();
 		SMyPrefs record;
 		EXPECT_TRUE(CMyPrefs::Read(mFile, &tracker, state, record)) << c.what;
@@ -654,7 +654,7 @@ TEST_F(PrefsFileTest, WritesTheRecordThenTheBlock)
 {
 	Bytes sample = SampleRecordBytes();
 	SMyPrefs record = Decoded(sample);
-	CMyTracker tracker;
+	CMyTrackerList tracker;
 	Bytes block = ThreeTrackerBlock();
 	tracker.ReadBlock(block.data(), (u32)block.size());
 	CMyPrefs::WriteFile(mFile, record, &tracker);
@@ -667,7 +667,7 @@ TEST_F(PrefsFileTest, WritesTheRecordThenTheBlock)
 	EXPECT_FALSE(Exists("Corvane Prefs.old"));
 
 	// A shorter write leaves no tail of the longer file behind.
-	CMyTracker none;
+	CMyTrackerList none;
 	CMyPrefs::WriteFile(mFile, record, &none);
 	EXPECT_EQ(Joined(sample, BlockHeader(3, 0, 0, 0, 0, 0, 0)).size(), Read().size());
 }
@@ -682,7 +682,7 @@ TEST_F(PrefsFileTest, WhatIsWrittenReadsBack)
 	state.options.SoundPrefs.leave = 1;
 	state.options.ColorNews.textSize = 20;
 	ANSI::pstrcpy(state.firewallName, SPStr("127.0.0.1"));
-	CMyTracker tracker;
+	CMyTrackerList tracker;
 	tracker.AddTrackerInList(SPStr("Mine"), nullptr, SPStr("127.0.0.1"), SPStr("me"), SPStr("hunter2"), 1,
 		tracker.NextTrackerID());
 	SMyPrefs record = SMyPrefs();
@@ -694,7 +694,7 @@ TEST_F(PrefsFileTest, WhatIsWrittenReadsBack)
 	std::string text(file.begin(), file.end());
 	EXPECT_EQ(std::string::npos, text.find("hunter2"));
 
-	CMyTracker again;
+	CMyTrackerList again;
 	SMyPrefsState back = ConstructorState();
 	SMyPrefs got;
 	ASSERT_TRUE(CMyPrefs::Read(mFile, &again, back, got));
@@ -719,7 +719,7 @@ TEST_F(PrefsFileTest, AFailedWriteKeepsTheOldFile)
 	Bytes old = Joined(SampleRecordBytes(), ThreeTrackerBlock());
 	Write(old);
 	SMyPrefs record = SMyPrefs();
-	CMyTracker tracker;
+	CMyTrackerList tracker;
 
 	// A folder where the new file would go.
 	ASSERT_TRUE(::CreateDirectoryA(Path("Corvane Prefs.new").c_str(), nullptr));
@@ -763,7 +763,7 @@ TEST_F(PrefsFileTest, AnyRewrittenFileGoesThroughATemporaryFile)
 TEST_F(PrefsFileTest, AnInterruptedReplaceIsRecovered)
 {
 	ASSERT_TRUE(WriteWinFile(Path("Corvane Prefs.old"), SampleRecordBytes()));
-	CMyTracker tracker;
+	CMyTrackerList tracker;
 	SMyPrefsState state = ConstructorState();
 	SMyPrefs record;
 	EXPECT_TRUE(CMyPrefs::Read(mFile, &tracker, state, record));
