@@ -2,6 +2,7 @@
 #include "TestLoop.h"
 #include "CorvanePrefs.h"
 #include "UApplication.h"
+#include "UTimer.h"
 #include "UTransport.h"
 #include <cstring>
 
@@ -74,4 +75,30 @@ void AppTest::Select(CMyTask *inTask)
 	Rows().TaskToInfo(inTask, &index);
 	Rows().SetItemRangeSelect(1, Rows().GetItemCount(), false);
 	if (index) Rows().SetItemSelect(index, true);
+}
+
+void SModalProbe::Proc(void *inContext, void *, u32, const void *, u32)
+{
+	SModalProbe *p = (SModalProbe *)inContext;
+	CWindow *win = CWindow::GetFront(windowLayer_Modal);
+	if (!win) return;
+	p->seen++;
+	p->step(win);
+}
+
+SModalProbe::SModalProbe(std::function<void(CWindow *)> inStep) : step(inStep)
+{
+	timer = UTimer::StartNew(Proc, this, 60, 1);
+}
+
+SModalProbe::~SModalProbe()
+{
+	UTimer::Dispose(timer);
+}
+
+void SendHit(CWindow *inWindow, u32 inID)
+{
+	SHitMsgData hit = {};
+	hit.id = inID;
+	inWindow->Hit(hit);
 }

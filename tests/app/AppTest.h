@@ -5,6 +5,7 @@
 #include "CorvaneWindows.h"
 #include "CorvaneTasks.h"
 #include "UError.h"
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,17 @@ protected:
 
 	CTestApp *mApp = nullptr;
 };
+
+// Runs a step on the front modal window each time a timer fires while one is up.
+struct SModalProbe {
+	std::function<void(CWindow *)> step;
+	u32 seen = 0;
+	TTimer timer = nullptr;
+	static void Proc(void *inContext, void *, u32, const void *, u32);
+	explicit SModalProbe(std::function<void(CWindow *)> inStep);
+	~SModalProbe();
+};
+void SendHit(CWindow *inWindow, u32 inID);	// a hit with that id and nothing else
 
 std::string PText(const u8 *inText);
 // A length-prefixed copy of a C text, kept in a static ring so that a few can be used at once.

@@ -24,33 +24,6 @@ SKeyMsgData Letter(char inLetter, u16 inMods)
 
 const u16 kF1 = 0xB0, kF4 = 0xB3, kF9 = 0xB8, kF12 = 0xBB, kUp = 0x84;
 
-// Runs a step on the front modal window each time a timer fires while one is up.
-struct SModalProbe {
-	std::function<void(CWindow *)> step;
-	u32 seen = 0;
-	TTimer timer = nullptr;
-	static void Proc(void *inContext, void *, u32, const void *, u32)
-	{
-		SModalProbe *p = (SModalProbe *)inContext;
-		CWindow *win = CWindow::GetFront(windowLayer_Modal);
-		if (!win) return;
-		p->seen++;
-		p->step(win);
-	}
-	explicit SModalProbe(std::function<void(CWindow *)> inStep) : step(inStep)
-	{
-		timer = UTimer::StartNew(Proc, this, 60, 1);
-	}
-	~SModalProbe() { UTimer::Dispose(timer); }
-};
-
-void SendHit(CWindow *inWindow, u32 inID)
-{
-	SHitMsgData hit = {};
-	hit.id = inID;
-	inWindow->Hit(hit);
-}
-
 typedef AppTest CMyCommands;
 
 TEST_F(CMyCommands, KeyPressesMatchTheInstalledShortcuts)
