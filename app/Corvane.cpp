@@ -52,8 +52,6 @@ void _MakeSharedFonts()
 	}
 }
 
-#define PSTR(s) ((const u8 *)(s))
-
 u32 _GetTestQuitDelay(const char *inLine, u32 inSize)
 {
 	static const char kSwitch[] = "-QuitAfter ";

@@ -20,8 +20,6 @@
 #include "UTooltip.h"
 #include "CMyTracker.h"
 
-#define PSTR(s) ((const u8 *)(s))
-
 void CMyApplication::HandleMessage(void *inObject, u32 inMsg, const void *inData, u32 inDataSize)
 {
 	const u8 *text = (const u8 *)inData;

@@ -7,11 +7,10 @@
 #include "UDateTime.h"
 #include "UError.h"
 #include "UMemory.h"
+#include "UText.h"
 #include "UTimer.h"
 #include "UTransact.h"
 #include "UWindow.h"
-
-#define PSTR(s) ((const u8 *)(s))
 
 static CMyTaskListView *TaskView()
 {

@@ -1,11 +1,12 @@
 #include "CMyBookmarks.h"
+#include "CMyStoredPasswords.h"
 #include "CorvanePrefs.h"
 #include "UByteOrder.h"
 #include "UError.h"
 #include "UFileSys.h"
 #include "UMemory.h"
 #include "UText.h"
-#include "UTransport.h"
+#include "UURLText.h"
 
 namespace {
 
@@ -36,9 +37,16 @@ void CutCopy(u8 *outText, const u8 *inData, u32 inSize, u32 inMax)
 	if (size) UMemory::Copy(outText + 1, inData, size);
 }
 
-// Stand-in until the credential store module lands: bookmark passwords are kept nowhere.
-void LoadPassword(SMyServerConfig &) {}
-bool StorePassword(const SMyServerConfig &) { return true; }
+void LoadPassword(SMyServerConfig &ioConfig)
+{
+	CMyStoredPasswords::Load(passwordOf_Bookmark, ioConfig.address, ioConfig.login, ioConfig.password,
+		kBookmarkPasswordMax);
+}
+
+bool StorePassword(const SMyServerConfig &inConfig)
+{
+	return CMyStoredPasswords::Store(passwordOf_Bookmark, inConfig.address, inConfig.login, inConfig.password);
+}
 
 }
 

@@ -3,6 +3,7 @@
 #include "CLabelView.h"
 #include "CMyBookmarks.h"
 #include "CMyGetTrackServListTask.h"
+#include "CMyStoredPasswords.h"
 #include "CMyTrackServWindow.h"
 #include "CMyTrackerReader.h"
 #include "CTextView.h"
@@ -459,14 +460,13 @@ bool CMyTracker::StorePassword(const SMyTrackerInfo *inInfo)
 		ForgetPassword(inInfo);
 		return true;
 	}
-	_TrackerStorePassword(inInfo->Address, inInfo->Login, inInfo->Pass);
-	return true;
+	return CMyStoredPasswords::Store(passwordOf_Tracker, inInfo->Address, inInfo->Login, inInfo->Pass);
 }
 
 void CMyTracker::ForgetPassword(const SMyTrackerInfo *inInfo)
 {
 	if (!SharesPasswordKey(inInfo, inInfo->Address, inInfo->Login))
-		_TrackerStorePassword(inInfo->Address, inInfo->Login, kEmpty);
+		CMyStoredPasswords::Forget(passwordOf_Tracker, inInfo->Address, inInfo->Login);
 }
 
 void CMyTracker::UpdateTrackerInList(u16 inID, const u8 *inName, const u8 *inComments, const u8 *inAddress,

@@ -1,6 +1,7 @@
 #include "CMyTrackerList.h"
 #include "ANSI.h"
 #include "UByteOrder.h"
+#include "CMyStoredPasswords.h"
 #include "UError.h"
 #include "UFileSys.h"
 #include "UMemory.h"
@@ -159,7 +160,8 @@ u32 CMyTrackerList::ReadBlock(const void *inData, u32 inSize)
 			return 0;
 		}
 		// A password of the earlier stored form still comes through; the block never carries one again.
-		if (!info.Pass[0]) _TrackerLoadPassword(info.Address, info.Login, info.Pass);
+		if (!info.Pass[0])
+			CMyStoredPasswords::Load(passwordOf_Tracker, info.Address, info.Login, info.Pass, kTrackerStringMax);
 		info.nTrackerID = NextTrackerID();
 		StPtr block(UMemory::New(sizeof(SMyTrackerInfo)));
 		UMemory::Copy(block, &info, sizeof(info));
@@ -204,7 +206,7 @@ THdl CMyTrackerList::NewBlock()
 			const SMyTrackerInfo *info = mTrackerList.GetItem(i);
 			// An emptied password must not leave the old one in the store.
 			if (info->Pass[0] || !SharesPasswordKey(info, info->Address, info->Login))
-				_TrackerStorePassword(info->Address, info->Login, info->Pass);
+				CMyStoredPasswords::Store(passwordOf_Tracker, info->Address, info->Login, info->Pass);
 			AppendString(pos, info->Login);
 			AppendString(pos, kEmpty);	// the password stays out of the file
 			AppendString(pos, info->Address);

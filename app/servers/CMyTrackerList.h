@@ -70,8 +70,3 @@ private:
 	CMyTrackerList &operator=(const CMyTrackerList &) = delete;
 	void AppendToList(SMyTrackerInfo *inInfo);
 };
-
-// The platform's protected store of tracker passwords for this user, keyed by address and login. An empty password
-// removes the entry; loading answers false, with an empty password, when there is none.
-void _TrackerStorePassword(const u8 *inAddress, const u8 *inLogin, const u8 *inPass);
-bool _TrackerLoadPassword(const u8 *inAddress, const u8 *inLogin, u8 *outPass);	// outPass holds 256 bytes

@@ -3,6 +3,7 @@
 #include "../foundation/TestFolder.h"
 #include "UFileSys.h"
 #include "UMemory.h"
+#include "CMyStoredPasswords.h"
 #include "CMyTrackerList.h"
 #include <gtest/gtest.h>
 #include <cstring>
@@ -470,7 +471,7 @@ TEST(CMyTrackerBlock, WritesTheBlockWithoutPasswords)
 	tracker.ReadBlock(old.data(), (u32)old.size());
 	EXPECT_EQ("secret", PStr(tracker.GetTrackerInfoByID(1)->Pass));
 	struct StForget {
-		~StForget() { _TrackerStorePassword(SPStr("127.0.0.2"), SPStr("ann"), SPStr("")); }
+		~StForget() { CMyStoredPasswords::Forget(passwordOf_Tracker, SPStr("127.0.0.2"), SPStr("ann")); }
 	} forget;
 	tracker.mServerWinBounds = SRect(-5, 70000, 600, 400);
 	tracker.mServerWinVisible = false;
@@ -492,7 +493,7 @@ TEST(CMyTrackerBlock, PasswordsLiveInTheCredentialStore)
 {
 	const std::string address = "127.0.0.9:" + std::to_string(::GetCurrentProcessId());
 	u8 pass[256];
-	EXPECT_FALSE(_TrackerLoadPassword(SPStr(address), SPStr("kim"), pass));
+	EXPECT_FALSE(CMyStoredPasswords::Load(passwordOf_Tracker, SPStr(address), SPStr("kim"), pass, 254));
 	EXPECT_EQ(0, pass[0]);
 
 	CMyTrackerList tracker;
@@ -506,9 +507,9 @@ TEST(CMyTrackerBlock, PasswordsLiveInTheCredentialStore)
 	UMemory::Read(block, 0, written.data(), (u32)written.size());
 	EXPECT_EQ(std::string::npos, std::string(written.begin(), written.end()).find("sesame"));
 
-	ASSERT_TRUE(_TrackerLoadPassword(SPStr(address), SPStr("kim"), pass));
+	ASSERT_TRUE(CMyStoredPasswords::Load(passwordOf_Tracker, SPStr(address), SPStr("kim"), pass, 254));
 	EXPECT_EQ("open sesame", PStr(pass));
-	EXPECT_FALSE(_TrackerLoadPassword(SPStr(address), SPStr("lee"), pass));
+	EXPECT_FALSE(CMyStoredPasswords::Load(passwordOf_Tracker, SPStr(address), SPStr("lee"), pass, 254));
 	CMyTrackerList again;
 	again.ReadBlock(written.data(), (u32)written.size());
 	ASSERT_EQ(3u, again.GetTrackerCount());
@@ -517,12 +518,13 @@ TEST(CMyTrackerBlock, PasswordsLiveInTheCredentialStore)
 	EXPECT_EQ("guest pass", PStr(again.GetTrackerInfo(3)->Pass));
 
 	// An empty password removes the entry.
-	_TrackerStorePassword(SPStr(address), SPStr("kim"), SPStr(""));
-	_TrackerStorePassword(SPStr(address), SPStr(""), SPStr(""));
-	EXPECT_FALSE(_TrackerLoadPassword(SPStr(address), SPStr("kim"), pass));
-	EXPECT_FALSE(_TrackerLoadPassword(SPStr(address), SPStr(""), pass));
+	CMyStoredPasswords::Store(passwordOf_Tracker, SPStr(address), SPStr("kim"), SPStr(""));
+	CMyStoredPasswords::Store(passwordOf_Tracker, SPStr(address), SPStr(""), SPStr(""));
+	EXPECT_FALSE(CMyStoredPasswords::Load(passwordOf_Tracker, SPStr(address), SPStr("kim"), pass, 254));
+	EXPECT_FALSE(CMyStoredPasswords::Load(passwordOf_Tracker, SPStr(address), SPStr(""), pass, 254));
 	// A key that cannot be made is no entry rather than a cut one.
-	EXPECT_FALSE(_TrackerLoadPassword(SPStr(std::string(255, 'a')), SPStr(std::string(255, 'b')), pass));
+	EXPECT_FALSE(CMyStoredPasswords::Load(passwordOf_Tracker, SPStr(std::string(255, 'a')),
+		SPStr(std::string(255, 'b')), pass, 254));
 }
 
 TEST(CMyTrackerBlock, TheDefaultTrackerComesOnlyIntoAnEmptyList)
@@ -710,7 +712,7 @@ TEST_F(PrefsFileTest, WhatIsWrittenReadsBack)
 	ASSERT_EQ(1u, again.GetTrackerCount());
 	EXPECT_EQ("me", PStr(again.GetTrackerInfo(1)->Login));
 	EXPECT_EQ("hunter2", PStr(again.GetTrackerInfo(1)->Pass));	// from the credential store
-	_TrackerStorePassword(SPStr("127.0.0.1"), SPStr("me"), SPStr(""));
+	CMyStoredPasswords::Store(passwordOf_Tracker, SPStr("127.0.0.1"), SPStr("me"), SPStr(""));
 }
 
 // A write that fails leaves the old file as it was, and no temporary file behind.
