@@ -60,8 +60,6 @@ void CMyApplication::DoSaveBookmark(const SMyLoginInfo &inInfo)
 {
 	u8 name[256];
 	_CopyPString(name, inInfo.address[0] ? inInfo.address : PSTR("\x08" "Untitled"), 251);
-	// An address may hold a port's colon, which no file name may.
-	name[0] = (u8)UFileSys::ValidateFileName(name + 1, name[0], 0);
 	UMemory::Copy(name + 1 + name[0], ".cbm", 4);
 	name[0] = (u8)(name[0] + 4);
 	try {

@@ -1,0 +1,239 @@
+#include "../AppTest.h"
+#include "../../foundation/TestFolder.h"
+#include "CMyBookmarks.h"
+#include "CMyStoredPasswords.h"
+#include "CMyTracker.h"
+#include "CPasswordTextView.h"
+#include "CSessionPeer.h"
+#include "UCredentialStore.h"
+#include "UFileSys.h"
+#include "UMemory.h"
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string Text(const u8 *inText) { return inText ? std::string((const char *)inText + 1, inText[0]) : ""; }
+
+// What the Connect window showed when it came up, and the hit that answered it.
+struct SConnectShown {
+	std::string address, login, password;
+	u32 windows = 0;
+};
+
+SModalProbe *AnswerConnect(SConnectShown &outShown, u32 inHit)
+{
+	return new SModalProbe([&outShown, inHit](CWindow *inWin) {
+		CMyLoginWin *login = dynamic_cast<CMyLoginWin *>(inWin);
+		if (!login) return;
+		SMyLoginInfo info;
+		login->GetInfo(info);
+		outShown.address = Text(info.address);
+		outShown.login = Text(info.login);
+		outShown.password = Text(info.password);
+		outShown.windows++;
+		UMemory::Clear(&info, sizeof(info));
+		SendHit(inWin, inHit);
+	});
+}
+
+class CorvaneServersTest : public AppTest {
+protected:
+	void TearDown() override
+	{
+		if (mApp) mApp->ClearStartupInfo();
+		AppTest::TearDown();
+	}
+	std::string StartupPath() const
+	{
+		return mApp->mStartupPath ? std::string((const char *)mApp->mStartupPath, mApp->mStartupPathSize) : "";
+	}
+	void GoURL(const std::string &inURL) { mApp->DoGoCorvaneURL(inURL.data(), (u32)inURL.size()); }
+};
+
+}
+
+// Every URL from outside fills in the Connect window and connects only on Connect; "!!!" asks for the password;
+// the path waits for the login.
+TEST_F(CorvaneServersTest, AURLFillsInTheConnectWindow)
+{
+	struct {
+		const char *url;
+		const char *address, *login, *password, *path;
+	} cases[] = {
+		{"corvane://guest@127.0.0.1:5600/Files/Uploads", "127.0.0.1:5600", "guest", "", "Files/Uploads"},
+		{"corvane:guest@127.0.0.1:5600/Files/Uploads", "127.0.0.1:5600", "guest", "", "Files/Uploads"},
+		{"CORVANE:/guest@127.0.0.1:5600/Files/Uploads", "127.0.0.1:5600", "guest", "", "Files/Uploads"},
+		{"corvane://ann:open@h.example/News/Tech", "h.example", "ann", "open", "News/Tech"},
+		{"corvane://ann:!!!@h.example", "h.example", "ann", "", ""},
+	};
+	for (const auto &c : cases) {
+		SConnectShown shown;
+		{
+			std::unique_ptr<SModalProbe> probe(AnswerConnect(shown, kLoginHit_Cancel));
+			GoURL(c.url);
+		}
+		EXPECT_EQ(1u, shown.windows) << c.url;
+		EXPECT_EQ(c.address, shown.address) << c.url;
+		EXPECT_EQ(c.login, shown.login) << c.url;
+		EXPECT_EQ(c.password, shown.password) << c.url;
+		EXPECT_EQ(c.path, StartupPath()) << c.url;
+		EXPECT_EQ(nullptr, mApp->mTpt) << c.url;	// nothing without Connect
+	}
+	// A login of 40 characters is cut to 32; a text that is no URL of the scheme does nothing at all.
+	SConnectShown shown;
+	{
+		std::unique_ptr<SModalProbe> probe(AnswerConnect(shown, kLoginHit_Cancel));
+		GoURL("corvane://" + std::string(40, 'l') + "@h.example");
+		GoURL("http://h.example/");
+		GoURL("corvane:");
+		GoURL("");
+	}
+	EXPECT_EQ(1u, shown.windows);
+	EXPECT_EQ(std::string(32, 'l'), shown.login);
+}
+
+// Connect in the filled-in window connects with the URL's login and keeps its path for after the login.
+TEST_F(CorvaneServersTest, ConnectingFromAURLKeepsItsPath)
+{
+	CSessionPeer peer;
+	peer.AcceptHandshake();
+	SConnectShown shown;
+	{
+		std::unique_ptr<SModalProbe> probe(AnswerConnect(shown, kLoginHit_Connect));
+		GoURL("corvane://kim:pw@127.0.0.1:" + std::to_string(peer.Port()) + "/Files/Uploads");
+	}
+	ASSERT_NE(nullptr, mApp->mTpt);
+	EXPECT_EQ("kim", Text(mApp->mUserLogin));
+	EXPECT_EQ(peer.Port(), mApp->mBasePortNum);
+	EXPECT_EQ("Files/Uploads", StartupPath());
+}
+
+// In the current connection (same address as connected, same login) the path is taken at once, without a window;
+// with a port the address is another, and the window comes.
+TEST_F(CorvaneServersTest, AURLOfTheCurrentConnectionOpensItsPathThere)
+{
+	mApp->mIsConnected = mApp->mIsAgreed = 1;
+	mApp->mAddress.type = addressType_InternetName;
+	_CopyPString(mApp->mAddress.name, P("h.example"), 255);
+	_CopyPString(mApp->mUserLogin, P("guest"), 32);
+	SConnectShown shown;
+	{
+		std::unique_ptr<SModalProbe> probe(AnswerConnect(shown, kLoginHit_Cancel));
+		GoURL("corvane://guest@h.example/Files/Uploads");
+		Loop([] { return false; }, 200);
+		EXPECT_EQ(0u, shown.windows);
+		EXPECT_EQ("", StartupPath());	// taken by the start-up listing
+		GoURL("corvane://guest@h.example:5600/Files/Uploads");
+		GoURL("corvane://other@h.example/Files/Uploads");
+	}
+	EXPECT_EQ(2u, shown.windows);
+	mApp->mIsConnected = mApp->mIsAgreed = 0;
+}
+
+namespace {
+
+class BookmarkAppTest : public CorvaneServersTest {
+protected:
+	void SetUp() override
+	{
+		CorvaneServersTest::SetUp();
+		char temp[MAX_PATH];
+		::GetTempPathA(sizeof(temp), temp);
+		mDir = std::string(temp) + "corvane-bm-" + std::to_string(::GetCurrentProcessId());
+		::CreateDirectoryA(mDir.c_str(), nullptr);
+		mFolder = _FSNewRefFromWinPath(mDir.c_str(), (u32)mDir.size());
+		mAddress = "127.0.0.1:" + std::to_string(::GetCurrentProcessId() % 60000 + 1);
+	}
+	void TearDown() override
+	{
+		CMyStoredPasswords::Forget(passwordOf_Bookmark, P(mAddress.c_str()), P("kim"));
+		UFileSys::DeleteFolderContents(mFolder);
+		UFileSys::Dispose(mFolder);
+		::RemoveDirectoryA(mDir.c_str());
+		CorvaneServersTest::TearDown();
+	}
+	TFileSysRef File(const char *inName) { return UFileSys::New(mFolder, nullptr, P(inName), 0, nullptr); }
+	std::string StoredPassword()
+	{
+		u8 pass[64];
+		CMyStoredPasswords::Load(passwordOf_Bookmark, P(mAddress.c_str()), P("kim"), pass, 32);
+		return Text(pass);
+	}
+
+	std::string mDir, mAddress;
+	TFileSysRef mFolder = nullptr;
+};
+
+}
+
+// The record holds no password: the credential store does, under the address and login; an emptied password
+// takes the old one out; an earlier record's password is read and moves to the store with the next save.
+TEST_F(BookmarkAppTest, PasswordsLiveInTheCredentialStore)
+{
+	StFileSysRef file(File("Home.cbm"));
+	mApp->SaveServerFile(file.mRef, P(mAddress.c_str()), P("kim"), P("open sesame"));
+	Bytes written = ReadWinFile(mDir + "\\Home.cbm");
+	ASSERT_EQ(460u, written.size());
+	EXPECT_EQ(std::string::npos, std::string(written.begin(), written.end()).find("sesame"));
+	EXPECT_EQ(0, written[168] | written[169]);
+	EXPECT_EQ("open sesame", StoredPassword());
+	char target[600];
+	ASSERT_TRUE(CMyStoredPasswords::MakeTarget(passwordOf_Bookmark, P(mAddress.c_str()), P("kim"), target, 600));
+	EXPECT_EQ("Corvane bookmark " + mAddress + "/kim", std::string(target));
+
+	u8 address[256], login[64], password[64];
+	std::memset(password, 0x55, sizeof(password));
+	mApp->ReadServerFile(file.mRef, address, login, password);
+	EXPECT_EQ(mAddress, Text(address));
+	EXPECT_EQ("kim", Text(login));
+	EXPECT_EQ("open sesame", Text(password));
+
+	mApp->SaveServerFile(file.mRef, P(mAddress.c_str()), P("kim"), P(""));
+	EXPECT_EQ("", StoredPassword());
+
+	// The earlier form: the password in the record.
+	Bytes old = written;
+	old[169] = 3;
+	std::memcpy(old.data() + 170, "abc", 3);
+	ASSERT_TRUE(WriteWinFile(mDir + "\\Home.cbm", old));
+	mApp->ReadServerFile(file.mRef, address, login, password);
+	EXPECT_EQ("abc", Text(password));
+	mApp->SaveServerFile(file.mRef, address, login, password);
+	EXPECT_EQ(0, ReadWinFile(mDir + "\\Home.cbm")[169]);
+	EXPECT_EQ("abc", StoredPassword());
+	EXPECT_TRUE(mApp->boxes.empty());
+}
+
+// Another version leaves every output empty, not as the caller had it.
+TEST_F(BookmarkAppTest, AnotherVersionGivesEmptyTexts)
+{
+	Bytes v2(460, 0);
+	std::memcpy(v2.data(), "CRsc", 4);
+	v2[5] = 2;
+	v2[203] = 1;
+	v2[204] = 'h';
+	ASSERT_TRUE(WriteWinFile(mDir + "\\Two.cbm", v2));
+	StFileSysRef file(File("Two.cbm"));
+	u8 address[256], login[64], password[64];
+	std::memset(address, 7, sizeof(address));
+	std::memset(login, 7, sizeof(login));
+	std::memset(password, 7, sizeof(password));
+	mApp->ReadServerFile(file.mRef, address, login, password);
+	EXPECT_EQ(0, address[0] | login[0] | password[0]);
+}
+
+// Opening a bookmark document connects at once, with its name less ".cbm" as the server's name.
+TEST_F(BookmarkAppTest, OpeningABookmarkConnectsWithItsName)
+{
+	CSessionPeer peer;
+	peer.AcceptHandshake();
+	std::string address = "127.0.0.1:" + std::to_string(peer.Port());
+	StFileSysRef file(File("Test Server.cbm"));
+	mApp->SaveServerFile(file.mRef, P(address.c_str()), P(""), P(""));
+	mApp->OpenDocument(file.mRef);
+	ASSERT_NE(nullptr, mApp->mTpt);
+	EXPECT_EQ("Test Server", Text(mApp->mServerName));
+	EXPECT_EQ(peer.Port(), mApp->mBasePortNum);
+	EXPECT_TRUE(mApp->boxes.empty());
+}
