@@ -158,12 +158,14 @@ void CMyServerTreeView::ItemDraw(u32 inIndex, u32 inLevel, SMyServerInfo *inItem
 	bool lit = inNode && inNode->bIsSelected && mState == viewState_Focused && IsEnabled();
 	SColor color;
 	UUserInterface::GetSysColor(lit ? kSysColor_HighlightText : kSysColor_ButtonText, color);
-	UGraphics::SetInkColor(inImage, color);
 	SColumns c = RowColumns(inContent, root, (s32)mLevelWidth, mMaxWidth);
 	UIcon::Draw(inItem->Icon, inImage, c.icon, kIconAlign, lit ? kSelectedIconMode : 0);
+	// A font brings its own colour: the row's colour goes on after it.
 	UGraphics::SetFont(inImage, fd_Default9Bold);
+	UGraphics::SetInkColor(inImage, color);
 	if (inItem->Name) UGraphics::DrawTruncText(inImage, c.name, inItem->Name + 1, inItem->Name[0], 0, kTextLeft);
 	UGraphics::SetFont(inImage, fd_Default9);
+	UGraphics::SetInkColor(inImage, color);
 	u32 parent = root ? 0 : GetParentTreeIndex(inIndex);
 	SMyServerInfo *parentItem = parent ? GetTreeItem(parent) : nullptr;
 	bool bookmark = parentItem && parentItem->Flags == 0;

@@ -90,6 +90,31 @@ void CTrackerPeer::SendServers(const std::vector<SPeerServer> &inServers, u32 in
 	SendBytes(all);
 }
 
+void CTrackerPeer::ServeListings(const std::vector<SPeerServer> &inServers,
+	std::function<void(const std::string &)> inLog)
+{
+	Run([this, inServers, inLog](CTestPeer &) {
+		for (u32 n = 1; !Stopping() && EnsureConnection(); n++) {
+			TBytes g(6);
+			bool read = RecvExact(g.data(), 6);
+			{
+				std::lock_guard<std::mutex> lock(mGreetingLock);
+				mGreeting = read ? g : TBytes();
+			}
+			std::string problem = GreetingProblem();
+			inLog("tracker connection " + std::to_string(n) + ": " + (problem.empty() ? "greeting ok" : problem));
+			if (problem.empty()) {
+				TBytes all = PeerTrackerGreeting();
+				TBytes list = PeerServerListMessage((u16)inServers.size(), inServers);
+				all.insert(all.end(), list.begin(), list.end());
+				bool sent = SendAllBytes(all.data(), (u32)all.size());
+				inLog("tracker sent " + std::to_string(inServers.size()) + " servers" + (sent ? "" : " (failed)"));
+			}
+			CloseConnection();
+		}
+	});
+}
+
 void CTrackerPeer::ExpectNothingMoreUntilClosed()
 {
 	ReadUntilClosed();

@@ -35,6 +35,10 @@ public:
 	// The servers in messages of at most inPerMessage records each, every one announcing the whole count.
 	void SendServers(const std::vector<SPeerServer> &inServers, u32 inPerMessage);
 
+	// Step, until the peer stops or nobody comes within the read time-out: every connection gets the greeting
+	// answered and the servers in one message, then is closed. inLog hears a line for each.
+	void ServeListings(const std::vector<SPeerServer> &inServers, std::function<void(const std::string &)> inLog);
+
 	TBytes Greeting();
 	// Empty when the greeting was "CRTK" and version 1, else what was wrong.
 	std::string GreetingProblem();
