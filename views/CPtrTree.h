@@ -45,6 +45,10 @@ protected:
 	u32 mTreeCount;
 	u32 mRootCount;
 	u32 mMaxCount;
+	// The parent the last node was appended to and that node, its subtree's end: appending a run of children to
+	// one parent costs no walk of the children before. Any other change of the tree forgets it.
+	u32 mAppendParent;
+	u32 mAppendEnd;
 
 private:
 	CVoidPtrTree(const CVoidPtrTree &) = delete;

@@ -87,7 +87,7 @@ void _FormatServerAddress(u32 inAddress, u16 inPort, u8 *outText)
 CMyServerTreeView::CMyServerTreeView(CScrollerView *inScroller, const SRect &inBounds, CMyServerWindow *inWin)
 	: CTreeView<SMyServerInfo>(inScroller, inBounds, kCollapseIcon, kDiscloseIcon), mServerWin(inWin),
 	  mScroller(inScroller), mMaxWidth(0), mBigDescChanged(false),
-	  mPostOnExpand(true)
+	  mPostOnExpand(true), mUpdateDepth(0), mRowsChanged(false)
 {
 	mBigDesc[0] = 0;
 	mCellHeight = kServersRowHeight;
@@ -114,6 +114,27 @@ void CMyServerTreeView::DisclosureChanged(u32 inIndex, SMyServerInfo *inItem, u8
 		return;
 	u16 id = inItem->Flags;
 	gApp->PostAppMessage(msg_RefreshTracker, &id, sizeof(id));
+}
+
+void CMyServerTreeView::ItemsInserted(u32 inRow, u32 inCount)
+{
+	if (mUpdateDepth) mRowsChanged = true;
+	else CTreeView<SMyServerInfo>::ItemsInserted(inRow, inCount);
+}
+
+void CMyServerTreeView::ItemsRemoved(u32 inRow, u32 inCount)
+{
+	if (mUpdateDepth) mRowsChanged = true;
+	else CTreeView<SMyServerInfo>::ItemsRemoved(inRow, inCount);
+}
+
+void CMyServerTreeView::EndUpdate()
+{
+	if (mUpdateDepth && --mUpdateDepth) return;
+	if (!mRowsChanged) return;
+	mRowsChanged = false;
+	ResizeToSizing();
+	Refresh();
 }
 
 void CMyServerTreeView::NoteDesc(const u8 *inDesc)

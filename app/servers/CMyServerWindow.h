@@ -58,6 +58,12 @@ public:
 		const SRect &inContent, const SRect &inUpdate, u32 inOptions) override;
 	void Draw(TImage inImage, const SRect &inUpdate, u32 inDepth) override;
 	u32 GetFullWidth() const override;
+	void ItemsInserted(u32 inRow, u32 inCount) override;
+	void ItemsRemoved(u32 inRow, u32 inCount) override;
+
+	// Between these, rows come and go without a redraw or a new size each: one of both at the end. They nest.
+	void BeginUpdate() { mUpdateDepth++; }
+	void EndUpdate();
 
 	// Keeps the longest description by length; every row added to the view passes its Desc here first.
 	void NoteDesc(const u8 *inDesc);
@@ -72,6 +78,20 @@ public:
 	u8 mBigDesc[256];
 	bool mBigDescChanged;
 	bool mPostOnExpand;	// off while the tracker expands a row itself: only the user's expansions list
+	u32 mUpdateDepth;
+	bool mRowsChanged;	// while updating
+};
+
+// Holds the tree view's update for a scope.
+class StServerTreeUpdate {
+public:
+	explicit StServerTreeUpdate(CMyServerTreeView *inView) : mView(inView) { mView->BeginUpdate(); }
+	~StServerTreeUpdate() { mView->EndUpdate(); }
+	StServerTreeUpdate(const StServerTreeUpdate &) = delete;
+	StServerTreeUpdate &operator=(const StServerTreeUpdate &) = delete;
+
+private:
+	CMyServerTreeView *mView;
 };
 
 class CMyServerWindow : public CWindow {

@@ -270,6 +270,7 @@ void CMyTracker::ExpandRoot(u16 inFlags)
 
 void CMyTracker::RemoveTrackerInTree(u16 inID, bool inWhole)
 {
+	StServerTreeUpdate update(mServerTreeView);
 	if (u32 view = mServerTreeView->GetRootIndex(inID)) {
 		if (inWhole) mServerTreeView->RemoveTreeItem(view);
 		else mServerTreeView->RemoveChildTree(view);
@@ -404,6 +405,7 @@ u32 CMyTracker::AddListFromData(u16 inID, const void *inData, u32 inSize)
 	CMySearchTerms terms;
 	ReadSearchText(terms);
 	c.terms = &terms;
+	StServerTreeUpdate update(mServerTreeView);
 	u32 count = _ParseServerRecords(inData, inSize, [](void *inContext, const SMyServerRecord &inRecord) {
 		SAddContext *a = static_cast<SAddContext *>(inContext);
 		a->tracker->AddServerInTree(a->modelRoot, a->viewRoot, inRecord.name, inRecord.desc, inRecord.address,
@@ -434,6 +436,7 @@ bool CMyTracker::RefreshBookmarks()
 	}
 	CMySearchTerms terms;
 	ReadSearchText(terms);
+	StServerTreeUpdate update(mServerTreeView);
 	u32 view = mServerTreeView->GetRootIndex(kBookmarksID);
 	StHdl listing(UFileSys::GetListing(folder.mRef, 0));
 	u32 offset = 0, itemType = 0, creator = 0;
@@ -585,6 +588,7 @@ void CMyTracker::FilterServerList()
 	UTimer::Stop(mTimer);
 	CMySearchTerms terms;
 	ReadSearchText(terms);
+	StServerTreeUpdate update(mServerTreeView);
 	SMyServerInfo *item = nullptr;
 	u32 index = 0;
 	while (mServerTreeView->GetNextTreeItem(item, index, true)) mServerTreeView->RemoveChildTree(index);
