@@ -30,6 +30,11 @@ void PutText(u8 *outRecord, u32 inSizeOffset, u32 inDataOffset, u32 inMax, const
 	UMemory::Copy(outRecord + inDataOffset, inText + 1, size);
 }
 
+bool SameText(const u8 *inA, const u8 *inB)
+{
+	return inA[0] == inB[0] && UMemory::Compare(inA + 1, inB + 1, inA[0]) == 0;
+}
+
 void CutCopy(u8 *outText, const u8 *inData, u32 inSize, u32 inMax)
 {
 	u32 size = inSize < inMax ? inSize : inMax;
@@ -94,6 +99,34 @@ bool CMyBookmarks::Write(TFileSysRef inRef, const SMyServerConfig &inConfig)
 	Encode(inConfig, record);
 	CMyPrefs::WriteReplacing(inRef, kBookmarkFileType, kBookmarkCreator, record, sizeof(record));
 	return StorePassword(inConfig);
+}
+
+bool CMyBookmarks::IsKeyInFolder(TFileSysRef inFolder, const u8 *inAddress, const u8 *inLogin)
+{
+	StHdl listing(UFileSys::GetListing(inFolder, 0));
+	u32 offset = 0, type = 0, creator = 0;
+	u8 name[256];
+	while (listing && UFileSys::GetListNext(listing, offset, name, &type, &creator, nullptr, nullptr, nullptr, nullptr)) {
+		if (!IsBookmarkFile(type, creator)) continue;
+		SMyServerConfig config;
+		try {
+			StFileSysRef file(UFileSys::New(inFolder, nullptr, name, 0, nullptr));
+			u8 record[kBookmarkSize];
+			u32 size;
+			{
+				UFileSys::Open(file.mRef, kFSPerm_Read);
+				StFileOpener opener(file.mRef);
+				size = UFileSys::Read(file.mRef, 0, record, sizeof(record));
+			}
+			if (!Decode(record, size, config)) continue;
+		} catch (const SError &) {
+			continue;	// a file that cannot be read names no key
+		}
+		bool same = SameText(config.address, inAddress) && SameText(config.login, inLogin);
+		UMemory::Clear(&config, sizeof(config));
+		if (same) return true;
+	}
+	return false;
 }
 
 bool CMyBookmarks::IsBookmarkFile(u32 inType, u32 inCreator)

@@ -43,6 +43,9 @@ public:
 	// written without it then.
 	static bool Write(TFileSysRef inRef, const SMyServerConfig &inConfig);
 
+	// Whether a bookmark of the folder names this address and login (its password's key).
+	static bool IsKeyInFolder(TFileSysRef inFolder, const u8 *inAddress, const u8 *inLogin);
+
 	// The framework's file codes come in memory order, their first character at the lowest address.
 	static bool IsBookmarkFile(u32 inType, u32 inCreator);
 

@@ -537,7 +537,7 @@ void CMyTracker::SaveEditor(CMyTrackServWindow *inEditor)
 	}
 	UMemory::Clear(pass, sizeof(pass));
 	if (!StorePassword(t) && gApp)
-		gApp->DisplayStandardMessage(PSTR("\x07" "Servers"), PSTR("\x56" "The password could not be kept in the "
+		gApp->DisplayStandardMessage(PSTR("\x07" "Servers"), PSTR("\x62" "The password could not be kept in the "
 			"credential store. It was not saved; type it again next time."), 1002, 1);
 }
 

@@ -1,5 +1,6 @@
 // The application's bookmarks, corvane: URLs and the Servers window's commands.
 #include "CMyBookmarks.h"
+#include "CMyStoredPasswords.h"
 #include "CMyTracker.h"
 #include "Corvane.h"
 #include "UError.h"
@@ -12,7 +13,8 @@
 
 namespace {
 
-const u8 kNoPasswordSaved[] = "\x5B" "The bookmark was saved, but its password could not be kept in the credential "
+const u8 kBookmarksFolder[] = "\x09" "Bookmarks";
+const u8 kNoPasswordSaved[] = "\x6C" "The bookmark was saved, but its password could not be kept in the credential "
 	"store. Type it when connecting.";
 
 bool SameText(const u8 *inA, const u8 *inB)
@@ -45,14 +47,33 @@ void CMyApplication::SaveServerFile(TFileSysRef inRef, const u8 *inAddress, cons
 	_CopyPString(config.address, inAddress, kBookmarkAddressMax);
 	_CopyPString(config.login, inLogin, kBookmarkLoginMax);
 	_CopyPString(config.password, inPassword, kBookmarkPasswordMax);
+	// The bookmark saved over: its password goes too, unless another bookmark still names its key.
+	SMyServerConfig old;
+	bool hadOld = false;
+	try {
+		CMyBookmarks::Read(inRef, old);
+		hadOld = old.address[0] != 0;
+	} catch (const SError &) {
+	}
 	bool kept;
 	try {
 		kept = CMyBookmarks::Write(inRef, config);
 	} catch (...) {
 		UMemory::Clear(&config, sizeof(config));
+		UMemory::Clear(&old, sizeof(old));
 		throw;
 	}
+	if (hadOld && !(SameText(old.address, config.address) && SameText(old.login, config.login))) {
+		try {
+			StFileSysRef folder(UFileSys::New(kProgramFolder, nullptr, kBookmarksFolder, kFSResolveAliases, nullptr));
+			if (!CMyBookmarks::IsKeyInFolder(folder.mRef, old.address, old.login))
+				CMyStoredPasswords::Forget(passwordOf_Bookmark, old.address, old.login);
+		} catch (const SError &) {
+			// Without the folder to look in, the old password stays: another bookmark may need it.
+		}
+	}
 	UMemory::Clear(&config, sizeof(config));
+	UMemory::Clear(&old, sizeof(old));
 	if (!kept) DisplayStandardMessage(PSTR("\x08" "Bookmark"), kNoPasswordSaved, 1002, 1);
 }
 

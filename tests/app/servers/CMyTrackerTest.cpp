@@ -2,6 +2,7 @@
 #include "CLabelView.h"
 #include "CMyBookmarks.h"
 #include "CMyGetTrackServListTask.h"
+#include "CMyStoredPasswords.h"
 #include "CMyTrackServWindow.h"
 #include "CMyTracker.h"
 #include "CPasswordTextView.h"
@@ -629,4 +630,50 @@ TEST_F(ServersTest, ServerRowsAreNineteenHigh)
 	View().GetItemRect(2, b);
 	EXPECT_EQ(19, a.GetHeight());
 	EXPECT_EQ(19, b.top - a.top);
+}
+
+// A tracker's password leaves the store with the tracker, or when it is emptied; one another entry shares stays.
+TEST_F(ServersTest, RemovedAndEmptiedPasswordsLeaveTheStore)
+{
+	std::string address = "127.0.0.8:" + std::to_string(::GetCurrentProcessId());
+	auto stored = [&](const char *inLogin) {
+		u8 pass[256];
+		CMyStoredPasswords::Load(passwordOf_Tracker, P(address.c_str()), P(inLogin), pass, 254);
+		return Text(pass);
+	};
+	Tracker().RemoveAllTrackers();
+	u16 a = Tracker().NextTrackerID(), b = Tracker().NextTrackerID(), c = Tracker().NextTrackerID();
+	Tracker().AddTrackerInList(P("A"), nullptr, P(address.c_str()), P("kim"), P("pa"), 1, a);
+	Tracker().AddTrackerInList(P("B"), nullptr, P(address.c_str()), P("lee"), P("pb"), 1, b);
+	Tracker().AddTrackerInList(P("C"), nullptr, P(address.c_str()), P("lee"), P("pb"), 1, c);
+	StHdl block(Tracker().NewBlock());
+	EXPECT_EQ("pa", stored("kim"));
+	EXPECT_EQ("pb", stored("lee"));
+	Select(View().GetRootIndex(a));
+	Tracker().RemoveSelectedTracker();
+	EXPECT_EQ("", stored("kim"));
+	Select(View().GetRootIndex(b));
+	Tracker().RemoveSelectedTracker();
+	EXPECT_EQ("pb", stored("lee"));	// C keeps it
+	Tracker().UpdateTrackerInList(c, P("C"), nullptr, P(address.c_str()), P("lee"), P(""), 1);
+	StHdl again(Tracker().NewBlock());
+	EXPECT_EQ("", stored("lee"));
+}
+
+// A Bookmarks folder that cannot be made (a file has its name) lists no bookmarks and keeps nothing from starting.
+TEST_F(ServersTest, AnUnusableBookmarksFolderListsNothing)
+{
+	delete mApp->mTracker;
+	mApp->mTracker = nullptr;
+	RemoveTree(mBookmarks);
+	WriteFile(mBookmarks, {1, 2, 3});
+	try {
+		mApp->mTracker = new CMyTracker;
+	} catch (const SError &err) {
+		::DeleteFileA(mBookmarks.c_str());
+		FAIL() << "the tracker failed to start: " << err.type << "/" << err.id;
+	}
+	EXPECT_EQ(1u, Tracker().mServerTree.GetTreeCount());
+	EXPECT_EQ(0, Tracker().mServerTree.GetItem(1)->Flags);
+	::DeleteFileA(mBookmarks.c_str());
 }

@@ -237,3 +237,53 @@ TEST_F(BookmarkAppTest, OpeningABookmarkConnectsWithItsName)
 	EXPECT_EQ(peer.Port(), mApp->mBasePortNum);
 	EXPECT_TRUE(mApp->boxes.empty());
 }
+
+// A bookmark saved over with another server or login takes its old password out of the store, unless a bookmark of
+// the Bookmarks folder still names that key.
+TEST_F(BookmarkAppTest, SavingOverABookmarkForgetsItsOldPassword)
+{
+	char path[MAX_PATH];
+	std::string program(path, ::GetModuleFileNameA(nullptr, path, sizeof(path)));
+	std::string folder = program.substr(0, program.find_last_of('\\')) + "\\Bookmarks";
+	::CreateDirectoryA(folder.c_str(), nullptr);
+	struct StRemove {
+		std::string file;
+		~StRemove() { ::DeleteFileA(file.c_str()); }
+	} shared{folder + "\\Shared.cbm"};
+	auto stored = [](const std::string &inAddress, const char *inLogin) {
+		u8 pass[64];
+		CMyStoredPasswords::Load(passwordOf_Bookmark, P(inAddress.c_str()), P(inLogin), pass, 32);
+		return Text(pass);
+	};
+	std::string other = mAddress + "9";
+	StFileSysRef file(File("Home.cbm"));
+	mApp->SaveServerFile(file.mRef, P(mAddress.c_str()), P("kim"), P("first"));
+	mApp->SaveServerFile(file.mRef, P(other.c_str()), P("kim"), P("second"));
+	EXPECT_EQ("", stored(mAddress, "kim"));
+	EXPECT_EQ("second", stored(other, "kim"));
+
+	StFileSysRef inFolder(_FSNewRefFromWinPath(shared.file.c_str(), (u32)shared.file.size()));
+	mApp->SaveServerFile(inFolder.mRef, P(other.c_str()), P("kim"), P("second"));
+	mApp->SaveServerFile(file.mRef, P(mAddress.c_str()), P("kim"), P("third"));
+	EXPECT_EQ("second", stored(other, "kim"));	// Shared.cbm still names it
+	EXPECT_EQ("third", stored(mAddress, "kim"));
+	CMyStoredPasswords::Forget(passwordOf_Bookmark, P(other.c_str()), P("kim"));
+}
+
+// A write that fails leaves the old bookmark whole.
+TEST_F(BookmarkAppTest, AFailedWriteKeepsTheOldFile)
+{
+	StFileSysRef file(File("Home.cbm"));
+	mApp->SaveServerFile(file.mRef, P("old.example"), P(""), P(""));
+	Bytes before = ReadWinFile(mDir + "\\Home.cbm");
+	ASSERT_EQ(460u, before.size());
+	// Where the new file would be written first lies a folder.
+	ASSERT_TRUE(::CreateDirectoryA((mDir + "\\Home.cbm.new").c_str(), nullptr));
+	try {
+		mApp->SaveServerFile(file.mRef, P("new.example"), P(""), P(""));
+		ADD_FAILURE() << "the write did not fail";
+	} catch (const SError &) {
+	}
+	::RemoveDirectoryA((mDir + "\\Home.cbm.new").c_str());
+	EXPECT_EQ(before, ReadWinFile(mDir + "\\Home.cbm"));
+}
