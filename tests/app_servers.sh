@@ -136,8 +136,18 @@ SW=400 SH=360
 servers_row_y() { echo $((31 + 19 * ($1 - 1) + 9)); }	# the middle of view row N
 label() { read_text "$1" Servers $SW $SH $((SW - 100)) 8 70 16; }	# the count label, moved with the right edge
 await_label() { await_text "$1" Servers $SW $SH $((SW - 100)) 8 70 16 "$2" "${3:-15}"; }
+# The about splash: a centred picture of deep blue. It comes soon after the main window and blocks input to the
+# others while it is up (3 seconds): wait for it to come, then to go.
+splash_up() {
+  [ "$(import -window root -crop 1x1+640+400 -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -1)" = "#10204A" ]
+}
+wait_splash() {
+  for _ in $(seq 50); do splash_up && break; sleep 0.2; done
+  for _ in $(seq 100); do splash_up || return 0; sleep 0.2; done
+  fail "the about splash did not go"
+}
 open_servers() { # name
-  sleep 4	# the about splash
+  wait_splash
   key ctrl+r
   expect_window Servers 10
 }
@@ -217,7 +227,8 @@ type_text "My Tracker"
 click_in 'New Account' $EW 115 170 64
 type_text "127.0.0.1:9"
 click_in 'New Account' $EW 115 16 97	# the disclosure button: the account boxes show
-sleep 0.5
+for _ in $(seq 50); do read -r -a f <<<"$(frame 'New Account')"; [ "${f[3]:-0}" -gt 282 ] && break; sleep 0.1; done
+[ "${f[3]:-0}" -gt 282 ] || fail "editor: the disclosure button did not open the account boxes"
 click_in 'New Account' $EW 282 40 164	# Account
 click_in 'New Account' $EW 282 170 196
 type_text kim
@@ -242,7 +253,7 @@ probe --delete "Corvane tracker 127.0.0.1:9/kim"
 # ---- Save... a bookmark through the save dialog, then connect with it from Servers ----
 start_client bookmark
 expect_window 'Corvane Connect' 60
-sleep 4
+wait_splash
 key ctrl+k
 expect_window Connect 10
 CW=340 CH=226
@@ -252,7 +263,7 @@ for box in "93 127.0.0.1:$peer_port" "123 ann" "153 $password"; do
   type_text "${box#* }"
 done
 click_in Connect $CW $CH 45 203	# Save...
-sleep 2
+expect_window 'Save Bookmark As:' 10
 shot save-dialog
 key ctrl+a
 type_text "$winfolder\\Bookmarks\\Home.cbm"
@@ -282,9 +293,11 @@ probe --delete "Corvane bookmark 127.0.0.1:$peer_port/ann"
 seen=$(connections main)
 start_client url "corvane://visitor@127.0.0.1:$peer_port/Files"
 expect_window Connect 60
-sleep 2
+for _ in $(seq 10); do	# two seconds of watching: no connection comes before Connect
+  [ "$(connections main)" = "$seen" ] || { fail "url: the client connected before Connect"; break; }
+  sleep 0.2
+done
 shot url
-[ "$(connections main)" = "$seen" ] || fail "url: the client connected before Connect"
 got=$(read_text url Connect $CW $CH 100 80 220 26)
 [[ $got == *"127.0.0.1:$peer_port"* ]] || fail "url: the address box shows '$got'"
 got=$(read_text url Connect $CW $CH 100 110 220 26)

@@ -106,8 +106,13 @@ void CMyTracker::ShowServersWindow()
 	mServerWin->SetAutoBounds(kAutoKeepOnScreen, kAutoReference);
 }
 
+// The Servers window is only hidden; a tracker editor closes as its Cancel does.
 bool CMyTracker::CloseWindow(CWindow *inWindow)
 {
+	if (CMyTrackServWindow *editor = dynamic_cast<CMyTrackServWindow *>(inWindow)) {
+		delete editor;
+		return true;
+	}
 	if (!IsServersWindow(inWindow)) return false;
 	UWindow::SetVisible(mServerWin->mWindow, 0);
 	return true;
@@ -176,10 +181,6 @@ bool CMyTracker::WindowHit(CWindow *inWindow, const SHitMsgData &inHit)
 			delete editor;
 			return true;
 		case kCloseBoxID:
-			if (editor) {
-				delete editor;
-				return true;
-			}
 			return CloseWindow(inWindow);
 		default:
 			return false;

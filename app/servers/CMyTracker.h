@@ -18,7 +18,7 @@ public:
 
 	// The Servers window.
 	void ShowServersWindow();
-	bool CloseWindow(CWindow *inWindow);	// hides the Servers window when it is the one given
+	bool CloseWindow(CWindow *inWindow);	// hides the Servers window, closes an editor; false for others
 	bool IsServersWindow(const CWindow *inWindow) const { return inWindow && inWindow == mServerWin; }
 	bool KeyCommand(u32 inCmd, const SKeyMsgData &inKey);
 	bool WindowHit(CWindow *inWindow, const SHitMsgData &inHit);

@@ -677,3 +677,34 @@ TEST_F(ServersTest, AnUnusableBookmarksFolderListsNothing)
 	EXPECT_EQ(0, Tracker().mServerTree.GetItem(1)->Flags);
 	::DeleteFileA(mBookmarks.c_str());
 }
+
+// The close box hides the Servers window and closes an editor; Ctrl+W does the same through DoCloseWindow.
+TEST_F(ServersTest, ClosingHidesServersAndClosesEditors)
+{
+	mApp->DoShowTracker();
+	CMyServerWindow *win = Tracker().mServerWin;
+	ASSERT_TRUE(UWindow::IsVisible(win->mWindow));
+	SHitMsgData hit = {};
+	hit.id = hit.cmd = kCloseBoxID;
+	hit.type = hitType_Close;
+	mApp->WindowHit(win, hit);
+	EXPECT_FALSE(UWindow::IsVisible(win->mWindow));
+	mApp->DoShowTracker();
+	mApp->DoCloseWindow(win);
+	EXPECT_FALSE(UWindow::IsVisible(win->mWindow));
+	EXPECT_EQ(win, Tracker().mServerWin);	// hidden, never deleted
+
+	auto editors = [] {
+		u32 n = 0;
+		for (u32 i = 1; i <= gWindowList.GetCount(); i++)
+			n += dynamic_cast<CMyTrackServWindow *>(gWindowList.GetWindow(i)) != nullptr;
+		return n;
+	};
+	for (int how = 0; how < 2; how++) {
+		CMyTrackServWindow *editor = new CMyTrackServWindow(0);
+		ASSERT_EQ(1u, editors());
+		if (how == 0) mApp->WindowHit(editor, hit);
+		else mApp->DoCloseWindow(editor);
+		EXPECT_EQ(0u, editors()) << how;
+	}
+}
