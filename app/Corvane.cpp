@@ -1,4 +1,5 @@
 #include "Corvane.h"
+#include "CBoxView.h"
 #include "CMsgWin.h"
 #include "CView.h"
 #include "CWindow.h"
@@ -23,8 +24,10 @@
 #include "UTransact.h"
 #include "UWindow.h"
 #include "CMyBookmarks.h"
+#include "CMyGetTrackServListTask.h"
 #include "CMyTracker.h"
 #include <cstring>
+#include <initializer_list>
 
 CMyApplication *gApp = nullptr;
 const char kVersion[] = "Corvane 1.0";
@@ -62,6 +65,21 @@ u32 _GetTestQuitDelay(const char *inLine, u32 inSize)
 	for (u32 i = kSwitchSize; i < inSize && inLine[i] >= '0' && inLine[i] <= '9' && ms <= kMaxDelay; i++)
 		ms = ms * 10 + (u32)(inLine[i] - '0');
 	return ms < kMaxDelay ? ms : kMaxDelay;
+}
+
+bool _GetTestCommunityServer(const char *inLine, u32 inSize, u8 *outAddress)
+{
+	static const char kSwitch[] = "-CommunityServer ";
+	const u32 kSwitchSize = sizeof(kSwitch) - 1;
+	outAddress[0] = 0;
+	if (!inLine || inSize <= kSwitchSize || std::memcmp(inLine, kSwitch, kSwitchSize) != 0) return false;
+	u32 end = kSwitchSize;
+	while (end < inSize && inLine[end] != ' ' && inLine[end] != '\t' && inLine[end] != 0) end++;
+	u32 size = end - kSwitchSize;
+	if (size == 0 || size > 255) return false;
+	outAddress[0] = (u8)size;
+	UMemory::Copy(outAddress + 1, inLine + kSwitchSize, size);
+	return true;
 }
 
 void _CopyPString(u8 *outText, const u8 *inText, u32 inMax)
@@ -104,33 +122,33 @@ void _ParseServerAddress(const u8 *inText, u8 *outHost, u16 &outPort)
 
 // The 27 shortcuts, tried in order; the first match wins.
 static const SKeyCmd kKeyCommands[] = {
-	{1003, 0xB0, kKeyCmd_KeyCode | kMod_Control},
-	{1011, 0xB3, kKeyCmd_KeyCode | kMod_Control},
-	{1014, 0xB8, kKeyCmd_KeyCode | kMod_Control},
-	{1001, 0xB0, kKeyCmd_KeyCode},
-	{1008, 0xB1, kKeyCmd_KeyCode},
-	{1005, 0xB2, kKeyCmd_KeyCode},
-	{1006, 0xB3, kKeyCmd_KeyCode},
-	{1010, 0xB4, kKeyCmd_KeyCode},
-	{1009, 0xB5, kKeyCmd_KeyCode},
-	{1032, 0xB8, kKeyCmd_KeyCode},
-	{1033, 0xBB, kKeyCmd_KeyCode | kMod_Control},
-	{1109, 0x84, kKeyCmd_KeyCode | kMod_Control},
-	{1099, 'e', kMod_Control},
-	{1041, 'b', kMod_Control},
-	{1007, 'q', kMod_Control},
-	{1001, 'k', kMod_Control},
-	{1034, 'w', kMod_Control},
-	{1034, 0xB3, kKeyCmd_KeyCode | kMod_Alt},
-	{1040, 'f', kMod_Control | kMod_Alt},
-	{1008, 'n', kMod_Control},
-	{1010, 'u', kMod_Control},
-	{1006, 'f', kMod_Control},
-	{1005, 'h', kMod_Control},
-	{1009, 't', kMod_Control},
-	{1029, 'r', kMod_Control},
-	{1020, 'm', kMod_Control},
-	{1021, 'o', kMod_Control},
+	{kCmd_Options, 0xB0, kKeyCmd_KeyCode | kMod_Control},
+	{kCmd_PrivateChat, 0xB3, kKeyCmd_KeyCode | kMod_Control},
+	{kCmd_PrivateMsg, 0xB8, kKeyCmd_KeyCode | kMod_Control},
+	{kCmd_ShowConnect, 0xB0, kKeyCmd_KeyCode},
+	{kCmd_News, 0xB1, kKeyCmd_KeyCode},
+	{kCmd_Chat, 0xB2, kKeyCmd_KeyCode},
+	{kCmd_Files, 0xB3, kKeyCmd_KeyCode},
+	{kCmd_Users, 0xB4, kKeyCmd_KeyCode},
+	{kCmd_Tasks, 0xB5, kKeyCmd_KeyCode},
+	{kCmd_FrontPrivateMsg, 0xB8, kKeyCmd_KeyCode},
+	{kCmd_Secret, 0xBB, kKeyCmd_KeyCode | kMod_Control},
+	{kCmd_GoBack, 0x84, kKeyCmd_KeyCode | kMod_Control},
+	{kCmd_FileView, 'e', kMod_Control},
+	{kCmd_Broadcast, 'b', kMod_Control},
+	{kCmd_Quit, 'q', kMod_Control},
+	{kCmd_ShowConnect, 'k', kMod_Control},
+	{kCmd_CloseWindow, 'w', kMod_Control},
+	{kCmd_CloseWindow, 0xB3, kKeyCmd_KeyCode | kMod_Alt},
+	{kCmd_CloseAllFiles, 'f', kMod_Control | kMod_Alt},
+	{kCmd_News, 'n', kMod_Control},
+	{kCmd_Users, 'u', kMod_Control},
+	{kCmd_Files, 'f', kMod_Control},
+	{kCmd_Chat, 'h', kMod_Control},
+	{kCmd_Tasks, 't', kMod_Control},
+	{kCmd_Servers, 'r', kMod_Control},
+	{kCmd_NewUser, 'm', kMod_Control},
+	{kCmd_OpenUser, 'o', kMod_Control},
 };
 const SKeyCmd *_GetAppKeyCommands(u32 &outCount)
 {
@@ -160,6 +178,7 @@ CMyApplication::CMyApplication()
 	mAgreementImageURL[0] = mAgreementImageComment[0] = 0;
 	mBannerImageURL[0] = mBannerImageComment[0] = mBannerURL[0] = 0;
 	UMemory::Clear(&mPendingURL, sizeof(mPendingURL));
+	mLaunchUrl[0] = mLaunchUrlLevel = 0;
 	UMemory::Clear(&mOptions, sizeof(mOptions));
 	UMemory::Fill(&mOptions.SoundPrefs, 4, 0xFF);
 	mOptions.bQueueTransfers = mOptions.bShowJoinLeaveInChat = mOptions.bShowDateTime = mOptions.bShowTooltips = true;
@@ -192,6 +211,9 @@ CMyApplication::~CMyApplication()
 	UMemory::Dispose(mAgreementImage);
 	UMemory::Dispose(mBannerImage);
 	UMemory::Dispose(mStartupPath);
+	ClearPendingUploads();
+	DoCloseAllFileWindows();
+	ClearCacheLists();
 	UTransact::Dispose(mTpt);
 	delete mTracker;
 	// Nothing posted to the object may run after it.
@@ -227,9 +249,13 @@ void CMyApplication::LoadRezFile()
 
 void CMyApplication::StartUp()
 {
+	u8 communityServer[256];
 	if (u32 ms = _GetTestQuitDelay(_gCmdLineStr, _gCmdLineStrSize)) {
 		_ForgetCommandLine();	// a switch, not a document
 		mQuitTimer = UTimer::StartNew(MessageHandler, this, ms, 0);
+	} else if (_GetTestCommunityServer(_gCmdLineStr, _gCmdLineStrSize, communityServer)) {
+		_ForgetCommandLine();
+		_SetDefaultServerAddress(communityServer);
 	}
 	LoadRezFile();
 	static const u8 kScheme[] = "\x07" "corvane";
@@ -266,12 +292,16 @@ static void PlaceWindow(CWindow *inWindow, const SRect &inStored, u16 inDefaultK
 	inWindow->SetAutoBounds(1, 4);
 }
 
-// The tasks window's buttons for the selected task: any unfinished one can be killed but a plain waiting row.
+// The tasks window's buttons for the selected task: the session's own steps and tracker listings can be killed;
+// transfers join them once they are built (begin while still queued). Any other task, and a finished one (its
+// row waits to go), allows neither.
 static u32 TaskButtons(CMyTask *inTask)
 {
 	if (!inTask || inTask->mIsFinished) return 0;
 	CMyDummyTask *dummy = dynamic_cast<CMyDummyTask *>(inTask);
-	return dummy && !dummy->IsLoginTask() ? 0 : (u32)kTaskButton_Kill;
+	bool login = dynamic_cast<CMyConnectTask *>(inTask) || dynamic_cast<CMyLoginTask *>(inTask) ||
+		dynamic_cast<CMyAgreedTask *>(inTask) || (dummy && dummy->IsLoginTask());
+	return login || dynamic_cast<CMyGetTrackServListTask *>(inTask) ? (u32)kTaskButton_Kill : 0;
 }
 
 void CMyApplication::MakePermanentWindows(const SMyPrefs &inPrefs)
@@ -280,7 +310,9 @@ void CMyApplication::MakePermanentWindows(const SMyPrefs &inPrefs)
 	UMouse::SetImage(4);
 	_MakeSharedFonts();
 	mToolsWin = new CMyNewToolbarWin;
+	mToolsWin->mButtonsTop = mOptions.bToolbarButtonsTop;
 	UWindow::SetMainWindow(mToolsWin->mWindow);
+	GetResourceBanner();
 	PlaceWindow(mToolsWin, inPrefs.winRect[kWinRect_toolbar], 8, true);
 	UWindow::SetVisible(mToolsWin->mWindow, 1);
 	mToolsWin->MakeKeepOnScreenWin();
@@ -296,6 +328,13 @@ void CMyApplication::MakePermanentWindows(const SMyPrefs &inPrefs)
 	PlaceWindow(mConnectedUsersWin, inPrefs.winRect[kWinRect_connectedUsers], 2, false);
 	_SetWinIcon(mConnectedUsersWin->mWindow, 237);
 	if (inPrefs.winVis & kWinVis_connectedUsers) UWindow::SetVisible(mConnectedUsersWin->mWindow, 1);
+	if (mWindowPat) {
+		for (CBoxView *box : {mTasksWin->mViews.box, mConnectedUsersWin->mViews.box}) {
+			box->SetStyle(4);
+			box->SetPattern(mWindowPat);
+		}
+		UWindow::SetBackPattern(mChatWin->mWindow, (u32)mWindowPat);
+	}
 	ShowNotConnected();
 	UMouse::SetImage(0);
 	if (mOptions.bMagneticWindows)

@@ -22,6 +22,7 @@ class CMyUserInfoWin;
 class CMyNewsReadHistory;
 class CEncodedTempFile;
 struct SMyCacheListInfo;
+struct SMyPendingUpload;
 struct SMyPrefs;
 
 // A view with this id closes the window it is in (the OK button of the image error window).
@@ -112,6 +113,57 @@ public:
 	void DoStopTask();
 	void DoStartTask();
 
+	// Listing caches of file folders, news bundles and news articles (app/files/CorvaneFiles.cpp). Add takes the
+	// data out of the caller's fields; Search answers the cache's own list, or null when none or stale.
+	bool AddCacheFileList(const void *inPath, u32 inPathSize, TFieldData inFields);
+	bool AddCacheBundleList(const void *inPath, u32 inPathSize, TFieldData inFields);
+	bool AddCacheArticleList(const void *inPath, u32 inPathSize, TFieldData inFields);
+	TFieldData SearchCacheFileList(const void *inPath, u32 inPathSize);
+	TFieldData SearchCacheBundleList(const void *inPath, u32 inPathSize);
+	TFieldData SearchCacheArticleList(const void *inPath, u32 inPathSize);
+	// Marks the folder's listing stale; given the changed item's name, also the listings at and below that item.
+	bool ChangedCacheFileList(const void *inPath, u32 inPathSize, const u8 *inItemName = nullptr);
+	bool ChangedCacheBundleList(const void *inPath, u32 inPathSize);
+	bool ChangedCacheArticleList(const void *inPath, u32 inPathSize);
+	void ClearCacheLists();
+
+	// File browsing (app/files/): the windows of mFileWinList, their listings and the file commands.
+	void SetFolderWinContent(const void *inPath, u32 inPathSize, TFieldData inFields);
+	CMyItemsWin *GetRootFolderWin();
+	CMyItemsWin *GetFolderWinByPath(const void *inPath, u32 inPathSize, u32 inPathSum);
+	// A window of the style nFilesWindow over the path block (which it takes), titled, placed and shown.
+	CMyItemsWin *NewFolderWin(TPtr inPath, u32 inPathSize, const u8 *inTitle);
+	// Uploads waiting for their folder's listing go on once it came (or with none, for null).
+	void ResolvePendingUploads(const void *inPath, u32 inPathSize, TFieldData inListing);
+	void ClearPendingUploads();
+	void SetFileWindowsAccess();
+	// The file commands. The window forms choose by the window's class and do nothing for other windows; the
+	// worker forms do the work.
+	void DoFileView(CWindow *inWindow, u16 inMods);
+	void DoFileView(const u8 *inName, const void *inPath, u32 inPathSize, u32 inType, u16 inMods);
+	void DoFileDownload(CWindow *inWindow, u16 inMods);
+	void DoFileDownload(const u8 *inName, const void *inPath, u32 inPathSize, u32 inType, bool inIsFolder,
+		u16 inMods);
+	void DoFileUpload(CWindow *inWindow, u16 inMods);
+	void DoFileUploadFromDrop(CWindow *inWindow, u32 inViewID);
+	void DoFileMove(CWindow *inWindow, u32 inViewID, const SHitMsgData &inHit);
+	void DoFileMove(u16 inMods, const u8 *inName, const void *inSource, u32 inSourceSize, const void *inDest,
+		u32 inDestSize);
+	void DoFileDelete(CWindow *inWindow);
+	void DoFileDelete(const u8 *inName, const void *inPath, u32 inPathSize, bool inIsFolder);
+	void DoFileRefresh(CWindow *inWindow, u16 inMods);
+	void DoFileDoubleClick(CWindow *inWindow, u32 inViewID, u16 inMods);
+	void DoFileOpenFolder(CWindow *inWindow, const u8 *inName, const void *inParent, u32 inParentSize, u16 inMods);
+	void DoFileOpenParent(CWindow *inWindow, u16 inMods);
+	void DoFileNewFolder(CWindow *inWindow);
+	void DoFileGetInfo(CWindow *inWindow);
+	void DoFileSaveInfo(CWindow *inWindow);
+	// The file commands' questions; virtual so that a test can answer them.
+	virtual u16 AskMessageBox(s32 inID, const u8 *inText);	// the box's answer (1 to 3)
+	virtual TFileSysRef AskSaveFile(const u8 *inName, const u8 *inPrompt);	// null on cancel
+	virtual TFileSysRef AskSelectFile();	// null on cancel
+	virtual bool TrashFile(TFileSysRef inRef);	// into the recycle bin; false when the item is still there
+
 	// The session.
 	void DoShowConnect(const u8 *inAddress, const u8 *inLogin, const u8 *inPassword, bool inKeepStartupPath);
 	void DoConnect(const u8 *inAddress, const u8 *inServerName, const u8 *inLogin, const u8 *inPassword,
@@ -125,6 +177,12 @@ public:
 	void DoShowAgreement();
 	void ClearStartupInfo();
 	void ForgetPassword();
+
+	// Transfers.
+	TFileSysRef GetDownloadFolder();	// "Leeched Goods" or "Downloads" beside the program; the caller disposes it
+	// Whether a partial download of the target exists: a folder itself, or a file's ".cpf", onto which the
+	// reference is then moved.
+	bool FindResumableFile(TFileSysRef ioRef, bool inIsFolder);
 
 	// Server-initiated transactions.
 	void ProcessIncomingData();
@@ -155,6 +213,7 @@ public:
 	void ShowConnected();
 	void ProcessStartupPath();
 	void DoMacMenuBar(u16 inMenu, u16 inItem);
+	void DoEditCommand(u16 inItem);	// the editing menu's items, as keys to the view with the focus
 	void DoGoCorvaneURL(const void *inData, u32 inSize);
 	// Bookmarks and the Servers window: texts length-prefixed; ReadServerFile clears its outputs first.
 	void ReadServerFile(TFileSysRef inRef, u8 *outAddress, u8 *outLogin, u8 *outPassword);
@@ -167,6 +226,21 @@ public:
 	void ReadPrefs(SMyPrefs *outRecord);
 	void WritePrefs();
 	void GetClientUserInfo(TFieldData outFields);
+
+	// Options and the first-run wizard.
+	bool DoOptions();	// true when saved
+	void DoWizard();
+	// What Save in the options window changes; sends 304 when connected and agreed and the server must hear of
+	// it (name, icon, refusals, automatic response), and answers whether it must. A zero icon keeps the icon.
+	bool ApplyOptions(const u8 *inName, const u8 *inFirewall, u16 inIconID, const SMyOptions &inOptions);
+	// Each clamps the sizes (the caller's records too), stores the sets and gives them to the open windows.
+	void SetChatColor(SMyColorInfo &ioPublic, SMyColorInfo &ioPrivate);
+	void SetNewsColor(SMyColorInfo &ioColors);
+	void SetViewTextColor(SMyColorInfo &ioColors);
+
+	// Banners and their links.
+	void GetResourceBanner();
+	virtual void LaunchUrl(THdl inAddress, u8 inLevel);	// the link's bytes, no length byte
 	void PlaySound(s32 inID);
 	bool SaveTextAs(CTextView *inView);
 	void PostAppMessage(u32 inMsg, const void *inData = nullptr, u32 inSize = 0, s16 inPriority = 0);
@@ -243,6 +317,7 @@ public:
 	CPtrList<CMyUserInfoWin> mUserInfoWinList;
 	CPtrList<CEncodedTempFile> mTempBannerList;
 	CPtrList<SMyCacheListInfo> mCacheFileList, mCacheBundleList, mCacheArticleList;
+	CPtrList<SMyPendingUpload> mPendingUploads;	// uploads waiting for their folder's listing
 	CMyNewsReadHistory *mNZHist;
 
 	// The session's number: it changes whenever a session starts or ends, so a loop can tell its own is over.
@@ -255,6 +330,8 @@ public:
 	bool mWizardPending;	// the first-run wizard waits for the modal windows before it
 	SMyLoginInfo mPendingURL;	// a URL's address, login and password waiting for the same
 	bool mDisconnectMsgPosted;	// this session's server said goodbye with a text: one box, not two
+	u8 mLaunchUrl[256];	// the last link handed to LaunchUrl with a level, length-prefixed, and its level
+	u8 mLaunchUrlLevel;
 
 protected:
 	void HandleMessage(void *inObject, u32 inMsg, const void *inData, u32 inDataSize) override;
@@ -269,6 +346,7 @@ private:
 	void DeleteSessionWindows();
 	void DispatchTransaction(u16 inType, TFieldData inFields);
 	void RouteCommand(u32 inCmd, CWindow *inWindow, u16 inMods, const SHitMsgData *inHit);
+	void RouteFileCommand(u32 inCmd, CWindow *inWindow, u16 inMods, const SHitMsgData *inHit);
 	void ShowPermanentWindow(CWindow *inWindow);
 	void DoInviteDrop(const SHitMsgData &inHit);
 
@@ -279,7 +357,13 @@ extern CMyApplication *gApp;
 
 // The test switch: a command line of "-QuitAfter" and milliseconds quits on its own after that long.
 u32 _GetTestQuitDelay(const char *inLine, u32 inSize);
+// The test switch: a command line of "-CommunityServer" and an address (up to a blank) makes it the first-run
+// wizard's server, a setting, for a run against a peer on this machine. False, the address empty, for other lines.
+bool _GetTestCommunityServer(const char *inLine, u32 inSize, u8 *outAddress);	// 256 bytes, length-prefixed
 // The address rules of DoConnect: host (length-prefixed, at most 255) and port (0 when none) of an address text.
 void _ParseServerAddress(const u8 *inText, u8 *outHost, u16 &outPort);
+// The community server the first-run wizard connects to: an address text, a setting (tests point it at loopback).
+const u8 *_GetDefaultServerAddress();
+void _SetDefaultServerAddress(const u8 *inAddress);	// length-prefixed
 // A length-prefixed copy cut to inMax characters; nil gives an empty text.
 void _CopyPString(u8 *outText, const u8 *inText, u32 inMax);

@@ -6,6 +6,9 @@
 #include "CWindowList.h"
 #include "CorvaneWindows.h"
 #include "CorvaneTasks.h"
+#include "CMyFileInfoWin.h"
+#include "CMyGetFileListTask.h"
+#include "SMyItemDrop.h"
 #include "UApplication.h"
 #include "UDateTime.h"
 #include "UError.h"
@@ -132,40 +135,43 @@ void CMyApplication::RouteCommand(u32 inCmd, CWindow *inWindow, u16 inMods, cons
 {
 	bool alt = (inMods & kMod_Alt) != 0;
 	switch (inCmd) {
-		case 1001:
+		case kCmd_ShowConnect:
 			if (mTracker && mTracker->IsServersWindow(inWindow)) DoConnectToTracked(true);
 			else DoShowConnect(nullptr, nullptr, nullptr, false);
 			break;
-		case 1002:
+		case kCmd_Disconnect:
 			if (!inHit) break;
 			if (alt) DoShowConnect(nullptr, nullptr, nullptr, false);
 			else DoDisconnect();
 			break;
-		case 1005:
+		case kCmd_Options:
+			DoOptions();
+			break;
+		case kCmd_Chat:
 			if (inHit && alt) {
 				if (mChatWin) mChatWin->ClearText();
 			} else DoShowChatWin();
 			break;
-		case 1006:
+		case kCmd_Files:
 			if (!inHit && alt) DoCloseWindow(inWindow);
 			else DoShowPublicFiles();
 			break;
-		case 1007:
+		case kCmd_Quit:
 			UserQuit();
 			break;
-		case 1008:
+		case kCmd_News:
 			DoShowNewsWin();
 			break;
-		case 1009:
+		case kCmd_Tasks:
 			DoShowTasksWin();
 			break;
-		case 1010:
+		case kCmd_Users:
 			DoShowConnectedUsersWin();
 			break;
-		case 1012:
+		case kCmd_StopTask:
 			if (inHit) DoStopTask();
 			break;
-		case 1013:
+		case kCmd_About:
 			if (inHit) DoAbout();
 			break;
 		case kCloseWindowViewID:
@@ -175,32 +181,68 @@ void CMyApplication::RouteCommand(u32 inCmd, CWindow *inWindow, u16 inMods, cons
 		case 1028:
 			if (inHit) DoConnectToTracked(inHit->param != 0);
 			break;
-		case 1027:
-			if (mTracker && mTracker->IsServersWindow(inWindow)) DoRefreshTracker(inMods);
-			break;
-		case 1029:
+		case kCmd_Servers:
 			DoShowTracker();
 			break;
-		case 1031:
+		case kCmd_StartTask:
 			if (inHit) DoStartTask();
 			break;
-		case 1034:
+		case kCmd_CloseWindow:
 			if (!inHit) DoCloseWindow(inWindow);
 			break;
-		case 1038:
+		case kCmd_InviteDrop:
 			if (inHit) DoInviteDrop(*inHit);
 			break;
-		case 1040:
+		case kCmd_CloseAllFiles:
 			if (!inHit) DoCloseAllFileWindows();
 			break;
-		case 1060:
+		case kCmd_StatusLine:
 			if (inHit && mToolsWin) mToolsWin->mViews.connectInfo->ShowAltText();
 			break;
-		case 1102:
+		case kCmd_Refresh:
+			if (mTracker && mTracker->IsServersWindow(inWindow)) DoRefreshTracker(inMods);
+			else RouteFileCommand(inCmd, inWindow, inMods, inHit);
+			break;
+		case kCmd_Delete:
 			if (mTracker && mTracker->IsServersWindow(inWindow)) mTracker->RemoveSelectedTracker();
+			else RouteFileCommand(inCmd, inWindow, inMods, inHit);
 			break;
 		case kCloseBoxID:
 			if (inHit) DoCloseWindow(inWindow);
+			break;
+		default:
+			RouteFileCommand(inCmd, inWindow, inMods, inHit);
+			break;
+	}
+}
+
+// The file windows' commands and their views' hits; the information window's Save and edits.
+void CMyApplication::RouteFileCommand(u32 inCmd, CWindow *inWindow, u16 inMods, const SHitMsgData *inHit)
+{
+	const u32 kUploadFlavor = 0x68667320;	// 'hfs ': files from the desktop
+	switch (inCmd) {
+		case kCmd_GetInfo: DoFileGetInfo(inWindow); break;
+		case kCmd_Refresh: DoFileRefresh(inWindow, inMods); break;
+		case kCmd_FileView: DoFileView(inWindow, inMods); break;
+		case kCmd_FileDownload: DoFileDownload(inWindow, inMods); break;
+		case kCmd_FileUpload: DoFileUpload(inWindow, inMods); break;
+		case kCmd_Delete: DoFileDelete(inWindow); break;
+		case kCmd_NewFolder: DoFileNewFolder(inWindow); break;
+		case kCmd_GoBack: DoFileOpenParent(inWindow, inMods); break;
+		case kCmd_FileSaveInfo:
+			if (inHit) DoFileSaveInfo(inWindow);
+			break;
+		case kHit_FileInfoEdited:
+			if (CMyFileInfoWin *win = inHit ? dynamic_cast<CMyFileInfoWin *>(inWindow) : nullptr) win->EnableSave();
+			break;
+		case kCmd_FileListView:
+		case kCmd_FileTreeView:
+		case kCmd_ExplTreeView:
+		case kCmd_ExplListView:
+			if (!inHit) break;
+			if (inHit->type != kDropHitType) DoFileDoubleClick(inWindow, inCmd, inMods);
+			else if (inHit->param == kUploadFlavor) DoFileUploadFromDrop(inWindow, inCmd);
+			else if (inHit->param == kItemFlavor_Name) DoFileMove(inWindow, inCmd, *inHit);
 			break;
 		default:
 			break;	// the commands of windows not built yet
@@ -232,7 +274,7 @@ void CMyApplication::DoMacMenuBar(u16 inMenu, u16 inItem)
 	if (inMenu == 128 && inItem == 1) DoAbout();
 	else if (inMenu == 129 && inItem == 1) UserQuit();
 	else if (inMenu == 130) {
-		// The editing commands go to the focus view; this platform never has one to give.
+		DoEditCommand(inItem);
 	} else if (inMenu == 131) {
 		switch (inItem) {
 			case 1: DoShowConnect(nullptr, nullptr, nullptr, false); break;
@@ -243,9 +285,26 @@ void CMyApplication::DoMacMenuBar(u16 inMenu, u16 inItem)
 			case 7: DoShowChatWin(); break;
 			case 8: DoShowTasksWin(); break;
 			case 9: DoShowTracker(); break;
-			default: break;	// broadcast, accounts and options are not built yet
+			case 15: DoOptions(); break;
+			default: break;	// broadcast and accounts are not built yet
 		}
 	}
+}
+
+// Undo, Cut, Copy, Paste, Clear and Select All reach the view with the keyboard focus as the keys they stand for;
+// the key goes down its window's chain of focused views to it.
+void CMyApplication::DoEditCommand(u16 inItem)
+{
+	static const char kChars[] = {0, 'z', 0, 'x', 'c', 'v', 0, 0, 'a'};
+	if (inItem < 1 || inItem > 8) return;
+	SKeyMsgData key = {0, (u16)kChars[inItem], 0, kMod_Command};
+	if (inItem == 6) key = SKeyMsgData{0, 0, kKey_Clear, 0};
+	CView *focus = CWindow::GetFocusView();
+	TWindow window = focus ? focus->GetOwningWindow() : nullptr;
+	if (!window) return;
+	UWindow::PostMessage(window, msg_KeyDown, &key, sizeof(key), 10);
+	// Its key-up too, as a real key has: the holders' routing record of the key-down goes with it.
+	UWindow::PostMessage(window, msg_KeyUp, &key, sizeof(key), 10);
 }
 
 void CMyApplication::ShowPermanentWindow(CWindow *inWindow)
@@ -276,10 +335,8 @@ void CMyApplication::DoShowConnectedUsersWin()
 	ShowPermanentWindow(mConnectedUsersWin);
 }
 
-// Stand-in until the file and news windows are built: nothing opens.
-void CMyApplication::DoShowPublicFiles() {}
+// Stand-in until the news windows are built: nothing opens.
 void CMyApplication::DoShowNewsWin() {}
-void CMyApplication::DoCloseAllFileWindows() {}
 void CMyApplication::DoCloseAllNewsWindows() {}
 
 void CMyApplication::DoCloseWindow(CWindow *inWindow)
@@ -355,11 +412,27 @@ void CMyApplication::ShowConnected()
 	mConnectStartSecs = UDateTime::GetSeconds();
 }
 
-// Stand-in until the start-up listings are built: the path is only let go.
+// A path of "Files" or of nothing names a folder; one of "News" a news bundle.
 void CMyApplication::ProcessStartupPath()
 {
-	if (!mIsConnected || !mIsAgreed || !mStartupPathSize) return;
+	if (!mIsConnected || !mIsAgreed || !mStartupPathSize || !mStartupPath) return;
+	const u8 *text = (const u8 *)mStartupPath;
+	u32 size = mStartupPathSize;
+	bool news = false;
+	if (size >= 5 && UText::CompareInsensitive(text, "Files", 5) == 0) {
+		text += 5;
+		size -= 5;
+	} else if (size >= 4 && UText::CompareInsensitive(text, "News", 4) == 0) {
+		news = true;
+		text += 4;
+		size -= 4;
+	}
+	u8 path[kMaxStartupPathSize];
+	u32 pathSize = UFileSys::ConvertUrlToPathData(text, size, path, sizeof(path));
 	ClearStartupInfo();
+	if (news) return;	// Stand-in until the news listings are built: a news path is only let go.
+	if (pathSize <= 2) new CMyStartupGetFileListTask(nullptr, 0, nullptr);
+	else new CMyStartupGetFileListTask(path, pathSize, nullptr);
 }
 
 void CMyApplication::DoAbout()
@@ -409,18 +482,7 @@ void CMyApplication::RunPendingModals()
 	}
 	if (!mWizardPending) return;
 	mWizardPending = false;
-	CMyWizardWin *win = new CMyWizardWin;
-	mModalDepth++;
-	bool alive = true;
-	try {
-		win->Process(&alive);
-	} catch (...) {
-		mModalDepth--;
-		if (alive) delete win;
-		throw;
-	}
-	mModalDepth--;
-	if (alive) delete win;
+	DoWizard();
 }
 
 static void SaveBookmark(void *inApp, const SMyLoginInfo &inInfo)

@@ -2,7 +2,9 @@
 #include "Corvane.h"
 #include "CorvaneWindows.h"
 #include "CorvaneTasks.h"
+#include "CMyFileInfoWin.h"
 #include "CMyGetTrackServListTask.h"
+#include "CWindowList.h"
 #include "UApplication.h"
 #include "UDateTime.h"
 #include "UError.h"
@@ -175,6 +177,7 @@ void CMyApplication::KillTasksAndDisconnect()
 	if (!mIsAppBanner) mBannerStartTime = 0;
 	ShowNotConnected();
 	if (mConnectedUsersWin) mConnectedUsersWin->mViews.list->DeleteAll();
+	ClearCacheLists();
 	DeleteSessionWindows();
 	if (mConnectStartSecs) {
 		mTotalSecsOnline += UDateTime::GetSeconds() - mConnectStartSecs;
@@ -188,8 +191,16 @@ void CMyApplication::KillTasksAndDisconnect()
 	CMyAccess::ClearAll(mMyAccess);
 }
 
-// Stand-in until the file, news and user information windows are built: there are none to delete.
-void CMyApplication::DeleteSessionWindows() {}
+// The file windows and the file information windows; news and user information windows are not built yet.
+void CMyApplication::DeleteSessionWindows()
+{
+	ClearPendingUploads();
+	DoCloseAllFileWindows();
+	for (u32 i = gWindowList.GetCount(); i >= 1; i--) {
+		if (i > gWindowList.GetCount()) continue;
+		if (CMyFileInfoWin *win = dynamic_cast<CMyFileInfoWin *>(gWindowList.GetWindow(i))) delete win;
+	}
+}
 
 void CMyApplication::ForgetPassword()
 {
@@ -481,10 +492,25 @@ void CMyApplication::ProcessTran_UserAccess(TFieldData inFields)
 	}
 	if (mToolsWin) mToolsWin->SetAccess(mMyAccess, mBannerTasks);
 	if (mConnectedUsersWin) mConnectedUsersWin->SetAccess(mMyAccess);
+	SetFileWindowsAccess();
 }
 
 // Stand-in until banners are built: the main window shows no banner.
 void CMyApplication::DoShowBannerToolbar(bool) {}
+
+// Stand-in until banners are built: the data file holds no built-in banner yet, so the image area stays empty.
+void CMyApplication::GetResourceBanner()
+{
+	if (mToolsWin) mToolsWin->SetImageHdl(nullptr, 0, nullptr, nullptr, 0);
+}
+
+// Stand-in until banner links are followed: the link and its level are kept, nothing is opened.
+void CMyApplication::LaunchUrl(THdl inAddress, u8 inLevel)
+{
+	if (!inLevel || !inAddress) return;
+	mLaunchUrl[0] = (u8)UMemory::Read(inAddress, 0, mLaunchUrl + 1, 255);
+	mLaunchUrlLevel = inLevel;
+}
 
 void CMyApplication::DoShowServerBannerToolbar()
 {

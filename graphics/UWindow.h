@@ -104,7 +104,7 @@ public:
 	static bool BringToFront(TWindow inWindow);
 	// Window snapping with the sounds played when a window gains or loses contact (0: none).
 	static void EnableSnapWindows(bool inEnable, s32 inSnapSound, s32 inUnsnapSound);
-	static TWindow GetFocus();	// always raises (1, 4)
+	static TWindow GetFocus();	// the window of ours that has the keyboard focus, nil when none has
 	static void SetMouseCaptureWindow(TWindow inWindow);
 	static void ReleaseMouseCaptureWindow(TWindow inWindow);
 	static void Expand(TWindow inWindow);

@@ -502,7 +502,10 @@ bool UWindow::BringToFront(TWindow inWindow)
 
 TWindow UWindow::GetFocus()
 {
-	__Fail(errorType_General, 4);
+	HWND front = ::GetForegroundWindow();
+	if (!front || !gWindowClass || ::GetClassWord(front, GCW_ATOM) != gWindowClass) return nullptr;
+	SWindow *w = _RecOfHwnd(front);
+	return w && w->state != windowState_Disposing ? _Obj(w) : nullptr;
 }
 
 void UWindow::SetMouseCaptureWindow(TWindow inWindow)

@@ -37,6 +37,33 @@ for scenario in world old early-agreement no-agreement login-error refuse badmag
   logged "$scenario" "^stopping: done$"
 done
 
+# The folder tree: listings byte for byte and every change, as a client browsing it sees them.
+if start files 30 --once; then
+  python3 "$here/peer/standalone_client.py" files "$port" "$users" || fail "files: the client's checks"
+  finish files 0
+  logged files '^read 200 id 5: 202 \(13 bytes\) "/Software"$'
+  logged files '^sent reply 200 id 4: /: 11 items$'
+  logged files '^sent reply 200 id [0-9]+ error 1: 100 \(30 bytes\) "The folder could not be found."$'
+  logged files '^moved Welcome.txt to /Empty$'
+fi
+
+# What it serves, for a person trying the client.
+CORVANE_TIMEOUT=60 "$here/../tools/wine-run" "$exe" --help >"$out/help.txt" 2>&1
+code=$?
+[ "$code" -eq 0 ] || fail "--help: exit status $code"
+help=$(tr -d '\r' <"$out/help.txt")
+for served in "200 folder listing" "204 delete" "205 new folder" "206 information" "207 rename" "208 move" \
+  "209 make alias" "107 login" "--world FILE"; do
+  grep -qF -- "$served" <<<"$help" || fail "--help does not name '$served'"
+done
+
+# A world file with a clash of names is refused, naming its line.
+printf 'name Clash\nfile TEXT ttxt 5 Docs/a\nfolder Docs/a\n' >"$out/clash.txt"
+CORVANE_TIMEOUT=60 "$here/../tools/wine-run" "$exe" --world "$out/clash.txt" >"$out/clash.out" 2>&1
+code=$?
+[ "$code" -eq 2 ] || fail "a clashing world: exit status $code, expected 2"
+tr -d '\r' <"$out/clash.out" | grep -q '^line 3: ' || fail "a clashing world: its line is not named"
+
 # What the server read, the password by its size only.
 logged world '^read 107 id 1: 105 \(5 bytes\) "guest"; 106 \(6 bytes, plain text once inverted\); 160 \(2 bytes\) = 151$'
 logged world '^read 121 id 2: 102 \(6 bytes\) "Tester"; 104 \(2 bytes\) = 128; 113 \(2 bytes\) = 0$'

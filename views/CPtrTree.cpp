@@ -108,7 +108,7 @@ void CVoidPtrTree::ShrinkAfterRemove()
 
 void CVoidPtrTree::RemoveRun(u32 inFirst, u32 inCount)
 {
-	mAppendParent = mAppendEnd = 0;
+	mAppendParent = 0;
 	u32 slot = inFirst - 1;
 	UMemory::Copy(mPtrTree + slot, mPtrTree + slot + inCount, (mTreeCount - slot - inCount) * (u32)sizeof(STreeItem));
 	mTreeCount -= inCount;
@@ -130,8 +130,8 @@ u32 CVoidPtrTree::AddItem(u32 inParent, void *inItem)
 	if (inParent > mTreeCount || !inItem) return 0;
 	if (inParent && Node(inParent).nItemLevel >= kMaxLevel) return 0;
 	if (mTreeCount >= mMaxCount) SetMaxCount(mMaxCount == 0 ? kFirstSlots : GrownSlots(mTreeCount));
-	u32 end = inParent && inParent == mAppendParent ? mAppendEnd : inParent ? GetSubtreeEnd(inParent) : mTreeCount;
-	u32 position = end + 1;
+	u32 end = inParent && inParent == mAppendParent ? mAppendEnd : inParent ? GetSubtreeEnd(inParent) : 0;
+	u32 position = inParent ? end + 1 : mTreeCount + 1;
 	u32 slot = position - 1;
 	UMemory::Copy(mPtrTree + slot + 1, mPtrTree + slot, (mTreeCount - slot) * (u32)sizeof(STreeItem));
 	STreeItem &node = mPtrTree[slot];
@@ -172,10 +172,10 @@ bool CVoidPtrTree::RemoveChildTree(u32 inIndex)
 
 void CVoidPtrTree::Clear()
 {
+	mAppendParent = 0;
 	UMemory::Dispose((TPtr)mPtrTree);
 	mPtrTree = nullptr;
 	mTreeCount = mRootCount = mMaxCount = 0;
-	mAppendParent = mAppendEnd = 0;
 }
 
 void *CVoidPtrTree::GetItem(u32 inIndex) const
@@ -243,7 +243,7 @@ bool CVoidPtrTree::GetPrev(void *&ioItem, u32 &ioIndex, bool inSiblingsOnly) con
 void CVoidPtrTree::Sort(u32 inParent, TCompareTreeProc inCompare, void *inContext)
 {
 	Require(inCompare);
-	mAppendParent = mAppendEnd = 0;
+	mAppendParent = 0;
 	if (mRootCount == 0 || inParent > mTreeCount) return;
 	if (inParent && Node(inParent).nChildCount == 0) return;
 	u32 first = inParent + 1;

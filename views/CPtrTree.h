@@ -45,12 +45,13 @@ protected:
 	u32 mTreeCount;
 	u32 mRootCount;
 	u32 mMaxCount;
-	// The parent the last node was appended to and that node, its subtree's end: appending a run of children to
-	// one parent costs no walk of the children before. Any other change of the tree forgets it.
+
+private:
+	// The subtree end of the parent last appended to, while nothing else has changed: filling one folder with
+	// many children appends each without a scan over the ones before it.
 	u32 mAppendParent;
 	u32 mAppendEnd;
 
-private:
 	CVoidPtrTree(const CVoidPtrTree &) = delete;
 	CVoidPtrTree &operator=(const CVoidPtrTree &) = delete;
 	void SetMaxCount(u64 inSlots);

@@ -2,8 +2,11 @@
 #include "TestLoop.h"
 #include "CorvanePrefs.h"
 #include "UApplication.h"
+#include "UFileSys.h"
+#include "URez.h"
 #include "UTimer.h"
 #include "UTransport.h"
+#include "Win.h"
 #include <cstring>
 
 void CTestApp::ShowMessageBox(s32 inID, const u8 *inText)
@@ -77,18 +80,36 @@ void AppTest::Select(CMyTask *inTask)
 	if (index) Rows().SetItemSelect(index, true);
 }
 
-void SModalProbe::Proc(void *inContext, void *, u32, const void *, u32)
+std::string ProgramFolder()
 {
-	SModalProbe *p = (SModalProbe *)inContext;
-	CWindow *win = CWindow::GetFront(windowLayer_Modal);
-	if (!win) return;
-	p->seen++;
-	p->step(win);
+	char path[MAX_PATH];
+	DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof(path));
+	std::string folder(path, n);
+	return folder.substr(0, folder.rfind('\\'));
+}
+
+bool UseProgramRez()
+{
+	static bool sDone = false;
+	if (sDone) return true;
+	std::string path = ProgramFolder() + "\\..\\Data\\corvane.dat";
+	TFileSysRef ref = _FSNewRefFromWinPath(path.c_str(), (u32)path.size());
+	UFileSys::Open(ref, kFSPerm_Read);
+	TRez rez = URez::New([](void *c, u32 o, void *d, u32 s) { return UFileSys::Read((TFileSysRef)c, o, d, s); },
+		nullptr, [](void *c) { return UFileSys::GetSize((TFileSysRef)c); }, nullptr, nullptr, ref, false);
+	URez::AddSearchChainEnd(rez);
+	return sDone = true;
 }
 
 SModalProbe::SModalProbe(std::function<void(CWindow *)> inStep) : step(inStep)
 {
-	timer = UTimer::StartNew(Proc, this, 60, 1);
+	timer = UTimer::StartNew([](void *inContext, void *, u32, const void *, u32) {
+		SModalProbe *p = (SModalProbe *)inContext;
+		CWindow *win = CWindow::GetFront(windowLayer_Modal);
+		if (!win) return;
+		p->seen++;
+		p->step(win);
+	}, this, 60, 1);
 }
 
 SModalProbe::~SModalProbe()

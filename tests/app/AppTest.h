@@ -37,17 +37,20 @@ protected:
 	CTestApp *mApp = nullptr;
 };
 
-// Runs a step on the front modal window each time a timer fires while one is up.
-struct SModalProbe {
-	std::function<void(CWindow *)> step;
-	u32 seen = 0;
-	TTimer timer = nullptr;
-	static void Proc(void *inContext, void *, u32, const void *, u32);
-	explicit SModalProbe(std::function<void(CWindow *)> inStep);
-	~SModalProbe();
-};
-void SendHit(CWindow *inWindow, u32 inID);	// a hit with that id and nothing else
-
 std::string PText(const u8 *inText);
 // A length-prefixed copy of a C text, kept in a static ring so that a few can be used at once.
 const u8 *P(const char *inText);
+// The folder of the test program, and the program's own resource data file put in the search chain once.
+std::string ProgramFolder();
+bool UseProgramRez();
+
+// Runs a step on the front modal window each time a timer fires while one is up.
+struct SModalProbe {
+	explicit SModalProbe(std::function<void(CWindow *)> inStep);
+	~SModalProbe();
+	std::function<void(CWindow *)> step;
+	u32 seen = 0;
+	TTimer timer = nullptr;
+};
+// A hit with only its view id, as a button sends it.
+void SendHit(CWindow *inWindow, u32 inID);

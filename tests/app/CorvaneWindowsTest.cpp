@@ -1,4 +1,6 @@
 #include "CorvaneWindows.h"
+#include "AppTest.h"
+#include "AppInput.h"
 #include "GraphicsTest.h"
 #include "CApplication.h"
 #include "CButtonView.h"
@@ -47,88 +49,6 @@ struct SP {
 	explicit SP(const std::string &inText) : bytes(1, (u8)inText.size()) { bytes.insert(bytes.end(), inText.begin(), inText.end()); }
 	operator const u8 *() const { return bytes.data(); }
 	std::vector<u8> bytes;
-};
-
-std::string TextOf(CTextView *inView)
-{
-	std::string s(UEditText::GetTextSize(inView->mText), 0);
-	if (!s.empty()) UEditText::GetText(inView->mText, &s[0], (u32)s.size());
-	return s;
-}
-
-std::string HandleText(THdl inHdl)
-{
-	std::string s(inHdl ? UMemory::GetSize(inHdl) : 0, 0);
-	if (!s.empty()) UMemory::Read(inHdl, 0, &s[0], (u32)s.size());
-	return s;
-}
-
-template <class T> T *FindWindow()
-{
-	for (u32 i = gWindowList.GetCount(); i >= 1; i--)
-		if (T *w = dynamic_cast<T *>(gWindowList.GetWindow(i))) return w;
-	return nullptr;
-}
-
-template <class T> u32 CountWindows()
-{
-	u32 n = 0;
-	for (u32 i = 1; i <= gWindowList.GetCount(); i++) n += dynamic_cast<T *>(gWindowList.GetWindow(i)) != nullptr;
-	return n;
-}
-
-bool IsFocused(CWindow *inWindow) { return inWindow && inWindow->mView && inWindow->mView->mState == viewState_Focused; }
-
-// Input as the platform delivers it: a message through the window's own queue.
-void PostKey(CWindow *inWindow, u16 inCode, u16 inChar = 0, u16 inMods = 0)
-{
-	SKeyMsgData k = {0, inChar, inCode, inMods};
-	UWindow::PostMessage(inWindow->mWindow, msg_KeyDown, &k, sizeof(k), 0);
-}
-
-void PostType(CWindow *inWindow, const std::string &inText)
-{
-	for (char c : inText) PostKey(inWindow, (u16)(c >= 'a' && c <= 'z' ? c - 32 : c), (u16)(u8)c);
-}
-
-void PostClick(CWindow *inWindow, const SRect &inWhere)
-{
-	SMouseMsgData m = {};
-	m.loc = SPoint((inWhere.left + inWhere.right) / 2, (inWhere.top + inWhere.bottom) / 2);
-	m.button = mouseButton_Left;
-	UWindow::PostMessage(inWindow->mWindow, msg_MouseDown, &m, sizeof(m), 0);
-	UWindow::PostMessage(inWindow->mWindow, msg_MouseUp, &m, sizeof(m), 0);
-}
-
-// Steps run from a timer inside whatever loop is running; a step answering false is tried again next tick. When
-// the steps take too long the rescue runs once, so a broken loop fails the test instead of hanging it.
-class CScript {
-public:
-	CScript(std::function<void()> inRescue = nullptr) : mRescue(inRescue)
-	{
-		mTimer = UTimer::StartNew(Tick, this, 20, 1);
-	}
-	~CScript() { UTimer::Dispose(mTimer); }
-	CScript &Then(std::function<bool()> inStep) { mSteps.push_back(inStep); return *this; }
-	CScript &Do(std::function<void()> inStep) { return Then([inStep] { inStep(); return true; }); }
-	bool Done() const { return mSteps.empty(); }
-	bool mRescued = false;
-
-private:
-	static void Tick(void *inContext, void *, u32, const void *, u32)
-	{
-		CScript *s = (CScript *)inContext;
-		if (++s->mTicks > 400 && !s->mRescued) {
-			s->mRescued = true;
-			if (s->mRescue) s->mRescue();
-			return;
-		}
-		if (!s->mSteps.empty() && s->mSteps.front()()) s->mSteps.pop_front();
-	}
-	std::deque<std::function<bool()>> mSteps;
-	std::function<void()> mRescue;
-	TTimer mTimer;
-	u32 mTicks = 0;
 };
 
 void CancelModals()
@@ -677,7 +597,12 @@ TEST(CMyNewToolbarWin, PrivilegesShowTheButtons)
 		EXPECT_EQ(w->mViews.openUserBtn->IsVisible(), c.openUser);
 		EXPECT_EQ(w->mViews.bannerNextBtn->IsEnabled(), c.nextAd);
 	}
-	EXPECT_FALSE(w->SetImageHdl(nullptr, 0x4A504547, nullptr, nullptr, 0));
+	// Without an image the image area is empty: the button row and the status line alone.
+	EXPECT_TRUE(w->SetImageHdl(nullptr, 0x4A504547, nullptr, nullptr, 0));
+	SRect b;
+	UWindow::GetBounds(w->mWindow, b);
+	EXPECT_EQ(b.GetHeight(), 48);
+	EXPECT_EQ(w->mViews.connectInfo->mBounds, SRect(0, 33, 400, 48));
 	delete w;
 }
 
@@ -774,46 +699,7 @@ TEST(MakeAboutWin, AClickEndsItsModalLoop)
 	delete w;
 }
 
-TEST(CMyWizardWin, CancelEndsIt)
-{
-	App();
-	CMyWizardWin *w = new CMyWizardWin;
-	char title[32] = {};
-	UWindow::GetTitle(w->mWindow, title, sizeof(title) - 1);
-	EXPECT_STREQ(title, "Welcome to Corvane!");
-	CScript script(CancelModals);
-	script.Then([w] { return IsFocused(w); }).Do([w] { PostKey(w, kKey_Escape, 27); });
-	bool alive = false;
-	EXPECT_FALSE(w->Process(&alive));
-	EXPECT_TRUE(alive);
-	EXPECT_FALSE(script.mRescued);
-	EXPECT_FALSE(UWindow::IsVisible(w->mWindow));
-	delete w;
-}
-
 namespace {
-
-std::string ProgramFolder()
-{
-	char path[MAX_PATH];
-	DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof(path));
-	std::string folder(path, n);
-	return folder.substr(0, folder.rfind('\\'));
-}
-
-// The program's own resource data file, put in the search chain once.
-bool UseProgramRez()
-{
-	static bool sDone = false;
-	if (sDone) return true;
-	std::string path = ProgramFolder() + "\\..\\Data\\corvane.dat";
-	TFileSysRef ref = _FSNewRefFromWinPath(path.c_str(), (u32)path.size());
-	UFileSys::Open(ref, kFSPerm_Read);
-	TRez rez = URez::New([](void *c, u32 o, void *d, u32 s) { return UFileSys::Read((TFileSysRef)c, o, d, s); },
-		nullptr, [](void *c) { return UFileSys::GetSize((TFileSysRef)c); }, nullptr, nullptr, ref, false);
-	URez::AddSearchChainEnd(rez);
-	return sDone = true;
-}
 
 CWindow *BoxWith(s32 inID, s32 *outSound, ...)
 {
@@ -843,7 +729,7 @@ TEST(ShellMessageBoxes, EachIsThereAndTakesOutsideTextAsItIs)
 	struct {
 		s32 id;
 		bool placeholder;
-	} cases[] = {{kMsgBox_TransferLost, false}, {kMsgBox_ConnectionLost, false}, {kMsgBox_UnknownDocument, true},
+	} cases[] = {{kMsgBox_TransferLost, false}, {kMsgBox_EmptyUserName, false}, {kMsgBox_ConnectionLost, false}, {kMsgBox_UnknownDocument, true},
 		{kMsgBox_SoundUnavailable, false}, {kMsgBox_RefusedDocument, true}, {kMsgBox_NetworkError, true},
 		{kMsgBox_ServerDisconnect, true}, {kMsgBox_HandshakeFailed, false}};
 	for (const auto &c : cases) {

@@ -38,6 +38,53 @@ bool TakeInteger(const TFields &inFields, u16 inID, u32 &outValue, std::string &
 	return true;
 }
 
+// Each id at most once, and only those the request's table allows.
+void CheckFieldSet(const TFields &inFields, std::initializer_list<u16> inAllowed, std::string &ioProblem)
+{
+	std::vector<u16> seen;
+	for (const auto &f : inFields) {
+		bool allowed = false;
+		for (u16 id : inAllowed) allowed = allowed || id == f.first;
+		bool repeated = false;
+		for (u16 id : seen) repeated = repeated || id == f.first;
+		if (!allowed) ioProblem += "field " + std::to_string(f.first) + " is not expected; ";
+		else if (repeated) ioProblem += "field " + std::to_string(f.first) + " is repeated; ";
+		seen.push_back(f.first);
+	}
+}
+
+// A name or comment: present, not empty, at most the 255 bytes a length-prefixed text holds.
+bool TakeShortText(const TFields &inFields, u16 inID, std::string &outText, std::string &ioProblem)
+{
+	if (!TakeText(inFields, inID, outText, ioProblem)) return false;
+	if (outText.size() > 255) ioProblem += "field " + std::to_string(inID) + " is longer than 255 bytes; ";
+	return true;
+}
+
+// A folder path: left out for the root, so a field that is sent names at least one level.
+bool TakePath(const TFields &inFields, u16 inID, std::vector<std::string> &outLevels, std::string &ioProblem)
+{
+	const TBytes *f = PeerFind(inFields, inID);
+	if (!f) return false;
+	std::string field = "field " + std::to_string(inID);
+	if (f->empty()) ioProblem += field + " is empty; ";
+	else if (!PeerDecodePath(*f, outLevels)) ioProblem += field + " is malformed path data; ";
+	else if (outLevels.empty()) ioProblem += field + " names no level (the root is left out); ";
+	for (const std::string &level : outLevels)
+		if (level.empty()) {
+			ioProblem += field + " has an empty level; ";
+			break;
+		}
+	return true;
+}
+
+TBytes FourBytes(const std::string &inCode)
+{
+	TBytes out(inCode.begin(), inCode.end());
+	out.resize(4, 0);
+	return out;
+}
+
 }
 
 TBytes PeerInteger(u32 inValue)
@@ -180,6 +227,133 @@ TBytes PeerUserListList(const std::vector<SPeerUser> &inUsers)
 	return f.Bytes();
 }
 
+TBytes PeerFileRecord(const SPeerFileRecord &inRecord)
+{
+	TBytes out = FourBytes(inRecord.type), creator = FourBytes(inRecord.creator);
+	out.insert(out.end(), creator.begin(), creator.end());
+	PeerPut32(out, inRecord.size);
+	PeerPut32(out, 0);
+	PeerPut16(out, 0);
+	PeerPut16(out, (u16)(inRecord.nameSize < 0 ? inRecord.name.size() : (u32)inRecord.nameSize));
+	out.insert(out.end(), inRecord.name.begin(), inRecord.name.end());
+	if (inRecord.fieldSize >= 0) out.resize((size_t)inRecord.fieldSize, 0);
+	return out;
+}
+
+SPeerFileRecord PeerFolder(const std::string &inName, u32 inCount)
+{
+	SPeerFileRecord r;
+	r.type = "fldr";
+	r.creator = std::string(4, '\0');
+	r.size = inCount;
+	r.name = inName;
+	return r;
+}
+
+bool PeerFileListFits(const std::vector<SPeerFileRecord> &inRecords)
+{
+	if (inRecords.size() > 0xFFFF) return false;
+	for (const SPeerFileRecord &r : inRecords)
+		if (PeerFileRecord(r).size() > 0xFFFF) return false;
+	return true;
+}
+
+TBytes PeerFileListList(const std::vector<SPeerFileRecord> &inRecords)
+{
+	CPeerFields f;
+	for (const SPeerFileRecord &r : inRecords) f.Add(200, PeerFileRecord(r));
+	return f.Bytes();
+}
+
+TBytes PeerPathData(const std::vector<std::string> &inLevels)
+{
+	TBytes out;
+	PeerPut16(out, (u16)inLevels.size());
+	for (const std::string &level : inLevels) {
+		size_t n = level.size() < 255 ? level.size() : 255;
+		PeerPut16(out, 0);
+		out.push_back((u8)n);
+		out.insert(out.end(), level.begin(), level.begin() + n);
+	}
+	return out;
+}
+
+bool PeerDecodePath(const TBytes &inData, std::vector<std::string> &outLevels)
+{
+	outLevels.clear();
+	if (inData.size() < 2) return false;
+	std::vector<std::string> levels;
+	u32 count = PeerGet16(&inData[0]), at = 2;
+	for (u32 i = 0; i < count; i++) {
+		if (at + 3 > inData.size() || PeerGet16(&inData[at]) != 0) return false;
+		u32 n = inData[at + 2];
+		if (at + 3 + n > inData.size()) return false;
+		levels.push_back(std::string(inData.begin() + at + 3, inData.begin() + at + 3 + n));
+		at += 3 + n;
+	}
+	if (at != inData.size()) return false;
+	outLevels = levels;
+	return true;
+}
+
+std::string PeerPathText(const std::vector<std::string> &inLevels)
+{
+	std::string out;
+	for (const std::string &level : inLevels) out += "/" + level;
+	return out.empty() ? "/" : out;
+}
+
+SPeerListRequest PeerDecodeListRequest(const TBytes &inList)
+{
+	SPeerListRequest out;
+	TFields fields = ParseOrFail(inList, out.problem);
+	out.ids = IDs(fields);
+	CheckFieldSet(fields, {202}, out.problem);
+	out.hasPath = TakePath(fields, 202, out.path, out.problem);
+	return out;
+}
+
+SPeerFileRequest PeerDecodeFileRequest(u16 inType, const TBytes &inList)
+{
+	SPeerFileRequest out;
+	out.type = inType;
+	TFields fields = ParseOrFail(inList, out.problem);
+	out.ids = IDs(fields);
+	if (inType < 204 || inType > 209) out.problem += std::to_string(inType) + " is no file request; ";
+	if (inType == 207) CheckFieldSet(fields, {201, 202, 211, 210}, out.problem);
+	else if (inType == 208 || inType == 209) CheckFieldSet(fields, {201, 202, 212}, out.problem);
+	else CheckFieldSet(fields, {201, 202}, out.problem);
+	if (!TakeShortText(fields, 201, out.name, out.problem)) out.problem += "field 201 is missing; ";
+	out.hasPath = TakePath(fields, 202, out.path, out.problem);
+	out.hasNewName = TakeShortText(fields, 211, out.newName, out.problem);
+	out.hasComment = TakeShortText(fields, 210, out.comment, out.problem);
+	out.hasDestination = TakePath(fields, 212, out.destination, out.problem);
+	return out;
+}
+
+TBytes PeerStamp(u16 inYear, u16 inMillisecs, u32 inSeconds)
+{
+	TBytes out;
+	PeerPut16(out, inYear);
+	PeerPut16(out, inMillisecs);
+	PeerPut32(out, inSeconds);
+	return out;
+}
+
+TBytes PeerFileInfoList(const SPeerFileInfo &inInfo)
+{
+	CPeerFields f;
+	if (inInfo.hasName) f.Add(201, inInfo.name);
+	if (!inInfo.typeText.empty()) f.Add(205, inInfo.typeText);
+	if (!inInfo.creatorText.empty()) f.Add(206, inInfo.creatorText);
+	if (!inInfo.size.empty()) f.Add(207, inInfo.size);
+	if (!inInfo.created.empty()) f.Add(208, inInfo.created);
+	if (!inInfo.modified.empty()) f.Add(209, inInfo.modified);
+	if (inInfo.hasComment) f.Add(210, inInfo.comment);
+	if (!inInfo.typeCode.empty()) f.Add(213, inInfo.typeCode);
+	return f.Bytes();
+}
+
 void CSessionPeer::AcceptHandshake()
 {
 	ExpectHandshake();
@@ -258,6 +432,89 @@ void CSessionPeer::ExpectUserList()
 void CSessionPeer::ReplyUserList(const std::vector<SPeerUser> &inUsers)
 {
 	ReplyToLast(300, PeerUserListList(inUsers));
+}
+
+void CSessionPeer::ReplyToLastOfItsType(const TBytes &inList, u32 inError)
+{
+	Run([inList, inError](CTestPeer &p) {
+		std::vector<SPeerTransaction> t = p.Transactions();
+		if (t.empty()) {
+			p.MarkFailed();
+			return;
+		}
+		TBytes b = PeerPacket(t.back().header.type, t.back().header.id, true, inError, inList);
+		if (!p.SendAllBytes(b.data(), (u32)b.size())) p.MarkFailed();
+	});
+}
+
+void CSessionPeer::ExpectFileList()
+{
+	ExpectType(200);
+	Run([this](CTestPeer &p) {
+		std::vector<SPeerTransaction> t = p.Transactions();
+		std::lock_guard<std::mutex> g(mSessionLock);
+		mListRequests.push_back(PeerDecodeListRequest(t.back().data));
+	});
+}
+
+SPeerListRequest CSessionPeer::FileListRequest()
+{
+	std::lock_guard<std::mutex> g(mSessionLock);
+	return mListRequests.empty() ? SPeerListRequest() : mListRequests.back();
+}
+
+std::vector<SPeerListRequest> CSessionPeer::FileListRequests()
+{
+	std::lock_guard<std::mutex> g(mSessionLock);
+	return mListRequests;
+}
+
+void CSessionPeer::ReplyFileList(const std::vector<SPeerFileRecord> &inRecords)
+{
+	if (!PeerFileListFits(inRecords)) {
+		Run([](CTestPeer &p) { p.MarkFailed(); });
+		return;
+	}
+	ReplyToLastOfItsType(PeerFileListList(inRecords));
+}
+
+void CSessionPeer::ReplyError(u32 inError, const std::string &inText)
+{
+	CPeerFields f;
+	if (!inText.empty()) f.Add(100, inText);
+	ReplyToLastOfItsType(f.Bytes(), inError);
+}
+
+void CSessionPeer::ExpectFileRequest(u16 inType)
+{
+	ExpectType(inType);
+	Run([this, inType](CTestPeer &p) {
+		std::vector<SPeerTransaction> t = p.Transactions();
+		std::lock_guard<std::mutex> g(mSessionLock);
+		mFileRequests.push_back(PeerDecodeFileRequest(inType, t.back().data));
+	});
+}
+
+SPeerFileRequest CSessionPeer::FileRequest()
+{
+	std::lock_guard<std::mutex> g(mSessionLock);
+	return mFileRequests.empty() ? SPeerFileRequest() : mFileRequests.back();
+}
+
+std::vector<SPeerFileRequest> CSessionPeer::FileRequests()
+{
+	std::lock_guard<std::mutex> g(mSessionLock);
+	return mFileRequests;
+}
+
+void CSessionPeer::ReplyEmpty()
+{
+	ReplyToLastOfItsType(CPeerFields().Bytes());
+}
+
+void CSessionPeer::ReplyFileInfo(const SPeerFileInfo &inInfo)
+{
+	ReplyToLastOfItsType(PeerFileInfoList(inInfo));
 }
 
 u32 CSessionPeer::NextServerID()

@@ -76,6 +76,62 @@ struct SPeerUser {
 TBytes PeerUserRecord(const SPeerUser &inUser);
 TBytes PeerUserListList(const std::vector<SPeerUser> &inUsers);
 
+// One field 200 record of a listing: type, creator, size (item count for a folder), 4 reserved, u16 script 0,
+// u16 name size, the name. nameSize -1: the name's own size; fieldSize -1: the whole record, else cut to that many
+// bytes (or padded with zero bytes to it).
+struct SPeerFileRecord {
+	std::string type = "TEXT", creator = "ttxt";	// 4 bytes each on the wire (cut, or padded with zero bytes)
+	u32 size = 0;
+	std::string name;
+	s32 nameSize = -1;
+	s32 fieldSize = -1;
+};
+TBytes PeerFileRecord(const SPeerFileRecord &inRecord);
+SPeerFileRecord PeerFolder(const std::string &inName, u32 inCount);	// "fldr", creator 0
+// The reply's list: one field 200 a record. At most 65,535 records of at most 65,535 bytes each fit the list's
+// u16 count and sizes; PeerFileListFits says whether they do (ReplyFileList fails the peer otherwise).
+TBytes PeerFileListList(const std::vector<SPeerFileRecord> &inRecords);
+bool PeerFileListFits(const std::vector<SPeerFileRecord> &inRecords);
+
+// Path data: u16 count, then {u16 0, u8 length, name} per level; a level past 255 bytes keeps its first 255.
+// No levels give the two bytes of a zero count; the root itself is sent as no field at all.
+TBytes PeerPathData(const std::vector<std::string> &inLevels);
+bool PeerDecodePath(const TBytes &inData, std::vector<std::string> &outLevels);	// false when malformed
+std::string PeerPathText(const std::vector<std::string> &inLevels);	// "/a/b", "/" for the root, for messages
+
+// What a 200 request held: field 202 (absent for the root) decoded into levels; problem empty when well formed.
+struct SPeerListRequest {
+	bool hasPath = false;
+	std::vector<std::string> path;
+	std::vector<u16> ids;	// every field id, in wire order
+	std::string problem;
+};
+SPeerListRequest PeerDecodeListRequest(const TBytes &inList);
+
+// What a request of 204 to 209 held, by its type's table (201 name; 202 folder path; 211 new name; 210 comment;
+// 212 destination path). problem names a missing, extra, repeated, empty or malformed field.
+struct SPeerFileRequest {
+	u16 type = 0;
+	std::string name, newName, comment;
+	bool hasPath = false, hasNewName = false, hasComment = false, hasDestination = false;
+	std::vector<std::string> path, destination;
+	std::vector<u16> ids;
+	std::string problem;
+};
+SPeerFileRequest PeerDecodeFileRequest(u16 inType, const TBytes &inList);
+
+// The 206 reply. Integer-like fields are given in wire form so a test can send 1, 2 or 4 bytes or leave them out.
+// An empty type or creator text leaves its field out; hasName and hasComment send theirs even when empty.
+struct SPeerFileInfo {
+	std::string name, typeText = "Text File", creatorText = "ttxt", comment;
+	TBytes size;	// 207: PeerInteger(n), or 1/2/4 bytes as given; empty: absent
+	TBytes created, modified;	// 208, 209: 8 bytes each (PeerStamp), empty: absent
+	std::string typeCode = "TEXT";	// 213; empty: absent
+	bool hasName = true, hasComment = true;
+};
+TBytes PeerStamp(u16 inYear, u16 inMillisecs, u32 inSeconds);	// u16 year, u16 milliseconds, u32 seconds
+TBytes PeerFileInfoList(const SPeerFileInfo &inInfo);	// 201, 205, 206, 207, 208, 209, 210, 213 in that order
+
 class CSessionPeer : public CTestPeer {
 public:
 	using CTestPeer::CTestPeer;
@@ -96,6 +152,19 @@ public:
 	void ReplyUserList(const std::vector<SPeerUser> &inUsers);
 	void ExpectType(u16 inType);
 
+	// Folder listings and file requests. Each Expect reads one transaction, fails the peer on another type and
+	// decodes it by its table; the replies answer the last transaction read, under its type.
+	void ExpectFileList();	// 200
+	SPeerListRequest FileListRequest();	// the last one read
+	std::vector<SPeerListRequest> FileListRequests();	// all read so far, in order
+	void ReplyFileList(const std::vector<SPeerFileRecord> &inRecords);
+	void ReplyError(u32 inError, const std::string &inText);	// header error; field 100 the text unless empty
+	void ExpectFileRequest(u16 inType);	// 204 to 209
+	SPeerFileRequest FileRequest();	// the last one read
+	std::vector<SPeerFileRequest> FileRequests();	// all read so far, in order
+	void ReplyEmpty();	// a reply with no fields, error 0
+	void ReplyFileInfo(const SPeerFileInfo &inInfo);
+
 	// What the server sends on its own, each a request with the peer's next id.
 	void SendAgreement(const SPeerAgreement &inAgreement);
 	void SendUserAccess(const TBytes &inBits);	// 354, field 110 as given (3, 8 or 10 bytes)
@@ -112,8 +181,11 @@ public:
 
 private:
 	void ExpectDecoded(u16 inType);
+	void ReplyToLastOfItsType(const TBytes &inList, u32 inError = 0);
 	std::mutex mSessionLock;
 	SPeerLogin mLogin;
 	SPeerUserInfo mAgreed, mSetUserInfo;
+	std::vector<SPeerListRequest> mListRequests;
+	std::vector<SPeerFileRequest> mFileRequests;
 	u32 mServerID = 0;
 };

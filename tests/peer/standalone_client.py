@@ -63,12 +63,19 @@ class Client:
         return tid
 
     def packet(self):
+        raw = self.raw_packet()
+        if raw is None:
+            return None
+        _, is_reply, kind, tid, error, total, size = struct.unpack_from(">BBHIIII", raw)
+        check(total == size, "packet %d: one packet, total %d size %d" % (kind, total, size))
+        return {"reply": is_reply, "type": kind, "id": tid, "error": error, "fields": parse_fields(raw[20:])}
+
+    def raw_packet(self):
         head = self.recv(20)
         if len(head) < 20:
             return None
-        _, is_reply, kind, tid, error, total, size = struct.unpack(">BBHIIII", head)
-        check(total == size, "packet %d: one packet, total %d size %d" % (kind, total, size))
-        return {"reply": is_reply, "type": kind, "id": tid, "error": error, "fields": parse_fields(self.recv(size))}
+        size, = struct.unpack_from(">I", head, 16)
+        return head + self.recv(size)
 
     def closed(self):
         try:
@@ -116,6 +123,116 @@ def user_list(c, names):
     check(got == names, "users %r, expected %r" % (got, names))
 
 
+def path_data(levels):
+    out = struct.pack(">H", len(levels))
+    for level in levels:
+        out += struct.pack(">HB", 0, len(level)) + level
+    return out
+
+
+def record(kind, creator, size, name):
+    return struct.pack(">4s4sIIHH", kind, creator, size, 0, 0, len(name)) + name
+
+
+def folder(name, count):
+    return record(b"fldr", b"\0\0\0\0", count, name)
+
+
+def reply_bytes(kind, tid, items, error=0):
+    data = fields(items)
+    return struct.pack(">BBHIIII", 0, 1, kind, tid, error, len(data), len(data)) + data
+
+
+def listing(records):
+    return [(200, r) for r in records]
+
+
+# The sample tree of world.txt as the server must list it: the root and the folder Software, byte for byte.
+ROOT = [
+    record(b"TEXT", b"ttxt", 1843, b"Welcome.txt"),
+    folder(b"Uploads", 2),
+    folder(b"DROP BOX", 0),
+    folder(b"Documents", 3),
+    folder(b"Pictures", 3),
+    folder(b"Music", 1),
+    folder(b"Video", 1),
+    folder(b"Software", 6),
+    folder(b"Manuals", 2),  # an alias of a folder lists as the folder
+    record(b"alis", b"\0\0\0\0", 0, b"Old Link"),  # its target is missing
+    folder(b"Empty", 0),
+]
+SOFTWARE = [
+    record(b"APPL", b"CRVN", 2097152, b"Installer"),
+    record(b"ZIP ", b"ZIP ", 786432, b"Tools.zip"),
+    record(b"SIT!", b"SIT!", 65536, b"Archive.sit"),
+    record(b"dImg", b"ddsk", 10485760, b"Disk Image.img"),
+    record(b"CRbm", b"CRVN", 460, b"Test Server.cbm"),
+    record(b"PDF ", b"CARO", 1048576, b"Guide"),  # an alias of a file lists as the file
+]
+
+
+def ask(c, kind, items):
+    tid = c.request(kind, items)
+    p = c.packet()
+    check(p and p["reply"] and p["id"] == tid and p["type"] == kind, "the reply to %d id %d" % (kind, tid))
+    return p or {"error": None, "fields": []}
+
+
+def listed_names(c, levels):
+    p = ask(c, 200, [(202, path_data(levels))] if levels else [])
+    check(p["error"] == 0, "listing %r: error %r" % (levels, p["error"]))
+    return [r[20:20 + struct.unpack_from(">H", r, 18)[0]] for f, r in p["fields"] if f == 200]
+
+
+def refused(c, kind, items, text):
+    p = ask(c, kind, items)
+    got = field(p["fields"], 100)
+    check(p["error"] == 1 and got == text, "%d refused with %r, got error %r %r" % (kind, text, p["error"], got))
+
+
+def browse(c):
+    tid = c.request(200, [])
+    check(c.raw_packet() == reply_bytes(200, tid, listing(ROOT)), "the root listing, byte for byte")
+    tid = c.request(200, [(202, path_data([b"Software"]))])
+    check(c.raw_packet() == reply_bytes(200, tid, listing(SOFTWARE)), "the listing of Software, byte for byte")
+    check(listed_names(c, [b"Manuals"]) == [b"Guide.pdf", b"Old"], "a folder listed through its alias")
+    check(listed_names(c, [b"Documents", b"Manuals", b"Old"]) == [b"First notes.txt", b"Older"], "three levels down")
+    for levels in ([b"Nowhere"], [b"Welcome.txt"], [b"Old Link"]):
+        refused(c, 200, [(202, path_data(levels))], b"The folder could not be found.")
+
+    tid = c.request(206, [(201, b"Welcome.txt")])
+    stamps = [(208, struct.pack(">HHI", 2024, 0, 34200 + 86400)), (209, struct.pack(">HHI", 2025, 0, 6357930))]
+    expected = [(201, b"Welcome.txt"), (205, b"TEXT"), (206, b"ttxt"), (207, struct.pack(">H", 1843))] + stamps + \
+        [(210, b"Read this first."), (213, b"TEXT")]
+    check(c.raw_packet() == reply_bytes(206, tid, expected), "the information on Welcome.txt, byte for byte")
+    p = ask(c, 206, [(201, b"DROP BOX")])
+    check(field(p["fields"], 213) == b"fldr" and field(p["fields"], 205) == b"Folder" and
+          field(p["fields"], 206) is None, "the information on a folder")
+
+    empty = [(202, path_data([b"Empty"]))]
+    check(ask(c, 205, [(201, b"New")] + empty)["error"] == 0, "a new folder")
+    refused(c, 205, [(201, b"New")] + empty, b"An item of that name already exists there.")
+    check(ask(c, 207, [(201, b"New")] + empty + [(211, b"Renamed"), (210, b"A comment")])["error"] == 0, "a rename")
+    check(ask(c, 208, [(201, b"Welcome.txt"), (212, path_data([b"Empty"]))])["error"] == 0, "a move from the root")
+    check(listed_names(c, [b"Empty"]) == [b"Renamed", b"Welcome.txt"], "the folder after the new folder, rename and move")
+    p = ask(c, 206, [(201, b"Renamed")] + empty)
+    check(field(p["fields"], 210) == b"A comment", "the comment set")
+    check(ask(c, 209, [(201, b"Harbour.jpg"), (202, path_data([b"Pictures"]))])["error"] == 0, "an alias in the root")
+    root = listed_names(c, [])
+    check(b"Welcome.txt" not in root and root[-1] == b"Harbour.jpg", "the root after the move and the alias")
+    check(ask(c, 204, [(201, b"Guide.pdf"), (202, path_data([b"Documents", b"Manuals"]))])["error"] == 0,
+          "a delete")
+    tid = c.request(200, [(202, path_data([b"Software"]))])
+    gone = SOFTWARE[:-1] + [record(b"alis", b"\0\0\0\0", 0, b"Guide")]
+    check(c.raw_packet() == reply_bytes(200, tid, listing(gone)), "an alias whose file was deleted lists as alis")
+    refused(c, 204, [(201, b"Guide.pdf"), (202, path_data([b"Documents", b"Manuals"]))],
+            b"The file or folder could not be found.")
+    refused(c, 208, [(201, b"Documents"), (212, path_data([b"Documents", b"Manuals"]))],
+            b"A folder cannot be moved into itself.")
+    refused(c, 209, [(201, b"Song.mp3"), (202, path_data([b"Music"])), (212, path_data([b"Nowhere"]))],
+            b"The folder could not be found.")
+
+
 def main():
     scenario, port = sys.argv[1], int(sys.argv[2])
     names = sys.argv[3].split(",") if len(sys.argv) > 3 else []
@@ -156,6 +273,9 @@ def main():
     p = c.packet()
     check(p and p["reply"] and p["id"] == tid, "the agreed reply")
     user_list(c, names)
+    if scenario == "files":
+        browse(c)
+        return
     if scenario == "odd":
         burst = [c.packet() for _ in range(4)]
         check([b and b["type"] for b in burst] == [354, 999, 122, 111], "the burst %r" % [b and b["type"] for b in burst])

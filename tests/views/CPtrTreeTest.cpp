@@ -394,3 +394,79 @@ TEST(CPtrTree, AppendRunsPlaceNodesAsAWalkWould)
 		}
 	}
 }
+
+namespace {
+
+// The forest as a plain pre-order vector, each operation done the slow way: the reference for the tree's own.
+struct SRefNode {
+	u32 level;
+	void *item;
+};
+
+u32 RefEnd(const std::vector<SRefNode> &inRef, u32 inIndex)
+{
+	u32 end = inIndex;
+	while (end < inRef.size() && inRef[end].level > inRef[inIndex - 1].level) end++;
+	return end;
+}
+
+std::vector<SRefNode> Nodes(const CVoidPtrTree &inTree)
+{
+	std::vector<SRefNode> nodes;
+	for (u32 i = 1; i <= inTree.GetTreeCount(); i++) nodes.push_back({inTree.GetItemLevel(i), inTree.GetItem(i)});
+	return nodes;
+}
+
+bool operator==(const SRefNode &inA, const SRefNode &inB) { return inA.level == inB.level && inA.item == inB.item; }
+
+s32 ByAddress(void *inA, void *inB, void *) { return inA < inB ? 1 : inA > inB ? -1 : 0; }
+
+}
+
+// Runs of appends to one parent skip the scan of its children; every other change must make the next append
+// look again. Random runs, removals, sorts and clears against the slow reference.
+TEST(CPtrTree, AppendsToOneParentMatchTheReferenceWhateverCameBetween)
+{
+	std::mt19937 random(24);
+	std::vector<int> items(4000);
+	for (int round = 0; round < 40; round++) {
+		CVoidPtrTree tree;
+		std::vector<SRefNode> ref;
+		u32 next = 0;
+		for (int op = 0; op < 60; op++) {
+			u32 kind = random() % 10, count = (u32)ref.size();
+			if (kind < 6) {
+				u32 parent = count ? random() % (count + 1) : 0;
+				for (u32 run = 1 + random() % 8; run > 0 && next < items.size(); run--) {
+					void *item = &items[next++];
+					u32 at = tree.AddItem(parent, item);
+					u32 level = parent ? ref[parent - 1].level + 1 : 1;
+					u32 pos = parent ? RefEnd(ref, parent) + 1 : (u32)ref.size() + 1;
+					ASSERT_EQ(pos, at);
+					ref.insert(ref.begin() + (pos - 1), {level, item});
+				}
+			} else if (kind == 6 && count) {
+				u32 i = 1 + random() % count;
+				tree.RemoveItem(i);
+				ref.erase(ref.begin() + (i - 1), ref.begin() + RefEnd(ref, i));
+			} else if (kind == 7 && count) {
+				u32 i = 1 + random() % count;
+				tree.RemoveChildTree(i);
+				ref.erase(ref.begin() + i, ref.begin() + RefEnd(ref, i));
+			} else if (kind == 8 && count) {
+				tree.Sort(random() % 2 ? 0 : 1 + random() % count, ByAddress, nullptr);
+				ref = Nodes(tree);	// the sort itself is tested above; here only what follows it counts
+			} else if (kind == 9 && random() % 4 == 0) {
+				tree.Clear();
+				ref.clear();
+			}
+			ASSERT_EQ(ref, Nodes(tree)) << "round " << round << " op " << op;
+		}
+	}
+	// One folder of many children fills without scanning the ones before each.
+	CVoidPtrTree big;
+	static int parent, child;
+	big.AddItem(0, &parent);
+	for (u32 i = 0; i < 200000; i++) ASSERT_EQ(i + 2, big.AddItem(1, &child));
+	EXPECT_EQ(200000u, big.GetChildTreeCount(1));
+}

@@ -21,14 +21,6 @@
 
 namespace {
 
-std::string ProgramFolder()
-{
-	char path[MAX_PATH];
-	u32 n = ::GetModuleFileNameA(nullptr, path, sizeof(path));
-	std::string p(path, n);
-	return p.substr(0, p.find_last_of('\\'));
-}
-
 void RemoveTree(const std::string &inPath)
 {
 	WIN32_FIND_DATAA found;

@@ -8,6 +8,7 @@
 #include "UCredentialStore.h"
 #include "UFileSys.h"
 #include "UMemory.h"
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -109,26 +110,44 @@ TEST_F(CorvaneServersTest, ConnectingFromAURLKeepsItsPath)
 	EXPECT_EQ("Files/Uploads", StartupPath());
 }
 
-// In the current connection (same address as connected, same login) the path is taken at once, without a window;
-// with a port the address is another, and the window comes.
+// In the current connection (the address as connected, without its port, and the same login) the path is listed
+// at once, without a window and without a new connection; with a port, or another login, the window comes.
 TEST_F(CorvaneServersTest, AURLOfTheCurrentConnectionOpensItsPathThere)
 {
-	mApp->mIsConnected = mApp->mIsAgreed = 1;
-	mApp->mAddress.type = addressType_InternetName;
-	_CopyPString(mApp->mAddress.name, P("h.example"), 255);
-	_CopyPString(mApp->mUserLogin, P("guest"), 32);
+	UseProgramRez();
+	CSessionPeer peer;
+	peer.AcceptHandshake();
+	peer.ExpectLogin();
+	SPeerLoginReply reply;
+	reply.version = 149;	// an old server: no agreement to wait for
+	peer.ReplyLogin(reply);
+	peer.ExpectSetUserInfo();
+	peer.ExpectUserList();
+	peer.ReplyUserList({});
+	peer.ExpectFileList();
+	peer.ReplyFileList({});
+	std::atomic<bool> listed(false);
+	peer.Run([&listed](CTestPeer &) { listed = true; });
+	std::string address = "127.0.0.1:" + std::to_string(peer.Port());
+	mApp->DoConnect(P(address.c_str()), nullptr, P("guest"), P(""), false);
+	ASSERT_TRUE(Loop([&] { return mApp->mIsConnected && mApp->mIsAgreed; }));
+	TTransact session = mApp->mTpt;
 	SConnectShown shown;
 	{
 		std::unique_ptr<SModalProbe> probe(AnswerConnect(shown, kLoginHit_Cancel));
-		GoURL("corvane://guest@h.example/Files/Uploads");
-		Loop([] { return false; }, 200);
+		GoURL("corvane://guest@127.0.0.1/Files/Uploads");
 		EXPECT_EQ(0u, shown.windows);
-		EXPECT_EQ("", StartupPath());	// taken by the start-up listing
-		GoURL("corvane://guest@h.example:5600/Files/Uploads");
-		GoURL("corvane://other@h.example/Files/Uploads");
+		EXPECT_EQ("", StartupPath());	// taken by the listing
+		ASSERT_TRUE(Loop([&] { return listed.load(); }));
+		GoURL("corvane://guest@" + address + "/Files/Uploads");
+		GoURL("corvane://other@127.0.0.1/Files/Uploads");
 	}
+	EXPECT_FALSE(peer.Failed());
+	auto requests = peer.FileListRequests();
+	ASSERT_EQ(1u, requests.size());
+	EXPECT_EQ((std::vector<std::string>{"Uploads"}), requests[0].path);
 	EXPECT_EQ(2u, shown.windows);
-	mApp->mIsConnected = mApp->mIsAgreed = 0;
+	EXPECT_EQ(session, mApp->mTpt);	// the same connection all along
 }
 
 namespace {

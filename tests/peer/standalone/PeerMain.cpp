@@ -2,11 +2,12 @@
 // and stops by itself after its time-out, on Ctrl+C, or (with --once) when the first client has gone.
 #include <winsock2.h>
 #include "Win.h"
-#include "CSessionPeer.h"
+#include "CPeerFileTree.h"
 #include "CTrackerPeer.h"
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -15,7 +16,7 @@ namespace {
 const u16 kDefaultPort = 5500;
 const u32 kDefaultSeconds = 300;
 const u32 kPollMillisecs = 100;
-const u16 kTextFields[] = {100, 101, 102, 152, 153, 162, 215};	// shown as text even when short
+const u16 kTextFields[] = {100, 101, 102, 152, 153, 162, 201, 205, 206, 210, 211, 213, 215};	// shown as text even when short
 
 std::atomic<bool> gStop(false);
 
@@ -27,6 +28,9 @@ struct SWorld {
 	std::vector<SPeerUser> users;
 	TBytes access;	// 354's 8 bytes; empty: not sent
 	std::string goodbye = "The test server is closing.";
+	CPeerFileTree files;
+	u32 agreementImageType = 0;	// 152: 3 JPEG, 4 GIF, 5 BMP, 6 PICT; 0 none
+	TBytes agreementImage;	// 151
 };
 
 struct SOptions {
@@ -72,13 +76,14 @@ TBytes FromHex(const std::string &inText)
 }
 
 // One setting a line: name, version, banner, agreement (lines joined by returns), user ID ICON FLAGS NAME,
-// access HEX, goodbye TEXT; '#' starts a comment.
+// access HEX, goodbye TEXT, agreementimage TYPE FILE (the agreement's image, 152 and 151), and the folder tree's
+// folder, file and alias lines (CPeerFileTree); '#' starts a comment. Names the line that is wrong.
 bool ReadWorld(const std::string &inPath, SWorld &ioWorld)
 {
 	std::ifstream in(inPath);
 	if (!in) return false;
 	std::string line;
-	while (std::getline(in, line)) {
+	for (u32 number = 1; std::getline(in, line); number++) {
 		if (!line.empty() && line.back() == '\r') line.pop_back();
 		if (line.empty() || line[0] == '#') continue;
 		std::istringstream s(line);
@@ -94,14 +99,35 @@ bool ReadWorld(const std::string &inPath, SWorld &ioWorld)
 			continue;
 		}
 		std::getline(s >> std::ws, rest);
+		if (key == "folder" || key == "file" || key == "alias") {
+			if (ioWorld.files.AddLine(key, rest)) continue;
+			fprintf(stderr, "line %u: a malformed %s line, or a name already taken\n", number, key.c_str());
+			return false;
+		}
 		if (key == "name") ioWorld.serverName = rest;
 		else if (key == "version") ioWorld.version = (u32)strtoul(rest.c_str(), nullptr, 10);
 		else if (key == "banner") ioWorld.bannerID = (u32)strtoul(rest.c_str(), nullptr, 10);
 		else if (key == "agreement") ioWorld.agreement += (ioWorld.agreement.empty() ? "" : "\r") + rest;
 		else if (key == "access") ioWorld.access = FromHex(rest);
 		else if (key == "goodbye") ioWorld.goodbye = rest;
-		else return false;
+		else if (key == "agreementimage") {
+			std::istringstream r(rest);
+			std::string file;
+			r >> ioWorld.agreementImageType;
+			std::getline(r >> std::ws, file);
+			std::ifstream image(file, std::ios::binary);
+			if (!image) {
+				fprintf(stderr, "line %u: cannot read %s\n", number, file.c_str());
+				return false;
+			}
+			ioWorld.agreementImage.assign(std::istreambuf_iterator<char>(image), std::istreambuf_iterator<char>());
+		}
+		else {
+			fprintf(stderr, "line %u: no such setting %s\n", number, key.c_str());
+			return false;
+		}
 	}
+	ioWorld.files.ResolveAliases();
 	return true;
 }
 
@@ -149,11 +175,21 @@ std::string DescribeFields(const TBytes &inList)
 			out += DescribePassword(f.second) + ")";
 			continue;
 		}
+		if (f.first == 151) {	// image data: its size says enough
+			out += ")";
+			continue;
+		}
 		out += ")";
 		if (f.first == 105) {
 			TBytes plain;
 			for (u8 c : f.second) plain.push_back((u8)~c);
 			out += " " + Printable(plain);
+			continue;
+		}
+		std::vector<std::string> levels;
+		if ((f.first == 202 || f.first == 212) && PeerDecodePath(f.second, levels)) {
+			std::string path = PeerPathText(levels);
+			out += " " + Printable(TBytes(path.begin(), path.end()));
 			continue;
 		}
 		u32 value;
@@ -168,7 +204,7 @@ std::string DescribeFields(const TBytes &inList)
 
 class CServer {
 public:
-	CServer(CSessionPeer &inPeer, const SWorld &inWorld, const SOptions &inOptions)
+	CServer(CSessionPeer &inPeer, SWorld &inWorld, const SOptions &inOptions)
 		: mPeer(inPeer), mWorld(inWorld), mOptions(inOptions)
 	{
 	}
@@ -181,16 +217,18 @@ private:
 	bool Handle(const SPeerTransaction &inTransaction);
 	void OnLogin(const SPeerTransaction &inTransaction);
 	void OnUserList(const SPeerTransaction &inTransaction);
+	void OnFiles(const SPeerTransaction &inTransaction);
 	bool EndDue();
 	void End();
 	void SendOddBurst();
 	void SendAgreement();
 	bool Send(const TBytes &inBytes, const std::string &inWhat);
-	void Reply(const SPeerTransaction &inTransaction, const TBytes &inList, u32 inError = 0);
+	void Reply(const SPeerTransaction &inTransaction, const TBytes &inList, u32 inError = 0,
+		const std::string &inWhat = "");
 	void Request(u16 inType, const TBytes &inList, const std::string &inWhat);
 
 	CSessionPeer &mPeer;
-	const SWorld &mWorld;
+	SWorld &mWorld;	// its folder tree changes as the clients ask
 	const SOptions &mOptions;
 	u32 mServerID = 0;
 	bool mEnded = false;
@@ -287,11 +325,12 @@ bool CServer::Send(const TBytes &inBytes, const std::string &inWhat)
 	return ok;
 }
 
-void CServer::Reply(const SPeerTransaction &inTransaction, const TBytes &inList, u32 inError)
+// inWhat stands for the fields in the log, for a listing whose fields would fill pages.
+void CServer::Reply(const SPeerTransaction &inTransaction, const TBytes &inList, u32 inError, const std::string &inWhat)
 {
 	Send(PeerPacket(inTransaction.header.type, inTransaction.header.id, true, inError, inList),
 		"reply " + std::to_string(inTransaction.header.type) + " id " + std::to_string(inTransaction.header.id) +
-			(inError ? " error " + std::to_string(inError) : "") + ": " + DescribeFields(inList));
+			(inError ? " error " + std::to_string(inError) : "") + ": " + (inWhat.empty() ? DescribeFields(inList) : inWhat));
 }
 
 void CServer::Request(u16 inType, const TBytes &inList, const std::string &inWhat)
@@ -319,7 +358,11 @@ bool CServer::Handle(const SPeerTransaction &inTransaction)
 		break;	// no reply
 	}
 	case 300: OnUserList(inTransaction); break;
-	default: Reply(inTransaction, CPeerFields().Bytes()); break;
+	default:
+		if (CPeerFileTree::Serves(h.type)) {
+			OnFiles(inTransaction);
+			break;
+		} Reply(inTransaction, CPeerFields().Bytes()); break;
 	}
 	return true;
 }
@@ -355,6 +398,10 @@ void CServer::SendAgreement()
 	a.hasText = !mWorld.agreement.empty();
 	a.text = mWorld.agreement;
 	if (mOptions.scenario == "no-agreement" || !a.hasText) a.noAgreement = 1;
+	if (mWorld.agreementImageType) {
+		PeerPut16(a.imageType, (u16)mWorld.agreementImageType);
+		a.image = mWorld.agreementImage;
+	}
 	Request(109, PeerAgreementList(a), "agreement: " + DescribeFields(PeerAgreementList(a)));
 }
 
@@ -376,6 +423,14 @@ void CServer::OnUserList(const SPeerTransaction &inTransaction)
 	if (s == "odd") SendOddBurst();
 	mEndPending = s == "disconnect" || s == "disconnect-stay" || s == "disconnect-bare" || s == "drop";
 	if (mEndPending && !mOptions.after.empty()) gLog.Line("waiting for " + mOptions.after);
+}
+
+void CServer::OnFiles(const SPeerTransaction &inTransaction)
+{
+	CPeerFileTree::SAnswer a = mWorld.files.Answer(inTransaction.header.type, inTransaction.data);
+	bool isListing = inTransaction.header.type == 200 && a.error.empty();
+	if (!a.note.empty() && !isListing) gLog.Line(a.note);
+	Reply(inTransaction, a.list, a.error.empty() ? 0 : 1, isListing ? a.note : "");
 }
 
 bool ParseArguments(int argc, char **argv, SOptions &outOptions)
@@ -473,19 +528,43 @@ std::unique_ptr<CTrackerPeer> StartTracker(const STrackerOptions &inOptions, con
 	return tracker;
 }
 
+const char *kUsage =
+	"usage: corvane_peer [--port N (5500; 0: a free one)] [--world FILE] [--scenario world|old|"
+	"early-agreement|no-agreement|login-error|refuse|badmagic|disconnect|disconnect-stay|disconnect-bare|"
+	"drop|odd] [--after FILE (the disconnect or drop waits for it)] [--log FILE] [--timeout SECONDS (300)] "
+	"[--once] [--password TEXT (the log then says whether 106 matches it)] [--help]\n"
+	"  [--tracker-port N (also a tracker listing the world's server; 0: a free port)] "
+	"[--tracker-list FILE (more servers it lists: NAME|DESCRIPTION|A.B.C.D:PORT|USERS a line)]\n";
+
+const char *kServes =
+	"It serves, on 127.0.0.1, the world of the --world file (tests/peer/world.txt):\n"
+	"  handshake  TRTP, protocol CRVN version 1.2 (refused or answered wrongly by the scenarios refuse, badmagic)\n"
+	"  107 login  the server name, version 151 (149 with old), the banner id; then 354 access and 109 agreement\n"
+	"  121 agreed, 304 user information (no reply), 300 the world's users\n"
+	"  200 folder listing: the world's folder tree, any folder of it (error 1 with a text for an unknown one)\n"
+	"  204 delete, 205 new folder, 206 information, 207 rename and comment, 208 move, 209 make alias:\n"
+	"             on the tree in memory, for as long as the program runs (error 1 with a text when the item or\n"
+	"             folder is missing or the name is taken)\n"
+	"  any other  an empty reply\n"
+	"With --tracker-port it is also a tracker (CRTK version 1) listing the world's server and the --tracker-list ones.\n"
+	"Every request read and every reply sent is logged (a password only by its size).\n"
+	"World file lines: name TEXT, version N, banner N, agreement TEXT (one line each), user ID ICON FLAGS NAME,\n"
+	"  access HEX, goodbye TEXT, folder PATH [| COMMENT], file TYPE CREATOR SIZE PATH [| COMMENT],\n"
+	"  alias PATH = TARGET; paths are \"/\"-separated, codes padded with blanks, \"-\" four zero bytes.\n";
+
 }
 
 int main(int argc, char **argv)
 {
 	STrackerOptions trackerOptions = TakeTrackerOptions(argc, argv);
 	SOptions options;
+	for (int i = 1; i < argc; i++)
+		if (std::string(argv[i]) == "--help") {
+			printf("%s\n%s", kUsage, kServes);
+			return 0;
+		}
 	if (!ParseArguments(argc, argv, options)) {
-		fprintf(stderr, "usage: corvane_peer [--port N (5500; 0: a free one)] [--world FILE] [--scenario world|old|"
-						"early-agreement|no-agreement|login-error|refuse|badmagic|disconnect|disconnect-stay|disconnect-bare|"
-						"drop|odd] [--after FILE (the disconnect or drop waits for it)] [--log FILE] [--timeout SECONDS (300)] "
-						"[--once] [--password TEXT (the log then says whether 106 matches it)]\n");
-		fprintf(stderr, "  [--tracker-port N (also a tracker listing the world's server; 0: a free port)] "
-						"[--tracker-list FILE (more servers it lists: NAME|DESCRIPTION|A.B.C.D:PORT|USERS a line)]\n");
+		fprintf(stderr, "%s", kUsage);
 		return 2;
 	}
 	SWorld world;

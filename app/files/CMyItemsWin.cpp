@@ -1,0 +1,48 @@
+#include "CMyItemsWin.h"
+#include "CBoxView.h"
+#include "CContainerView.h"
+#include "UWindow.h"
+
+namespace {
+
+enum : u16 { kItemsWinOptions = 7 };
+
+}
+
+CMyItemsWin::CMyItemsWin(const SRect &inBounds, TPtr inPath, u32 inPathSize, u32 inPathSum)
+	: CWindow(inBounds, windowLayer_Document, kItemsWinOptions, 0), CMyPathData(inPath, inPathSize, inPathSum),
+	  mVC(nullptr), mBoxView(nullptr)
+{
+	SRect bounds(0, 0, inBounds.GetWidth(), inBounds.GetHeight());
+	mVC = new CContainerView(this, bounds);
+	mVC->SetVisible(true);
+	mBoxView = new CBoxView(mVC, SRect(0, 0, bounds.right, kItemsWinStripHeight), boxStyle_Raised, nullptr, nullptr);
+	mBoxView->mSizing = sizing_RightSticky;
+	mBoxView->SetVisible(true);
+}
+
+// The height that shows every row: the item view's full height below the strip, or a bare strip without one.
+void CMyItemsWin::ZoomToHeight(u32 inContentHeight)
+{
+	SRect bounds;
+	UWindow::GetBounds(mWindow, bounds);
+	SRect wanted = bounds;
+	wanted.bottom = bounds.top + (s32)(inContentHeight ? inContentHeight + 30 : 60);
+	SRect zoomed;
+	if (UWindow::GetZoomBounds(mWindow, wanted, zoomed)) SetBounds(zoomed);
+}
+
+CMyItemsListWin::CMyItemsListWin(const SRect &inBounds, TPtr inPath, u32 inPathSize, u32 inPathSum)
+	: CMyItemsWin(inBounds, inPath, inPathSize, inPathSum), mListView(nullptr)
+{
+}
+
+void CMyItemsListWin::SetStatus(u32 inStatus)
+{
+	if (mListView) mListView->SetStatus(inStatus);
+}
+
+void CMyItemsListWin::UserZoom(const SMouseMsgData &)
+{
+	ZoomToHeight(mListView ? mListView->GetFullHeight() + 1 : 0);
+}

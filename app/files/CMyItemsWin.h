@@ -1,0 +1,77 @@
+#pragma once
+// The frame of every window that browses a server folder or a news bundle: a document window over a path, a root
+// container with a 30-pixel button strip, and one item view that shows a status text while empty.
+#include "CMyPathData.h"
+#include "CMyListStatusView.h"
+#include "CMyTreeStatusView.h"
+#include "CPtrList.h"
+#include "CWindow.h"
+
+class CBoxView;
+class CContainerView;
+
+enum : s32 { kItemsWinStripHeight = 30 };
+
+class CMyItemsWin : public CWindow, public CMyPathData {
+public:
+	// Takes the path block; a 0 sum is computed.
+	CMyItemsWin(const SRect &inBounds, TPtr inPath, u32 inPathSize, u32 inPathSum);
+
+	virtual void SetStatus(u32 inStatus) = 0;
+	virtual void GetContent() = 0;	// asks the server (or the cache) for the window's listing
+	virtual void SetAccess() = 0;	// the buttons after the user's privileges
+
+	// The first window of the list whose path is the path, or null; windows of other classes are passed over.
+	template <class W>
+	static W *FindWindowByPath(const CPtrList<CMyItemsWin> &inList, const void *inPath, u32 inPathSize, u32 inPathSum)
+	{
+		if (!inPath) inPathSize = 0;
+		if (!inPathSum) inPathSum = GetPathSum(inPath, inPathSize);
+		for (u32 i = 1; i <= inList.GetItemCount(); i++) {
+			W *win = dynamic_cast<W *>(inList.GetItem(i));
+			if (win && win->mPathSum == inPathSum && win->IsPathEqual(inPath, inPathSize)) return win;
+		}
+		return nullptr;
+	}
+
+	CContainerView *mVC;
+	CBoxView *mBoxView;
+
+protected:
+	void ZoomToHeight(u32 inContentHeight);	// the item view's full height, or 0 without one
+};
+
+class CMyItemsListWin : public CMyItemsWin {
+public:
+	CMyItemsListWin(const SRect &inBounds, TPtr inPath, u32 inPathSize, u32 inPathSum);
+	void SetStatus(u32 inStatus) override;
+	void UserZoom(const SMouseMsgData &inMsg) override;
+	static CMyItemsListWin *FindWindowByPath(const CPtrList<CMyItemsWin> &inList, const void *inPath, u32 inPathSize,
+		u32 inPathSum)
+	{
+		return CMyItemsWin::FindWindowByPath<CMyItemsListWin>(inList, inPath, inPathSize, inPathSum);
+	}
+
+	CMyListStatusView *mListView;	// made and placed by the subclass
+};
+
+template <class T>
+class CMyItemsTreeWin : public CMyItemsWin {
+public:
+	CMyItemsTreeWin(const SRect &inBounds, TPtr inPath, u32 inPathSize, u32 inPathSum)
+		: CMyItemsWin(inBounds, inPath, inPathSize, inPathSum), mTreeView(nullptr)
+	{
+	}
+	void SetStatus(u32 inStatus) override
+	{
+		if (mTreeView) mTreeView->SetStatus(inStatus);
+	}
+	void UserZoom(const SMouseMsgData &) override { ZoomToHeight(mTreeView ? mTreeView->GetFullHeight() + 1 : 0); }
+	static CMyItemsTreeWin *FindWindowByPath(const CPtrList<CMyItemsWin> &inList, const void *inPath, u32 inPathSize,
+		u32 inPathSum)
+	{
+		return CMyItemsWin::FindWindowByPath<CMyItemsTreeWin>(inList, inPath, inPathSize, inPathSum);
+	}
+
+	CMyTreeStatusView<T> *mTreeView;	// made and placed by the subclass
+};

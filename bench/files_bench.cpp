@@ -1,0 +1,293 @@
+// A long folder listing parsed and shown: the client's processor time from the moment the reply is complete (its
+// last byte in) until the file window has drawn its rows, in the list style, the tree style (the window's folder)
+// and the tree style into an open sub-folder; beside it, a plain parse of the same reply bytes into a vector of
+// rows in the same run. At 10,000, 20,000 and 40,000 items, to see that the cost grows linearly.
+#include "CMyFileListWin.h"
+#include "CMyFileTreeWin.h"
+#include "CMyGetFileListTask.h"
+#include "CScrollerView.h"
+#include "CSessionPeer.h"
+#include "Corvane.h"
+#include "CorvanePrefs.h"
+#include "CorvaneTasks.h"
+#include "SMyPendingUpload.h"
+#include "UApplication.h"
+#include "UError.h"
+#include "UFieldData.h"
+#include "UTransact.h"
+#include "UTransport.h"
+#include "UWindow_W.h"
+#include "Win.h"
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const u32 kRuns = 15;	// the machine is shared: the processor's mean (its clock ticks coarsely) and the wall clock's median
+const u32 kRunMillisecs = 60000;
+
+class CBenchApp : public CMyApplication {
+public:
+	u32 boxes = 0;
+	void Error(const SError &inError) override
+	{
+		boxes++;
+		std::printf("error %d/%d at %s:%d\n", (int)inError.type, (int)inError.id, inError.file ? inError.file : "",
+			(int)inError.line);
+	}
+	void ShowMessageBox(s32, const u8 *) override { boxes++; }
+	void DisplayStandardMessage(const u8 *, const u8 *inText, s32, s32) override
+	{
+		boxes++;
+		std::printf("box: %.*s\n", inText ? inText[0] : 0, inText ? (const char *)inText + 1 : "");
+	}
+};
+
+// The thread's processor time in milliseconds, and the wall clock's.
+double CpuMillisecs()
+{
+	FILETIME created, exited, kernel, user;
+	::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user);
+	auto ms = [](const FILETIME &t) { return (double)((u64)t.dwHighDateTime << 32 | t.dwLowDateTime) / 10000.0; };
+	return ms(kernel) + ms(user);
+}
+
+double WallMillisecs()
+{
+	LARGE_INTEGER t, f;
+	::QueryPerformanceCounter(&t);
+	::QueryPerformanceFrequency(&f);
+	return 1000.0 * (double)t.QuadPart / (double)f.QuadPart;
+}
+
+bool WaitUntil(const std::function<bool()> &inDone, u32 inMillisecs = kRunMillisecs)
+{
+	UINT_PTR tick = ::SetTimer(nullptr, 0, 50, nullptr);
+	DWORD start = ::GetTickCount();
+	bool done = inDone();
+	while (!done && ::GetTickCount() - start < inMillisecs) {
+		UApplication::Process();
+		done = inDone();
+		if (!done) _UAWaitForWindowsMessage();
+	}
+	::KillTimer(nullptr, tick);
+	return done;
+}
+
+std::vector<SPeerFileRecord> Records(u32 inCount)
+{
+	std::vector<SPeerFileRecord> records(inCount);
+	for (u32 i = 0; i < inCount; i++) {
+		records[i].name = "File number " + std::to_string((i * 7919u) % inCount) + ".txt";
+		records[i].size = i * 37;
+		if (i % 10 == 0) {
+			records[i].type = "fldr";
+			records[i].creator = std::string(4, '\0');
+		}
+	}
+	return records;
+}
+
+// What a plain reader makes of the reply's field list: a vector of rows, sorted by name.
+struct SRow {
+	u32 type, creator, size;
+	std::string name;
+};
+
+double PlainParse(const TBytes &inList, size_t &outRows)
+{
+	double start = CpuMillisecs(), wallStart = WallMillisecs();
+	double best = 1e9;
+	// The plain parse is short: repeated until the processor clock moves, its time per pass taken.
+	u32 passes = 0;
+	std::vector<SRow> rows;
+	do {
+		rows.clear();
+		const u8 *p = inList.data();
+		u32 count = PeerGet16(p), pos = 2;
+		rows.reserve(count);
+		for (u32 i = 0; i < count && pos + 4 <= inList.size(); i++) {
+			u16 id = PeerGet16(p + pos), size = PeerGet16(p + pos + 2);
+			const u8 *f = p + pos + 4;
+			pos += 4 + size;
+			if (id != 200 || size < 20) continue;
+			u32 n = std::min<u32>(PeerGet16(f + 18), size - 20);
+			rows.push_back({PeerGet32(f), PeerGet32(f + 4), PeerGet32(f + 8), std::string((const char *)f + 20, n)});
+		}
+		std::sort(rows.begin(), rows.end(), [](const SRow &a, const SRow &b) {
+			size_t n = std::min(a.name.size(), b.name.size());
+			for (size_t i = 0; i < n; i++) {
+				int x = std::tolower((unsigned char)a.name[i]), y = std::tolower((unsigned char)b.name[i]);
+				if (x != y) return x < y;
+			}
+			return a.name.size() < b.name.size();
+		});
+		passes++;
+	} while (CpuMillisecs() - start < 300);
+	best = (CpuMillisecs() - start) / passes;
+	(void)wallStart;
+	outRows = rows.size();
+	return best;
+}
+
+// A task without a row, made before the listing task, so it looks at the reply before that task takes it.
+class CWatchTask : public CMyTask {
+public:
+	explicit CWatchTask(const std::function<void()> &inWatch) : CMyTask(nullptr), mWatch(inWatch) {}
+	void Process() override { mWatch(); }
+
+private:
+	std::function<void()> mWatch;
+};
+
+struct SResult {
+	double cpu = 0, wall = 0;
+	bool ok = false;
+};
+
+enum EStyle { kList, kTree, kTreeSub };
+
+// One refresh of a window: from the reply complete to the window drawn.
+SResult RunOnce(CBenchApp &ioApp, CSessionPeer &ioPeer, std::atomic<u32> &ioServed, CMyFileWin *inWin, EStyle inStyle,
+	const std::vector<SPeerFileRecord> &inRecords)
+{
+	SResult r;
+	u32 served = ioServed;
+	ioPeer.ExpectFileList();
+	ioPeer.ReplyFileList(inRecords);
+	ioPeer.Run([&ioServed](CTestPeer &) { ioServed++; });
+	CMyItemsWin *items = inWin->mItemsWin;
+	ioApp.ClearCacheLists();
+	if (inStyle == kTreeSub) {
+		// The open sub-folder "Big" of the tree, refreshed: its children go, its listing comes back into it.
+		CMyFileTreeView *tree = static_cast<CMyFileTreeWin *>(inWin)->FileTree();
+		tree->SelectAndShow(1);
+	}
+	CMyGetFileListTask *task = nullptr;
+	double cpu0 = 0, wall0 = 0;
+	CWatchTask *watch = new CWatchTask([&] {
+		if (!wall0 && task && task->mTranSession && UTransact::IsSessionReceiveComplete(task->mTranSession)) {
+			cpu0 = CpuMillisecs();
+			wall0 = WallMillisecs();
+		}
+	});
+	inWin->Refresh(0);
+	for (u32 i = 1; i <= ioApp.mTaskList.GetItemCount(); i++)
+		if (auto *t = dynamic_cast<CMyGetFileListTask *>(ioApp.mTaskList.GetItem(i))) task = t;
+	if (!task) {
+		delete watch;
+		return r;
+	}
+	// The task takes the reply, the window its rows; then the window draws them.
+	bool done = WaitUntil([&] { return !ioApp.mTaskList.GetItemIndex(task) || task->mIsFinished; });
+	bool open = ioApp.mFileWinList.GetItemIndex(items) != 0;	// the session may have ended
+	if (open) ::UpdateWindow(_Rec(items->mWindow)->hwnd);
+	delete watch;
+	if (!done || !wall0 || !open) {
+		std::printf("run failed: %s%s%s%s\n", done ? "" : "no reply ", wall0 ? "" : "reply unseen ",
+			open ? "" : "window gone ", ioPeer.Failed() ? "peer failed" : "");
+		return r;
+	}
+	r.cpu = CpuMillisecs() - cpu0;
+	r.wall = WallMillisecs() - wall0;
+	WaitUntil([&] { return ioServed > served; });
+	u32 shown = 0;
+	if (inStyle == kList) shown = static_cast<CMyFileListWin *>(inWin)->FileList()->GetItemCount();
+	else shown = static_cast<CMyFileTreeWin *>(inWin)->FileTree()->GetTreeCount() - (inStyle == kTreeSub ? 1 : 0);
+	r.ok = shown == inRecords.size() && !ioApp.boxes && !ioPeer.Failed();
+	return r;
+}
+
+void Report(const char *inStyle, u32 inCount, std::vector<SResult> &ioRuns, double inPlain)
+{
+	bool ok = std::all_of(ioRuns.begin(), ioRuns.end(), [](const SResult &r) { return r.ok; });
+	double cpu = 0;
+	for (const SResult &r : ioRuns) cpu += r.cpu;
+	cpu /= (double)ioRuns.size();
+	std::sort(ioRuns.begin(), ioRuns.end(), [](const SResult &a, const SResult &b) { return a.wall < b.wall; });
+	double wall = ioRuns[ioRuns.size() / 2].wall;
+	std::printf("%-22s %6u items  processor mean %6.1f ms (%.2f us an item)  wall best %6.1f median %6.1f ms"
+		"  plain parse %6.2f ms  ratio %4.1fx%s\n",
+		inStyle, inCount, cpu, 1000.0 * cpu / inCount, ioRuns[0].wall, wall, inPlain, inPlain > 0 ? cpu / inPlain : 0.0,
+		ok ? "" : "  FAILED");
+}
+
+}
+
+int main()
+{
+	UApplication::Init();
+	UTransport::Init();
+	CBenchApp *app = new CBenchApp;
+	gApp = app;
+	SMyPrefs prefs;
+	CMyPrefs::SetDefaultRecord(prefs);
+	app->MakePermanentWindows(prefs);
+	std::atomic<u32> served(0);
+	CSessionPeer peer;
+	peer.SetReadTimeout(120000);	// a loaded machine may keep the client busy between two listings
+	peer.AcceptHandshake();
+	peer.ExpectLogin();
+	SPeerLoginReply reply;
+	reply.version = 149;
+	peer.ReplyLogin(reply);
+	peer.ExpectSetUserInfo();
+	peer.ExpectUserList();
+	peer.ReplyUserList({});
+	u8 address[64];
+	std::string text = "127.0.0.1:" + std::to_string(peer.Port());
+	address[0] = (u8)text.size();
+	std::memcpy(address + 1, text.data(), text.size());
+	app->DoConnect(address, nullptr, (const u8 *)"\x05" "guest", (const u8 *)"\x00", false);
+	if (!WaitUntil([&] { return app->mIsAgreed != 0; })) {
+		std::printf("no session\n");
+		return 1;
+	}
+	for (u32 count : {10000u, 20000u, 40000u}) {
+		std::vector<SPeerFileRecord> records = Records(count);
+		TBytes list = PeerFileListList(records);
+		size_t rows = 0;
+		double plain = PlainParse(list, rows);
+		for (EStyle style : {kList, kTree, kTreeSub}) {
+			app->DoCloseAllFileWindows();
+			app->mOptions.nFilesWindow = style == kList ? kFilesStyle_List : kFilesStyle_Tree;
+			CMyFileWin *win;
+			if (style == kTreeSub) {
+				win = new CMyFileTreeWin(nullptr, 0, 0);
+				StFieldData fields;
+				TBytes big = PeerFileRecord(PeerFolder("Big", count));
+				UFieldData::AddField(fields, 200, big.data(), (u32)big.size());
+				win->SetContent(nullptr, 0, fields, false);
+				// Opened from an empty cached listing, so that only the runs ask for it.
+				StFieldData empty;
+				TBytes bigPath = PeerPathData({"Big"});
+				app->AddCacheFileList(bigPath.data(), (u32)bigPath.size(), empty);
+				static_cast<CMyFileTreeWin *>(win)->FileTree()->SetDisclosure(1, disclosure_Expanded);
+			} else if (style == kList) {
+				win = new CMyFileListWin(nullptr, 0, 0);
+			} else {
+				win = new CMyFileTreeWin(nullptr, 0, 0);
+			}
+			UWindow::SetVisible(win->mItemsWin->mWindow, 1);
+			std::vector<SResult> runs;
+			for (u32 i = 0; i < kRuns + 1; i++) {
+				SResult r = RunOnce(*app, peer, served, win, style, records);
+				if (i) runs.push_back(r);	// the first warms up
+			}
+			const char *name = style == kList ? "list window" : style == kTree ? "tree window" : "tree, open sub-folder";
+			Report(name, count, runs, plain);
+		}
+		std::printf("%-22s %6u items  plain parse into %zu rows: %.2f ms\n", "", count, rows, plain);
+	}
+	app->DoCloseAllFileWindows();
+	app->DoDisconnect();
+	app->KillAllTasks();
+	delete app;
+	gApp = nullptr;
+	return 0;
+}

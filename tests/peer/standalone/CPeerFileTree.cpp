@@ -1,0 +1,335 @@
+#include "CPeerFileTree.h"
+#include <algorithm>
+#include <sstream>
+
+namespace {
+
+const char *kNoFolder = "The folder could not be found.";
+const char *kNoItem = "The file or folder could not be found.";
+const char *kNameTaken = "An item of that name already exists there.";
+const char *kNameTooLong = "A name holds at most 255 bytes.";
+const std::string kZeroCode(4, '\0');
+
+// Every item shows the same two dates: 2 January 2024 09:30:00 and 15 March 2025 14:05:30.
+const u32 kCreatedSeconds = 1 * 86400 + 9 * 3600 + 30 * 60;
+const u32 kModifiedSeconds = 73 * 86400 + 14 * 3600 + 5 * 60 + 30;
+
+std::string Trim(const std::string &inText)
+{
+	size_t first = inText.find_first_not_of(' '), last = inText.find_last_not_of(' ');
+	return first == std::string::npos ? "" : inText.substr(first, last - first + 1);
+}
+
+std::vector<std::string> SplitPath(const std::string &inPath)
+{
+	std::vector<std::string> levels;
+	std::istringstream s(inPath);
+	std::string level;
+	while (std::getline(s, level, '/'))
+		if (!level.empty()) levels.push_back(level);
+	return levels;
+}
+
+// A code of the world file: padded with blanks to four characters, "-" for four zero bytes.
+std::string Code(const std::string &inText)
+{
+	if (inText == "-") return kZeroCode;
+	std::string code = inText.substr(0, 4);
+	code.resize(4, ' ');
+	return code;
+}
+
+// "TEXT" as text, "Folder" for a folder; a zero code shows as nothing.
+std::string CodeText(const std::string &inCode)
+{
+	if (inCode == "fldr") return "Folder";
+	return inCode == kZeroCode ? "" : inCode;
+}
+
+}
+
+struct CPeerFileTree::SNode {
+	std::string name, type = "fldr", creator = kZeroCode, comment;
+	u32 size = 0;
+	std::vector<TNode> children;
+	bool isAlias = false;
+	std::weak_ptr<SNode> target;
+	bool IsFolder() const { return !isAlias && type == "fldr"; }
+};
+
+CPeerFileTree::CPeerFileTree() : mRoot(std::make_shared<SNode>())
+{
+}
+
+CPeerFileTree::TNode CPeerFileTree::Child(const TNode &inFolder, const std::string &inName)
+{
+	for (const TNode &c : inFolder->children)
+		if (c->name == inName) return c;
+	return nullptr;
+}
+
+CPeerFileTree::TNode CPeerFileTree::Resolved(const TNode &inNode)
+{
+	return inNode && inNode->isAlias ? inNode->target.lock() : inNode;
+}
+
+CPeerFileTree::TNode CPeerFileTree::Folder(const std::vector<std::string> &inPath) const
+{
+	TNode at = mRoot;
+	for (const std::string &level : inPath) {
+		at = Resolved(Child(at, level));
+		if (!at || !at->IsFolder()) return nullptr;
+	}
+	return at;
+}
+
+bool CPeerFileTree::Holds(const TNode &inItem, const TNode &inNode)
+{
+	if (inItem == inNode) return true;
+	for (const TNode &c : inItem->children)
+		if (Holds(c, inNode)) return true;
+	return false;
+}
+
+SPeerFileRecord CPeerFileTree::Record(const TNode &inNode)
+{
+	TNode shown = Resolved(inNode);
+	SPeerFileRecord r;
+	r.name = inNode->name;
+	if (!shown) {
+		r.type = "alis";
+		r.creator = kZeroCode;
+		return r;
+	}
+	r.type = shown->type;
+	r.creator = shown->creator;
+	r.size = shown->IsFolder() ? (u32)shown->children.size() : shown->size;
+	return r;
+}
+
+CPeerFileTree::TNode CPeerFileTree::MakeFolders(const std::vector<std::string> &inPath)
+{
+	TNode at = mRoot;
+	for (const std::string &level : inPath) {
+		TNode next = Child(at, level);
+		if (!next) {
+			next = std::make_shared<SNode>();
+			next->name = level;
+			at->children.push_back(next);
+		}
+		if (!next->IsFolder()) return nullptr;
+		at = next;
+	}
+	return at;
+}
+
+bool CPeerFileTree::AddNode(const std::string &inPath, const TNode &inNode)
+{
+	std::vector<std::string> levels = SplitPath(inPath);
+	if (levels.empty() || levels.back().size() > 255) return false;
+	inNode->name = levels.back();
+	levels.pop_back();
+	TNode folder = MakeFolders(levels);
+	if (!folder) return false;
+	TNode existing = Child(folder, inNode->name);
+	if (existing) {
+		// A folder line for a folder that an earlier line made keeps that folder and takes the comment.
+		if (!existing->IsFolder() || !inNode->IsFolder()) return false;
+		existing->comment = inNode->comment;
+		return true;
+	}
+	folder->children.push_back(inNode);
+	return true;
+}
+
+bool CPeerFileTree::AddLine(const std::string &inKey, const std::string &inRest)
+{
+	TNode node = std::make_shared<SNode>();
+	std::string rest = inRest;
+	size_t bar = rest.find(" | ");
+	if (bar != std::string::npos) {
+		node->comment = Trim(rest.substr(bar + 3));
+		rest = rest.substr(0, bar);
+	}
+	if (inKey == "folder") return AddNode(Trim(rest), node);
+	if (inKey == "file") {
+		std::istringstream s(rest);
+		std::string type, creator, path;
+		long long size = -1;
+		s >> type >> creator >> size;
+		std::getline(s >> std::ws, path);
+		if (size < 0 || size > 0xFFFFFFFFLL || Code(type) == "fldr") return false;
+		node->type = Code(type);
+		node->creator = Code(creator);
+		node->size = (u32)size;
+		return AddNode(Trim(path), node);
+	}
+	if (inKey == "alias") {
+		size_t equals = rest.find(" = ");
+		if (equals == std::string::npos) return false;
+		node->isAlias = true;
+		mPendingAliases.push_back({node, Trim(rest.substr(equals + 3))});
+		return AddNode(Trim(rest.substr(0, equals)), node);
+	}
+	return false;
+}
+
+void CPeerFileTree::ResolveAliases()
+{
+	for (const auto &a : mPendingAliases) {
+		std::vector<std::string> levels = SplitPath(a.second);
+		if (levels.empty()) continue;
+		std::string name = levels.back();
+		levels.pop_back();
+		TNode folder = Folder(levels);
+		TNode target = folder ? Resolved(Child(folder, name)) : nullptr;
+		if (target) a.first->target = target;
+	}
+	mPendingAliases.clear();
+}
+
+CPeerFileTree::SAnswer CPeerFileTree::Answer(u16 inType, const TBytes &inRequest)
+{
+	SAnswer a;
+	std::string problem;
+	if (inType == 200) {
+		SPeerListRequest r = PeerDecodeListRequest(inRequest);
+		a = List(r);
+		problem = r.problem;
+	} else {
+		SPeerFileRequest r = PeerDecodeFileRequest(inType, inRequest);
+		problem = r.problem;
+		switch (inType) {
+		case 204: a = Delete(r); break;
+		case 205: a = NewFolder(r); break;
+		case 206: a = Info(r); break;
+		case 207: a = SetInfo(r); break;
+		case 208: a = Move(r); break;
+		case 209: a = MakeAlias(r); break;
+		}
+	}
+	if (a.list.empty()) a.list = a.error.empty() ? CPeerFields().Bytes() : CPeerFields().Add(100, a.error).Bytes();
+	if (!problem.empty()) a.note = "problem: " + problem + (a.note.empty() ? "" : "; ") + a.note;
+	return a;
+}
+
+CPeerFileTree::TNode CPeerFileTree::Item(const SPeerFileRequest &inRequest, TNode &outFolder, SAnswer &ioAnswer) const
+{
+	outFolder = Folder(inRequest.path);
+	TNode item = outFolder ? Child(outFolder, inRequest.name) : nullptr;
+	if (!item) ioAnswer.error = outFolder ? kNoItem : kNoFolder;
+	return item;
+}
+
+CPeerFileTree::SAnswer CPeerFileTree::List(const SPeerListRequest &inRequest) const
+{
+	SAnswer a;
+	TNode folder = Folder(inRequest.path);
+	if (!folder) {
+		a.error = kNoFolder;
+		a.note = "no folder " + PeerPathText(inRequest.path);
+		return a;
+	}
+	std::vector<SPeerFileRecord> records;
+	for (const TNode &c : folder->children) records.push_back(Record(c));
+	a.list = PeerFileListList(records);
+	a.note = PeerPathText(inRequest.path) + ": " + std::to_string(records.size()) + " items";
+	return a;
+}
+
+CPeerFileTree::SAnswer CPeerFileTree::Delete(const SPeerFileRequest &inRequest)
+{
+	SAnswer a;
+	TNode folder, item = Item(inRequest, folder, a);
+	if (!item) return a;
+	folder->children.erase(std::find(folder->children.begin(), folder->children.end(), item));
+	a.note = "deleted " + inRequest.name;
+	return a;
+}
+
+CPeerFileTree::SAnswer CPeerFileTree::NewFolder(const SPeerFileRequest &inRequest)
+{
+	SAnswer a;
+	TNode folder = Folder(inRequest.path);
+	if (!folder) a.error = kNoFolder;
+	else if (inRequest.name.empty()) a.error = "A folder needs a name.";
+	else if (inRequest.name.size() > 255) a.error = kNameTooLong;
+	else if (Child(folder, inRequest.name)) a.error = kNameTaken;
+	if (!a.error.empty()) return a;
+	TNode made = std::make_shared<SNode>();
+	made->name = inRequest.name;
+	folder->children.push_back(made);
+	a.note = "made folder " + inRequest.name;
+	return a;
+}
+
+CPeerFileTree::SAnswer CPeerFileTree::Info(const SPeerFileRequest &inRequest) const
+{
+	SAnswer a;
+	TNode folder, item = Item(inRequest, folder, a);
+	if (!item) return a;
+	SPeerFileRecord r = Record(item);
+	SPeerFileInfo info;
+	info.name = item->name;
+	info.typeText = item->isAlias ? "Alias" : CodeText(r.type);
+	info.creatorText = CodeText(r.creator);
+	info.comment = item->comment;
+	info.size = PeerInteger(r.size);
+	info.created = PeerStamp(2024, 0, kCreatedSeconds);
+	info.modified = PeerStamp(2025, 0, kModifiedSeconds);
+	info.typeCode = r.type;
+	a.list = PeerFileInfoList(info);
+	a.note = "information on " + item->name;
+	return a;
+}
+
+CPeerFileTree::SAnswer CPeerFileTree::SetInfo(const SPeerFileRequest &inRequest)
+{
+	SAnswer a;
+	TNode folder, item = Item(inRequest, folder, a);
+	bool rename = inRequest.hasNewName && !inRequest.newName.empty();
+	if (!item) return a;
+	if (rename && inRequest.newName.size() > 255) a.error = kNameTooLong;
+	else if (rename && inRequest.newName != item->name && Child(folder, inRequest.newName)) a.error = kNameTaken;
+	if (!a.error.empty()) return a;
+	if (rename) item->name = inRequest.newName;
+	if (inRequest.hasComment) item->comment = inRequest.comment;
+	a.note = "set " + inRequest.name + (rename ? ", now " + item->name : "") +
+		(inRequest.hasComment ? ", comment " + item->comment : "");
+	return a;
+}
+
+CPeerFileTree::SAnswer CPeerFileTree::Move(const SPeerFileRequest &inRequest)
+{
+	SAnswer a;
+	TNode folder, item = Item(inRequest, folder, a), destination = Folder(inRequest.destination);
+	if (!item) return a;
+	if (!destination) a.error = kNoFolder;
+	else if (destination == folder) a.note = "left " + item->name + " where it is";
+	else if (Holds(item, destination)) a.error = "A folder cannot be moved into itself.";
+	else if (Child(destination, item->name)) a.error = kNameTaken;
+	if (!a.error.empty()) return a;
+	if (destination != folder) {
+		folder->children.erase(std::find(folder->children.begin(), folder->children.end(), item));
+		destination->children.push_back(item);
+		a.note = "moved " + item->name + " to " + PeerPathText(inRequest.destination);
+	}
+	return a;
+}
+
+CPeerFileTree::SAnswer CPeerFileTree::MakeAlias(const SPeerFileRequest &inRequest)
+{
+	SAnswer a;
+	TNode folder, item = Item(inRequest, folder, a), destination = Folder(inRequest.destination);
+	if (!item) return a;
+	if (!destination) a.error = kNoFolder;
+	else if (Child(destination, item->name)) a.error = kNameTaken;
+	if (!a.error.empty()) return a;
+	TNode alias = std::make_shared<SNode>();
+	alias->name = item->name;
+	alias->isAlias = true;
+	alias->target = Resolved(item);
+	destination->children.push_back(alias);
+	a.note = "made an alias of " + item->name + " in " + PeerPathText(inRequest.destination);
+	return a;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The console server's folder tree, in memory: read from the world file, listed by 200, shown by 206 and changed
+// by 204, 205, 207, 208 and 209. Its wire code is the peer's own (CSessionPeer).
+#include "CSessionPeer.h"
+#include <memory>
+
+class CPeerFileTree {
+public:
+	CPeerFileTree();
+
+	// World lines (after their key): "folder PATH [| COMMENT]", "file TYPE CREATOR SIZE PATH [| COMMENT]",
+	// "alias PATH = TARGET". Missing parent folders are made; false for a malformed line or a clash of names.
+	bool AddLine(const std::string &inKey, const std::string &inRest);
+	void ResolveAliases();	// once the whole world is read: an alias whose target is missing stays unresolved
+
+	// The reply to one request of 200 or 204 to 209: its field list, or an error text (the reply then carries
+	// error 1 and the text as field 100). note says what happened, for the log.
+	struct SAnswer {
+		TBytes list;
+		std::string error, note;
+	};
+	SAnswer Answer(u16 inType, const TBytes &inRequest);
+	static bool Serves(u16 inType) { return inType == 200 || (inType >= 204 && inType <= 209); }
+
+private:
+	struct SNode;
+	typedef std::shared_ptr<SNode> TNode;
+
+	TNode Folder(const std::vector<std::string> &inPath) const;	// through aliases; null unless a folder
+	// The request's item and its folder; null, with the answer's error set, when either is missing.
+	TNode Item(const SPeerFileRequest &inRequest, TNode &outFolder, SAnswer &ioAnswer) const;
+	static TNode Child(const TNode &inFolder, const std::string &inName);
+	static TNode Resolved(const TNode &inNode);	// the alias's target, or the node itself; null when broken
+	static bool Holds(const TNode &inItem, const TNode &inNode);	// inNode is inItem or lies inside it
+	static SPeerFileRecord Record(const TNode &inNode);
+	TNode MakeFolders(const std::vector<std::string> &inPath);
+	bool AddNode(const std::string &inPath, const TNode &inNode);
+
+	SAnswer List(const SPeerListRequest &inRequest) const;
+	SAnswer Delete(const SPeerFileRequest &inRequest);
+	SAnswer NewFolder(const SPeerFileRequest &inRequest);
+	SAnswer Info(const SPeerFileRequest &inRequest) const;
+	SAnswer SetInfo(const SPeerFileRequest &inRequest);
+	SAnswer Move(const SPeerFileRequest &inRequest);
+	SAnswer MakeAlias(const SPeerFileRequest &inRequest);
+
+	TNode mRoot;
+	std::vector<std::pair<TNode, std::string>> mPendingAliases;
+};
