@@ -243,7 +243,7 @@ int main()
 	UWindow::SetVisible(app->mTracker->mServerWin->mWindow, 1);
 	std::printf("Tracker listing, first byte to rows shown and counted (medians of %d runs)\n", kRuns);
 	std::printf("%8s %12s %12s %8s %14s\n", "records", "client ms", "plain ms", "ratio", "client us/rec");
-	double perRecord10k = 0;
+	double perRecord10k = 0, perRecord40k = 0;
 	bool allOK = true;
 	for (u32 count : {10000u, 20000u, 40000u}) {
 		std::vector<SPeerServer> servers = PeerNumberedServers(count);
@@ -261,10 +261,11 @@ int main()
 		}
 		double c = Median(client), p = Median(plain), perRecord = 1000.0 * c / count;
 		if (count == 10000) perRecord10k = perRecord;
+		if (count == 40000) perRecord40k = perRecord;
 		std::printf("%8u %12.1f %12.1f %7.1fx %14.2f%s\n", count, c, p, c / p, perRecord, ok ? "" : "  (FAILED)");
 		allOK = allOK && ok;
 	}
-	(void)perRecord10k;
+	std::printf("per record, 40,000 against 10,000: %.2fx\n", perRecord10k > 0 ? perRecord40k / perRecord10k : 0.0);
 	std::printf("\nThe client's own work: the same records added from memory and drawn (medians of %d runs)\n", kRuns);
 	std::printf("%8s %12s %14s\n", "records", "ms", "us/rec");
 	for (u32 count : {10000u, 20000u, 40000u}) {

@@ -414,6 +414,7 @@ TEST(CMyTrackerBlock, DamagedBlocksFallBack)
 	Bytes three = ThreeTrackerBlock();
 	Bytes huge = BlockHeader(3, 0xFFFFFFFF);
 	PutTracker(huge, "", "", "127.0.0.1", "Only", "", 0);
+	PutTracker(huge, "", "", "127.0.0.2", "Two", "", 0);
 	Bytes cutFirst = BlockHeader(3, 1);
 	PutTracker(cutFirst, "", "", "127.0.0.1", "Only", "", 0);
 	struct { const char *what; Bytes data; u32 keep; u32 count; const char *first; } cases[] = {
@@ -421,10 +422,11 @@ TEST(CMyTrackerBlock, DamagedBlocksFallBack)
 		{"29 bytes", Bytes(three.begin(), three.begin() + 29), 29, 1, "cvtracker"},
 		{"header only, three announced", Bytes(three.begin(), three.begin() + 30), 30, 1, "cvtracker"},
 		{"cut in the first tracker's name", cutFirst, (u32)cutFirst.size() - 8, 1, "cvtracker"},
+		{"cut right before the first tracker's account flag", cutFirst, (u32)cutFirst.size() - 4, 1, "cvtracker"},
 		{"cut in the first tracker's tail", cutFirst, (u32)cutFirst.size() - 1, 1, "cvtracker"},
 		{"cut in the second tracker", three, 30 + 23 + 12, 1, "Local"},
 		{"cut after the second tracker", three, 30 + 23 + 37 + 3, 2, "Local"},
-		{"a huge count", huge, (u32)huge.size(), 1, "Only"},
+		{"a count of 0xFFFFFFFF over two trackers", huge, (u32)huge.size(), 2, "Only"},
 	};
 	for (const auto &c : cases) {
 		CMyTrackerList tracker;

@@ -161,6 +161,9 @@ protected:
 TEST_F(ServersTest, ListsATrackerHoweverItsBytesCome)
 {
 	std::vector<SPeerServer> three = PeerNumberedServers(3);
+	std::vector<SPeerServer> many = PeerNumberedServers(10000);
+	std::vector<std::string> manyNames;
+	for (const SPeerServer &server : many) manyNames.push_back(server.name);
 	TBytes partial = {10, 0, 0, 1, 0x15, 0x7C, 0, 1, 0, 0, 4, 'h', 'a', 'l'};	// a record cut in its name
 	struct SCase {
 		const char *what;
@@ -216,6 +219,7 @@ TEST_F(ServersTest, ListsATrackerHoweverItsBytesCome)
 				p.SendInPieces(all, 1, 5);
 			},
 			{"Server 1", "Server 2"}, "2/2", true},
+		{"10,000 records", [&](CTrackerPeer &p) { p.SendServers(many, 1500); }, manyNames, "10000/10000", true},
 	};
 	for (const SCase &c : cases) {
 		CTrackerPeer peer;
@@ -286,6 +290,30 @@ TEST_F(ServersTest, AFailedListingSaysSo)
 	Tracker().RefreshTracker(stalled);
 	EXPECT_TRUE(mApp->SearchTrackServTask(stalled) || Tracker().mServerTree.GetChildTreeCount(
 		Tracker().GetTrackerIndex(stalled)) != 0);
+}
+
+// A listing killed from the tasks window (its Kill button's hit) goes at once, and the tracker's row says "Closed".
+TEST_F(ServersTest, AListingKilledInTasksSaysClosed)
+{
+	CTrackerPeer stall;
+	stall.ExpectGreeting();
+	stall.ReplyGreeting();
+	stall.Pause(5000);
+	u16 id = AddTracker(Local(stall), "Stall");
+	Tracker().RefreshTracker(id);
+	ASSERT_TRUE(Loop([&] { return stall.StepsDone() >= 2; }));
+	CMyTask *listing = nullptr;
+	for (u32 i = 1; i <= mApp->mTaskList.GetItemCount() && !listing; i++)
+		listing = dynamic_cast<CMyGetTrackServListTask *>(mApp->mTaskList.GetItem(i));
+	ASSERT_NE(nullptr, listing);
+	AppTest::Select(listing);
+	SendHit(mApp->mTasksWin, kCmd_StopTask);	// posted, as a click's hit is
+	ASSERT_TRUE(Loop([&] { return !mApp->SearchTrackServTask(id); }));
+	EXPECT_EQ("Closed", Status(id));
+	EXPECT_EQ(0u, Rows().GetItemCount());
+	Loop([] { return false; }, 300);	// nothing of the killed task runs on
+	EXPECT_EQ("Closed", Status(id));
+	EXPECT_TRUE(mApp->errors.empty());
 }
 
 // The greeting goes out, and nothing else: an account's login and password are never sent.
