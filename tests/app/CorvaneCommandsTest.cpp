@@ -62,6 +62,7 @@ TEST_F(CMyCommands, KeyPressesMatchTheInstalledShortcuts)
 		{Letter('k', kMod_Control), 1001, "Ctrl+K"},
 		{Letter('k', 0), 0, "K"},
 		{Letter('q', kMod_Control), 1007, "Ctrl+Q"},
+		{Letter('r', kMod_Control), 1029, "Ctrl+R"},
 		{Letter('w', kMod_Control | kMod_Shift), 1034, "Ctrl+Shift+W"},
 		{Letter('o', kMod_Control), 1021, "Ctrl+O"},
 		{Letter('z', kMod_Control), 0, "Ctrl+Z"},

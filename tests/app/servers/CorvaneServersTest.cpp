@@ -5,9 +5,11 @@
 #include "CMyTracker.h"
 #include "CPasswordTextView.h"
 #include "CSessionPeer.h"
+#include "CTrackerPeer.h"
 #include "UCredentialStore.h"
 #include "UFileSys.h"
 #include "UMemory.h"
+#include "UWindow.h"
 #include <atomic>
 #include <memory>
 #include <string>
@@ -305,4 +307,124 @@ TEST_F(BookmarkAppTest, AFailedWriteKeepsTheOldFile)
 	}
 	::RemoveDirectoryA((mDir + "\\Home.cbm.new").c_str());
 	EXPECT_EQ(before, ReadWinFile(mDir + "\\Home.cbm"));
+}
+
+namespace {
+
+// The application with its tracker, as start-up makes it: hits and keys go through the application's routing.
+class ServersRoutingTest : public CorvaneServersTest {
+protected:
+	void SetUp() override
+	{
+		CorvaneServersTest::SetUp();
+		char path[MAX_PATH];
+		std::string program(path, ::GetModuleFileNameA(nullptr, path, sizeof(path)));
+		mFolder = program.substr(0, program.find_last_of('\\')) + "\\Bookmarks";
+		mHadFolder = ::GetFileAttributesA(mFolder.c_str()) != INVALID_FILE_ATTRIBUTES;
+		mApp->mTracker = new CMyTracker;
+	}
+	void TearDown() override
+	{
+		if (mApp) {
+			mApp->KillAllTasks();
+			delete mApp->mTracker;
+			mApp->mTracker = nullptr;
+		}
+		if (!mHadFolder) ::RemoveDirectoryA(mFolder.c_str());
+		CorvaneServersTest::TearDown();
+	}
+	CMyTracker &Tracker() { return *mApp->mTracker; }
+	CWindow *Servers() { return Tracker().mServerWin; }
+	bool ServersShown() { return UWindow::IsVisible(Servers()->mWindow) != 0; }
+	void Hit(CWindow *inWindow, u32 inID, u32 inCmd, u32 inType = 1, u16 inMods = 0)
+	{
+		SHitMsgData hit = {};
+		hit.id = inID;
+		hit.cmd = inCmd;
+		hit.type = inType;
+		hit.param = inMods;
+		mApp->WindowHit(inWindow, hit);
+	}
+	void Select(u32 inViewIndex)
+	{
+		Tracker().mServerTreeView->DeselectAllTreeItems();
+		Tracker().mServerTreeView->SelectTreeItem(inViewIndex, true);
+	}
+
+	std::string mFolder;
+	bool mHadFolder = false;
+};
+
+}
+
+// Ctrl+R, the Servers menu item and the toolbar's button show the window; its close box only hides it.
+TEST_F(ServersRoutingTest, TheKeyTheMenuAndTheButtonShowServers)
+{
+	ASSERT_FALSE(ServersShown());
+	mApp->KeyCommand(kCmd_Servers, SKeyMsgData());
+	EXPECT_TRUE(ServersShown());
+	Hit(Servers(), kCloseBoxID, kCloseBoxID);
+	EXPECT_FALSE(ServersShown());
+	EXPECT_TRUE(Tracker().mServerWin);	// hidden, not gone
+	mApp->DoMacMenuBar(131, 9);
+	EXPECT_TRUE(ServersShown());
+	Hit(Servers(), kCloseBoxID, kCloseBoxID);
+	Hit(mApp->mToolsWin, kCmd_Servers, kCmd_Servers);
+	EXPECT_TRUE(ServersShown());
+}
+
+// In the Servers window Connect opens the Connect window with the selected server, a double-click connects at once
+// (with Alt through the window), Refresh lists the selected tracker and Delete removes it; the same ids from
+// another window do none of it.
+TEST_F(ServersRoutingTest, ConnectRefreshAndDeleteActInTheServersWindowOnly)
+{
+	CSessionPeer peer;
+	peer.AcceptHandshake();
+	u16 id = Tracker().NextTrackerID();
+	Tracker().AddTrackerInList(P("Tracker"), nullptr, P("127.0.0.1:1"), nullptr, nullptr, 0, id);
+	SPeerServer server;
+	server.port = peer.Port();
+	server.name = "Local Room";
+	TBytes record = PeerServerRecord(server);
+	ASSERT_EQ(1u, Tracker().AddListFromData(id, record.data(), (u32)record.size()));
+	CMyServerTreeView &view = *Tracker().mServerTreeView;
+	u32 root = view.GetRootIndex(id);
+	view.SetDisclosure(root, disclosure_Expanded);
+	std::string address = "127.0.0.1:" + std::to_string(peer.Port());
+
+	SConnectShown shown;
+	{
+		std::unique_ptr<SModalProbe> probe(AnswerConnect(shown, kLoginHit_Cancel));
+		Select(root + 1);
+		Hit(Servers(), kCmd_ShowConnect, 0);
+		EXPECT_EQ(1u, shown.windows);
+		EXPECT_EQ(address, shown.address);
+		Hit(mApp->mTasksWin, kCmd_ShowConnect, 0);	// elsewhere: an empty window
+		EXPECT_EQ(2u, shown.windows);
+		EXPECT_EQ("", shown.address);
+		Hit(Servers(), 0, kSrvCmd_TreeOpen, 1, kMod_Alt);	// Alt with the double-click: the window, filled in
+		EXPECT_EQ(3u, shown.windows);
+		EXPECT_EQ(address, shown.address);
+		EXPECT_EQ(nullptr, mApp->mTpt);
+		Hit(Servers(), 0, kSrvCmd_TreeOpen);
+		EXPECT_EQ(3u, shown.windows);
+	}
+	ASSERT_NE(nullptr, mApp->mTpt);	// the double-click connected at once
+	EXPECT_EQ(peer.Port(), mApp->mBasePortNum);
+	EXPECT_EQ("Local Room", Text(mApp->mServerName));
+	mApp->DoDisconnect();
+
+	Select(root);
+	Hit(mApp->mTasksWin, kCmd_Refresh, 0);
+	Hit(mApp->mTasksWin, kCmd_Delete, 0);
+	EXPECT_FALSE(mApp->SearchTrackServTask(id));
+	EXPECT_NE(nullptr, Tracker().GetTrackerInfoByID(id));
+	Hit(Servers(), kCmd_Refresh, 0);
+	EXPECT_TRUE(mApp->SearchTrackServTask(id));
+	EXPECT_EQ(0u, Tracker().mServerTree.GetChildTreeCount(Tracker().GetTrackerIndex(id)));	// listed anew
+	mApp->KillAllTasks();
+	Select(view.GetRootIndex(id));
+	Hit(Servers(), kCmd_Delete, 0);
+	EXPECT_EQ(nullptr, Tracker().GetTrackerInfoByID(id));
+	EXPECT_EQ(0u, view.GetRootIndex(id));
 }
