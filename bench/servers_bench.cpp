@@ -28,7 +28,7 @@
 
 namespace {
 
-const int kRuns = 7;
+const int kRuns = 11;
 const u32 kRunMillisecs = 120000;
 const u32 kPerMessage = 1500;	// records of about 30 bytes: a message stays under its 65,535-byte limit
 
