@@ -23,9 +23,9 @@
 #include "UTimer.h"
 #include "UTransact.h"
 #include "UWindow.h"
-#include "tracker.h"
-#include <algorithm>
-#include <cstdlib>
+#include "CMyBookmarks.h"
+#include "CMyGetTrackServListTask.h"
+#include "CMyTracker.h"
 #include <cstring>
 #include <initializer_list>
 
@@ -65,6 +65,21 @@ u32 _GetTestQuitDelay(const char *inLine, u32 inSize)
 	for (u32 i = kSwitchSize; i < inSize && inLine[i] >= '0' && inLine[i] <= '9' && ms <= kMaxDelay; i++)
 		ms = ms * 10 + (u32)(inLine[i] - '0');
 	return ms < kMaxDelay ? ms : kMaxDelay;
+}
+
+bool _GetTestCommunityServer(const char *inLine, u32 inSize, u8 *outAddress)
+{
+	static const char kSwitch[] = "-CommunityServer ";
+	const u32 kSwitchSize = sizeof(kSwitch) - 1;
+	outAddress[0] = 0;
+	if (!inLine || inSize <= kSwitchSize || std::memcmp(inLine, kSwitch, kSwitchSize) != 0) return false;
+	u32 end = kSwitchSize;
+	while (end < inSize && inLine[end] != ' ' && inLine[end] != '\t' && inLine[end] != 0) end++;
+	u32 size = end - kSwitchSize;
+	if (size == 0 || size > 255) return false;
+	outAddress[0] = (u8)size;
+	UMemory::Copy(outAddress + 1, inLine + kSwitchSize, size);
+	return true;
 }
 
 void _CopyPString(u8 *outText, const u8 *inText, u32 inMax)
@@ -161,7 +176,8 @@ CMyApplication::CMyApplication()
 	mFirewallAddress.type = addressType_InternetName;
 	mUserName[0] = mUserLogin[0] = mUserPassword[0] = mServerName[0] = 0;
 	mAgreementImageURL[0] = mAgreementImageComment[0] = 0;
-	mBannerImageURL[0] = mBannerImageComment[0] = mBannerURL[0] = mPendingURL[0] = 0;
+	mBannerImageURL[0] = mBannerImageComment[0] = mBannerURL[0] = 0;
+	UMemory::Clear(&mPendingURL, sizeof(mPendingURL));
 	mLaunchUrl[0] = mLaunchUrlLevel = 0;
 	UMemory::Clear(&mOptions, sizeof(mOptions));
 	UMemory::Fill(&mOptions.SoundPrefs, 4, 0xFF);
@@ -233,18 +249,15 @@ void CMyApplication::LoadRezFile()
 
 void CMyApplication::StartUp()
 {
+	u8 communityServer[256];
 	if (u32 ms = _GetTestQuitDelay(_gCmdLineStr, _gCmdLineStrSize)) {
 		_ForgetCommandLine();	// a switch, not a document
 		mQuitTimer = UTimer::StartNew(MessageHandler, this, ms, 0);
+	} else if (_GetTestCommunityServer(_gCmdLineStr, _gCmdLineStrSize, communityServer)) {
+		_ForgetCommandLine();
+		_SetDefaultServerAddress(communityServer);
 	}
 	LoadRezFile();
-	// The community server is a setting the environment may give (tests point it at loopback).
-	if (const char *server = std::getenv("CORVANE_COMMUNITY_SERVER")) {
-		u8 address[256];
-		address[0] = (u8)std::min<size_t>(std::strlen(server), 255);
-		UMemory::Copy(address + 1, server, address[0]);
-		_SetDefaultServerAddress(address);
-	}
 	static const u8 kScheme[] = "\x07" "corvane";
 	if (!UTransport::IsRegisteredForProtocol(kScheme)) UTransport::RegisterProtocol(kScheme);
 	const u8 *kBookmark = PSTR("\x03" "cbm"), *kPartialFile = PSTR("\x03" "cpf");
@@ -415,9 +428,13 @@ void CMyApplication::OpenDocument(TFileSysRef inRef)
 	UFileSys::GetTypeAndCreatorCode(inRef, type, creator);
 	u8 name[256];
 	UFileSys::GetName(inRef, name, nullptr);
-	const u32 kCreator = 0x43525643;	// 'CRVC'
-	if (type == 0x4352626D && creator == kCreator) return;	// Stand-in until bookmarks are built.
-	ShowMessageBox(type == 0x43527373 && creator == kCreator ? msgBox_RefusedDocument : msgBox_UnknownDocument, name);
+	// The codes come in memory order, their first character at the lowest address.
+	if (CMyBookmarks::IsBookmarkFile(type, creator)) {
+		OpenBookmark(inRef, name);
+		return;
+	}
+	bool refused = UMemory::Compare(&type, "CRss", 4) == 0 && UMemory::Compare(&creator, "CRVC", 4) == 0;
+	ShowMessageBox(refused ? msgBox_RefusedDocument : msgBox_UnknownDocument, name);
 }
 
 bool CMyApplication::HasGeneralPriv(u32 inBit) const

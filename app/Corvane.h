@@ -3,6 +3,7 @@
 #include "CApplication.h"
 #include "CPtrList.h"
 #include "CorvaneAccess.h"
+#include "CorvaneConnectWin.h"
 #include "CorvanePrefs.h"
 #include "UTransport.h"
 
@@ -214,6 +215,14 @@ public:
 	void DoMacMenuBar(u16 inMenu, u16 inItem);
 	void DoEditCommand(u16 inItem);	// the editing menu's items, as keys to the view with the focus
 	void DoGoCorvaneURL(const void *inData, u32 inSize);
+	// Bookmarks and the Servers window: texts length-prefixed; ReadServerFile clears its outputs first.
+	void ReadServerFile(TFileSysRef inRef, u8 *outAddress, u8 *outLogin, u8 *outPassword);
+	void SaveServerFile(TFileSysRef inRef, const u8 *inAddress, const u8 *inLogin, const u8 *inPassword);
+	void DoSaveBookmark(const SMyLoginInfo &inInfo);	// the Connect window's Save...
+	void OpenBookmark(TFileSysRef inRef, const u8 *inName);	// a ".cbm" document: connects with its name shown
+	void DoShowTracker();
+	void DoConnectToTracked(bool inUseConnectWindow);
+	void DoRefreshTracker(u16 inMods);
 	void ReadPrefs(SMyPrefs *outRecord);
 	void WritePrefs();
 	void GetClientUserInfo(TFieldData outFields);
@@ -319,7 +328,7 @@ public:
 	u8 mModalDepth;	// Connect window, agreement or splash running
 	bool mHasQuit;
 	bool mWizardPending;	// the first-run wizard waits for the modal windows before it
-	u8 mPendingURL[256];	// a URL's address waiting for the same
+	SMyLoginInfo mPendingURL;	// a URL's address, login and password waiting for the same
 	bool mDisconnectMsgPosted;	// this session's server said goodbye with a text: one box, not two
 	u8 mLaunchUrl[256];	// the last link handed to LaunchUrl with a level, length-prefixed, and its level
 	u8 mLaunchUrlLevel;
@@ -348,6 +357,9 @@ extern CMyApplication *gApp;
 
 // The test switch: a command line of "-QuitAfter" and milliseconds quits on its own after that long.
 u32 _GetTestQuitDelay(const char *inLine, u32 inSize);
+// The test switch: a command line of "-CommunityServer" and an address (up to a blank) makes it the first-run
+// wizard's server, a setting, for a run against a peer on this machine. False, the address empty, for other lines.
+bool _GetTestCommunityServer(const char *inLine, u32 inSize, u8 *outAddress);	// 256 bytes, length-prefixed
 // The address rules of DoConnect: host (length-prefixed, at most 255) and port (0 when none) of an address text.
 void _ParseServerAddress(const u8 *inText, u8 *outHost, u16 &outPort);
 // The community server the first-run wizard connects to: an address text, a setting (tests point it at loopback).

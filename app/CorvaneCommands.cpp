@@ -21,7 +21,7 @@
 #include "UWindow.h"
 #include "USound.h"
 #include "UTooltip.h"
-#include "tracker.h"
+#include "CMyTracker.h"
 
 void CMyApplication::HandleMessage(void *inObject, u32 inMsg, const void *inData, u32 inDataSize)
 {
@@ -96,7 +96,12 @@ void CMyApplication::HandleMessage(void *inObject, u32 inMsg, const void *inData
 			RunPendingModals();
 			break;
 		case msg_RefreshTracker:
-			break;	// Stand-in until the server browser is built.
+			if (mTracker && inData && inDataSize >= 2) {
+				u16 id;
+				UMemory::Copy(&id, inData, 2);
+				mTracker->RefreshTracker(id);
+			}
+			break;
 		default:
 			CApplication::HandleMessage(inObject, inMsg, inData, inDataSize);
 			break;
@@ -131,7 +136,8 @@ void CMyApplication::RouteCommand(u32 inCmd, CWindow *inWindow, u16 inMods, cons
 	bool alt = (inMods & kMod_Alt) != 0;
 	switch (inCmd) {
 		case kCmd_ShowConnect:
-			DoShowConnect(nullptr, nullptr, nullptr, false);
+			if (mTracker && mTracker->IsServersWindow(inWindow)) DoConnectToTracked(true);
+			else DoShowConnect(nullptr, nullptr, nullptr, false);
 			break;
 		case kCmd_Disconnect:
 			if (!inHit) break;
@@ -171,6 +177,13 @@ void CMyApplication::RouteCommand(u32 inCmd, CWindow *inWindow, u16 inMods, cons
 		case kCloseWindowViewID:
 			if (inHit) delete inWindow;
 			break;
+		case 1026:
+		case 1028:
+			if (inHit) DoConnectToTracked(inHit->param != 0);
+			break;
+		case kCmd_Servers:
+			DoShowTracker();
+			break;
 		case kCmd_StartTask:
 			if (inHit) DoStartTask();
 			break;
@@ -185,6 +198,14 @@ void CMyApplication::RouteCommand(u32 inCmd, CWindow *inWindow, u16 inMods, cons
 			break;
 		case kCmd_StatusLine:
 			if (inHit && mToolsWin) mToolsWin->mViews.connectInfo->ShowAltText();
+			break;
+		case kCmd_Refresh:
+			if (mTracker && mTracker->IsServersWindow(inWindow)) DoRefreshTracker(inMods);
+			else RouteFileCommand(inCmd, inWindow, inMods, inHit);
+			break;
+		case kCmd_Delete:
+			if (mTracker && mTracker->IsServersWindow(inWindow)) mTracker->RemoveSelectedTracker();
+			else RouteFileCommand(inCmd, inWindow, inMods, inHit);
 			break;
 		case kCloseBoxID:
 			if (inHit) DoCloseWindow(inWindow);
@@ -263,8 +284,9 @@ void CMyApplication::DoMacMenuBar(u16 inMenu, u16 inItem)
 			case 6: DoShowPublicFiles(); break;
 			case 7: DoShowChatWin(); break;
 			case 8: DoShowTasksWin(); break;
+			case 9: DoShowTracker(); break;
 			case 15: DoOptions(); break;
-			default: break;	// the server browser, broadcast and accounts are not built yet
+			default: break;	// broadcast and accounts are not built yet
 		}
 	}
 }
@@ -320,6 +342,7 @@ void CMyApplication::DoCloseAllNewsWindows() {}
 void CMyApplication::DoCloseWindow(CWindow *inWindow)
 {
 	if (!inWindow) return;
+	if (mTracker && mTracker->CloseWindow(inWindow)) return;
 	if (inWindow == mChatWin || inWindow == mTasksWin || inWindow == mConnectedUsersWin || inWindow == mToolsWin)
 		UWindow::SetVisible(inWindow->mWindow, 0);
 }
@@ -445,11 +468,16 @@ void CMyApplication::DoAbout()
 void CMyApplication::RunPendingModals()
 {
 	if (mModalDepth || mHasQuit || UApplication::IsQuitting()) return;
-	if (mPendingURL[0]) {
-		u8 address[256];
-		UMemory::Copy(address, mPendingURL, mPendingURL[0] + 1u);
-		mPendingURL[0] = 0;
-		DoShowConnect(address, nullptr, nullptr, false);
+	if (mPendingURL.address[0]) {
+		SMyLoginInfo url = mPendingURL;
+		UMemory::Clear(&mPendingURL, sizeof(mPendingURL));
+		try {
+			DoShowConnect(url.address, url.login, url.password, true);	// the URL's start path stays
+		} catch (...) {
+			UMemory::Clear(&url, sizeof(url));
+			throw;
+		}
+		UMemory::Clear(&url, sizeof(url));
 		if (mModalDepth || mHasQuit || UApplication::IsQuitting()) return;
 	}
 	if (!mWizardPending) return;
@@ -457,8 +485,10 @@ void CMyApplication::RunPendingModals()
 	DoWizard();
 }
 
-// Stand-in until bookmarks are built: Save... keeps nothing.
-static void SaveBookmark(void *, const SMyLoginInfo &) {}
+static void SaveBookmark(void *inApp, const SMyLoginInfo &inInfo)
+{
+	static_cast<CMyApplication *>(inApp)->DoSaveBookmark(inInfo);
+}
 
 void CMyApplication::DoShowConnect(const u8 *inAddress, const u8 *inLogin, const u8 *inPassword, bool inKeepStartupPath)
 {
@@ -477,16 +507,6 @@ void CMyApplication::DoShowConnect(const u8 *inAddress, const u8 *inLogin, const
 	if (connect && !mHasQuit && !UApplication::IsQuitting())
 		DoConnect(info.address, nullptr, info.login, info.password, inKeepStartupPath);
 	UMemory::Clear(&info, sizeof(info));
-}
-
-// A corvane: URL connects only through the Connect window, prefilled, so the user confirms it.
-void CMyApplication::DoGoCorvaneURL(const void *inData, u32 inSize)
-{
-	if (!inData || !inSize) return;
-	u32 size = inSize > 255 ? 255 : inSize;
-	UMemory::Copy(mPendingURL + 1, inData, size);
-	mPendingURL[0] = (u8)size;
-	RunPendingModals();
 }
 
 // The text with every carriage return as carriage return and line feed, put in place of any file of that name.

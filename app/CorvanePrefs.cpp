@@ -5,7 +5,7 @@
 #include "UFileSys.h"
 #include "UMath.h"
 #include "UMemory.h"
-#include "tracker.h"
+#include "CMyTrackerList.h"
 
 const SMyColorInfo kDefaultColorInfo = {{0, 0, 0}, {0xFFFF, 0xFFFF, 0xFFFF}, 12};
 
@@ -408,7 +408,7 @@ TFileSysRef CMyPrefs::NewPrefsRef()
 	return made;
 }
 
-void CMyPrefs::ReadFile(TFileSysRef inRef, CMyTracker *inTracker, SMyPrefs &outRecord)
+void CMyPrefs::ReadFile(TFileSysRef inRef, CMyTrackerList *inTracker, SMyPrefs &outRecord)
 {
 	Require(inRef);
 	RecoverBackup(inRef);
@@ -429,7 +429,7 @@ void CMyPrefs::ReadFile(TFileSysRef inRef, CMyTracker *inTracker, SMyPrefs &outR
 	if (outRecord.version != kPrefsVersion) __Fail(errorType_General, 1);
 }
 
-void CMyPrefs::WriteFile(TFileSysRef inRef, const SMyPrefs &inRecord, CMyTracker *inTracker)
+void CMyPrefs::WriteFile(TFileSysRef inRef, const SMyPrefs &inRecord, CMyTrackerList *inTracker)
 {
 	Require(inRef);
 	u8 bytes[kPrefsRecordSize];
@@ -449,7 +449,7 @@ void CMyPrefs::WriteReplacing(TFileSysRef inRef, u32 inType, u32 inCreator, cons
 	ReplaceFile(inRef, temp.mRef);
 }
 
-bool CMyPrefs::Read(TFileSysRef inRef, CMyTracker *inTracker, SMyPrefsState &ioState, SMyPrefs &outRecord)
+bool CMyPrefs::Read(TFileSysRef inRef, CMyTrackerList *inTracker, SMyPrefsState &ioState, SMyPrefs &outRecord)
 {
 	try {
 		ReadFile(inRef, inTracker, outRecord);
@@ -463,7 +463,7 @@ bool CMyPrefs::Read(TFileSysRef inRef, CMyTracker *inTracker, SMyPrefsState &ioS
 	return true;
 }
 
-void CMyPrefs::Write(TFileSysRef inRef, CMyTracker *inTracker, const SMyPrefsState &inState, SMyPrefs &ioRecord)
+void CMyPrefs::Write(TFileSysRef inRef, CMyTrackerList *inTracker, const SMyPrefsState &inState, SMyPrefs &ioRecord)
 {
 	PutState(inState, ioRecord);
 	WriteFile(inRef, ioRecord, inTracker);

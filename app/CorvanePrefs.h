@@ -3,7 +3,7 @@
 #include "Base.h"
 #include "Geometry.h"
 
-class CMyTracker;
+class CMyTrackerList;
 
 enum : u32 {
 	kPrefsRecordSize = 784,
@@ -123,15 +123,15 @@ public:
 	// The file. Read raises (1, 1) for a missing or short file or another version; the tracker block's own
 	// failure installs the default tracker. Write goes through a temporary file: a failure keeps the old one.
 	static TFileSysRef NewPrefsRef();	// Data/Corvane Prefs beside the program; the caller disposes it
-	static void ReadFile(TFileSysRef inRef, CMyTracker *inTracker, SMyPrefs &outRecord);
-	static void WriteFile(TFileSysRef inRef, const SMyPrefs &inRecord, CMyTracker *inTracker);
+	static void ReadFile(TFileSysRef inRef, CMyTrackerList *inTracker, SMyPrefs &outRecord);
+	static void WriteFile(TFileSysRef inRef, const SMyPrefs &inRecord, CMyTrackerList *inTracker);
 	// Any file the client rewrites (a saved text, a bookmark): the data goes to "name.new" beside it, the old file
 	// steps aside as "name.old" until the new one is in place, and a failure anywhere keeps the old file.
 	static void WriteReplacing(TFileSysRef inRef, u32 inType, u32 inCreator, const void *inData, u32 inSize);
 
 	// The whole of reading and writing over the state: Read answers false after the first-run fallback (the
 	// caller then posts the wizard); outRecord gets the record as read, or the default record.
-	static bool Read(TFileSysRef inRef, CMyTracker *inTracker, SMyPrefsState &ioState, SMyPrefs &outRecord);
-	static void Write(TFileSysRef inRef, CMyTracker *inTracker, const SMyPrefsState &inState,
+	static bool Read(TFileSysRef inRef, CMyTrackerList *inTracker, SMyPrefsState &ioState, SMyPrefs &outRecord);
+	static void Write(TFileSysRef inRef, CMyTrackerList *inTracker, const SMyPrefsState &inState,
 		SMyPrefs &ioRecord);	// ioRecord comes with its window fields set
 };

@@ -3,6 +3,7 @@
 #include "CorvaneWindows.h"
 #include "CorvaneTasks.h"
 #include "CMyFileInfoWin.h"
+#include "CMyGetTrackServListTask.h"
 #include "CWindowList.h"
 #include "UApplication.h"
 #include "UDateTime.h"
@@ -116,7 +117,7 @@ bool CMyApplication::SearchTrackServTask(u16 inTrackerID)
 {
 	for (u32 i = 1; i <= mTaskList.GetItemCount(); i++) {
 		CMyGetTrackServListTask *task = dynamic_cast<CMyGetTrackServListTask *>(mTaskList.GetItem(i));
-		if (task && !task->mIsFinished && task->mTrackerID == inTrackerID) return true;
+		if (task && !task->mIsFinished && task->GetTrackerID() == inTrackerID) return true;
 	}
 	return false;
 }

@@ -252,8 +252,3 @@ u32 CMyGetOnlineUsersTask::GetShortDesc(u8 *outText, u32 inMaxSize)
 {
 	return CopyShortDesc(outText, inMaxSize, "Getting list of online users...");
 }
-
-CMyGetTrackServListTask::CMyGetTrackServListTask(u16 inTrackerID) : CMyTask(nullptr), mTrackerID(inTrackerID)
-{
-	mIsStandAlone = 1;
-}

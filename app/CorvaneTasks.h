@@ -84,13 +84,6 @@ public:
 	u32 GetShortDesc(u8 *outText, u32 inMaxSize) override;
 };
 
-// Stand-in until the tracker listing is built: a stand-alone row for one tracker that does nothing.
-class CMyGetTrackServListTask : public CMyTask {
-public:
-	explicit CMyGetTrackServListTask(u16 inTrackerID);
-	u16 mTrackerID;
-};
-
 // The login's texts go on the wire with every byte complemented: a length-prefixed copy, bounded by inMaxSize.
 void InvertLoginText(const u8 *inText, u8 *outText, u32 inMaxSize);
 // A short description from a format with one length-prefixed text, cut to the buffer.

@@ -82,7 +82,7 @@ connect_to() { # port
 
 # ---- A first start: the splash, then the wizard; Finish logs in to the community server with the new name ----
 start_peer old wizard || die "no peer"
-export CORVANE_COMMUNITY_SERVER=127.0.0.1:$peer_port
+# The wizard's server is a setting; the test switch points it at the peer.
 # The about box's picture (its dark blue) is up while the splash runs; the wizard comes only after it. A shot may
 # take longer than the splash lasts, so the client is held still while the splash is looked at; a splash caught
 # before its picture is drawn is looked at again, and one that ended unseen is waited for at another first start.
@@ -98,14 +98,13 @@ splash_or_wizard() {
 }
 splash_seen=0
 for start in 1 2 3; do
-  start_program client "$program/corvane.exe"
+  start_program client "$program/corvane.exe" -CommunityServer "127.0.0.1:$peer_port"
   await_window 'Corvane Connect' 120 || die "no main window"
   await splash_or_wizard
   [ "$splash_seen" -eq 1 ] && break
   echo "note: start $start: the splash came and went unseen; the client starts again"
   stop_program
 done
-unset CORVANE_COMMUNITY_SERVER
 [ "$splash_seen" -eq 1 ] || fail "no about splash at three first starts"
 await_window 'Welcome to Corvane!' && await_focus 'Welcome to Corvane!'
 shot wizard-welcome

@@ -310,3 +310,10 @@ void UFileSys::GetDateStamp(TFileSysRef inRef, SDateTimeStamp *outModified, SDat
 }
 
 TFileSysRef UFileSys::UserSaveFile(const u8 *, const u8 *, u32, u32, u32) { return nullptr; }
+
+// No target lists a folder: every folder here lists as an empty one does on the platform.
+THdl UFileSys::GetListing(TFileSysRef inFolder, u32)
+{
+	Require(inFolder);
+	return nullptr;
+}

@@ -5,7 +5,7 @@
 #include "UError.h"
 #include "UFileSys.h"
 #include "UMemory.h"
-#include "tracker.h"
+#include "CMyTrackerList.h"
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -47,7 +47,7 @@ void CheckRecord(const u8 *inBytes)
 
 bool SameText(const u8 *inA, const u8 *inB) { return inA[0] == inB[0] && !std::memcmp(inA + 1, inB + 1, inA[0]); }
 
-bool SameTrackers(const CMyTracker &inA, const CMyTracker &inB)
+bool SameTrackers(const CMyTrackerList &inA, const CMyTrackerList &inB)
 {
 	if (inA.GetTrackerCount() != inB.GetTrackerCount()) return false;
 	for (u32 i = 1; i <= inA.GetTrackerCount(); i++) {
@@ -63,7 +63,7 @@ bool SameTrackers(const CMyTracker &inA, const CMyTracker &inB)
 void CheckBlock(const u8 *inBytes, u32 inSize)
 {
 	std::vector<u8> own(inBytes, inBytes + inSize);	// its own block, so a read past the end shows
-	CMyTracker tracker;
+	CMyTrackerList tracker;
 	try {
 		tracker.ReadBlock(inSize ? own.data() : nullptr, inSize);
 	} catch (const SError &err) {
@@ -75,7 +75,7 @@ void CheckBlock(const u8 *inBytes, u32 inSize)
 	std::vector<u8> written(UMemory::GetSize(block));
 	UMemory::Read(block, 0, written.data(), (u32)written.size());
 	FuzzPlatform::ForgetPasswords();	// so that what comes back came from the block alone
-	CMyTracker again;
+	CMyTrackerList again;
 	u32 figure = again.ReadBlock(written.data(), (u32)written.size());
 	if (!SameTrackers(tracker, again) || figure != written.size() + 18) std::abort();
 	for (u32 i = 1; i <= again.GetTrackerCount(); i++)
@@ -100,14 +100,14 @@ void CheckFile(const u8 *inBytes, u32 inSize)
 	FuzzPlatform::AddFile(kPrefsPath, inBytes, inSize);
 	{
 		StFileSysRef ref(CMyPrefs::NewPrefsRef());
-		CMyTracker tracker;
+		CMyTrackerList tracker;
 		SMyPrefsState state = SMyPrefsState();
 		SMyPrefs record;
 		CMyPrefs::Read(ref.mRef, &tracker, state, record);
 		CheckState(state);
 		CMyPrefs::Write(ref.mRef, &tracker, state, record);
 
-		CMyTracker again;
+		CMyTrackerList again;
 		SMyPrefsState stateAgain = SMyPrefsState();
 		SMyPrefs recordAgain;
 		if (!CMyPrefs::Read(ref.mRef, &again, stateAgain, recordAgain)) std::abort();

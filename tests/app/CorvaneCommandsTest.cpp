@@ -62,6 +62,7 @@ TEST_F(CMyCommands, KeyPressesMatchTheInstalledShortcuts)
 		{Letter('k', kMod_Control), 1001, "Ctrl+K"},
 		{Letter('k', 0), 0, "K"},
 		{Letter('q', kMod_Control), 1007, "Ctrl+Q"},
+		{Letter('r', kMod_Control), 1029, "Ctrl+R"},
 		{Letter('w', kMod_Control | kMod_Shift), 1034, "Ctrl+Shift+W"},
 		{Letter('o', kMod_Control), 1021, "Ctrl+O"},
 		{Letter('z', kMod_Control), 0, "Ctrl+Z"},
@@ -161,7 +162,7 @@ TEST_F(CMyCommands, ACorvaneURLOpensTheConnectWindowPrefilledAndConnectsOnlyOnCo
 		});
 		const char kURL[] = "corvane://127.0.0.1:1";
 		mApp->DoGoCorvaneURL(kURL, sizeof(kURL) - 1);
-		EXPECT_EQ(kURL, shown);
+		EXPECT_EQ("127.0.0.1:1", shown);	// the URL's address, without the scheme
 		EXPECT_EQ(c.connects, mApp->mTpt != nullptr) << c.hit;
 		if (c.connects) {
 			EXPECT_EQ(1u, mApp->mBasePortNum);

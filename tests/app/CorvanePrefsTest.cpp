@@ -3,7 +3,8 @@
 #include "../foundation/TestFolder.h"
 #include "UFileSys.h"
 #include "UMemory.h"
-#include "tracker.h"
+#include "CMyStoredPasswords.h"
+#include "CMyTrackerList.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
@@ -375,7 +376,7 @@ Bytes ThreeTrackerBlock()
 
 TEST(CMyTrackerBlock, ReadsTrackersInOrderWithFreshIds)
 {
-	CMyTracker tracker;
+	CMyTrackerList tracker;
 	Bytes b = ThreeTrackerBlock();
 	u32 figure = tracker.ReadBlock(b.data(), (u32)b.size());
 	EXPECT_EQ(48u + (9 + 14) + (9 + 3 + 14 + 6 + 5) + (9 + 10 + 5), figure);
@@ -399,7 +400,7 @@ TEST(CMyTrackerBlock, ReadsTrackersInOrderWithFreshIds)
 
 TEST(CMyTrackerBlock, BoundsAreSignedSixteenBitValues)
 {
-	CMyTracker tracker;
+	CMyTrackerList tracker;
 	Bytes b = BlockHeader(3, 0, -10, -32768, 32767, -1, 0);
 	tracker.ReadBlock(b.data(), (u32)b.size());
 	EXPECT_EQ(SRect(-10, -32768, 32767, -1), tracker.mServerWinBounds);
@@ -413,6 +414,7 @@ TEST(CMyTrackerBlock, DamagedBlocksFallBack)
 	Bytes three = ThreeTrackerBlock();
 	Bytes huge = BlockHeader(3, 0xFFFFFFFF);
 	PutTracker(huge, "", "", "127.0.0.1", "Only", "", 0);
+	PutTracker(huge, "", "", "127.0.0.2", "Two", "", 0);
 	Bytes cutFirst = BlockHeader(3, 1);
 	PutTracker(cutFirst, "", "", "127.0.0.1", "Only", "", 0);
 	struct { const char *what; Bytes data; u32 keep; u32 count; const char *first; } cases[] = {
@@ -420,26 +422,27 @@ TEST(CMyTrackerBlock, DamagedBlocksFallBack)
 		{"29 bytes", Bytes(three.begin(), three.begin() + 29), 29, 1, "cvtracker"},
 		{"header only, three announced", Bytes(three.begin(), three.begin() + 30), 30, 1, "cvtracker"},
 		{"cut in the first tracker's name", cutFirst, (u32)cutFirst.size() - 8, 1, "cvtracker"},
+		{"cut right before the first tracker's account flag", cutFirst, (u32)cutFirst.size() - 4, 1, "cvtracker"},
 		{"cut in the first tracker's tail", cutFirst, (u32)cutFirst.size() - 1, 1, "cvtracker"},
 		{"cut in the second tracker", three, 30 + 23 + 12, 1, "Local"},
 		{"cut after the second tracker", three, 30 + 23 + 37 + 3, 2, "Local"},
-		{"a huge count", huge, (u32)huge.size(), 1, "Only"},
+		{"a count of 0xFFFFFFFF over two trackers", huge, (u32)huge.size(), 2, "Only"},
 	};
 	for (const auto &c : cases) {
-		CMyTracker tracker;
+		CMyTrackerList tracker;
 		EXPECT_EQ(0u, tracker.ReadBlock(c.data.data(), c.keep)) << c.what;
 		ASSERT_EQ(c.count, tracker.GetTrackerCount()) << c.what;
 		EXPECT_EQ(c.first, PStr(tracker.GetTrackerInfo(1)->Name)) << c.what;
 	}
-	CMyTracker tracker;
+	CMyTrackerList tracker;
 	EXPECT_EQ(0u, tracker.ReadBlock(nullptr, 0));
-	EXPECT_EQ(PStr(CMyTracker::GetDefaultTrackerAddress()), PStr(tracker.GetTrackerInfo(1)->Address));
+	EXPECT_EQ(PStr(CMyTrackerList::GetDefaultTrackerAddress()), PStr(tracker.GetTrackerInfo(1)->Address));
 }
 
 TEST(CMyTrackerBlock, OtherVersionsRaiseTheGeneralError)
 {
 	for (u32 version : {0u, 2u, 4u, 0x03000000u}) {
-		CMyTracker tracker;
+		CMyTrackerList tracker;
 		Bytes b = BlockHeader(version, 0);
 		EXPECT_ERROR(tracker.ReadBlock(b.data(), (u32)b.size()), 1, 1);
 		EXPECT_EQ(0u, tracker.GetTrackerCount());
@@ -448,7 +451,7 @@ TEST(CMyTrackerBlock, OtherVersionsRaiseTheGeneralError)
 
 TEST(CMyTrackerBlock, StringsOf255KeepTheFirst254)
 {
-	CMyTracker tracker;
+	CMyTrackerList tracker;
 	Bytes b = BlockHeader(3, 1);
 	std::string full(255, 'a');
 	full[254] = 'z';
@@ -463,14 +466,14 @@ TEST(CMyTrackerBlock, StringsOf255KeepTheFirst254)
 // The block is written byte for byte, the password left out; an old block's password still comes in.
 TEST(CMyTrackerBlock, WritesTheBlockWithoutPasswords)
 {
-	CMyTracker tracker;
+	CMyTrackerList tracker;
 	Bytes old = BlockHeader(3, 2);
 	PutTracker(old, "ann", "secret", "127.0.0.2", "Second", "", 1);
 	PutTracker(old, "", "", "127.0.0.1", "Local", "c", 0);
 	tracker.ReadBlock(old.data(), (u32)old.size());
 	EXPECT_EQ("secret", PStr(tracker.GetTrackerInfoByID(1)->Pass));
 	struct StForget {
-		~StForget() { _TrackerStorePassword(SPStr("127.0.0.2"), SPStr("ann"), SPStr("")); }
+		~StForget() { CMyStoredPasswords::Forget(passwordOf_Tracker, SPStr("127.0.0.2"), SPStr("ann")); }
 	} forget;
 	tracker.mServerWinBounds = SRect(-5, 70000, 600, 400);
 	tracker.mServerWinVisible = false;
@@ -492,10 +495,10 @@ TEST(CMyTrackerBlock, PasswordsLiveInTheCredentialStore)
 {
 	const std::string address = "127.0.0.9:" + std::to_string(::GetCurrentProcessId());
 	u8 pass[256];
-	EXPECT_FALSE(_TrackerLoadPassword(SPStr(address), SPStr("kim"), pass));
+	EXPECT_FALSE(CMyStoredPasswords::Load(passwordOf_Tracker, SPStr(address), SPStr("kim"), pass, 254));
 	EXPECT_EQ(0, pass[0]);
 
-	CMyTracker tracker;
+	CMyTrackerList tracker;
 	Bytes old = BlockHeader(3, 3);
 	PutTracker(old, "kim", "open sesame", address, "Stored", "", 1);
 	PutTracker(old, "lee", "", address, "Same address, no password", "", 1);
@@ -506,10 +509,10 @@ TEST(CMyTrackerBlock, PasswordsLiveInTheCredentialStore)
 	UMemory::Read(block, 0, written.data(), (u32)written.size());
 	EXPECT_EQ(std::string::npos, std::string(written.begin(), written.end()).find("sesame"));
 
-	ASSERT_TRUE(_TrackerLoadPassword(SPStr(address), SPStr("kim"), pass));
+	ASSERT_TRUE(CMyStoredPasswords::Load(passwordOf_Tracker, SPStr(address), SPStr("kim"), pass, 254));
 	EXPECT_EQ("open sesame", PStr(pass));
-	EXPECT_FALSE(_TrackerLoadPassword(SPStr(address), SPStr("lee"), pass));
-	CMyTracker again;
+	EXPECT_FALSE(CMyStoredPasswords::Load(passwordOf_Tracker, SPStr(address), SPStr("lee"), pass, 254));
+	CMyTrackerList again;
 	again.ReadBlock(written.data(), (u32)written.size());
 	ASSERT_EQ(3u, again.GetTrackerCount());
 	EXPECT_EQ("open sesame", PStr(again.GetTrackerInfo(1)->Pass));
@@ -517,18 +520,19 @@ TEST(CMyTrackerBlock, PasswordsLiveInTheCredentialStore)
 	EXPECT_EQ("guest pass", PStr(again.GetTrackerInfo(3)->Pass));
 
 	// An empty password removes the entry.
-	_TrackerStorePassword(SPStr(address), SPStr("kim"), SPStr(""));
-	_TrackerStorePassword(SPStr(address), SPStr(""), SPStr(""));
-	EXPECT_FALSE(_TrackerLoadPassword(SPStr(address), SPStr("kim"), pass));
-	EXPECT_FALSE(_TrackerLoadPassword(SPStr(address), SPStr(""), pass));
+	CMyStoredPasswords::Store(passwordOf_Tracker, SPStr(address), SPStr("kim"), SPStr(""));
+	CMyStoredPasswords::Store(passwordOf_Tracker, SPStr(address), SPStr(""), SPStr(""));
+	EXPECT_FALSE(CMyStoredPasswords::Load(passwordOf_Tracker, SPStr(address), SPStr("kim"), pass, 254));
+	EXPECT_FALSE(CMyStoredPasswords::Load(passwordOf_Tracker, SPStr(address), SPStr(""), pass, 254));
 	// A key that cannot be made is no entry rather than a cut one.
-	EXPECT_FALSE(_TrackerLoadPassword(SPStr(std::string(255, 'a')), SPStr(std::string(255, 'b')), pass));
+	EXPECT_FALSE(CMyStoredPasswords::Load(passwordOf_Tracker, SPStr(std::string(255, 'a')),
+		SPStr(std::string(255, 'b')), pass, 254));
 }
 
 TEST(CMyTrackerBlock, TheDefaultTrackerComesOnlyIntoAnEmptyList)
 {
-	CMyTracker tracker;
-	CMyTracker::SetDefaultTrackerAddress(SPStr("127.0.0.1:5498"));
+	CMyTrackerList tracker;
+	CMyTrackerList::SetDefaultTrackerAddress(SPStr("127.0.0.1:5498"));
 	tracker.SetDefaultTracker();
 	tracker.SetDefaultTracker();
 	ASSERT_EQ(1u, tracker.GetTrackerCount());
@@ -578,7 +582,7 @@ Bytes Joined(const Bytes &inA, const Bytes &inB)
 TEST_F(PrefsFileTest, ReadsTheRecordAndTheBlockAfterIt)
 {
 	Write(Joined(SampleRecordBytes(), ThreeTrackerBlock()));
-	CMyTracker tracker;
+	CMyTrackerList tracker;
 	SMyPrefsState state = ConstructorState();
 	SMyPrefs record;
 	EXPECT_TRUE(CMyPrefs::Read(mFile, &tracker, state, record));
@@ -610,7 +614,7 @@ TEST_F(PrefsFileTest, DamagedFilesGiveTheFirstRunFallback)
 	for (const auto &c : cases) {
 		::DeleteFileA(Path("Corvane Prefs").c_str());
 		if (c.write) Write(c.data);
-		CMyTracker tracker;
+		CMyTrackerList tracker;
 		SMyPrefsState state = ConstructorState();
 		state.options.bUseHttp = true;	// the constructor's options stay
 		SMyPrefs record;
@@ -640,7 +644,7 @@ TEST_F(PrefsFileTest, ABadBlockStillLetsTheRecordIn)
 	};
 	for (const auto &c : cases) {
 		Write(Joined(SampleRecordBytes(), c.block));
-		CMyTracker tracker;
+		CMyTrackerList tracker;
 		SMyPrefsState state = ConstructorState();
 		SMyPrefs record;
 		EXPECT_TRUE(CMyPrefs::Read(mFile, &tracker, state, record)) << c.what;
@@ -654,7 +658,7 @@ TEST_F(PrefsFileTest, WritesTheRecordThenTheBlock)
 {
 	Bytes sample = SampleRecordBytes();
 	SMyPrefs record = Decoded(sample);
-	CMyTracker tracker;
+	CMyTrackerList tracker;
 	Bytes block = ThreeTrackerBlock();
 	tracker.ReadBlock(block.data(), (u32)block.size());
 	CMyPrefs::WriteFile(mFile, record, &tracker);
@@ -667,7 +671,7 @@ TEST_F(PrefsFileTest, WritesTheRecordThenTheBlock)
 	EXPECT_FALSE(Exists("Corvane Prefs.old"));
 
 	// A shorter write leaves no tail of the longer file behind.
-	CMyTracker none;
+	CMyTrackerList none;
 	CMyPrefs::WriteFile(mFile, record, &none);
 	EXPECT_EQ(Joined(sample, BlockHeader(3, 0, 0, 0, 0, 0, 0)).size(), Read().size());
 }
@@ -682,7 +686,7 @@ TEST_F(PrefsFileTest, WhatIsWrittenReadsBack)
 	state.options.SoundPrefs.leave = 1;
 	state.options.ColorNews.textSize = 20;
 	ANSI::pstrcpy(state.firewallName, SPStr("127.0.0.1"));
-	CMyTracker tracker;
+	CMyTrackerList tracker;
 	tracker.AddTrackerInList(SPStr("Mine"), nullptr, SPStr("127.0.0.1"), SPStr("me"), SPStr("hunter2"), 1,
 		tracker.NextTrackerID());
 	SMyPrefs record = SMyPrefs();
@@ -694,7 +698,7 @@ TEST_F(PrefsFileTest, WhatIsWrittenReadsBack)
 	std::string text(file.begin(), file.end());
 	EXPECT_EQ(std::string::npos, text.find("hunter2"));
 
-	CMyTracker again;
+	CMyTrackerList again;
 	SMyPrefsState back = ConstructorState();
 	SMyPrefs got;
 	ASSERT_TRUE(CMyPrefs::Read(mFile, &again, back, got));
@@ -710,7 +714,7 @@ TEST_F(PrefsFileTest, WhatIsWrittenReadsBack)
 	ASSERT_EQ(1u, again.GetTrackerCount());
 	EXPECT_EQ("me", PStr(again.GetTrackerInfo(1)->Login));
 	EXPECT_EQ("hunter2", PStr(again.GetTrackerInfo(1)->Pass));	// from the credential store
-	_TrackerStorePassword(SPStr("127.0.0.1"), SPStr("me"), SPStr(""));
+	CMyStoredPasswords::Store(passwordOf_Tracker, SPStr("127.0.0.1"), SPStr("me"), SPStr(""));
 }
 
 // A write that fails leaves the old file as it was, and no temporary file behind.
@@ -719,7 +723,7 @@ TEST_F(PrefsFileTest, AFailedWriteKeepsTheOldFile)
 	Bytes old = Joined(SampleRecordBytes(), ThreeTrackerBlock());
 	Write(old);
 	SMyPrefs record = SMyPrefs();
-	CMyTracker tracker;
+	CMyTrackerList tracker;
 
 	// A folder where the new file would go.
 	ASSERT_TRUE(::CreateDirectoryA(Path("Corvane Prefs.new").c_str(), nullptr));
@@ -763,7 +767,7 @@ TEST_F(PrefsFileTest, AnyRewrittenFileGoesThroughATemporaryFile)
 TEST_F(PrefsFileTest, AnInterruptedReplaceIsRecovered)
 {
 	ASSERT_TRUE(WriteWinFile(Path("Corvane Prefs.old"), SampleRecordBytes()));
-	CMyTracker tracker;
+	CMyTrackerList tracker;
 	SMyPrefsState state = ConstructorState();
 	SMyPrefs record;
 	EXPECT_TRUE(CMyPrefs::Read(mFile, &tracker, state, record));

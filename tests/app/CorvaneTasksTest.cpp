@@ -1,5 +1,6 @@
 #include "AppTest.h"
 #include "CIconButtonView.h"
+#include "CMyGetTrackServListTask.h"
 #include "UFieldData.h"
 #include "UMemory.h"
 
@@ -119,8 +120,8 @@ TEST_F(CMyTaskList, QueuedTasksAreCountedAndWaitForTheOnesBeforeThem)
 
 TEST_F(CMyTaskList, TrackerListingsAreFoundByTheirWholeSixteenBitID)
 {
-	CMyGetTrackServListTask *high = new CMyGetTrackServListTask(257);
-	CMyGetTrackServListTask *done = new CMyGetTrackServListTask(3);
+	CMyGetTrackServListTask *high = new CMyGetTrackServListTask(P("127.0.0.1"), P("High"), 257);
+	CMyGetTrackServListTask *done = new CMyGetTrackServListTask(P("127.0.0.1"), P("Done"), 3);
 	done->mIsFinished = 1;
 	struct { u16 id; bool found; } cases[] = {{257, true}, {1, false}, {3, false}, {0, false}, {0x0101, true}};
 	for (const auto &c : cases) EXPECT_EQ(c.found, mApp->SearchTrackServTask(c.id)) << c.id;
@@ -169,7 +170,7 @@ TEST_F(CMyTaskList, ServerErrorsShowTheirTextOrTheGenericBox)
 
 TEST_F(CMyTaskList, DisconnectingKeepsOnlyStandAloneTasks)
 {
-	CMyGetTrackServListTask *listing = new CMyGetTrackServListTask(1);
+	CMyGetTrackServListTask *listing = new CMyGetTrackServListTask(P("127.0.0.1"), P("One"), 1);
 	CProbeTask *a = new CProbeTask("a");
 	CProbeTask *b = new CProbeTask("b");
 	(void)a;
@@ -179,7 +180,7 @@ TEST_F(CMyTaskList, DisconnectingKeepsOnlyStandAloneTasks)
 	ASSERT_EQ(1u, mApp->mTaskList.GetItemCount());
 	EXPECT_EQ(listing, mApp->mTaskList.GetItem(1));
 	EXPECT_EQ(nullptr, mApp->mTpt);
-	EXPECT_EQ(0u, Rows().GetItemCount());	// the deleted tasks' rows went with them
+	EXPECT_EQ(1u, Rows().GetItemCount());	// the deleted tasks' rows went with them; the listing's stays
 	delete listing;
 }
 

@@ -100,7 +100,8 @@ def check_tracker_block(block):
         account, pad = struct.unpack_from(">HH", block, at)
         check(account in (0, 1) and pad == 0, "tracker %d: account %d, padding %d" % (n + 1, account, pad))
         at += 4
-        print("tracker %r %r" % (texts[3].decode("latin-1"), texts[2].decode("latin-1")))
+        print("tracker %r %r login %r account %d" % (texts[3].decode("latin-1"), texts[2].decode("latin-1"),
+                                                     texts[0].decode("latin-1"), account))
     check(at == len(block), "the tracker block holds %d bytes after its %d trackers" % (len(block) - at, count))
     check(figure == 48 + lengths + 9 * count, "size figure %d, expected %d" % (figure, 48 + lengths + 9 * count))
 

@@ -355,6 +355,46 @@ TEST(CPtrTree, SortLeavesOtherNodesAndRefusals)
 
 }
 
+// Runs of appends to one parent, broken by appends elsewhere, removals and sorts, place every node as a walk of
+// the parent's subtree would: the same forest built against a plain model of parent links.
+TEST(CPtrTree, AppendRunsPlaceNodesAsAWalkWould)
+{
+	std::mt19937 random(7);
+	for (int round = 0; round < 40; round++) {
+		CPtrTree<char> tree;
+		u32 last = 0;
+		for (int step = 0; step < 300; step++) {
+			u32 count = tree.GetTreeCount();
+			u32 what = random() % 10;
+			if (what < 6 || count == 0) {
+				// Mostly the same parent again, sometimes another node or a new root.
+				u32 parent = what < 4 && last <= count ? last : (u32)(random() % (count + 1));
+				u32 end = parent ? tree.GetSubtreeEnd(parent) : count;
+				u32 at = tree.AddItem(parent, &gNames[random() % 52]);
+				ASSERT_EQ(end + 1, at) << round << "/" << step;
+				last = parent;
+			} else if (what < 8) {
+				u32 index = 1 + (u32)(random() % count);
+				if (what == 6) tree.RemoveItem(index);
+				else tree.RemoveChildTree(index);
+			} else {
+				u32 parent = (u32)(random() % (count + 1));
+				tree.Sort(parent, [](char *a, char *b, void *) -> s32 { return *a < *b ? -1 : *a > *b; }, nullptr);
+			}
+			// Levels stay a valid pre-order and every count of children matches.
+			for (u32 i = 1; i <= tree.GetTreeCount(); i++) {
+				u32 children = 0;
+				for (u32 j = i + 1; j <= tree.GetTreeCount() && tree.GetItemLevel(j) > tree.GetItemLevel(i); j++)
+					children += tree.GetItemLevel(j) == tree.GetItemLevel(i) + 1;
+				ASSERT_EQ(children, tree.GetChildTreeCount(i)) << round << "/" << step;
+				if (i > 1) {
+					ASSERT_LE(tree.GetItemLevel(i), tree.GetItemLevel(i - 1) + 1);
+				}
+			}
+		}
+	}
+}
+
 namespace {
 
 // The forest as a plain pre-order vector, each operation done the slow way: the reference for the tree's own.

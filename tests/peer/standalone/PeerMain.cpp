@@ -3,10 +3,12 @@
 #include <winsock2.h>
 #include "Win.h"
 #include "CPeerFileTree.h"
+#include "CTrackerPeer.h"
 #include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -453,11 +455,86 @@ bool ParseArguments(int argc, char **argv, SOptions &outOptions)
 	return false;
 }
 
+// The console server is a tracker too with --tracker-port N (0: a free port): it lists the world's server, so a
+// person trying the client sees it in Servers, and with --tracker-list FILE the servers of that file too, one a
+// line: NAME|DESCRIPTION|A.B.C.D:PORT|USERS. Both options are taken out of the arguments.
+struct STrackerOptions {
+	int port = -1;	// -1: no tracker
+	std::string list;
+};
+
+STrackerOptions TakeTrackerOptions(int &ioArgc, char **ioArgv)
+{
+	STrackerOptions out;
+	for (int i = 1; i + 1 < ioArgc;) {
+		std::string a = ioArgv[i];
+		if (a == "--tracker-port") out.port = (int)strtoul(ioArgv[i + 1], nullptr, 10);
+		else if (a == "--tracker-list") out.list = ioArgv[i + 1];
+		else {
+			i++;
+			continue;
+		}
+		for (int j = i; j + 2 <= ioArgc; j++) ioArgv[j] = ioArgv[j + 2];
+		ioArgc -= 2;
+	}
+	return out;
+}
+
+bool ReadTrackerList(const std::string &inPath, std::vector<SPeerServer> &ioServers)
+{
+	std::ifstream in(inPath);
+	if (!in) return false;
+	std::string line;
+	while (std::getline(in, line)) {
+		if (!line.empty() && line.back() == '\r') line.pop_back();
+		if (line.empty() || line[0] == '#') continue;
+		std::vector<std::string> part;
+		std::istringstream s(line);
+		for (std::string p; std::getline(s, p, '|');) part.push_back(p);
+		unsigned a[4] = {0, 0, 0, 0}, port = 0;
+		if (part.size() != 4 || sscanf(part[2].c_str(), "%u.%u.%u.%u:%u", &a[0], &a[1], &a[2], &a[3], &port) != 5)
+			return false;
+		SPeerServer server;
+		for (int i = 0; i < 4; i++) server.address[i] = (u8)a[i];
+		server.port = (u16)port;
+		server.users = (u16)strtoul(part[3].c_str(), nullptr, 10);
+		server.name = part[0];
+		server.desc = part[1];
+		ioServers.push_back(server);
+	}
+	return true;
+}
+
+std::unique_ptr<CTrackerPeer> StartTracker(const STrackerOptions &inOptions, const SWorld &inWorld, u16 inServerPort,
+	u32 inSeconds)
+{
+	if (inOptions.port < 0) return nullptr;
+	std::unique_ptr<CTrackerPeer> tracker(new CTrackerPeer((u16)inOptions.port));
+	if (!tracker->Port()) {
+		gLog.Line("cannot listen as a tracker on 127.0.0.1:" + std::to_string(inOptions.port));
+		return nullptr;
+	}
+	tracker->SetReadTimeout(inSeconds * 1000);
+	SPeerServer server;
+	server.port = inServerPort;
+	server.users = (u16)inWorld.users.size();
+	server.name = inWorld.serverName;
+	server.desc = "A test server on this machine";
+	std::vector<SPeerServer> servers = {server};
+	if (!inOptions.list.empty() && !ReadTrackerList(inOptions.list, servers))
+		gLog.Line("cannot read the tracker list " + inOptions.list);
+	gLog.Line("tracker listening on 127.0.0.1:" + std::to_string(tracker->Port()));
+	tracker->ServeListings(servers, [](const std::string &inLine) { gLog.Line(inLine); });
+	return tracker;
+}
+
 const char *kUsage =
 	"usage: corvane_peer [--port N (5500; 0: a free one)] [--world FILE] [--scenario world|old|"
 	"early-agreement|no-agreement|login-error|refuse|badmagic|disconnect|disconnect-stay|disconnect-bare|"
 	"drop|odd] [--after FILE (the disconnect or drop waits for it)] [--log FILE] [--timeout SECONDS (300)] "
-	"[--once] [--password TEXT (the log then says whether 106 matches it)] [--help]\n";
+	"[--once] [--password TEXT (the log then says whether 106 matches it)] [--help]\n"
+	"  [--tracker-port N (also a tracker listing the world's server; 0: a free port)] "
+	"[--tracker-list FILE (more servers it lists: NAME|DESCRIPTION|A.B.C.D:PORT|USERS a line)]\n";
 
 const char *kServes =
 	"It serves, on 127.0.0.1, the world of the --world file (tests/peer/world.txt):\n"
@@ -469,6 +546,7 @@ const char *kServes =
 	"             on the tree in memory, for as long as the program runs (error 1 with a text when the item or\n"
 	"             folder is missing or the name is taken)\n"
 	"  any other  an empty reply\n"
+	"With --tracker-port it is also a tracker (CRTK version 1) listing the world's server and the --tracker-list ones.\n"
 	"Every request read and every reply sent is logged (a password only by its size).\n"
 	"World file lines: name TEXT, version N, banner N, agreement TEXT (one line each), user ID ICON FLAGS NAME,\n"
 	"  access HEX, goodbye TEXT, folder PATH [| COMMENT], file TYPE CREATOR SIZE PATH [| COMMENT],\n"
@@ -478,6 +556,7 @@ const char *kServes =
 
 int main(int argc, char **argv)
 {
+	STrackerOptions trackerOptions = TakeTrackerOptions(argc, argv);
 	SOptions options;
 	for (int i = 1; i < argc; i++)
 		if (std::string(argv[i]) == "--help") {
@@ -504,6 +583,8 @@ int main(int argc, char **argv)
 		}
 		peer.SetReadTimeout(options.seconds * 1000);
 		gLog.Line("listening on 127.0.0.1:" + std::to_string(peer.Port()) + ", scenario " + options.scenario);
+		std::unique_ptr<CTrackerPeer> tracker = StartTracker(trackerOptions, world, peer.Port(),
+			options.seconds);
 		CServer server(peer, world, options);
 		peer.Run([&server](CTestPeer &) { server.Serve(); });
 		u32 waited = 0;

@@ -1,7 +1,7 @@
-#include "tracker.h"
+#include "CMyTrackerList.h"
 #include "ANSI.h"
 #include "UByteOrder.h"
-#include "UCredentialStore.h"
+#include "CMyStoredPasswords.h"
 #include "UError.h"
 #include "UFileSys.h"
 #include "UMemory.h"
@@ -61,42 +61,49 @@ void CopyField(u8 *outField, const u8 *inText)
 	if (inText) ANSI::pstrncpy(outField, inText, kTrackerStringMax);
 }
 
-// "Corvane tracker " address "/" login, NUL-ended; false when it would not fit.
-bool MakeTarget(const u8 *inAddress, const u8 *inLogin, char *outTarget, u32 inMaxSize)
+bool SameText(const u8 *inA, const u8 *inB)
 {
-	static const char kPrefix[] = "Corvane tracker ";
-	u32 prefix = sizeof(kPrefix) - 1;
-	if (prefix + inAddress[0] + 1 + inLogin[0] + 1 > inMaxSize) return false;
-	char *p = outTarget;
-	UMemory::Copy(p, kPrefix, prefix);
-	p += prefix;
-	UMemory::Copy(p, inAddress + 1, inAddress[0]);
-	p += inAddress[0];
-	*p++ = '/';
-	UMemory::Copy(p, inLogin + 1, inLogin[0]);
-	p[inLogin[0]] = 0;
-	return true;
+	return inA[0] == inB[0] && UMemory::Compare(inA + 1, inB + 1, inA[0]) == 0;
 }
 
 }
 
-CMyTracker::CMyTracker() : mServerWinBounds(kZeroRect), mServerWinVisible(false), mLastTrackerID(1) {}
+CMyTrackerList::CMyTrackerList() : mServerWinBounds(kZeroRect), mServerWinVisible(false), mLastTrackerID(1) {}
 
-CMyTracker::~CMyTracker()
+CMyTrackerList::~CMyTrackerList()
 {
 	RemoveAllTrackers();
 }
 
-void CMyTracker::RemoveAllTrackers()
+u16 CMyTrackerList::NextTrackerID()
 {
-	while (mTrackerList.GetItemCount()) {
-		SMyTrackerInfo *info = mTrackerList.RemoveItem(mTrackerList.GetItemCount());
-		UMemory::Clear(info->Pass, sizeof(info->Pass));	// no password left behind in freed memory
-		UMemory::Dispose((TPtr)info);
-	}
+	if (mLastTrackerID == 0) mLastTrackerID = 1;	// 0 is the Bookmarks row's
+	return mLastTrackerID++;
 }
 
-u32 CMyTracker::ReadPrefs(TFileSysRef inRef, u32 inOffset)
+void CMyTrackerList::DisposeTrackerInfo(SMyTrackerInfo *inInfo)
+{
+	if (!inInfo) return;
+	UMemory::Clear(inInfo->Pass, sizeof(inInfo->Pass));	// no password left behind in freed memory
+	UMemory::Dispose((TPtr)inInfo);
+}
+
+void CMyTrackerList::RemoveAllTrackers()
+{
+	while (mTrackerList.GetItemCount()) DisposeTrackerInfo(mTrackerList.RemoveItem(mTrackerList.GetItemCount()));
+}
+
+bool CMyTrackerList::SharesPasswordKey(const SMyTrackerInfo *inExcept, const u8 *inAddress, const u8 *inLogin) const
+{
+	for (u32 i = 1; i <= mTrackerList.GetItemCount(); i++) {
+		const SMyTrackerInfo *info = mTrackerList.GetItem(i);
+		if (info != inExcept && info->Pass[0] && SameText(info->Address, inAddress) && SameText(info->Login, inLogin))
+			return true;
+	}
+	return false;
+}
+
+u32 CMyTrackerList::ReadPrefs(TFileSysRef inRef, u32 inOffset)
 {
 	u32 fileSize = UFileSys::GetSize(inRef);
 	u32 size = fileSize > inOffset ? fileSize - inOffset : 0;
@@ -107,7 +114,7 @@ u32 CMyTracker::ReadPrefs(TFileSysRef inRef, u32 inOffset)
 	return ReadBlock(data, size);
 }
 
-u32 CMyTracker::WritePrefs(TFileSysRef inRef, u32 inOffset)
+u32 CMyTrackerList::WritePrefs(TFileSysRef inRef, u32 inOffset)
 {
 	StHdl block(NewBlock());
 	u32 size = UMemory::GetSize(block);
@@ -115,7 +122,19 @@ u32 CMyTracker::WritePrefs(TFileSysRef inRef, u32 inOffset)
 	return UFileSys::Write(inRef, inOffset, lock.Data(), size);
 }
 
-u32 CMyTracker::ReadBlock(const void *inData, u32 inSize)
+void CMyTrackerList::GetServerWinPlace(SRect &outBounds, bool &outVisible) const
+{
+	outBounds = mServerWinBounds;
+	outVisible = mServerWinVisible;
+}
+
+void CMyTrackerList::SetServerWinPlace(const SRect &inBounds, bool inVisible)
+{
+	mServerWinBounds = inBounds;
+	mServerWinVisible = inVisible;
+}
+
+u32 CMyTrackerList::ReadBlock(const void *inData, u32 inSize)
 {
 	const u8 *p = static_cast<const u8 *>(inData);
 	if (!p || inSize < kTrackerBlockHeaderSize) {
@@ -124,30 +143,38 @@ u32 CMyTracker::ReadBlock(const void *inData, u32 inSize)
 	}
 	if (ReadBE32(p + kOffVersion) != kTrackerBlockVersion) __Fail(errorType_General, 1);
 	const u8 *b = p + kOffBounds;
-	mServerWinBounds = SRect((s16)ReadBE16(b), (s16)ReadBE16(b + 2), (s16)ReadBE16(b + 4), (s16)ReadBE16(b + 6));
-	mServerWinVisible = p[kOffVisible] != 0;
+	SetServerWinPlace(SRect((s16)ReadBE16(b), (s16)ReadBE16(b + 2), (s16)ReadBE16(b + 4), (s16)ReadBE16(b + 6)),
+		p[kOffVisible] != 0);
 
 	// The count is only a bound: every tracker takes bytes, so a huge count ends where the data does.
 	u32 count = ReadBE32(p + kOffCount);
 	u32 offset = kTrackerBlockHeaderSize;
 	u32 figure = kSizeFigureBase;
+	u32 first = mTrackerList.GetItemCount() + 1;
 	for (u32 i = 0; i < count; i++) {
 		SMyTrackerInfo info;
 		u32 start = offset;
 		if (!ReadTracker(p, inSize, offset, info)) {
+			// Those read stay; they get their rows from the next refresh of all trackers.
 			SetDefaultTracker();
 			return 0;
 		}
 		// A password of the earlier stored form still comes through; the block never carries one again.
-		if (!info.Pass[0]) _TrackerLoadPassword(info.Address, info.Login, info.Pass);
-		AddTrackerInList(info.Name, info.Comments, info.Address, info.Login, info.Pass, info.hasAccount,
-			NextTrackerID());
+		if (!info.Pass[0])
+			CMyStoredPasswords::Load(passwordOf_Tracker, info.Address, info.Login, info.Pass, kTrackerStringMax);
+		info.nTrackerID = NextTrackerID();
+		StPtr block(UMemory::New(sizeof(SMyTrackerInfo)));
+		UMemory::Copy(block, &info, sizeof(info));
+		UMemory::Clear(info.Pass, sizeof(info.Pass));
+		AppendToList(reinterpret_cast<SMyTrackerInfo *>((TPtr)block));
+		block.Release();
 		figure += offset - start;	// its stored string lengths plus 9
 	}
+	for (u32 i = first; i <= mTrackerList.GetItemCount(); i++) AddTrackerInTree(mTrackerList.GetItem(i));
 	return figure;
 }
 
-THdl CMyTracker::NewBlock()
+THdl CMyTrackerList::NewBlock()
 {
 	u32 count = mTrackerList.GetItemCount();
 	u32 size = kTrackerBlockHeaderSize;
@@ -157,24 +184,29 @@ THdl CMyTracker::NewBlock()
 		figure += SizeFigureOf(*info) - info->Pass[0];
 		size += SizeFigureOf(*info) - info->Pass[0];
 	}
+	SRect bounds;
+	bool visible;
+	GetServerWinPlace(bounds, visible);
 	StHdl block(UMemory::NewHandleClear(size));
 	{
 		StHandleLocker lock(block);
 		u8 *p = static_cast<u8 *>(lock.Data());
 		WriteBE32(p + kOffVersion, kTrackerBlockVersion);
 		u8 *b = p + kOffBounds;
-		WriteBE16(b, (u16)mServerWinBounds.left);
-		WriteBE16(b + 2, (u16)mServerWinBounds.top);
-		WriteBE16(b + 4, (u16)mServerWinBounds.right);
-		WriteBE16(b + 6, (u16)mServerWinBounds.bottom);
-		p[kOffVisible] = mServerWinVisible ? 1 : 0;
+		WriteBE16(b, (u16)bounds.left);
+		WriteBE16(b + 2, (u16)bounds.top);
+		WriteBE16(b + 4, (u16)bounds.right);
+		WriteBE16(b + 6, (u16)bounds.bottom);
+		p[kOffVisible] = visible ? 1 : 0;
 		WriteBE32(p + kOffSizeFigure, figure);
 		WriteBE32(p + kOffCount, count);
 		u8 *pos = p + kTrackerBlockHeaderSize;
 		static const u8 kEmpty[1] = {0};
 		for (u32 i = 1; i <= count; i++) {
 			const SMyTrackerInfo *info = mTrackerList.GetItem(i);
-			if (info->Pass[0]) _TrackerStorePassword(info->Address, info->Login, info->Pass);
+			// An emptied password must not leave the old one in the store.
+			if (info->Pass[0] || !SharesPasswordKey(info, info->Address, info->Login))
+				CMyStoredPasswords::Store(passwordOf_Tracker, info->Address, info->Login, info->Pass);
 			AppendString(pos, info->Login);
 			AppendString(pos, kEmpty);	// the password stays out of the file
 			AppendString(pos, info->Address);
@@ -187,15 +219,20 @@ THdl CMyTracker::NewBlock()
 	return block.Release();
 }
 
-void CMyTracker::SetDefaultTracker()
+void CMyTrackerList::SetDefaultTracker()
 {
 	if (mTrackerList.GetItemCount()) return;
 	static const u8 kName[] = "\x09" "cvtracker";
 	AddTrackerInList(kName, nullptr, gDefaultTrackerAddress, nullptr, nullptr, 0, NextTrackerID());
 }
 
-void CMyTracker::AddTrackerInList(const u8 *inName, const u8 *inComments, const u8 *inAddress, const u8 *inLogin,
-	const u8 *inPass, u16 inHasAccount, u16 inID)
+void CMyTrackerList::AppendToList(SMyTrackerInfo *inInfo)
+{
+	mTrackerList.AddItem(inInfo);
+}
+
+SMyTrackerInfo *CMyTrackerList::AddTrackerInList(const u8 *inName, const u8 *inComments, const u8 *inAddress,
+	const u8 *inLogin, const u8 *inPass, u16 inHasAccount, u16 inID)
 {
 	StPtr block(UMemory::NewClear(sizeof(SMyTrackerInfo)));
 	SMyTrackerInfo *info = reinterpret_cast<SMyTrackerInfo *>((TPtr)block);
@@ -206,53 +243,26 @@ void CMyTracker::AddTrackerInList(const u8 *inName, const u8 *inComments, const 
 	CopyField(info->Pass, inPass);
 	info->hasAccount = inHasAccount;
 	info->nTrackerID = inID;
-	mTrackerList.AddItem(info);
+	AppendToList(info);
 	block.Release();
+	AddTrackerInTree(info);
+	return info;
 }
 
-SMyTrackerInfo *CMyTracker::GetTrackerInfoByID(u16 inID) const
+SMyTrackerInfo *CMyTrackerList::GetTrackerInfoByID(u16 inID) const
 {
 	for (u32 i = 1; i <= mTrackerList.GetItemCount(); i++)
 		if (mTrackerList.GetItem(i)->nTrackerID == inID) return mTrackerList.GetItem(i);
 	return nullptr;
 }
 
-bool CMyTracker::KeyCommand(u32, const SKeyMsgData &)
-{
-	return false;
-}
-
-bool CMyTracker::WindowHit(CWindow *, const SHitMsgData &)
-{
-	return false;
-}
-
-const u8 *CMyTracker::GetDefaultTrackerAddress()
+const u8 *CMyTrackerList::GetDefaultTrackerAddress()
 {
 	return gDefaultTrackerAddress;
 }
 
-void CMyTracker::SetDefaultTrackerAddress(const u8 *inAddress)
+void CMyTrackerList::SetDefaultTrackerAddress(const u8 *inAddress)
 {
 	Require(inAddress);
 	ANSI::pstrcpy(gDefaultTrackerAddress, inAddress);
-}
-
-void _TrackerStorePassword(const u8 *inAddress, const u8 *inLogin, const u8 *inPass)
-{
-	char target[600];
-	if (!inAddress || !inLogin || !MakeTarget(inAddress, inLogin, target, sizeof(target))) return;
-	if (!inPass || !inPass[0]) UCredentialStore::Delete(target);
-	else UCredentialStore::Write(target, inPass + 1, inPass[0]);	// a store that refuses keeps it for this run only
-}
-
-bool _TrackerLoadPassword(const u8 *inAddress, const u8 *inLogin, u8 *outPass)
-{
-	outPass[0] = 0;
-	char target[600];
-	if (!inAddress || !inLogin || !MakeTarget(inAddress, inLogin, target, sizeof(target))) return false;
-	u32 n;
-	if (!UCredentialStore::Read(target, outPass + 1, kTrackerStringMax, n)) return false;
-	outPass[0] = (u8)n;
-	return true;
 }

@@ -4,10 +4,6 @@
 #include "CPtrList.h"
 #include "Geometry.h"
 
-class CWindow;
-struct SHitMsgData;
-struct SKeyMsgData;
-
 enum : u32 {
 	kTrackerBlockVersion = 3,
 	kTrackerBlockHeaderSize = 30,
@@ -25,11 +21,12 @@ struct SMyTrackerInfo {
 	u16 nTrackerID;	// for this run only
 };
 
-// Stand-in until the server browser is built: keeps the list and the Servers window's place, no window or tree.
-class CMyTracker {
+// The list, in display order, with the Servers window's place as the block keeps it. The server browser derives
+// from it and gives the list its rows.
+class CMyTrackerList {
 public:
-	CMyTracker();
-	~CMyTracker();
+	CMyTrackerList();
+	virtual ~CMyTrackerList();
 
 	// The block at an offset of an open file. ReadPrefs answers the block's size figure, 0 when it fell back;
 	// it raises (1, 1) for another block version. WritePrefs answers the bytes written.
@@ -40,33 +37,36 @@ public:
 	THdl NewBlock();	// the caller disposes it
 
 	void SetDefaultTracker();	// the default tracker, only when the list is empty
-	void AddTrackerInList(const u8 *inName, const u8 *inComments, const u8 *inAddress, const u8 *inLogin,
-		const u8 *inPass, u16 inHasAccount, u16 inID);
+	SMyTrackerInfo *AddTrackerInList(const u8 *inName, const u8 *inComments, const u8 *inAddress,
+		const u8 *inLogin, const u8 *inPass, u16 inHasAccount, u16 inID);
 	SMyTrackerInfo *GetTrackerInfoByID(u16 inID) const;
 	u32 GetTrackerCount() const { return mTrackerList.GetItemCount(); }
 	SMyTrackerInfo *GetTrackerInfo(u32 inIndex) const { return mTrackerList.GetItem(inIndex); }	// 1-based
-	u16 NextTrackerID() { return mLastTrackerID++; }
+	u16 NextTrackerID();	// never 0, which names the Bookmarks row
 	void RemoveAllTrackers();
+	void DisposeTrackerInfo(SMyTrackerInfo *inInfo);	// taken out of the list first; its password wiped
+	// Whether another entry than inExcept keeps its password under the same address and login.
+	bool SharesPasswordKey(const SMyTrackerInfo *inExcept, const u8 *inAddress, const u8 *inLogin) const;
 
 	// The Servers window's place and visibility as the block keeps them.
 	SRect mServerWinBounds;
 	bool mServerWinVisible;
 
-	bool KeyCommand(u32 inCmd, const SKeyMsgData &inKey);
-	bool WindowHit(CWindow *inWindow, const SHitMsgData &inHit);
-
 	static const u8 *GetDefaultTrackerAddress();	// length-prefixed
 	static void SetDefaultTrackerAddress(const u8 *inAddress);	// a setting; tests point it at loopback
 
-private:
+protected:
+	// What the browser adds to the list's work: the window's place before the block is written and after it is
+	// read, and a root row for an entry.
+	virtual void GetServerWinPlace(SRect &outBounds, bool &outVisible) const;
+	virtual void SetServerWinPlace(const SRect &inBounds, bool inVisible);
+	virtual void AddTrackerInTree(SMyTrackerInfo *) {}
+
 	CPtrList<SMyTrackerInfo> mTrackerList;
 	u16 mLastTrackerID;
 
-	CMyTracker(const CMyTracker &) = delete;
-	CMyTracker &operator=(const CMyTracker &) = delete;
+private:
+	CMyTrackerList(const CMyTrackerList &) = delete;
+	CMyTrackerList &operator=(const CMyTrackerList &) = delete;
+	void AppendToList(SMyTrackerInfo *inInfo);
 };
-
-// The platform's protected store of tracker passwords for this user, keyed by address and login. An empty password
-// removes the entry; loading answers false, with an empty password, when there is none.
-void _TrackerStorePassword(const u8 *inAddress, const u8 *inLogin, const u8 *inPass);
-bool _TrackerLoadPassword(const u8 *inAddress, const u8 *inLogin, u8 *outPass);	// outPass holds 256 bytes
