@@ -503,7 +503,7 @@ TEST(Window, ModalLoopReturnsOnTheVeryInputThatQueuesItsHit)
 	gKeyTarget = _Rec(w.window->mWindow)->hwnd;
 	// The key is posted by a framework message, so it arrives in the pass after the first one.
 	UApplication::PostMessage(1000, nullptr, 0, 0, PostReturnKey, nullptr, nullptr);
-	StWatchdog dog(3000);
+	StWatchdog dog(kTestPatience);
 	EXPECT_TRUE(w.window->ProcessModal());
 	EXPECT_FALSE(dog.fired) << "the loop slept on after the hit was queued";
 	EXPECT_EQ(w.window->GetHitID(), 77u);
@@ -516,7 +516,7 @@ TEST(Window, ModalLoopNoticesItsWindowDeleted)
 	gDoomed = w.window;
 	w.window = nullptr;
 	UApplication::PostMessage(1000, nullptr, 0, 0, DeleteDoomed, nullptr, nullptr);
-	StWatchdog dog(3000);
+	StWatchdog dog(kTestPatience);
 	EXPECT_FALSE(gDoomed->ProcessModal());
 	EXPECT_FALSE(dog.fired);
 }
@@ -528,7 +528,7 @@ void QuitThenRunModal()
 	TestApp();
 	CWindow *w = new CWindow(SRect(100, 100, 200, 200), windowLayer_Modal);
 	UApplication::Quit();
-	StWatchdog dog(3000);
+	StWatchdog dog(kTestPatience);
 	bool alive = w->ProcessModal();
 	::ExitProcess(alive && !dog.fired && !w->HasHit() ? 0 : 1);
 }
