@@ -24,7 +24,7 @@ SNewsCatItm *ReadNewerItem(const u8 *p, u32 inSize, CMyNewsReadHistory *inHistor
 {
 	if (inSize < kNewsItemMinSize || inSize > kNewsItemMaxSize) return nullptr;
 	u16 type = ReadBE16(p);
-	u32 head = type == kNewsType_Bundle ? kNewsBundleHeadSize : type == kNewsType_Category ? kNewsCategoryHeadSize : 0;
+	u32 head = type == kNewsType_Bundle ? (u32)kNewsBundleHeadSize : type == kNewsType_Category ? (u32)kNewsCategoryHeadSize : 0u;
 	if (!head || inSize < head) return nullptr;
 	u32 n = p[head - 1];
 	if (n > inSize - head) n = inSize - head;
