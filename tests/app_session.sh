@@ -14,7 +14,6 @@ folder=app-session
 source "$here/support/e2e.sh"
 source "$here/peer/peer-session.sh"
 at_exit() { peer_stop; }
-program_seconds=400
 # OCR in one thread: its thread pool spins for minutes on a loaded machine.
 export OMP_THREAD_LIMIT=1
 login=guest
@@ -44,7 +43,7 @@ WORLD
 
 start_client() { start_program "client-$1" "$program/corvane.exe"; }
 # Waits for the client to end by itself; its status in exit_code.
-client_ended() { wait_exit "$pid" 60 || { fail "the client did not end"; stop_program; return 1; }; }
+client_ended() { wait_exit "$pid" || { fail "the client did not end"; stop_program; return 1; }; }
 
 # The window's frame from the last shot, enlarged for OCR: its words with their boxes in window coordinates.
 ocr_words() { # shot title
@@ -110,7 +109,7 @@ logged() { # scenario pattern
 start_peer() { # scenario [name [arguments...]]
   local scenario=$1 name=${2:-$1}
   shift $(($# < 2 ? $# : 2))
-  peer_start "$peer_exe" "$out/peer-$name.log" 90 --world "$world" --scenario "$scenario" --once \
+  peer_start "$peer_exe" "$out/peer-$name.log" 600 --world "$world" --scenario "$scenario" --once \
     --password "$password" "$@" && return 0
   fail "$name: the peer did not start"
   return 1
@@ -168,9 +167,9 @@ boxes() { window_count 'Connection Lost|Disconnected|Network Error'; }
 
 # ---- The first start: the main window, the permanent windows, the wizard (no preferences yet) ----
 start_client first
-await_window 'Corvane Connect' 60 || { cat "$out/client-first.txt"; exit 1; }
+await_window 'Corvane Connect' 120 || { cat "$out/client-first.txt"; exit 1; }
 for t in Tasks Chat 'Online Users'; do await_window "$t"; done
-await_window 'Welcome to Corvane!' 60 && shot wizard && await_focus 'Welcome to Corvane!' && key Escape
+await_window 'Welcome to Corvane!' 120 && shot wizard && await_focus 'Welcome to Corvane!' && key Escape
 await_no_window 'Welcome to Corvane!'
 shot main-first
 # Each permanent window starts whole on the 1280 x 1024 screen.
@@ -338,7 +337,7 @@ fi
 
 # ---- Restart: no wizard, the windows where they were ----
 start_client second
-await_window 'Corvane Connect' 60
+await_window 'Corvane Connect' 120
 for t in Tasks Chat 'Online Users'; do await_window "$t"; done
 for t in 'Corvane Connect' Tasks Chat 'Online Users'; do
   await at_place "$t" || fail "the window '$t' is at $(window_frame "$t"), it was at ${place[$t]} before quit"

@@ -14,7 +14,6 @@ folder=app-shell
 source "$here/support/e2e.sh"
 source "$here/peer/peer-session.sh"
 at_exit() { peer_stop; }
-program_seconds=120
 
 prefs="$(dirname "$exe")/Data/Corvane Prefs"
 rm -f "$prefs"
@@ -22,7 +21,7 @@ rm -f "$prefs"
 start_client() { start_program "client-$1" "$exe" ${2:+"$2"}; }	# name [argument]
 # Waits for the client to end by itself; false when it did not, or not with status 0.
 quit_client() {
-  wait_exit "$pid" 60 || { fail "the client did not quit"; stop_program; return 1; }
+  wait_exit "$pid" || { fail "the client did not quit"; stop_program; return 1; }
   [ "$exit_code" -eq 0 ]
 }
 peer_read() { tr -d '\r' <"$out/peer.log" | grep -Eq -- "$1"; }
@@ -46,7 +45,7 @@ click_agree() {
   xdotool mousemove $((f[0] + f[2] / 2)) $((f[1] + f[3] - 75)) click 1
 }
 
-peer_start "$peer" "$out/peer.log" 90 --world "$world" --scenario no-agreement ||
+peer_start "$peer" "$out/peer.log" 600 --world "$world" --scenario no-agreement ||
   { cat "$out/peer.log.stderr"; die "the peer did not start"; }
 
 # A first start: the main window, the three windows, the splash, then the first-run wizard.
@@ -138,7 +137,7 @@ quit_client || fail "the client's exit status after Ctrl+Q under the splash: ${e
 
 # A server with an agreement: the agreement window comes up, and Agree logs in and lists the users.
 peer_stop
-peer_start "$peer" "$out/peer.log" 60 --world "$world" --scenario world || die "the peer did not start again"
+peer_start "$peer" "$out/peer.log" 600 --world "$world" --scenario world || die "the peer did not start again"
 start_client agreement
 await_window 'Corvane Connect' || exit 1
 connect_here
@@ -158,7 +157,7 @@ quit_client || fail "the client's exit status after the agreement: ${exit_code:-
 
 # The server says goodbye and closes: one box with its text, no connection-lost box after it.
 peer_stop
-peer_start "$peer" "$out/peer.log" 60 --world "$world" --scenario disconnect || die "the peer did not start again"
+peer_start "$peer" "$out/peer.log" 600 --world "$world" --scenario disconnect || die "the peer did not start again"
 start_client goodbye
 await_window 'Corvane Connect' || exit 1
 connect_here

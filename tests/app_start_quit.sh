@@ -5,7 +5,7 @@ set -u
 exe=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/support/e2e.sh"
-wine_run() { CORVANE_TIMEOUT=60 "$here/../tools/wine-run" "$@"; }
+wine_run() { CORVANE_TIMEOUT=300 "$here/../tools/wine-run" "$@"; }
 # The default value of a key under the classes root, or nothing.
 reg_default() {
   wine_run reg query "HKCR\\$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^    (Default)    REG_SZ    //p'

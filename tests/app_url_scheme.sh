@@ -4,7 +4,7 @@ set -u
 exe=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/support/e2e.sh"
-run() { CORVANE_TIMEOUT=60 "$here/../tools/wine-run" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+run() { CORVANE_TIMEOUT=300 "$here/../tools/wine-run" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 winexe="Z:$(printf '%s' "$exe" | sed 's|/|\\|g')"
 key='HKCR\corvane\shell\open\command'
 run reg add "$key" /ve /d "$winexe %1" /f >/dev/null

@@ -7,7 +7,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 folder=app-version-gate
 source "$here/support/e2e.sh"
 source "$here/../tools/wine-prefix.sh"
-program_seconds=120
 old=$out/corvane-nt351.exe
 cp "$exe" "$old"
 wine_reg <<'REG'

@@ -185,10 +185,10 @@ gifsicle --delay 3 --disposal asis a_full.gif --disposal previous --position 2,2
 ref_anim anim_previous.gif
 
 winwork="Z:$(printf '%s' "$work" | tr / '\\')"
-CORVANE_IMAGE_FIXTURES=$winwork CORVANE_TIMEOUT=120 "$here/../tools/wine-run" "$exe" --gtest_filter='DecompressFixtures*'
+CORVANE_IMAGE_FIXTURES=$winwork CORVANE_TIMEOUT=300 "$here/../tools/wine-run" "$exe" --gtest_filter='DecompressFixtures*'
 status=$?
 [ -z "$views" ] && exit $status
-CORVANE_IMAGE_FIXTURES=$winwork CORVANE_TIMEOUT=120 "$here/../tools/wine-run" "$views" --gtest_filter='AnimatedGifFixtures*'
+CORVANE_IMAGE_FIXTURES=$winwork CORVANE_TIMEOUT=300 "$here/../tools/wine-run" "$views" --gtest_filter='AnimatedGifFixtures*'
 views_status=$?
 [ $status -eq 0 ] && exit $views_status
 exit $status

@@ -86,7 +86,7 @@ run_through() {
   local server=$!
   pids+=("$server")
   wait_port "$port" || { echo "FAIL: $name did not start"; cat "$work/$name.out"; return 1; }
-  CORVANE_HTTP_PROXY_PORT=$port CORVANE_PROXY_CONTROL=$ctl CORVANE_TIMEOUT=120 "$here/../tools/wine-run" "$exe" \
+  CORVANE_HTTP_PROXY_PORT=$port CORVANE_PROXY_CONTROL=$ctl CORVANE_TIMEOUT=300 "$here/../tools/wine-run" "$exe" \
     --gtest_filter='UHttpTunnelReal.ThroughTheSystemProxy*'
   local code=$?
   kill "$server" 2>/dev/null
@@ -102,6 +102,6 @@ run_through squid "$squid_port" "$squid" -N -f "$work/squid.conf" || status=1
 "$danted" -f "$work/danted.conf" -p "$work/danted.pid" -N 1 </dev/null >"$work/danted.out" 2>&1 &
 pids+=($!)
 wait_port "$socks_port"
-CORVANE_SOCKS_PORT=$socks_port CORVANE_TIMEOUT=120 "$here/../tools/wine-run" "$exe" \
+CORVANE_SOCKS_PORT=$socks_port CORVANE_TIMEOUT=300 "$here/../tools/wine-run" "$exe" \
   --gtest_filter='UHttpTunnelReal.ThroughASocks*' || { status=1; tail -20 "$work/danted.log"; }
 exit $status

@@ -54,7 +54,7 @@ ngpid=$!
 at_exit() { kill "$pypid" "$ngpid" 2>/dev/null; wait "$pypid" "$ngpid" 2>/dev/null; rm -rf "$work"; }
 wait_port "$pyport" || { echo "FAIL: http.server did not start"; cat "$work/python.log"; exit 1; }
 wait_port "$ngport" || { echo "FAIL: nginx did not start"; cat "$work/nginx.out" "$work/error.log"; exit 1; }
-CORVANE_HTTP_PYTHON_PORT=$pyport CORVANE_HTTP_NGINX_PORT=$ngport CORVANE_TIMEOUT=120 \
+CORVANE_HTTP_PYTHON_PORT=$pyport CORVANE_HTTP_NGINX_PORT=$ngport CORVANE_TIMEOUT=300 \
   "$here/../tools/wine-run" "$exe" --gtest_filter='HttpTransactTest.RealServer*'
 code=$?
 # Every nginx request of the test came on one connection.

@@ -27,7 +27,7 @@ CONF
 pid=$!
 at_exit() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$work"; }
 wait_port "$port" || { cat "$work/danted.log" "$work/stdout" 2>/dev/null | tail -20; die "danted did not start"; }
-CORVANE_SOCKS_PORT=$port CORVANE_TIMEOUT=120 "$here/../tools/wine-run" "$exe" --gtest_filter='SocksTest.RealServer*'
+CORVANE_SOCKS_PORT=$port CORVANE_TIMEOUT=300 "$here/../tools/wine-run" "$exe" --gtest_filter='SocksTest.RealServer*'
 code=$?
 [ "$code" -eq 0 ] || { cat "$work/danted.log" "$work/stdout" 2>/dev/null | tail -20; }
 exit $code

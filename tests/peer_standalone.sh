@@ -40,11 +40,26 @@ done
 # The folder tree: listings byte for byte and every change, as a client browsing it sees them.
 if start files 30 --once; then
   python3 "$here/peer/standalone_client.py" files "$port" "$users" || fail "files: the client's checks"
-  finish files 0
+  ended files 0
   logged files '^read 200 id 5: 202 \(13 bytes\) "/Software"$'
   logged files '^sent reply 200 id 4: /: 11 items$'
   logged files '^sent reply 200 id [0-9]+ error 1: 100 \(30 bytes\) "The folder could not be found."$'
   logged files '^moved Welcome.txt to /Empty$'
+fi
+
+# News: bundles, threads, articles and every change; then the flat board of an old server and its push.
+if start news 30 --once; then
+  python3 "$here/peer/standalone_client.py" news "$port" "$users" || fail "news: the client's checks"
+  ended news 0
+  logged news '^sent reply 370 id 4: 3 entries of /$'
+  logged news '^sent reply 371 id [0-9]+: 4 articles of /General/Announcements$'
+  logged news '^posted article 5 in /General/Announcements$'
+  logged news '^sent reply 371 id [0-9]+ error 1: 100 \([0-9]+ bytes\) "The news category could not be found."$'
+fi
+if start board 30 --scenario old --once; then
+  python3 "$here/peer/standalone_client.py" board "$port" "$users" || fail "board: the client's checks"
+  ended board 0
+  logged board '^sent 102 board message$'
 fi
 
 # What it serves, for a person trying the client.
@@ -53,7 +68,7 @@ code=$?
 [ "$code" -eq 0 ] || fail "--help: exit status $code"
 help=$(tr -d '\r' <"$out/help.txt")
 for served in "200 folder listing" "204 delete" "205 new folder" "206 information" "207 rename" "208 move" \
-  "209 make alias" "107 login" "--world FILE"; do
+  "209 make alias" "107 login" "--world FILE" "370 bundle listing" "410 post" "101 the flat board"; do
   grep -qF -- "$served" <<<"$help" || fail "--help does not name '$served'"
 done
 

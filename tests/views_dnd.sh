@@ -49,7 +49,9 @@ drops expect "^text id=2 value=betaalpha own=1 action=2$"
 drops expect_end "^track id=1 dropped=1$"
 drops expect "^text id=1 value=$"
 
-# Back from view 2 to view 1 with Alt: a copy, view 2 keeps its text.
+# Back from view 2 to view 1 with Alt: a copy, view 2 keeps its text. The drag loop reads the keys of its own
+# window's queue: the window has the keyboard first.
+activate Drops
 drag_text 400 150 200 150 alt
 drops expect "^text id=1 value=betaalpha own=1 action=1$"
 drops expect_end "^track id=2 dropped=1$"
@@ -77,6 +79,7 @@ peer expect "^peerdrop$"
 drops expect_end "^track id=3 dropped=1$"
 
 # Escape during the drag: no drop, and no promise kept.
+activate Drops
 xdotool mousemove 200 250 sleep 0.3 mousedown 1 sleep 0.3
 for i in 1 2 3 4 5 6 7 8; do xdotool mousemove $((200 + 550 * i / 8)) $((250 - 50 * i / 8)) sleep 0.15; done
 xdotool key Escape sleep 0.5 mouseup 1

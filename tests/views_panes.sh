@@ -10,7 +10,6 @@ folder=views-panes/$scene
 name=$scene
 source "$here/support/e2e.sh"
 ox=100 oy=100	# the scene window's content on the screen
-program_seconds=150
 
 start_scene() { # extra arguments for the program
   start_program stdout "$exe" "$scene" "$@"

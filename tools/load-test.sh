@@ -52,7 +52,7 @@ trap 'exit 130' INT TERM
 failed_tests() {
   sed -n '/The following tests FAILED/,/^Errors while running/p' "$1" | sed -nE 's/^[[:space:]]*[0-9]+ - ([^ ]+).*/\1/p' |
     paste -sd' '
-  grep -q ' FAILED ' "$1" && echo "(a fuzz target failed)"
+  grep -qE '^[a-z_]+ +FAILED ' "$1" && echo "(a fuzz target failed)"
 }
 
 start_load

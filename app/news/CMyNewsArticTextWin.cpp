@@ -51,10 +51,6 @@ CLabelView *MakeLabel(CContainerView *inParent, const SRect &inBounds, const cha
 	return l;
 }
 
-u32 FieldID(TFieldData inFields, u16 inID)
-{
-	return UFieldData::GetFieldSize(inFields, inID) ? (u32)UFieldData::GetInteger(inFields, inID) : 0;
-}
 
 }	// namespace
 
@@ -146,34 +142,21 @@ CMyNewsArticTextWin *CMyNewsArticTextWin::FindWindowByPathAndID(u32 inID, const 
 void CMyNewsArticTextWin::SetContentsFromFields(TFieldData inFields)
 {
 	if (mIsComposing || !inFields) return;
-	u8 text[256];
-	UFieldData::GetPString(inFields, kField_ArticleTitle, text, sizeof(text));
-	SetMyTitle(text);
-	UFieldData::GetPString(inFields, kField_ArticlePoster, text, sizeof(text));
-	mViews.poster->SetText(text + 1, text[0]);
-	u8 stamp[8];
-	if (UFieldData::GetField(inFields, kField_ArticleDate, stamp, sizeof(stamp)) == 8) {
-		SDateTimeStamp dts;
-		dts.year = (u16)(stamp[0] << 8 | stamp[1]);
-		dts.msecs = (u16)(stamp[2] << 8 | stamp[3]);
-		dts.seconds = (u32)stamp[4] << 24 | (u32)stamp[5] << 16 | (u32)stamp[6] << 8 | stamp[7];
-		u32 n = UDateTime::DateToText(dts, text, sizeof(text), kDateOption_Long);
+	SMyArticleReply reply;
+	ReadArticleReply(inFields, reply);
+	SetMyTitle(reply.title);
+	mViews.poster->SetText(reply.poster + 1, reply.poster[0]);
+	if (reply.hasDate) {
+		u8 text[128];
+		u32 n = UDateTime::DateToText(reply.dts, text, sizeof(text), kDateOption_Long);
 		mViews.date->SetText(text, n);
 	}
-	SetPrevArticID(FieldID(inFields, kField_ArticlePrev));
-	SetNextArticID(FieldID(inFields, kField_ArticleNext));
-	SetParentID(FieldID(inFields, kField_ArticleParent));
-	SetFirstChildID(FieldID(inFields, kField_ArticleFirstChild));
-	char flavor[16];
-	u32 n = UFieldData::GetField(inFields, kField_ArticleFlavor, flavor, sizeof(flavor));
-	if (n != 10 || UFieldData::GetFieldSize(inFields, kField_ArticleFlavor) != 10 ||
-		!UMemory::Equal(flavor, "text/plain", 10))
-		return;
-	u32 size = UFieldData::GetFieldSize(inFields, kField_ArticleData);
-	if (size > kArticleTextMaxShown) size = kArticleTextMaxShown;
-	std::vector<u8> data(size);
-	if (size) UFieldData::GetField(inFields, kField_ArticleData, data.data(), size);
-	mViews.data->SetText(data.data(), size);
+	SetPrevArticID(reply.prevID);
+	SetNextArticID(reply.nextID);
+	SetParentID(reply.parentID);
+	SetFirstChildID(reply.firstChildID);
+	if (!reply.isText) return;
+	mViews.data->SetText(reply.text.data(), (u32)reply.text.size());
 	mViews.dataScroller->ScrollToTop();
 }
 

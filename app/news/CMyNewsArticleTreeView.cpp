@@ -29,7 +29,8 @@ void FreeArticle(SMyNewsArticle *inArticle)
 TIcon CMyNewsArticleTreeView::sThreadRootIcon = nullptr;
 
 CMyNewsArticleTreeView::CMyNewsArticleTreeView(CViewHandler *inHandler, const SRect &inBounds, CNZReadList *inReadList)
-	: CMyTreeStatusView<SMyNewsArticle>(inHandler, inBounds), mSelectionProc(nullptr), mSelectionContext(nullptr),
+	: CMyTreeStatusView<SMyNewsArticle>(inHandler, inBounds), mSelectionProc(nullptr), mFocusProc(nullptr),
+	  mSelectionContext(nullptr),
 	  mKeyDownTime(0), mReadList(nullptr), mFilling(false)
 {
 	SetBehaviour(kNewsItemBehaviour);
@@ -157,11 +158,16 @@ void CMyNewsArticleTreeView::ItemDraw(u32 inIndex, u32 inLevel, SMyNewsArticle *
 	}
 }
 
+// An Alt-click only toggles the mark: selecting the article would fetch it and mark it read again.
+void CMyNewsArticleTreeView::ItemMouseDown(u32 inRow, const SMouseMsgData &inMsg)
+{
+	if (inMsg.mods & kMod_Alt) TreeItemMouseDown(ConvertListToTree(inRow), inMsg);
+	else CMyTreeStatusView<SMyNewsArticle>::ItemMouseDown(inRow, inMsg);
+}
+
 void CMyNewsArticleTreeView::TreeItemMouseDown(u32 inIndex, const SMouseMsgData &inMsg)
 {
-	CMyTreeStatusView<SMyNewsArticle>::TreeItemMouseDown(inIndex, inMsg);
-	if (!(inMsg.mods & kMod_Alt)) return;
-	SMyNewsArticle *a = GetTreeItem(inIndex);
+	SMyNewsArticle *a = (inMsg.mods & kMod_Alt) ? GetTreeItem(inIndex) : nullptr;
 	if (!a) return;
 	a->read = !a->read;
 	if (mReadList) mReadList->SetRead(a->id, a->read != 0);
@@ -173,6 +179,15 @@ bool CMyNewsArticleTreeView::KeyDown(const SKeyMsgData &inMsg)
 {
 	if (inMsg.keyCode >= kKey_Up && inMsg.keyCode <= kKey_Right) mKeyDownTime = UDateTime::GetMilliseconds();
 	return CMyTreeStatusView<SMyNewsArticle>::KeyDown(inMsg);
+}
+
+// The explorer's Delete button deletes articles exactly while this list has the keys.
+bool CMyNewsArticleTreeView::ChangeState(u16 inState)
+{
+	bool wasFocused = mState == viewState_Focused;
+	bool changed = CMyTreeStatusView<SMyNewsArticle>::ChangeState(inState);
+	if (changed && wasFocused != (mState == viewState_Focused) && mFocusProc) mFocusProc(mSelectionContext);
+	return changed;
 }
 
 void CMyNewsArticleTreeView::SelectionChanged(u32, SMyNewsArticle *, bool)

@@ -12,9 +12,11 @@ public:
 	~CMyNewsArticleTreeView() override;
 
 	bool KeyDown(const SKeyMsgData &inMsg) override;
+	bool ChangeState(u16 inState) override;
 	void SelectionChanged(u32 inIndex, SMyNewsArticle *inItem, bool inSelected) override;
 	void ItemDraw(u32 inIndex, u32 inLevel, SMyNewsArticle *inItem, STreeViewItem *inNode, TImage inImage,
 		const SRect &inContent, const SRect &inUpdate, u32 inOptions) override;
+	void ItemMouseDown(u32 inRow, const SMouseMsgData &inMsg) override;
 	void TreeItemMouseDown(u32 inIndex, const SMouseMsgData &inMsg) override;
 	void ItemsInserted(u32 inRow, u32 inCount) override;
 
@@ -34,6 +36,7 @@ public:
 	// The explorer's article pane is told when the selection changes; the article list window installs nothing.
 	typedef void (*TSelectionProc)(void *inContext);
 	TSelectionProc mSelectionProc;
+	TSelectionProc mFocusProc;	// the keys came or went
 	void *mSelectionContext;
 	u32 mKeyDownTime;
 	CNZReadList *mReadList;

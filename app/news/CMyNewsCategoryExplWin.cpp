@@ -40,20 +40,13 @@ CScrollerView *MakeScroller(CViewHandler *inParent, const SRect &inBounds, u16 i
 	return s;
 }
 
-// Field 333 when the flavour is exactly "text/plain", cut to 65536 bytes; false for another flavour.
+// The reply's text when it is "text/plain"; false for another flavour.
 bool TakeArticleText(TFieldData inFields, CTextView *inText)
 {
-	char flavor[16];
-	u32 n = UFieldData::GetField(inFields, kField_ArticleFlavor, flavor, sizeof(flavor));
-	if (n != 10 || UMemory::Compare(flavor, "text/plain", 10) != 0 ||
-		UFieldData::GetFieldSize(inFields, kField_ArticleFlavor) != 10)
-		return false;
-	u32 size = UFieldData::GetFieldSize(inFields, kField_ArticleData);
-	if (size > kArticleTextMaxShown) size = kArticleTextMaxShown;
-	std::vector<u8> text(size);
-	if (size) UFieldData::GetField(inFields, kField_ArticleData, text.data(), size);
-	inText->SetText(text.data(), size);
-	return true;
+	SMyArticleReply reply;
+	ReadArticleReply(inFields, reply);
+	if (reply.isText) inText->SetText(reply.text.data(), (u32)reply.text.size());
+	return reply.isText;
 }
 
 }	// namespace
@@ -106,6 +99,9 @@ CMyNewsCategoryExplWin::CMyNewsCategoryExplWin(TPtr inPath, u32 inPathSize, u32 
 	mPanes->SetFocusView(mTreeScroller);
 	SetTextColor(gApp->mOptions.ColorNews);
 	SetParentEnabled();
+	mArticleTreeView->mFocusProc = [](void *inContext) {
+		static_cast<CMyNewsCategoryExplWin *>(inContext)->SetAccess();
+	};
 	SetAccess();
 }
 
@@ -116,6 +112,7 @@ CMyNewsCategoryExplWin::~CMyNewsCategoryExplWin()
 	NewsTree()->mNewsWin = nullptr;
 	NewsTree()->SetDragAndDropHandler(nullptr);
 	mArticleTreeView->mSelectionProc = nullptr;
+	mArticleTreeView->mFocusProc = nullptr;
 }
 
 bool CMyNewsCategoryExplWin::IsArticlePaneFocused() const

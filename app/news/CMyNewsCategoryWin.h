@@ -7,6 +7,7 @@
 class CContainerView;
 class CIconButtonView;
 class CMyItemsWin;
+class CWindow;
 
 class CMyNewsCategoryWin : public CDragAndDropHandler {
 public:

@@ -138,12 +138,8 @@ void CMyStartupGetNewsCatListTask::RetryParent()
 		PostMessageText("The specified bundle could not be found.");
 		return;
 	}
-	StPtr parent(UMemory::New(mPathData, size));
-	u8 *p = (u8 *)(TPtr)parent;
-	p[0] = (u8)((count - 1) >> 8);
-	p[1] = (u8)(count - 1);
-	if (size <= 2) new CMyStartupGetNewsCatListTask(nullptr, 0, name);
-	else new CMyStartupGetNewsCatListTask(parent, size, name);
+	StPtr parent(CMyPathData::NewLevelsPath(mPathData, mPathSize, (u16)(count - 1), size));
+	new CMyStartupGetNewsCatListTask(parent, size, name);
 }
 
 void CMyStartupGetNewsCatListTask::ShowListing()

@@ -36,18 +36,6 @@ CIconButtonView *MakeNewsButton(CContainerView *inParent, const SRect &inBounds,
 	return b;
 }
 
-void PlaceNewsWindow(CWindow *inWindow, CWindow *inNear)
-{
-	if (inNear) {
-		SRect bounds;
-		UWindow::GetBounds(inNear->mWindow, bounds);
-		inWindow->SetLocation(SPoint{bounds.left, bounds.top});
-		inWindow->SetAutoBounds(10, 4);
-	}
-	inWindow->SetAutoBounds(12, 4);
-	UWindow::SetVisible(inWindow->mWindow, 1);
-}
-
 TPtr CopyNewsPath(const void *inPath, u32 inPathSize)
 {
 	return inPath && inPathSize ? UMemory::New(inPath, inPathSize) : nullptr;
@@ -65,17 +53,12 @@ void NewsPathName(const void *inPath, u32 inPathSize, u8 *outName)
 	CMyPathData::GetLastName(inPath, inPathSize, outName);
 }
 
-TPtr NewsParentPath(const void *inPath, u32 inPathSize, u32 &outSize)
+TPtr NewsParentPath(const CMyPathData *inPath, u32 &outSize)
 {
+	u16 count = CMyPathData::GetLevelCount(inPath->mPathData, inPath->mPathSize);
 	outSize = 0;
-	u16 count = CMyPathData::GetLevelCount(inPath, inPathSize);
-	if (count <= 1) return nullptr;
-	u32 size = CMyPathData::GetLevelsSize(inPath, inPathSize, (u16)(count - 1));
-	if (size <= 2) return nullptr;
-	TPtr path = UMemory::New(inPath, size);
-	WriteBE16(path, (u16)(count - 1));
-	outSize = size;
-	return path;
+	return count > 1 ? CMyPathData::NewLevelsPath(inPath->mPathData, inPath->mPathSize, (u16)(count - 1), outSize)
+					 : nullptr;
 }
 
 void RefuseNews(const char *inText)
@@ -231,13 +214,14 @@ void CMyApplication::SetNewsWindowsAccess()
 	for (u32 i = 1; i <= mNewsArticTxtWinList.GetItemCount(); i++) mNewsArticTxtWinList.GetItem(i)->SetAccess();
 }
 
-void CMyApplication::SetNewsColor(const SMyColorInfo &inColors)
+void CMyApplication::SetNewsColor(SMyColorInfo &ioColors)
 {
-	mOptions.ColorNews = inColors;
-	if (mOldNewsWin) mOldNewsWin->SetTextColor(inColors);
+	CMyPrefs::ClampTextSize(ioColors);
+	mOptions.ColorNews = ioColors;
+	if (mOldNewsWin) mOldNewsWin->SetTextColor(ioColors);
 	for (u32 i = 1; i <= mCategoryWinList.GetItemCount(); i++)
-		if (auto *expl = dynamic_cast<CMyNewsCategoryExplWin *>(mCategoryWinList.GetItem(i))) expl->SetTextColor(inColors);
-	for (u32 i = 1; i <= mNewsArticTxtWinList.GetItemCount(); i++) mNewsArticTxtWinList.GetItem(i)->SetTextColor(inColors);
+		if (auto *expl = dynamic_cast<CMyNewsCategoryExplWin *>(mCategoryWinList.GetItem(i))) expl->SetTextColor(ioColors);
+	for (u32 i = 1; i <= mNewsArticTxtWinList.GetItemCount(); i++) mNewsArticTxtWinList.GetItem(i)->SetTextColor(ioColors);
 }
 
 // ---- The flat board ----

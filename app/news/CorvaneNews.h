@@ -28,26 +28,25 @@ enum : s32 {
 	kMsgBox_DeleteArticle = 163	// %#s the title: 1 the article, 2 with its replies, 3 cancel
 };
 enum : u32 { kNewsStyle_List = 0, kNewsStyle_Tree = 1, kNewsStyle_Explorer = 2 };
-enum : u32 { kArticleTextMaxShown = 65536, kOldNewsSessionTimeout = 400000, kNewsSound = 128 };
+enum : u32 { kOldNewsSessionTimeout = 400000, kNewsSound = 128 };
 enum : s32 { kIcon_NewArticle = 223, kIcon_Reply = 220, kIcon_OpenParent = 221, kIcon_Send = 222 };
 // The flat board keeps at most this much text: pushed messages go on top and the oldest text goes.
 enum : u32 { kMaxOldNewsText = 256 * 1024 };
 
 class CContainerView;
+class CMyPathData;
 class CIconButtonView;
 class CWindow;
 
 // An icon button of a news window, shown.
 CIconButtonView *MakeNewsButton(CContainerView *inParent, const SRect &inBounds, s32 inIcon, u32 inCmd,
 	const char *inTooltip);
-// The window's pattern, title and place of a news window about to be shown near another (or alone).
-void PlaceNewsWindow(CWindow *inWindow, CWindow *inNear);
 TPtr CopyNewsPath(const void *inPath, u32 inPathSize);	// null for the root
 bool SameNewsPath(const void *inA, u32 inSizeA, const void *inB, u32 inSizeB);
 // The last level's name (length-prefixed, empty for the root).
 void NewsPathName(const void *inPath, u32 inPathSize, u8 *outName);
-// The first inLevels levels with their count; null for none. The caller owns the block.
-TPtr NewsParentPath(const void *inPath, u32 inPathSize, u32 &outSize);
+// The path less its last level; null for the root and a first level. The caller owns the block.
+TPtr NewsParentPath(const CMyPathData *inPath, u32 &outSize);
 // Box 160 with its two placeholders; a test can answer it instead.
 typedef u16 (*TAskNewsItemDeleteProc)(const u8 *inKind, const u8 *inName);
 extern TAskNewsItemDeleteProc gAskNewsItemDelete;

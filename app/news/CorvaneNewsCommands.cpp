@@ -69,7 +69,7 @@ void ShowBundle(CMyItemsWin *inWin, TPtr inPath, u32 inPathSize, const u8 *inTit
 		UWindow::SetTitle(inWin->mWindow, inTitle);
 	} else {
 		target = gApp->NewNewsFolderWin(path.Release(), inPathSize, inTitle);
-		PlaceNewsWindow(target, inWin);
+		ShowItemsWinNear(target, inWin);
 	}
 	(void)inMods;
 	target->GetContent();
@@ -212,7 +212,7 @@ void CMyApplication::DoNewsFldrOpen(CWindow *inWindow, const u8 *inName, const v
 			articles->mBoxView->SetPattern(mWindowPat);
 		}
 		UWindow::SetTitle(articles->mWindow, inName);
-		PlaceNewsWindow(articles, inWindow);
+		ShowItemsWinNear(articles, inWindow);
 		articles->GetContent();
 	} catch (...) {
 		delete articles;
@@ -307,7 +307,7 @@ void CMyApplication::DoNewsFldrOpenParent(CWindow *inWindow, u16 inMods)
 	if (!InSession() || !win || win->mItemsWin->IsRoot()) return;
 	CMyItemsWin *items = win->mItemsWin;
 	u32 size = 0;
-	TPtr parent = NewsParentPath(items->mPathData, items->mPathSize, size);
+	TPtr parent = NewsParentPath(items, size);
 	if (!parent) {
 		if (!BrowsesInPlace(inMods)) {
 			DoShowNewsWin();
@@ -339,7 +339,7 @@ void CMyApplication::DoNewsCatOpenParent(CWindow *inWindow)
 	CMyNewsArticleTreeWin *win = ArticleListOf(inWindow);
 	if (!InSession() || !win) return;
 	u32 size = 0;
-	TPtr parent = NewsParentPath(win->mPathData, win->mPathSize, size);
+	TPtr parent = NewsParentPath(win, size);
 	if (!parent) {
 		DoShowNewsWin();
 		return;
@@ -352,7 +352,7 @@ void CMyApplication::DoNewsCatOpenParent(CWindow *inWindow)
 	u8 name[256];
 	NewsPathName(parent, size, name);
 	CMyItemsWin *bundle = NewNewsFolderWin(parent, size, name);
-	PlaceNewsWindow(bundle, inWindow);
+	ShowItemsWinNear(bundle, inWindow);
 	bundle->GetContent();
 }
 
@@ -374,7 +374,7 @@ void CMyApplication::DoNewsArticOpenParent(CWindow *inWindow)
 		u8 name[256];
 		NewsPathName(win->mPath, win->mPathSize, name);
 		UWindow::SetTitle(list->mWindow, name);
-		PlaceNewsWindow(list, inWindow);
+		ShowItemsWinNear(list, inWindow);
 		list->GetContent();
 	} catch (...) {
 		delete list;

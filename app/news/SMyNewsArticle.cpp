@@ -1,5 +1,6 @@
 #include "SMyNewsArticle.h"
 #include "UByteOrder.h"
+#include "UFieldData.h"
 #include "UMemory.h"
 #include <cstring>
 #include <unordered_map>
@@ -48,7 +49,49 @@ bool ReadRecord(const u8 *p, u32 inSize, u32 &ioPos, SMyNewsArticle &outArticle,
 	return true;
 }
 
+// A link field of 1, 2 or 4 bytes; absent, or of another size, is none.
+u32 LinkOf(TFieldData inFields, u16 inID)
+{
+	u32 size = UFieldData::GetFieldSize(inFields, inID);
+	return size == 1 || size == 2 || size == 4 ? (u32)UFieldData::GetInteger(inFields, inID) : 0;
+}
+
+enum : u16 {
+	kField_Flavor = 327, kField_Title = 328, kField_Poster = 329, kField_Date = 330, kField_Prev = 331,
+	kField_Next = 332, kField_Data = 333, kField_Parent = 335, kField_FirstChild = 336
+};
+
 }	// namespace
+
+void ReadArticleReply(TFieldData inFields, SMyArticleReply &outReply)
+{
+	outReply = SMyArticleReply();
+	outReply.title[0] = outReply.poster[0] = 0;
+	if (!inFields) return;
+	UFieldData::GetPString(inFields, kField_Title, outReply.title, sizeof(outReply.title));
+	UFieldData::GetPString(inFields, kField_Poster, outReply.poster, sizeof(outReply.poster));
+	u8 stamp[8];
+	if (UFieldData::GetFieldSize(inFields, kField_Date) == sizeof(stamp)) {
+		UFieldData::GetField(inFields, kField_Date, stamp, sizeof(stamp));
+		outReply.hasDate = true;
+		outReply.dts.year = ReadBE16(stamp);
+		outReply.dts.msecs = ReadBE16(stamp + 2);
+		outReply.dts.seconds = ReadBE32(stamp + 4);
+	}
+	outReply.prevID = LinkOf(inFields, kField_Prev);
+	outReply.nextID = LinkOf(inFields, kField_Next);
+	outReply.parentID = LinkOf(inFields, kField_Parent);
+	outReply.firstChildID = LinkOf(inFields, kField_FirstChild);
+	char flavor[10];
+	outReply.isText = UFieldData::GetFieldSize(inFields, kField_Flavor) == sizeof(flavor) &&
+		UFieldData::GetField(inFields, kField_Flavor, flavor, sizeof(flavor)) == sizeof(flavor) &&
+		std::memcmp(flavor, "text/plain", sizeof(flavor)) == 0;
+	if (!outReply.isText) return;
+	u32 size = UFieldData::GetFieldSize(inFields, kField_Data);
+	if (size > kArticleTextMaxShown) size = kArticleTextMaxShown;
+	outReply.text.resize(size);
+	if (size) UFieldData::ReadField(inFields, kField_Data, 0, outReply.text.data(), size);
+}
 
 SMyArticleListing::~SMyArticleListing()
 {

@@ -6,7 +6,7 @@
 #include <vector>
 
 enum : u16 { tran_GetNewsArtList = 371, kField_NewsArtList = 321 };
-enum : u32 { kMaxListedArticles = 10000, kArticleRecordHeadSize = 23, kArticleTextMax = 31 };
+enum : u32 { kMaxListedArticles = 10000, kArticleRecordHeadSize = 23, kArticleTextMax = 31, kArticleTextMaxShown = 65536 };
 enum : u16 { kFlavor_Text = 1, kFlavor_Jpeg = 10, kFlavor_Gif = 11 };
 
 struct SMyNewsArticle {
@@ -35,6 +35,19 @@ struct SMyArticleListing {
 // articles of the count that fit, and cut set when one did not.
 bool ReadArticleListing(const void *inData, u32 inSize, SMyArticleListing &outListing);
 u16 FlavorCodeOf(const u8 *inType, u32 inSize);	// exact, case-sensitive; 0 for any other type
+
+// An article's reply (transaction 400): the texts, the date, the four links (0 when left out) and, when the
+// flavour (327) is exactly "text/plain", the text of field 333 cut to 65536 bytes.
+struct SMyArticleReply {
+	u8 title[256];
+	u8 poster[256];
+	bool hasDate = false;
+	SDateTimeStamp dts = {};
+	u32 prevID = 0, nextID = 0, parentID = 0, firstChildID = 0;
+	bool isText = false;
+	std::vector<u8> text;
+};
+void ReadArticleReply(TFieldData inFields, SMyArticleReply &outReply);
 
 // The threads: each article's parent is the first article listed before it with the parent id (a map, not a
 // search); a parent id of 0, or one not listed before, makes a thread root. outOrder is the pre-order in which the

@@ -122,7 +122,7 @@ private:
 			CWindow *w = gWindowList.GetWindow(i);
 			if (UWindow::GetLayer(w->mWindow) != windowLayer_Document) continue;
 			SRect f;
-			_GetRealWinBounds(w, f);
+			_GetRealWinBounds(w->mWindow, f);
 			std::string &last = mFrames[i % kMaxWatched];
 			char title[256];
 			u32 n = UWindow::GetTitle(w->mWindow, title, sizeof(title));

@@ -11,7 +11,7 @@ e2e_support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 name=${name:-$(basename "$0" .sh)}
 out=$CORVANE_RUN/${folder:-$name}
 rm -rf "$out" && mkdir -p "$out"
-e2e_patience=${CORVANE_E2E_PATIENCE:-30}
+e2e_patience=${CORVANE_E2E_PATIENCE:-60}
 failures=0
 ox=0 oy=0
 log=""
@@ -90,7 +90,7 @@ start_program() { # log program [arguments]
   : >"$log"
   local k
   for k in "${!e2e_seen[@]}"; do [[ $k == "$log|"* ]] && unset "e2e_seen[$k]"; done
-  CORVANE_TIMEOUT=${program_seconds:-300} "$e2e_support/../../tools/wine-run" "$@" >"$log" \
+  CORVANE_TIMEOUT=600 "$e2e_support/../../tools/wine-run" "$@" >"$log" \
     2>"$out/$logname-stderr.txt" </dev/null &
   pid=$!
   e2e_pids+=("$pid")

@@ -1,4 +1,5 @@
 #include "ViewTest.h"
+#include "CScrollerView.h"
 #include "CWindowList.h"
 #include "GraphicsTest.h"
 #include "TestChild.h"
@@ -575,4 +576,38 @@ TEST(Window, ClearingTheListDeletesTheWindowsOldestFirst)
 	EXPECT_EQ(gWindowList.GetCount(), 0u);
 	EXPECT_EQ(gWindowList.AddWindow(nullptr), 0u);
 	EXPECT_EQ(gWindowList.RemoveWindow(nullptr), 0u);
+}
+
+// The focus view is the end of the foreground window's chain of focused views: through containers and scrollers,
+// never a holder whose chain stops, never a window in the background.
+TEST(Window, TheFocusViewIsTheEndOfTheForegroundWindowsChain)
+{
+	TestApp();
+	TLog log;
+	StWindow w;
+	CContainerView *root = new CContainerView(w.window, SRect(0, 0, 200, 150));
+	root->SetVisible(true);
+	CContainerView *inner = new CContainerView(root, SRect(0, 0, 200, 100));
+	inner->SetVisible(true);
+	inner->SetCanFocus(true);
+	CScrollerView *scroller = new CScrollerView(inner, SRect(0, 0, 100, 50), 0, 0);
+	scroller->SetCanFocus(true);
+	scroller->SetVisible(true);
+	CLogView *leaf = Child(root, SRect(0, 110, 20, 130), "leaf", log);
+	CLogView *content = new CLogView(scroller, SRect(0, 0, 90, 40), "content", log);
+	content->SetVisible(true);
+	leaf->SetCanFocus(true);
+	UWindow::SetVisible(w.window->mWindow, 1);
+	auto focusIs = [](CView *inWant) { return RunLoopUntil([inWant] { return CWindow::GetFocusView() == inWant; }); };
+	EXPECT_TRUE(focusIs(nullptr)) << "the root holds no focus view yet";
+	root->SetFocusView(leaf);
+	EXPECT_TRUE(focusIs(leaf));
+	root->SetFocusView(inner);
+	EXPECT_TRUE(focusIs(nullptr)) << "the inner container has no focus view";
+	inner->SetFocusView(scroller);
+	EXPECT_TRUE(focusIs(content)) << "the scroller passes its state to its content";
+	StWindow front;
+	CView *frontRoot = new CView(front.window, SRect(0, 0, 200, 150));
+	UWindow::SetVisible(front.window->mWindow, 1);
+	EXPECT_TRUE(focusIs(frontRoot)) << "the window in front has it now";
 }

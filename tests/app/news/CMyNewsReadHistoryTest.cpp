@@ -387,13 +387,19 @@ TEST(CNZReadList, MarksCheckedIdsAndPurgesTheUnseen)
 	EXPECT_TRUE(list->CheckRead(5));
 	EXPECT_FALSE(list->CheckRead(6));
 	EXPECT_TRUE(list->CheckRead(0xFFFFFFF0u));
-	list->PurgeUnchecked();	// 1 was marked this session, but not listed: gone too
+	list->PurgeUnchecked();	// 1 was marked read since the last purge: seen, kept; 2 and 9 were not listed
+	EXPECT_EQ((std::vector<u32>{1, 5, 0xFFFFFFF0u}), list->mID);
+	EXPECT_TRUE(list->mHasChanged);
+	list->mHasChanged = false;
+	list->CheckRead(5);
+	list->CheckRead(0xFFFFFFF0u);
+	list->PurgeUnchecked();	// now 1 is not listed again: gone
 	EXPECT_EQ((std::vector<u32>{5, 0xFFFFFFF0u}), list->mID);
 	EXPECT_TRUE(list->mHasChanged);
 	list->mHasChanged = false;
 	list->CheckRead(5);
 	list->CheckRead(0xFFFFFFF0u);
-	list->PurgeUnchecked();
+	list->PurgeUnchecked();	// all listed: no change
 	EXPECT_FALSE(list->mHasChanged);
 	list->Release();
 }
