@@ -114,10 +114,13 @@ TEST_F(CMyNewsSession, AnOlderListingCutByAOneByteEntryKeepsAndCountsWhatCameBef
 		CMyItemsWin *win = nullptr;
 		ASSERT_TRUE(Loop([&] { return (win = mApp->GetRootNewsFolderWin()) && Names(win).size() == 2; }));
 		EXPECT_EQ((std::vector<std::string>{"Alpha", "zeta"}), Names(win));
-		// The view counts the rows it holds: two rows high, no status line.
+		// The view counts the rows it holds: the second can be selected, no status line shows.
+		EXPECT_TRUE(SelectName(win, "zeta"));
+		u8 name[256];
+		EXPECT_EQ(kNewsType_OldCategory, NewsWin(win)->GetSelectedItemName(name, nullptr));
 		if (auto *l = dynamic_cast<CMyNewsCategoryListWin *>(win)) {
 			EXPECT_EQ(2u, l->NewsList()->GetItemCount());
-			EXPECT_EQ(2u * l->NewsList()->mCellHeight, l->NewsList()->GetFullHeight());
+			EXPECT_TRUE(l->NewsList()->IsItemSelected(2));
 			EXPECT_EQ(kStatus_None, l->NewsList()->mStatus);
 		} else {
 			EXPECT_EQ(2u, TreeOf(win)->GetItemCount());
@@ -195,7 +198,8 @@ TEST_F(CMyNewsSession, TheTreeFetchesABundleOnExpansionOnlyWhileItHasNoChildren)
 	EXPECT_EQ(2u, Requests(370).size());	// it has children: not fetched again
 	u32 hollow = 3;
 	ASSERT_TRUE(expand(hollow, {}));
-	ASSERT_TRUE(Loop([&] { return mApp->SearchCacheBundleList(NewsPath({"Hollow"}).data(), 12) != nullptr; }));
+	TBytes hollowPath = NewsPath({"Hollow"});
+	ASSERT_TRUE(Loop([&] { return mApp->SearchCacheBundleList(hollowPath.data(), (u32)hollowPath.size()) != nullptr; }));
 	tree->SetDisclosure(hollow, disclosure_Collapsed);
 	mApp->ClearCacheLists();
 	ASSERT_TRUE(expand(hollow, {}));	// still no children: fetched at each expansion

@@ -17,6 +17,23 @@ void Rescue()
 	if (CMyEnterMsgWin *w = FindWindow<CMyEnterMsgWin>()) SendHit(w, kEnterMsgHit_Cancel);
 }
 
+bool Holds(const std::string &inText)
+{
+	CMyEnterMsgWin *w = FindWindow<CMyEnterMsgWin>();
+	return w && TextOf(w->mViews.msgText) == inText;
+}
+
+// The post dialog's script: the text typed, then Send (or Cancel).
+void Script(CScript &ioScript, const std::string &inText, bool inSend)
+{
+	ioScript.Then([] { return IsFocused(FindWindow<CMyEnterMsgWin>()); })
+		.Do([inText] {
+			if (!inText.empty()) PostType(FindWindow<CMyEnterMsgWin>(), inText);
+		})
+		.Then([inText] { return Holds(inText); })
+		.Do([inSend] { SendHit(FindWindow<CMyEnterMsgWin>(), inSend ? kEnterMsgHit_Send : kEnterMsgHit_Cancel); });
+}
+
 }	// namespace
 
 class CMyBoardSession : public CMyNewsSession {
@@ -35,12 +52,7 @@ protected:
 	bool Post(const std::string &inText, bool inSend = true)
 	{
 		CScript script(Rescue);
-		script.Then([] { return IsFocused(FindWindow<CMyEnterMsgWin>()); })
-			.Do([&] {
-				if (!inText.empty()) PostType(FindWindow<CMyEnterMsgWin>(), inText);
-			})
-			.Then([&] { return TextOf(FindWindow<CMyEnterMsgWin>()->mViews.msgText) == inText; })
-			.Do([&] { SendHit(FindWindow<CMyEnterMsgWin>(), inSend ? kEnterMsgHit_Send : kEnterMsgHit_Cancel); });
+		Script(script, inText, inSend);
 		mApp->DoOldPostNewsWin();
 		return !script.mRescued;
 	}
@@ -55,7 +67,7 @@ TEST_F(CMyBoardSession, TheBoardIsFetchedOnceAndPushedMessagesGoOnTop)
 	auto r = Requests(101);
 	ASSERT_EQ(1u, r.size());
 	EXPECT_TRUE(r[0].ids.empty());
-	EXPECT_EQ("News (Peer)", WinTitle(win));
+	EXPECT_EQ("News (127.0.0.1)", WinTitle(win));	// an old server's name is its address
 	EXPECT_TRUE(UWindow::IsVisible(win->mWindow));
 	EXPECT_EQ(0u, mApp->mCategoryWinList.GetItemCount());
 	mPeer.SendOldNewsMessage("A\r");
@@ -87,13 +99,13 @@ TEST_F(CMyBoardSession, APostGoesThroughItsDialogAndAnEmptyOneSendsNoText)
 	mPeer.ExpectNews(103);
 	mPeer.ReplyFields(CPeerFields().Bytes());
 	Mark();
-	ASSERT_TRUE(Post("Hello board"));
+	ASSERT_TRUE(Post("Hello,board!"));
 	ASSERT_TRUE(Post("", false));	// Cancel: nothing
 	ASSERT_TRUE(Post(""));
 	ASSERT_TRUE(PeerDone());
 	auto r = Requests(103);
 	ASSERT_EQ(2u, r.size());
-	EXPECT_EQ("Hello board", std::string(r[0].text.begin(), r[0].text.end()));
+	EXPECT_EQ("Hello,board!", std::string(r[0].text.begin(), r[0].text.end()));
 	EXPECT_EQ("", r[0].problem);
 	EXPECT_TRUE(r[1].ids.empty());	// an empty field is never added
 	EXPECT_EQ(nullptr, FindWindow<CMyEnterMsgWin>());
@@ -104,15 +116,14 @@ TEST_F(CMyBoardSession, APostGoesThroughItsDialogAndAnEmptyOneSendsNoText)
 	EXPECT_EQ("You are not allowed to post news.", mNewsApp->boxes.back().text);
 	// The board window's button routes the post.
 	CMyAccess::SetAccess(mApp->mMyAccess, kPriv_PostArticles, true);
+	CMyOldNewsWin *board = Fetch("board");
+	ASSERT_NE(nullptr, board);
 	mPeer.ExpectNews(103);
 	mPeer.ReplyFields(CPeerFields().Bytes());
 	Mark();
 	CScript script(Rescue);
-	script.Then([] { return IsFocused(FindWindow<CMyEnterMsgWin>()); })
-		.Do([] { PostType(FindWindow<CMyEnterMsgWin>(), "via button"); })
-		.Then([] { return TextOf(FindWindow<CMyEnterMsgWin>()->mViews.msgText) == "via button"; })
-		.Do([] { SendHit(FindWindow<CMyEnterMsgWin>(), kEnterMsgHit_Send); });
-	Hit(mApp->mToolsWin, kCmd_OldNewsPost, 1);
+	Script(script, "via-button", true);
+	Hit(board, kCmd_OldNewsPost, 1);
 	EXPECT_FALSE(script.mRescued);
 	ASSERT_TRUE(PeerDone());
 	EXPECT_EQ(3u, Requests(103).size());
