@@ -228,9 +228,10 @@ activate 'Second thoughts'
 key ctrl+w
 await_no_window 'Second thoughts'
 
-# Deleting an article asks first (163), then sends 411.
+# Deleting an article asks first (163), then sends 411. The viewer's move selected the reply in the pane, which
+# opened Hello's thread: Old news is the fourth row.
 activate News
-click_in News "$kArticleX" "$(article_y 3)"	# Old news; the article pane has the keys, Delete is shown
+click_in News "$kArticleX" "$(article_y 4)"	# the article pane has the keys: Delete is shown for articles
 sleep 0.5
 click_in News $((640 - 15)) 15
 await_window 'Delete Article' || die "no delete question"
@@ -280,24 +281,24 @@ peer_wait
 
 # ---- The list and tree styles: the root, a bundle in place, a category's article list ----
 for kind in 0 1; do
-  name=style-$kind
+  run=style-$kind
   prefs_kind "$kind"
-  start_peer world "$name" || continue
-  start_client "$name"
-  await_window 'Corvane Connect' 120 || { fail "$name: no main window"; continue; }
+  start_peer world "$run" || continue
+  start_client "$run"
+  await_window 'Corvane Connect' 120 || { fail "$run: no main window"; continue; }
   connect_to "$peer_port" || continue
-  await_logged "$name" '^read 300 '
+  await_logged "$run" '^read 300 '
   activate 'Corvane Connect'
   key ctrl+n
   await_window News && await_focus News
-  await_logged "$name" '^read 370 id [0-9]+: no fields$'
+  await_logged "$run" '^read 370 id [0-9]+: no fields$'
   double_click_in News 80 "$(row_y 6)"	# General: opens in place
-  await_window General || fail "$name: General did not open in place"
-  await_logged "$name" '^read 370 id [0-9]+: 325 \(12 bytes\) "/General"$'
+  await_window General || fail "$run: General did not open in place"
+  await_logged "$run" '^read 370 id [0-9]+: 325 \(12 bytes\) "/General"$'
   double_click_in General 80 "$(row_y 1)"	# Inside: its article list
-  await_window Inside || fail "$name: no article list window"
-  await_logged "$name" '^read 371 id [0-9]+: 325 \(21 bytes\) "/General/Inside"$'
-  shot "$name"
+  await_window Inside || fail "$run: no article list window"
+  await_logged "$run" '^read 371 id [0-9]+: 325 \(21 bytes\) "/General/Inside"$'
+  shot "$run"
   key ctrl+q
   client_ended
   peer_wait
@@ -311,7 +312,7 @@ connect_to "$peer_port" || die "no connection for the board"
 await_logged board '^read 300 '
 activate 'Corvane Connect'
 key ctrl+n
-board='News \(News Test Server\)'
+board='News \(127\.0\.0\.1\)'	# an old server is named by its address
 await_window "$board" || die "no board window"
 await_logged board '^read 101 id [0-9]+: no fields$'
 post() { # text
@@ -320,7 +321,8 @@ post() { # text
   await_window 'Post Message' || return 1
   await_focus 'Post Message'
   type_text "$1"
-  click_word_in 'Post Message' Send
+  origin_at 'Post Message' 3 22 && click 268 233	# Send, the left of the two buttons (228 to 408, 220 to 246)
+  park_mouse
   await_no_window 'Post Message'
   await_logged board "^read 103 id [0-9]+: 101 \\(${#1} bytes\\) \"$1\"$"
 }

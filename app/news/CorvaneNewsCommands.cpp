@@ -93,6 +93,25 @@ void ReplyTitle(const u8 *inTitle, u8 *outTitle)
 	UMemory::Copy(outTitle, title, title[0] + 1u);
 }
 
+// A new category or bundle: its privilege, then its name asked in the shared new-folder dialog with its own
+// prompt and title, then its request.
+void NameNewsItem(const void *inPath, u32 inPathSize, bool inCategory)
+{
+	if (!InSession()) return;
+	if (!gApp->HasBundlePriv(inCategory ? kPriv_CreateCategories : kPriv_CreateNewsBundles))
+		return RefuseNews(inCategory ? "You are not allowed to create news categories."
+									 : "You are not allowed to create news bundles.");
+	StPtr path(CopyNewsPath(inPath, inPathSize));
+	u32 pathSize = path ? inPathSize : 0;
+	u8 name[256];
+	const u8 *prompt = inCategory ? (const u8 *)"\x22" "Enter a name for the new category:"
+								  : (const u8 *)"\x25" "Enter a name for the new news bundle:";
+	const u8 *title = inCategory ? (const u8 *)"\x14" "Create News Category" : (const u8 *)"\x12" "Create News Folder";
+	if (!CMyNewFolderWin::Run(prompt, title, name) || !name[0] || !InSession()) return;
+	if (inCategory) new CMyNewNewsCatTask(path, pathSize, name);
+	else new CMyNewNewsFldrTask(path, pathSize, name);
+}
+
 u16 AskNewsItemDelete(const u8 *inKind, const u8 *inName)
 {
 	return MsgBox(kMsgBox_DeleteNewsItem, inKind, inName);
@@ -267,17 +286,9 @@ void CMyApplication::DoNewsFldrNewCat(CWindow *inWindow)
 	DoNewsFldrNewCat(path, size);
 }
 
-// The category's name is asked in the shared new-folder dialog, with the category's prompt and title.
 void CMyApplication::DoNewsFldrNewCat(const void *inPath, u32 inPathSize)
 {
-	if (!InSession()) return;
-	if (!HasBundlePriv(kPriv_CreateCategories)) return RefuseNews("You are not allowed to create news categories.");
-	StPtr path(CopyNewsPath(inPath, inPathSize));
-	u8 name[256];
-	if (!CMyNewFolderWin::Run((const u8 *)"\x22" "Enter a name for the new category:",
-			(const u8 *)"\x14" "Create News Category", name))
-		return;
-	if (name[0] && InSession()) new CMyNewNewsCatTask(path, path ? inPathSize : 0, name);
+	NameNewsItem(inPath, inPathSize, true);
 }
 
 void CMyApplication::DoNewsFldrNewFldr(CWindow *inWindow)
@@ -291,14 +302,7 @@ void CMyApplication::DoNewsFldrNewFldr(CWindow *inWindow)
 
 void CMyApplication::DoNewsFldrNewFldr(const void *inPath, u32 inPathSize)
 {
-	if (!InSession()) return;
-	if (!HasBundlePriv(kPriv_CreateNewsBundles)) return RefuseNews("You are not allowed to create news bundles.");
-	StPtr path(CopyNewsPath(inPath, inPathSize));
-	u8 name[256];
-	if (!CMyNewFolderWin::Run((const u8 *)"\x25" "Enter a name for the new news bundle:",
-			(const u8 *)"\x12" "Create News Folder", name))
-		return;
-	if (name[0] && InSession()) new CMyNewNewsFldrTask(path, path ? inPathSize : 0, name);
+	NameNewsItem(inPath, inPathSize, false);
 }
 
 void CMyApplication::DoNewsFldrOpenParent(CWindow *inWindow, u16 inMods)
