@@ -1,7 +1,9 @@
-// News: a long article listing read and shown, and the read history written out. The listing goes into an article
-// list window with a read list, as its reply hands it on, and the window is drawn: the client's processor time for
-// 10,000 articles in threads 5 deep, and for a listing of 20,000 (of which the count cap reads 10,000). Then
-// PurgeToDisk of 500 categories holding 1,000 read ids each: its time and the file's size.
+// News: a long article listing read and shown, and the read history written out. The listing's data goes into the
+// article view of a list window with a read list, as the window's SetContent hands it on, and the window is drawn:
+// the client's processor time for 10,000 articles in threads 5 deep, and for a listing of 20,000 (of which the
+// count cap reads 10,000). A field holds at most 65,535 bytes, so such listings never come in one reply: the data is
+// handed to the view directly. Then PurgeToDisk of 500 categories holding 1,000 read ids each: its time and the
+// file's size.
 #include "CMyNewsArticleTreeWin.h"
 #include "CMyNewsReadHistory.h"
 #include "Corvane.h"
@@ -62,7 +64,7 @@ TBytes Listing(u32 inCount)
 		a.seconds = i * 60;
 		a.flavors = {{"text/plain", (u16)(100 + i % 3000)}};
 	}
-	return CPeerFields().Add(321, PeerArticleListData(articles, -1, "Bench")).Bytes();
+	return PeerArticleListData(articles, -1, "Bench");
 }
 
 struct SResult {
@@ -70,13 +72,15 @@ struct SResult {
 	u32 shown = 0;
 };
 
-SResult RunOnce(CMyNewsArticleTreeWin *inWin, const TBytes &inReply)
+// What SetContent does with the field's data: the view emptied and filled, its status, the buttons; then drawn.
+SResult RunOnce(CMyNewsArticleTreeWin *inWin, const TBytes &inData)
 {
-	StFieldData fields;
-	UFieldData::SetDataHandle(fields, UMemory::NewHandle(inReply.data(), (u32)inReply.size()), 0);
 	SResult r;
 	double cpu0 = CpuMillisecs(), wall0 = WallMillisecs();
-	inWin->SetContent(inWin->mPathData, inWin->mPathSize, fields, false);
+	inWin->Articles()->DeleteAll();
+	bool has = inWin->Articles()->SetItemsFromData(inData.data(), (u32)inData.size());
+	inWin->SetStatus(has ? kStatus_None : kStatus_Empty);
+	inWin->SetAccess();
 	::UpdateWindow(_Rec(inWin->mWindow)->hwnd);
 	r.cpu = CpuMillisecs() - cpu0;
 	r.wall = WallMillisecs() - wall0;
@@ -139,7 +143,20 @@ void History()
 
 }	// namespace
 
+int Run();
+
 int main()
+{
+	std::setvbuf(stdout, nullptr, _IONBF, 0);
+	try {
+		return Run();
+	} catch (const SError &err) {
+		std::printf("error %d/%d at %s:%d\n", (int)err.type, (int)err.id, err.file ? err.file : "", (int)err.line);
+		return 1;
+	}
+}
+
+int Run()
 {
 	UApplication::Init();
 	UTransport::Init();
