@@ -433,3 +433,24 @@ TEST_F(CMyArticleSession, TheExplorerShowsTheSelectedArticlesTextAndReplies)
 	EXPECT_EQ(colors.textSize, mApp->mOptions.ColorNews.textSize);
 	EXPECT_LT(colors.textSize, 200);
 }
+
+TEST_F(CMyArticleSession, AListingCutInARecordKeepsTheArticlesBeforeAndReportsTheError)
+{
+	CMyNewsArticleTreeWin *list = OpenTalk();
+	ASSERT_NE(nullptr, list);
+	SPeerArticle gif = Art(8, 0, "Picture");
+	gif.flavors = {{"text/plain", 3}, {"image/gif", 1024}};
+	TBytes whole = PeerArticleListData({Art(7, 0, "Kept"), gif}, -1, "Talk");
+	Serve371(TBytes(whole.begin(), whole.end() - 4));	// cut in the second record's last flavour
+	list->Articles()->mReadList->SetRead(1, true);
+	Hit(list, kCmd_Refresh, 1);
+	ASSERT_TRUE(PeerDone());
+	ASSERT_TRUE(Loop([&] { return !mApp->errors.empty(); }));
+	EXPECT_EQ(errorType_General, mApp->errors.back().type);
+	EXPECT_EQ(9, (int)mApp->errors.back().id);
+	ASSERT_EQ(1u, list->Articles()->GetTreeCount());
+	EXPECT_EQ(7u, list->Articles()->GetTreeItem(1)->id);
+	EXPECT_EQ(kStatus_None, list->Articles()->mStatus);
+	// A cut listing does not tell which articles are gone: the read marks stay.
+	EXPECT_TRUE(list->Articles()->mReadList->IsRead(1));
+}
