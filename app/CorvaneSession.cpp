@@ -478,7 +478,8 @@ void CMyApplication::ProcessIncomingData()
 	}
 }
 
-// The session's own handlers; what belongs to chat, messages, news, files and users is empty until they are built.
+// The session's own handlers and the flat board's pushes; what belongs to chat, messages, files and users is empty
+// until they are built.
 void CMyApplication::DispatchTransaction(u16 inType, TFieldData inFields)
 {
 	switch (inType) {

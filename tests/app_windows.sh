@@ -87,10 +87,19 @@ export CORVANE_COMMUNITY_SERVER=127.0.0.1:$peer_port
 start_program client "$program/corvane.exe"
 unset CORVANE_COMMUNITY_SERVER
 await_window 'Corvane Connect' 60 || die "no main window"
-# The about box's picture (its dark blue) is up while the splash runs; the wizard comes only after it.
-splash_up() { [ "$(count_color splash 0 0 1280 1024 "$kAbout")" -gt 20000 ] || fail "no about splash"; }
-shows splash splash_up
-has_window 'Welcome to Corvane!' && fail "the wizard came before the splash ended"
+# The about box's picture (its dark blue) is up while the splash runs; the wizard comes only after it: a wizard
+# already up before a shot that still shows the picture came too early. (Looked at after the shot, a wizard may
+# rightly have come in between on a loaded machine.)
+wizard_early=0
+splash_up() {
+  local wizard=0
+  has_window 'Welcome to Corvane!' && wizard=1
+  shot splash
+  [ "$(count_color splash 0 0 1280 1024 "$kAbout")" -gt 20000 ] || return 1
+  [ $wizard -eq 0 ] || wizard_early=1
+}
+await splash_up || fail "no about splash"
+[ $wizard_early -eq 0 ] || fail "the wizard came before the splash ended"
 await_window 'Welcome to Corvane!' && await_focus 'Welcome to Corvane!'
 shot wizard-welcome
 key Return	# Next

@@ -20,5 +20,6 @@ def seeds():
         "older": field_list(field(320, b"\x01Bundle"), field(320, b"\x0aCategory"), field(320, b"\xffOther"),
                             field(320, b"\x07" + b"n" * 299), field(323, bundle(b"ignored"))),
         "cut": field_list(field(320, b"\x01first"), field(320, b"\x0a"), field(320, b"\x01"), field(320, b"\x01after")),
+        "older-newer-types": field_list(field(320, b"\x02two"), field(320, b"\x03three"), field(323, bundle(b"x"))),
         "empty": field_list(),
     }

@@ -53,7 +53,8 @@ void Exercise(CFuzzInput &ioInput)
 	items.Sort([](SNewsCatItm *a, SNewsCatItm *b, void *) { return CompareNewsNames(a, b); }, nullptr);
 	for (u32 i = 1; i <= items.GetItemCount(); i++) {
 		CheckItem(items.GetItem(i));
-		if (newer != (items.GetItem(i)->type == kNewsType_Bundle || items.GetItem(i)->type == kNewsType_Category))
+		// The newer format makes bundles and categories only; the older keeps whatever type byte came.
+		if (newer && items.GetItem(i)->type != kNewsType_Bundle && items.GetItem(i)->type != kNewsType_Category)
 			std::abort();
 		if (i > 1 && CompareNewsNames(items.GetItem(i - 1), items.GetItem(i)) > 0) std::abort();
 	}

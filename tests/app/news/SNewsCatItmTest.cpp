@@ -119,6 +119,7 @@ TEST(NewsCatListing, OlderEntriesTakeTheirTypeByteAndAtMost255NameBytes)
 		{kNewsType_OldCategory, std::string(255, 'n'), -1, std::string(255, 'n'), kIcon_NewsCategory},	// 256
 		{kNewsType_Other, std::string(299, 'm'), -1, std::string(255, 'm'), kIcon_NewsOther},	// 300, cut to 256
 		{77, "unknown", -1, "unknown", kIcon_NewsOther},
+		{kNewsType_Category, "three", -1, "three", kIcon_NewsCategory},	// an older entry keeps its type byte
 	};
 	for (const auto &c : kCases) {
 		SCOPED_TRACE(c.expected.size());
