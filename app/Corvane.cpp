@@ -4,6 +4,9 @@
 #include "CView.h"
 #include "CWindow.h"
 #include "CorvaneWindows.h"
+#include "CMyNewsArticTextWin.h"
+#include "CMyNewsReadHistory.h"
+#include "CMyOldNewsWin.h"
 #include "CorvaneTasks.h"
 #include "CorvaneUsers.h"
 #include "MsgBox.h"
@@ -213,6 +216,10 @@ CMyApplication::~CMyApplication()
 	UMemory::Dispose(mStartupPath);
 	ClearPendingUploads();
 	DoCloseAllFileWindows();
+	DoCloseAllNewsWindows();
+	while (u32 count = mNewsArticTxtWinList.GetItemCount()) delete mNewsArticTxtWinList.GetItem(count);
+	delete mOldNewsWin;
+	delete mNZHist;
 	ClearCacheLists();
 	UTransact::Dispose(mTpt);
 	delete mTracker;
@@ -268,6 +275,7 @@ void CMyApplication::StartUp()
 	mTracker = new CMyTracker;
 	SMyPrefs prefs;
 	ReadPrefs(&prefs);
+	mNZHist = new CMyNewsReadHistory(GetNewsHistRef());
 	CMsgWin::InstallErrorDisplay();
 	MakePermanentWindows(prefs);
 	if (mSoundDisabled) ShowMessageBox(msgBox_NoSound, nullptr);

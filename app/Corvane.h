@@ -20,6 +20,9 @@ class CMyNewsArticleTreeWin;
 class CMyNewsArticTextWin;
 class CMyUserInfoWin;
 class CMyNewsReadHistory;
+class CNZReadList;
+struct SGUID;
+struct SMyColorInfo;
 class CEncodedTempFile;
 struct SMyCacheListInfo;
 struct SMyPendingUpload;
@@ -163,6 +166,59 @@ public:
 	virtual TFileSysRef AskSaveFile(const u8 *inName, const u8 *inPrompt);	// null on cancel
 	virtual TFileSysRef AskSelectFile();	// null on cancel
 	virtual bool TrashFile(TFileSysRef inRef);	// into the recycle bin; false when the item is still there
+
+	// News (app/news/): the read history's file, the bundle, article list and article windows, their listings,
+	// the flat board and the news commands. The window forms choose by the window's class.
+	TFileSysRef GetNewsHistRef();	// Data/News History; the caller disposes it
+	CMyItemsWin *GetRootNewsFolderWin();
+	CMyItemsWin *GetNewsFolderWinByPath(const void *inPath, u32 inPathSize, u32 inPathSum);
+	CMyNewsArticleTreeWin *GetNewsArticleListWinByPath(const void *inPath, u32 inPathSize, u32 inPathSum);
+	// A bundle window of the style nNewsWindow over the path block (which it takes), titled; not yet shown.
+	CMyItemsWin *NewNewsFolderWin(TPtr inPath, u32 inPathSize, const u8 *inTitle);
+	void SetBundleWinContent(const void *inPath, u32 inPathSize, TFieldData inFields);
+	void SetCategoryWinContent(const void *inPath, u32 inPathSize, TFieldData inFields);
+	void SetCurrentArticle(const void *inPath, u32 inPathSize, u32 inPathSum, u32 inCurrentID, u32 inNewID);
+	void SelectArticle(const void *inPath, u32 inPathSize, u32 inPathSum, u32 inID);
+	void SetArticleWinContent(const void *inPath, u32 inPathSize, u32 inID, TFieldData inFields);
+	bool SearchGetNewsArticleTask(const void *inPath, u32 inPathSize, u32 inID);
+	void SetNewsWindowsAccess();
+	void ProcessTran_NewMsg(TFieldData inFields);
+	void DoOldPostNewsWin();
+	bool RouteNewsCommand(u32 inCmd, CWindow *inWindow, u16 inMods, const SHitMsgData *inHit);	// false: not news
+	bool CloseNewsWindow(CWindow *inWindow);	// false: not a news window
+	void DoNewsFldrOpen(CWindow *inWindow, u16 inMods);
+	void DoNewsFldrOpen(CWindow *inWindow, const u8 *inName, const void *inPath, u32 inPathSize, u8 inType,
+		const SGUID &inGUID, u16 inMods);
+	void DoNewsFldrRefresh(CWindow *inWindow, u16 inMods);
+	void DoNewsFldrTrash(CWindow *inWindow);
+	void DoNewsFldrTrash(const u8 *inName, const void *inPath, u32 inPathSize, u8 inType);
+	void DoNewsFldrNewCat(CWindow *inWindow);
+	void DoNewsFldrNewCat(const void *inPath, u32 inPathSize);
+	void DoNewsFldrNewFldr(CWindow *inWindow);
+	void DoNewsFldrNewFldr(const void *inPath, u32 inPathSize);
+	void DoNewsFldrOpenParent(CWindow *inWindow, u16 inMods);
+	void DoNewsCatOpenParent(CWindow *inWindow);
+	void DoNewsArticOpenParent(CWindow *inWindow);
+	void DoNewsCatRefresh(CWindow *inWindow);
+	void DoNewsCatOpen(CWindow *inWindow);
+	void DoNewsCatOpen(TPtr inPath, u32 inPathSize, u32 inPathSum, u32 inID, const u8 *inTitle,
+		CNZReadList *inReadList, const SRect &inBounds);	// takes the path block
+	void DoNewsCatOpen(const void *inPath, u32 inPathSize, u32 inID, const u8 *inTitle);	// the explorer's pane
+	void DoNewsCatNewArticle(CWindow *inWindow);
+	void DoNewsCatNewArticle(const void *inPath, u32 inPathSize, u32 inPathSum, CNZReadList *inReadList,
+		const SRect &inBounds);
+	void DoNewsCatTrash(CWindow *inWindow);
+	void DoNewsCatTrash(const void *inPath, u32 inPathSize, u32 inID, const u8 *inTitle);
+	void DoNewsArticTitleChanged(CWindow *inWindow);
+	void DoNewsArticSend(CWindow *inWindow);
+	void DoNewsArticGoPrev(CWindow *inWindow, u16 inMods);
+	void DoNewsArticGoNext(CWindow *inWindow, u16 inMods);
+	void DoNewsArticGoParent(CWindow *inWindow, u16 inMods);
+	void DoNewsArticGoFirstChild(CWindow *inWindow, u16 inMods);
+	void DoNewsNavigateArticle(CMyNewsArticTextWin *inWindow, u32 inTarget, u32 inCmd, u16 inMods);
+	void DoNewsArticReply(CWindow *inWindow);
+	void DoNewsArticReply(const void *inPath, u32 inPathSize, u32 inPathSum, u32 inParentID, const u8 *inTitle,
+		CNZReadList *inReadList);
 
 	// The session.
 	void DoShowConnect(const u8 *inAddress, const u8 *inLogin, const u8 *inPassword, bool inKeepStartupPath);

@@ -8,6 +8,7 @@
 #include "CorvaneTasks.h"
 #include "CMyFileInfoWin.h"
 #include "CMyGetFileListTask.h"
+#include "CMyNewsTasks.h"
 #include "SMyItemDrop.h"
 #include "UApplication.h"
 #include "UDateTime.h"
@@ -211,7 +212,7 @@ void CMyApplication::RouteCommand(u32 inCmd, CWindow *inWindow, u16 inMods, cons
 			if (inHit) DoCloseWindow(inWindow);
 			break;
 		default:
-			RouteFileCommand(inCmd, inWindow, inMods, inHit);
+			if (!RouteNewsCommand(inCmd, inWindow, inMods, inHit)) RouteFileCommand(inCmd, inWindow, inMods, inHit);
 			break;
 	}
 }
@@ -335,13 +336,9 @@ void CMyApplication::DoShowConnectedUsersWin()
 	ShowPermanentWindow(mConnectedUsersWin);
 }
 
-// Stand-in until the news windows are built: nothing opens.
-void CMyApplication::DoShowNewsWin() {}
-void CMyApplication::DoCloseAllNewsWindows() {}
-
 void CMyApplication::DoCloseWindow(CWindow *inWindow)
 {
-	if (!inWindow) return;
+	if (!inWindow || CloseNewsWindow(inWindow)) return;
 	if (mTracker && mTracker->CloseWindow(inWindow)) return;
 	if (inWindow == mChatWin || inWindow == mTasksWin || inWindow == mConnectedUsersWin || inWindow == mToolsWin)
 		UWindow::SetVisible(inWindow->mWindow, 0);
@@ -430,7 +427,11 @@ void CMyApplication::ProcessStartupPath()
 	u8 path[kMaxStartupPathSize];
 	u32 pathSize = UFileSys::ConvertUrlToPathData(text, size, path, sizeof(path));
 	ClearStartupInfo();
-	if (news) return;	// Stand-in until the news listings are built: a news path is only let go.
+	if (news) {
+		if (pathSize <= 2) new CMyStartupGetNewsCatListTask(nullptr, 0, nullptr);
+		else new CMyStartupGetNewsCatListTask(path, pathSize, nullptr);
+		return;
+	}
 	if (pathSize <= 2) new CMyStartupGetFileListTask(nullptr, 0, nullptr);
 	else new CMyStartupGetFileListTask(path, pathSize, nullptr);
 }

@@ -66,13 +66,7 @@ void CMyApplication::SetChatColor(SMyColorInfo &ioPublic, SMyColorInfo &ioPrivat
 	// Stand-in until the chat is built: there are no private chat windows to colour.
 }
 
-// Stand-in until the news and preview windows are built: the sets are kept for them.
-void CMyApplication::SetNewsColor(SMyColorInfo &ioColors)
-{
-	CMyPrefs::ClampTextSize(ioColors);
-	mOptions.ColorNews = ioColors;
-}
-
+// Stand-in until the preview windows are built: the set is kept for them.
 void CMyApplication::SetViewTextColor(SMyColorInfo &ioColors)
 {
 	CMyPrefs::ClampTextSize(ioColors);
@@ -115,7 +109,7 @@ bool CMyApplication::ApplyOptions(const u8 *inName, const u8 *inFirewall, u16 in
 	}
 	if (o.nNewsWindow != mOptions.nNewsWindow) {
 		mOptions.nNewsWindow = o.nNewsWindow;
-		// Article windows with an unsent post must be asked (CanClose) once the news windows are built.
+		// Composers with text stay open (DoCloseAllNewsWindows): nothing typed is lost.
 		DoCloseAllNewsWindows();
 		DoShowNewsWin();
 	}

@@ -142,8 +142,9 @@ TFileSysRef NewSibling(TFileSysRef inRef, const u8 *inSuffix)
 	return made;
 }
 
-// A replace cut off between its two moves leaves only the backup: it becomes the file again.
-void RecoverBackup(TFileSysRef inRef)
+}
+
+void CMyPrefs::RecoverBackup(TFileSysRef inRef)
 {
 	if (UFileSys::Exists(inRef, nullptr)) return;
 	StFileSysRef backup(NewSibling(inRef, kBackupSuffix));
@@ -151,6 +152,8 @@ void RecoverBackup(TFileSysRef inRef)
 	if (UFileSys::Exists(backup.mRef, &isFolder) && !isFolder)
 		UFileSys::MoveAndRename(backup.mRef, inRef, nullptr);
 }
+
+namespace {
 
 void DeleteQuietly(TFileSysRef inRef)
 {
@@ -411,7 +414,7 @@ TFileSysRef CMyPrefs::NewPrefsRef()
 void CMyPrefs::ReadFile(TFileSysRef inRef, CMyTrackerList *inTracker, SMyPrefs &outRecord)
 {
 	Require(inRef);
-	RecoverBackup(inRef);
+	CMyPrefs::RecoverBackup(inRef);
 	u8 bytes[kPrefsRecordSize];
 	{
 		UFileSys::Open(inRef, kFSPerm_Read);

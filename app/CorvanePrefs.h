@@ -128,6 +128,8 @@ public:
 	// Any file the client rewrites (a saved text, a bookmark): the data goes to "name.new" beside it, the old file
 	// steps aside as "name.old" until the new one is in place, and a failure anywhere keeps the old file.
 	static void WriteReplacing(TFileSysRef inRef, u32 inType, u32 inCreator, const void *inData, u32 inSize);
+	// Before such a file is read: a replace cut off between its two moves left only "name.old"; it comes back.
+	static void RecoverBackup(TFileSysRef inRef);
 
 	// The whole of reading and writing over the state: Read answers false after the first-run fallback (the
 	// caller then posts the wizard); outRecord gets the record as read, or the default record.

@@ -4,6 +4,9 @@
 #include "CorvaneTasks.h"
 #include "CMyFileInfoWin.h"
 #include "CMyGetTrackServListTask.h"
+#include "CMyNewsReadHistory.h"
+#include "CMyOldNewsWin.h"
+#include "CorvaneNews.h"
 #include "CWindowList.h"
 #include "UApplication.h"
 #include "UDateTime.h"
@@ -191,11 +194,22 @@ void CMyApplication::KillTasksAndDisconnect()
 	CMyAccess::ClearAll(mMyAccess);
 }
 
-// The file windows and the file information windows; news and user information windows are not built yet.
+// The file windows and the file information windows, and the news windows, after which the read history is
+// written; user information windows are not built yet.
 void CMyApplication::DeleteSessionWindows()
 {
 	ClearPendingUploads();
 	DoCloseAllFileWindows();
+	DoCloseAllNewsWindows();
+	delete mOldNewsWin;
+	mOldNewsWin = nullptr;
+	if (mNZHist) {
+		try {
+			mNZHist->PurgeToDisk();
+		} catch (const SError &err) {
+			Error(err);	// the session still ends; the marks of the file before stay
+		}
+	}
 	for (u32 i = gWindowList.GetCount(); i >= 1; i--) {
 		if (i > gWindowList.GetCount()) continue;
 		if (CMyFileInfoWin *win = dynamic_cast<CMyFileInfoWin *>(gWindowList.GetWindow(i))) delete win;
@@ -465,7 +479,8 @@ void CMyApplication::ProcessIncomingData()
 	}
 }
 
-// The session's own handlers; what belongs to chat, messages, news, files and users is empty until they are built.
+// The session's own handlers and the flat board's pushes; what belongs to chat, messages, files and users is empty
+// until they are built.
 void CMyApplication::DispatchTransaction(u16 inType, TFieldData inFields)
 {
 	switch (inType) {
@@ -477,6 +492,9 @@ void CMyApplication::DispatchTransaction(u16 inType, TFieldData inFields)
 			break;
 		case tran_UserAccess:
 			ProcessTran_UserAccess(inFields);
+			break;
+		case tran_NewOldNewsMsg:
+			ProcessTran_NewMsg(inFields);
 			break;
 		default:
 			break;
@@ -493,6 +511,7 @@ void CMyApplication::ProcessTran_UserAccess(TFieldData inFields)
 	if (mToolsWin) mToolsWin->SetAccess(mMyAccess, mBannerTasks);
 	if (mConnectedUsersWin) mConnectedUsersWin->SetAccess(mMyAccess);
 	SetFileWindowsAccess();
+	SetNewsWindowsAccess();
 }
 
 // Stand-in until banners are built: the main window shows no banner.

@@ -49,13 +49,28 @@ if start files "$serve" --once; then
   logged files '^moved Welcome.txt to /Empty$'
 fi
 
+# News: bundles, threads, articles and every change; then the flat board of an old server and its push.
+if start news 30 --once; then
+  python3 "$here/peer/standalone_client.py" news "$port" "$users" || fail "news: the client's checks"
+  ended news 0
+  logged news '^sent reply 370 id 4: 3 entries of /$'
+  logged news '^sent reply 371 id [0-9]+: 4 articles of /General/Announcements$'
+  logged news '^posted article 5 in /General/Announcements$'
+  logged news '^sent reply 371 id [0-9]+ error 1: 100 \([0-9]+ bytes\) "The news category could not be found."$'
+fi
+if start board 30 --scenario old --once; then
+  python3 "$here/peer/standalone_client.py" board "$port" "$users" || fail "board: the client's checks"
+  ended board 0
+  logged board '^sent 102 board message$'
+fi
+
 # What it serves, for a person trying the client.
 run_program "$exe" --help >"$out/help.txt" 2>&1
 code=$?
 [ "$code" -eq 0 ] || fail "--help: exit status $code"
 help=$(tr -d '\r' <"$out/help.txt")
 for served in "200 folder listing" "204 delete" "205 new folder" "206 information" "207 rename" "208 move" \
-  "209 make alias" "107 login" "--world FILE"; do
+  "209 make alias" "107 login" "--world FILE" "370 bundle listing" "410 post" "101 the flat board"; do
   grep -qF -- "$served" <<<"$help" || fail "--help does not name '$served'"
 done
 

@@ -129,12 +129,8 @@ void CMyStartupGetFileListTask::RetryParent()
 		Message("The specified folder could not be found.");
 		return;
 	}
-	StPtr parent(UMemory::New(mPathData, size));
-	u8 *p = (u8 *)(TPtr)parent;
-	p[0] = (u8)((count - 1) >> 8);
-	p[1] = (u8)(count - 1);
-	if (size <= 2) new CMyStartupGetFileListTask(nullptr, 0, name);
-	else new CMyStartupGetFileListTask(parent, size, name);
+	StPtr parent(CMyPathData::NewLevelsPath(mPathData, mPathSize, (u16)(count - 1), size));
+	new CMyStartupGetFileListTask(parent, size, name);
 }
 
 void CMyStartupGetFileListTask::ShowListing()

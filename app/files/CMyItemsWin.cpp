@@ -46,3 +46,15 @@ void CMyItemsListWin::UserZoom(const SMouseMsgData &)
 {
 	ZoomToHeight(mListView ? mListView->GetFullHeight() + 1 : 0);
 }
+
+void ShowItemsWinNear(CWindow *inWin, CWindow *inNear)
+{
+	if (inNear) {
+		SRect bounds;
+		UWindow::GetBounds(inNear->mWindow, bounds);
+		inWin->SetLocation(SPoint{bounds.left, bounds.top});
+	}
+	inWin->SetAutoBounds(10, 4);
+	inWin->SetAutoBounds(12, 4);
+	UWindow::SetVisible(inWin->mWindow, 1);
+}

@@ -41,6 +41,9 @@ protected:
 	void ZoomToHeight(u32 inContentHeight);	// the item view's full height, or 0 without one
 };
 
+// Shown at the other window's place (staggered from it) or, without one, at a free spot.
+void ShowItemsWinNear(CWindow *inWin, CWindow *inNear);
+
 class CMyItemsListWin : public CMyItemsWin {
 public:
 	CMyItemsListWin(const SRect &inBounds, TPtr inPath, u32 inPathSize, u32 inPathSum);

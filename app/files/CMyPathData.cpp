@@ -80,6 +80,17 @@ u32 CMyPathData::GetLevelsSize(const void *inPath, u32 inSize, u16 inLevels)
 	return pos;
 }
 
+TPtr CMyPathData::NewLevelsPath(const void *inPath, u32 inSize, u16 inLevels, u32 &outSize)
+{
+	outSize = 0;
+	u32 size = GetLevelsSize(inPath, inSize, inLevels);
+	if (!inLevels || size <= 2) return nullptr;
+	TPtr path = UMemory::New(inPath, size);
+	WriteBE16(path, inLevels);
+	outSize = size;
+	return path;
+}
+
 void CMyPathData::GetLastName(const void *inPath, u32 inSize, u8 *outName)
 {
 	outName[0] = 0;

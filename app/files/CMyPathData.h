@@ -21,6 +21,8 @@ public:
 	static u16 GetLevelCount(const void *inPath, u32 inSize);	// 0 for the root and for data under 2 bytes
 	// The size of the first inLevels levels, only when they lie wholly inside the data; else 0.
 	static u32 GetLevelsSize(const void *inPath, u32 inSize, u16 inLevels);
+	// A copy of the first inLevels levels with their count; null (outSize 0) for none or for levels past the data.
+	static TPtr NewLevelsPath(const void *inPath, u32 inSize, u16 inLevels, u32 &outSize);
 	// The last level's name (length-prefixed, empty for the root or bad data).
 	static void GetLastName(const void *inPath, u32 inSize, u8 *outName);
 

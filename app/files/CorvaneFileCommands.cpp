@@ -202,29 +202,6 @@ bool IsItemOrInside(const u8 *inName, const void *inSource, u32 inSourceSize, co
 }
 
 // The path of the first inLevels levels, with its count set; null for 0 levels.
-TPtr CutPath(const void *inPath, u32 inPathSize, u16 inLevels, u32 &outSize)
-{
-	outSize = 0;
-	u32 size = CMyPathData::GetLevelsSize(inPath, inPathSize, inLevels);
-	if (!inLevels || size <= 2) return nullptr;
-	TPtr path = UMemory::New(inPath, size);
-	WriteBE16(path, inLevels);
-	outSize = size;
-	return path;
-}
-
-void ShowNewFolderWin(CMyItemsWin *inWin, CWindow *inNear)
-{
-	if (inNear) {
-		SRect bounds;
-		UWindow::GetBounds(inNear->mWindow, bounds);
-		inWin->SetLocation(SPoint{bounds.left, bounds.top});
-	}
-	inWin->SetAutoBounds(10, 4);
-	inWin->SetAutoBounds(12, 4);
-	UWindow::SetVisible(inWin->mWindow, 1);
-}
-
 // A folder shown in the window (browsing in place) or in a new one, and its content asked for.
 void ShowFolder(CMyItemsWin *inWin, TPtr inPath, u32 inPathSize, const u8 *inTitle, u16 inMods)
 {
@@ -236,7 +213,7 @@ void ShowFolder(CMyItemsWin *inWin, TPtr inPath, u32 inPathSize, const u8 *inTit
 		UWindow::SetTitle(inWin->mWindow, inTitle);
 	} else {
 		target = gApp->NewFolderWin(path.Release(), inPathSize, inTitle);
-		ShowNewFolderWin(target, inWin);
+		ShowItemsWinNear(target, inWin);
 	}
 	target->GetContent();
 }
@@ -488,7 +465,7 @@ void CMyApplication::DoFileOpenParent(CWindow *inWindow, u16 inMods)
 	CMyItemsWin *items = win->mItemsWin;
 	u16 count = CMyPathData::GetLevelCount(items->mPathData, items->mPathSize);
 	u32 size = 0;
-	TPtr parent = count ? CutPath(items->mPathData, items->mPathSize, (u16)(count - 1), size) : nullptr;
+	TPtr parent = count ? CMyPathData::NewLevelsPath(items->mPathData, items->mPathSize, (u16)(count - 1), size) : nullptr;
 	if (parent) {
 		if (CMyItemsWin *open = GetFolderWinByPath(parent, size, 0)) {
 			UMemory::Dispose(parent);

@@ -1,4 +1,6 @@
 #include "CSessionPeer.h"
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -515,6 +517,74 @@ void CSessionPeer::ReplyEmpty()
 void CSessionPeer::ReplyFileInfo(const SPeerFileInfo &inInfo)
 {
 	ReplyToLastOfItsType(PeerFileInfoList(inInfo));
+}
+
+void CSessionPeer::ExpectNews(u16 inType)
+{
+	ExpectType(inType);
+	Run([this, inType](CTestPeer &p) {
+		std::vector<SPeerTransaction> t = p.Transactions();
+		std::lock_guard<std::mutex> g(mSessionLock);
+		mNewsRequests.push_back(PeerDecodeNewsRequest(inType, t.back().data));
+	});
+}
+
+SPeerNewsRequest CSessionPeer::NewsRequest()
+{
+	std::lock_guard<std::mutex> g(mSessionLock);
+	return mNewsRequests.empty() ? SPeerNewsRequest() : mNewsRequests.back();
+}
+
+std::vector<SPeerNewsRequest> CSessionPeer::NewsRequests()
+{
+	std::lock_guard<std::mutex> g(mSessionLock);
+	return mNewsRequests;
+}
+
+void CSessionPeer::ReplyFields(const TBytes &inList, u32 inError)
+{
+	ReplyToLastOfItsType(inList, inError);
+}
+
+void CSessionPeer::ReplyNewsCatList(const std::vector<SPeerNewsItem> &inItems)
+{
+	ReplyToLastOfItsType(PeerNewsCatListList(inItems));
+}
+
+void CSessionPeer::ReplyArticleList(const TBytes &inData)
+{
+	ReplyToLastOfItsType(CPeerFields().Add(321, inData).Bytes());
+}
+
+void CSessionPeer::ReplyArticle(const SPeerArticleReply &inReply)
+{
+	ReplyToLastOfItsType(PeerArticleReplyList(inReply));
+}
+
+void CSessionPeer::ReplyOldNewsSlowly(const std::string &inText, u32 inPieceSize, u32 inPauseMillisecs)
+{
+	TBytes list = CPeerFields().Add(101, inText).Bytes();
+	Run([list, inPieceSize, inPauseMillisecs](CTestPeer &p) {
+		std::vector<SPeerTransaction> t = p.Transactions();
+		if (t.empty()) {
+			p.MarkFailed();
+			return;
+		}
+		TBytes b = PeerPacket(t.back().header.type, t.back().header.id, true, 0, list);
+		for (size_t at = 0; at < b.size() && !p.Stopping(); at += inPieceSize) {
+			u32 n = (u32)std::min<size_t>(inPieceSize, b.size() - at);
+			if (!p.SendAllBytes(b.data() + at, n)) {
+				p.MarkFailed();
+				return;
+			}
+			if (at + n < b.size()) std::this_thread::sleep_for(std::chrono::milliseconds(inPauseMillisecs));
+		}
+	});
+}
+
+void CSessionPeer::SendOldNewsMessage(const std::string &inText)
+{
+	SendRequest(102, CPeerFields().Add(101, inText).Bytes());
 }
 
 u32 CSessionPeer::NextServerID()

@@ -3,6 +3,7 @@
 // the own user information, the user list and what a server sends on its own. Its wire code is its own, written
 // from the transaction tables, so a fault in the client's field lists cannot hide behind the same fault here.
 #include "CTestPeer.h"
+#include "PeerNews.h"
 
 const u32 kPeerMagicTRTP = 0x54525450;	// "TRTP"
 const u32 kPeerProtocolCRVN = 0x4352564E;	// "CRVN"
@@ -165,6 +166,19 @@ public:
 	void ReplyEmpty();	// a reply with no fields, error 0
 	void ReplyFileInfo(const SPeerFileInfo &inInfo);
 
+	// News (PeerNews.h). ExpectNews reads one transaction, fails the peer on another type and decodes it by its
+	// type's table; the replies answer the last transaction read, under its type.
+	void ExpectNews(u16 inType);
+	SPeerNewsRequest NewsRequest();	// the last one read
+	std::vector<SPeerNewsRequest> NewsRequests();	// all read so far, in order
+	void ReplyFields(const TBytes &inList, u32 inError = 0);	// any list
+	void ReplyNewsCatList(const std::vector<SPeerNewsItem> &inItems);	// one 323 each
+	void ReplyArticleList(const TBytes &inData);	// one field 321
+	void ReplyArticle(const SPeerArticleReply &inReply);
+	// The board (field 101) in pieces with a pause between them, as a slow server sends a long one.
+	void ReplyOldNewsSlowly(const std::string &inText, u32 inPieceSize, u32 inPauseMillisecs);
+	void SendOldNewsMessage(const std::string &inText);	// 102
+
 	// What the server sends on its own, each a request with the peer's next id.
 	void SendAgreement(const SPeerAgreement &inAgreement);
 	void SendUserAccess(const TBytes &inBits);	// 354, field 110 as given (3, 8 or 10 bytes)
@@ -187,5 +201,6 @@ private:
 	SPeerUserInfo mAgreed, mSetUserInfo;
 	std::vector<SPeerListRequest> mListRequests;
 	std::vector<SPeerFileRequest> mFileRequests;
+	std::vector<SPeerNewsRequest> mNewsRequests;
 	u32 mServerID = 0;
 };

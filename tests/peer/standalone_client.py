@@ -233,6 +233,97 @@ def browse(c):
             b"The folder could not be found.")
 
 
+def news_item(data):
+    kind, count = struct.unpack_from(">HH", data, 0)
+    if kind == 3:
+        guid, add_sn, del_sn = data[4:20], *struct.unpack_from(">II", data, 20)
+        return ("category", data[29:29 + data[28]], count, guid, add_sn, del_sn)
+    return ("bundle", data[5:5 + data[4]], count)
+
+
+def bundle(c, levels):
+    p = ask(c, 370, [(325, path_data(levels))] if levels else [])
+    check(p["error"] == 0, "bundle %r: error %r" % (levels, p["error"]))
+    return [news_item(d) for f, d in p["fields"] if f == 323]
+
+
+def articles(c, levels):
+    p = ask(c, 371, [(325, path_data(levels))])
+    data = field(p["fields"], 321) or b""
+    check(p["error"] == 0 and len(data) >= 10, "the articles of %r" % levels)
+    if len(data) < 10:
+        return []
+    count, = struct.unpack_from(">I", data, 4)
+    at = 8
+    at += 1 + data[at]
+    at += 1 + data[at]
+    out = []
+    for _ in range(count):
+        aid, year, msecs, secs, parent, flags, flavors = struct.unpack_from(">IHHIIIH", data, at)
+        at += 22
+        title = data[at + 1:at + 1 + data[at]]
+        at += 1 + data[at]
+        poster = data[at + 1:at + 1 + data[at]]
+        at += 1 + data[at]
+        for _ in range(flavors):
+            at += 1 + data[at] + 2
+        out.append((aid, parent, title, poster))
+    check(at == len(data), "the article list ends with its last record (%d of %d bytes)" % (at, len(data)))
+    return out
+
+
+def news(c):
+    announcements = [b"General", b"Announcements"]
+    root = bundle(c, [])
+    check([r[:3] for r in root] == [("bundle", b"General", 3), ("category", b"Help", 1),
+                                    ("category", b"Empty Category", 0)], "the root bundle %r" % root)
+    check(root[1][3] == b"\xc0" + b"\0" * 14 + b"\x06" and root[1][4] == 1 and root[1][5] == 0,
+          "a category's GUID and serials %r" % (root[1][3:],))
+    check([r[1] for r in bundle(c, [b"General"])] == [b"Announcements", b"Chatter", b"Archive"], "a bundle's entries")
+    check([a[:3] for a in articles(c, announcements)] == [
+        (1, 0, b"Welcome to the news"), (2, 1, b"Re: Welcome to the news"), (3, 2, b"Re: Welcome to the news"),
+        (4, 0, b"Server hours")], "the threads of Announcements")
+    p = ask(c, 400, [(325, path_data(announcements)), (326, struct.pack(">H", 2)), (327, b"text/plain")])
+    links = [integer(field(p["fields"], f)) for f in (331, 332, 335, 336)]
+    check(links == [0, 0, 1, 3], "article 2's previous, next, parent and first reply %r" % links)
+    check(field(p["fields"], 333) == b"Thank you, it works." and field(p["fields"], 327) == b"text/plain",
+          "article 2's text")
+    p = ask(c, 400, [(325, path_data(announcements)), (326, struct.pack(">H", 1)), (327, b"text/plain")])
+    check(field(p["fields"], 333) == b"Threads, replies and read marks work here.\rReply with R.", "a line break")
+    post = [(325, path_data(announcements)), (326, struct.pack(">H", 1)), (328, b"Re: Welcome"),
+            (334, struct.pack(">H", 0)), (327, b"text/plain"), (333, b"A reply.")]
+    check(ask(c, 410, post)["error"] == 0, "a reply posted")
+    listed = articles(c, announcements)
+    check([a[:2] for a in listed] == [(1, 0), (2, 1), (3, 2), (5, 1), (4, 0)], "the reply after its thread %r" % listed)
+    check(listed[3][3] == b"guest", "the poster is the login")
+    check(ask(c, 411, [(325, path_data(announcements)), (326, struct.pack(">H", 2)),
+                       (337, struct.pack(">H", 1))])["error"] == 0, "a delete with replies")
+    check([a[0] for a in articles(c, announcements)] == [1, 5, 4], "articles 2 and 3 gone")
+    check(ask(c, 382, [(322, b"Fresh"), (325, path_data([b"General"]))])["error"] == 0, "a new category")
+    check(ask(c, 381, [(201, b"Sub")])["error"] == 0, "a new bundle in the root")
+    check(bundle(c, [b"General"])[-1] == ("category", b"Fresh", 0, b"\xc0" + b"\0" * 14 + b"\x08", 0, 0),
+          "the new category listed")
+    refused(c, 382, [(322, b"Fresh"), (325, path_data([b"General"]))], b"An item of that name already exists there.")
+    check(ask(c, 380, [(325, path_data([b"General", b"Fresh"]))])["error"] == 0, "a category deleted")
+    check([r[1] for r in bundle(c, [])] == [b"General", b"Help", b"Empty Category", b"Sub"], "the root after")
+    refused(c, 371, [(325, path_data([b"Nowhere"]))], b"The news category could not be found.")
+    refused(c, 370, [(325, path_data([b"Help"]))], b"The news bundle could not be found.")
+    refused(c, 400, [(325, path_data(announcements)), (326, struct.pack(">H", 99)), (327, b"text/plain")],
+            b"The article could not be found.")
+
+
+def board(c):
+    p = ask(c, 101, [])
+    check(field(p["fields"], 101) == b"From Admin:\rThe board is open. Post with the button at the top.",
+          "the board %r" % field(p["fields"], 101))
+    ask(c, 103, [(101, b"Hello board")])
+    push = c.packet()
+    check(push and not push["reply"] and push["type"] == 102 and
+          field(push["fields"], 101) == b"From guest:\rHello board\r\r", "the post pushed back as 102")
+    p = ask(c, 101, [])
+    check((field(p["fields"], 101) or b"").startswith(b"From guest:\rHello board\r\rFrom Admin:"), "the post on top")
+
+
 def main():
     scenario, port = sys.argv[1], int(sys.argv[2])
     names = sys.argv[3].split(",") if len(sys.argv) > 3 else []
@@ -247,12 +338,14 @@ def main():
         reply, _ = login(c, lambda seen: len(seen) >= 1)
         check(reply and reply["error"] == 1 and field(reply["fields"], 100), "a login error with its text")
         return
-    if scenario == "old":
+    if scenario in ("old", "board"):
         reply, seen = login(c, lambda seen: len(seen) >= 2)
         check(reply and integer(field(reply["fields"], 160)) == 149, "version 149")
         check(not any(p["type"] == 109 for p in seen), "no agreement from an old server")
         c.request(304, [(102, b"Tester"), (104, struct.pack(">H", 128))])
         user_list(c, names)
+        if scenario == "board":
+            board(c)
         return
     # "plain" plays a faulty client that forgets to invert its texts.
     reply, seen = login(c, has([107, 109, 354]), scenario == "plain")
@@ -275,6 +368,9 @@ def main():
     user_list(c, names)
     if scenario == "files":
         browse(c)
+        return
+    if scenario == "news":
+        news(c)
         return
     if scenario == "odd":
         burst = [c.packet() for _ in range(4)]

@@ -4,6 +4,7 @@
 #include "Win.h"
 #include "CPeerFileTree.h"
 #include "CTrackerPeer.h"
+#include "CPeerNews.h"
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -16,7 +17,7 @@ namespace {
 const u16 kDefaultPort = 5500;
 const u32 kDefaultSeconds = 300;
 const u32 kPollMillisecs = 100;
-const u16 kTextFields[] = {100, 101, 102, 152, 153, 162, 201, 205, 206, 210, 211, 213, 215};	// shown as text even when short
+const u16 kTextFields[] = {100, 101, 102, 152, 153, 162, 201, 205, 206, 210, 211, 213, 215, 322, 327, 328, 329, 333};	// shown as text even when short
 
 std::atomic<bool> gStop(false);
 
@@ -29,6 +30,7 @@ struct SWorld {
 	TBytes access;	// 354's 8 bytes; empty: not sent
 	std::string goodbye = "The test server is closing.";
 	CPeerFileTree files;
+	CPeerNews news;
 	u32 agreementImageType = 0;	// 152: 3 JPEG, 4 GIF, 5 BMP, 6 PICT; 0 none
 	TBytes agreementImage;	// 151
 };
@@ -76,8 +78,9 @@ TBytes FromHex(const std::string &inText)
 }
 
 // One setting a line: name, version, banner, agreement (lines joined by returns), user ID ICON FLAGS NAME,
-// access HEX, goodbye TEXT, agreementimage TYPE FILE (the agreement's image, 152 and 151), and the folder tree's
-// folder, file and alias lines (CPeerFileTree); '#' starts a comment. Names the line that is wrong.
+// access HEX, goodbye TEXT, agreementimage TYPE FILE (the agreement's image, 152 and 151), the folder tree's
+// folder, file and alias lines (CPeerFileTree) and the news' bundle, category, article and board lines (CPeerNews);
+// '#' starts a comment. Names the line that is wrong.
 bool ReadWorld(const std::string &inPath, SWorld &ioWorld)
 {
 	std::ifstream in(inPath);
@@ -101,6 +104,11 @@ bool ReadWorld(const std::string &inPath, SWorld &ioWorld)
 		std::getline(s >> std::ws, rest);
 		if (key == "folder" || key == "file" || key == "alias") {
 			if (ioWorld.files.AddLine(key, rest)) continue;
+			fprintf(stderr, "line %u: a malformed %s line, or a name already taken\n", number, key.c_str());
+			return false;
+		}
+		if (key == "bundle" || key == "category" || key == "article" || key == "board") {
+			if (ioWorld.news.AddLine(key, rest)) continue;
 			fprintf(stderr, "line %u: a malformed %s line, or a name already taken\n", number, key.c_str());
 			return false;
 		}
@@ -187,7 +195,7 @@ std::string DescribeFields(const TBytes &inList)
 			continue;
 		}
 		std::vector<std::string> levels;
-		if ((f.first == 202 || f.first == 212) && PeerDecodePath(f.second, levels)) {
+		if ((f.first == 202 || f.first == 212 || f.first == 325) && PeerDecodePath(f.second, levels)) {
 			std::string path = PeerPathText(levels);
 			out += " " + Printable(TBytes(path.begin(), path.end()));
 			continue;
@@ -218,6 +226,7 @@ private:
 	void OnLogin(const SPeerTransaction &inTransaction);
 	void OnUserList(const SPeerTransaction &inTransaction);
 	void OnFiles(const SPeerTransaction &inTransaction);
+	void OnNews(const SPeerTransaction &inTransaction);
 	bool EndDue();
 	void End();
 	void SendOddBurst();
@@ -231,6 +240,7 @@ private:
 	SWorld &mWorld;	// its folder tree changes as the clients ask
 	const SOptions &mOptions;
 	u32 mServerID = 0;
+	std::string mLoginName;	// the poster of what this client posts
 	bool mEnded = false;
 	bool mEndPending = false;	// the scenario ends the session once the user list went out
 	std::atomic<bool> mDone{false};
@@ -362,7 +372,13 @@ bool CServer::Handle(const SPeerTransaction &inTransaction)
 		if (CPeerFileTree::Serves(h.type)) {
 			OnFiles(inTransaction);
 			break;
-		} Reply(inTransaction, CPeerFields().Bytes()); break;
+		}
+		if (CPeerNews::Serves(h.type)) {
+			OnNews(inTransaction);
+			break;
+		}
+		Reply(inTransaction, CPeerFields().Bytes());
+		break;
 	}
 	return true;
 }
@@ -371,6 +387,7 @@ void CServer::OnLogin(const SPeerTransaction &inTransaction)
 {
 	SPeerLogin login = PeerDecodeLogin(inTransaction.data);
 	if (!login.problem.empty()) gLog.Line("problem: " + login.problem);
+	mLoginName = login.login;
 	SPeerLoginReply reply;
 	if (mOptions.scenario == "login-error") {
 		reply.version = -1;
@@ -431,6 +448,17 @@ void CServer::OnFiles(const SPeerTransaction &inTransaction)
 	bool isListing = inTransaction.header.type == 200 && a.error.empty();
 	if (!a.note.empty() && !isListing) gLog.Line(a.note);
 	Reply(inTransaction, a.list, a.error.empty() ? 0 : 1, isListing ? a.note : "");
+}
+
+// Listings and articles are logged by what they hold; a board message goes to the client after the reply.
+void CServer::OnNews(const SPeerTransaction &inTransaction)
+{
+	CPeerNews::SAnswer a = mWorld.news.Answer(inTransaction.header.type, inTransaction.data, mLoginName);
+	bool isRead = a.error.empty() && (inTransaction.header.type == 370 || inTransaction.header.type == 371 ||
+		inTransaction.header.type == 400);
+	if (!a.note.empty() && !isRead) gLog.Line(a.note);
+	Reply(inTransaction, a.list, a.error.empty() ? 0 : 1, isRead ? a.note : "");
+	if (!a.push.empty()) Request(102, CPeerFields().Add(101, a.push).Bytes(), "board message");
 }
 
 bool ParseArguments(int argc, char **argv, SOptions &outOptions)
@@ -545,12 +573,17 @@ const char *kServes =
 	"  204 delete, 205 new folder, 206 information, 207 rename and comment, 208 move, 209 make alias:\n"
 	"             on the tree in memory, for as long as the program runs (error 1 with a text when the item or\n"
 	"             folder is missing or the name is taken)\n"
+	"  370 bundle listing, 371 article listing, 400 article: the world's news (threaded from version 150)\n"
+	"  380 delete, 381 new bundle, 382 new category, 410 post, 411 delete article: on the news in memory\n"
+	"  101 the flat board (version 149 with old), 103 a post to it, which is pushed back as 102\n"
 	"  any other  an empty reply\n"
 	"With --tracker-port it is also a tracker (CRTK version 1) listing the world's server and the --tracker-list ones.\n"
 	"Every request read and every reply sent is logged (a password only by its size).\n"
 	"World file lines: name TEXT, version N, banner N, agreement TEXT (one line each), user ID ICON FLAGS NAME,\n"
 	"  access HEX, goodbye TEXT, folder PATH [| COMMENT], file TYPE CREATOR SIZE PATH [| COMMENT],\n"
-	"  alias PATH = TARGET; paths are \"/\"-separated, codes padded with blanks, \"-\" four zero bytes.\n";
+	"  alias PATH = TARGET; paths are \"/\"-separated, codes padded with blanks, \"-\" four zero bytes;\n"
+	"  bundle PATH, category PATH, article CATEGORY ID PARENT POSTER | TITLE | TEXT (\\n a line break),\n"
+	"  board TEXT (one line of the flat board each).\n";
 
 }
 
