@@ -2,7 +2,10 @@
 #include "Corvane.h"
 #include "CorvaneWindows.h"
 #include "CorvaneTasks.h"
+#include "CMyChatTasks.h"
 #include "CMyFileInfoWin.h"
+#include "CMyMessageTasks.h"
+#include "CMyUserTasks.h"
 #include "CWindowList.h"
 #include "UApplication.h"
 #include "UDateTime.h"
@@ -191,7 +194,7 @@ void CMyApplication::KillTasksAndDisconnect()
 	CMyAccess::ClearAll(mMyAccess);
 }
 
-// The file windows and the file information windows; news and user information windows are not built yet.
+// The file, file information, user information, private chat and invitation windows; news windows are not built yet.
 void CMyApplication::DeleteSessionWindows()
 {
 	ClearPendingUploads();
@@ -200,6 +203,7 @@ void CMyApplication::DeleteSessionWindows()
 		if (i > gWindowList.GetCount()) continue;
 		if (CMyFileInfoWin *win = dynamic_cast<CMyFileInfoWin *>(gWindowList.GetWindow(i))) delete win;
 	}
+	DeleteChatSessionWindows();
 }
 
 void CMyApplication::ForgetPassword()
@@ -465,10 +469,19 @@ void CMyApplication::ProcessIncomingData()
 	}
 }
 
-// The session's own handlers; what belongs to chat, messages, news, files and users is empty until they are built.
+// The session's own handlers and those of chat, messages and users; news and files are empty until they are built.
 void CMyApplication::DispatchTransaction(u16 inType, TFieldData inFields)
 {
 	switch (inType) {
+		case tran_ServerMsg: ProcessTran_ServerMsg(inFields); break;
+		case tran_ChatMsg: ProcessTran_ChatMsg(inFields); break;
+		case tran_InviteToChat: ProcessTran_InviteToChat(inFields); break;
+		case tran_NotifyChatChangeUser: ProcessTran_NotifyChatChangeUser(inFields); break;
+		case tran_NotifyChatDeleteUser: ProcessTran_NotifyChatDeleteUser(inFields); break;
+		case tran_NotifyChatSubject: ProcessTran_NotifyChatSubject(inFields); break;
+		case tran_NotifyChangeUser: ProcessTran_NotifyChangeUser(inFields); break;
+		case tran_NotifyDeleteUser: ProcessTran_NotifyDeleteUser(inFields); break;
+		case tran_UserBroadcast: ProcessTran_UserBroadcast(inFields); break;
 		case tran_ShowAgreement:
 			ProcessTran_ShowAgreement(inFields);
 			break;
@@ -493,6 +506,7 @@ void CMyApplication::ProcessTran_UserAccess(TFieldData inFields)
 	if (mToolsWin) mToolsWin->SetAccess(mMyAccess, mBannerTasks);
 	if (mConnectedUsersWin) mConnectedUsersWin->SetAccess(mMyAccess);
 	SetFileWindowsAccess();
+	SetUserWindowsAccess();
 }
 
 // Stand-in until banners are built: the main window shows no banner.

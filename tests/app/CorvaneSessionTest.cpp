@@ -137,7 +137,7 @@ TEST_F(CMySession, ACurrentServerLogsInShowsTheAgreementAndListsTheUsersAfterAgr
 	EXPECT_EQ("Peer", PText(mApp->mServerName));
 	EXPECT_EQ("ann", PText(Users().GetUser(1)->name));
 	EXPECT_EQ("bo", PText(Users().GetUser(2)->name));
-	EXPECT_EQ(414, Users().GetUser(2)->icon);	// a record's icon 0 shows the default
+	EXPECT_EQ(414, Users().GetUser(2)->iconID);	// a record's icon 0 shows the default
 	EXPECT_TRUE(mApp->mToolsWin->mViews.disconnectBtn->IsVisible());
 	EXPECT_TRUE(mApp->mToolsWin->mViews.filesBtn->IsEnabled());
 	auto trans = mPeer.Transactions();

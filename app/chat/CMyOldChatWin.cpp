@@ -1,0 +1,109 @@
+#include "CMyOldChatWin.h"
+#include "CMyChatText.h"
+#include "Corvane.h"
+#include "CorvaneWindows.h"
+#include "CContainerView.h"
+#include "CPaneView.h"
+#include "CScrollerView.h"
+#include "CTextView.h"
+#include "UFontDesc.h"
+#include "UEditText.h"
+#include "UWindow.h"
+
+namespace {
+
+enum : s32 { kWidth = 360, kHeight = 193, kMaxLimit = 0x7FFF };
+
+}	// namespace
+
+bool SMyChatTextViews::Append(const void *inText, u32 inSize, bool inLeadingCRRule)
+{
+	u32 offset = 0, size = inSize;
+	u32 end = UEditText::GetTextSize(allText->mText);
+	if (inLeadingCRRule && !GetChatInsertRange((const u8 *)inText, inSize, end == 0, offset, size)) return false;
+	if (!inText || !size) return false;
+	allText->InsertText(end, (const u8 *)inText + offset, size, false);
+	if (allText->mState != viewState_Focused) allScroll->ScrollToBottom();
+	return true;
+}
+
+void SMyChatTextViews::AppendLine(EMyChatLine inKind, const u8 *inName, const u8 *inNewName, bool inLeadingCRRule)
+{
+	u8 line[kChatLineMax + 1];
+	FormatChatLine(line, inKind, inName, inNewName);
+	Append(line + 1, line[0], inLeadingCRRule);
+}
+
+void SMyChatTextViews::AppendDateLine(EMyChatLine inKind, bool inLeadingCRRule)
+{
+	u8 date[64];
+	GetChatDateText(date);
+	AppendLine(inKind, date, nullptr, inLeadingCRRule);
+}
+
+void SMyChatTextViews::SetTextColor(const SMyColorInfo &inColors)
+{
+	SMyColorInfo c = inColors;
+	CMyPrefs::ClampTextSize(c);
+	for (CScrollerView *s : {allScroll, sendScroll}) s->SetContentColor(c.backColor);
+	for (CTextView *t : {allText, sendText}) {
+		UEditText::SetColor(t->mText, c.textColor);
+		t->SetFontSize(c.textSize);
+		t->Refresh();
+	}
+}
+
+bool SMyChatTextViews::ChatKey(const SKeyMsgData &inMsg)
+{
+	if (inMsg.keyCode == kKey_Escape) {
+		sendText->SetText(nullptr, 0);
+		return true;
+	}
+	bool isS = inMsg.keyCode == 'S' || inMsg.keyChar == 's' || inMsg.keyChar == 'S' || inMsg.keyChar == 19;
+	if (isS && inMsg.mods == kMod_Control) {
+		if (gApp) gApp->SaveTextAs(allText);
+		return true;
+	}
+	return false;
+}
+
+CMyOldChatWin::CMyOldChatWin()
+	: CWindow(SRect(0, 0, kWidth, kHeight), windowLayer_Document, windowOption_Resizable), mViews(), mPanes(nullptr)
+{
+	UWindow::SetTitle(mWindow, (const u8 *)"\x04" "Chat");
+	UWindow::SetLimits(mWindow, 300, 130, kMaxLimit, kMaxLimit);
+	_SetWinIcon(mWindow, 238);
+	CPaneView *panes = mPanes = new CPaneView(this, SRect(0, 0, kWidth, kHeight));
+	panes->mSizing = sizing_RightSticky | sizing_BottomSticky;
+	mViews.allScroll = CTextView::MakeTextBoxView(panes, SRect(5, 5, 355, 140),
+		scrollerOpt_VertBar | scrollerOpt_StandardBox, &mViews.allText);
+	mViews.allScroll->mSizing = sizing_RightSticky | sizing_BottomSticky;
+	UEditText::SetEditable(mViews.allText->mText, false);
+	mViews.sendScroll = CTextView::MakeTextBoxView(panes, SRect(5, 145, 355, 188), scrollerOpt_StandardBox,
+		&mViews.sendText);
+	mViews.sendScroll->mSizing = sizing_RightSticky | sizing_TopSticky | sizing_BottomSticky;
+	mViews.sendText->mID = kCmd_ChatSend;
+	mViews.sendText->SetEnterKeyAction(2, 2);
+	for (CTextView *t : {mViews.allText, mViews.sendText}) t->SetFont(FontID(fontID_Courier), 0, 12, 0);
+	panes->SetViewLimits(mViews.allScroll, 250, 70);
+	panes->SetViewLimits(mViews.sendScroll, 250, 30);
+	mViews.allScroll->SetVisible(true);
+	mViews.sendScroll->SetVisible(true);
+	panes->SetVisible(true);
+	panes->SetFocusView(mViews.sendScroll);
+}
+
+void CMyOldChatWin::KeyDown(const SKeyMsgData &inMsg)
+{
+	if (!mViews.ChatKey(inMsg)) CWindow::KeyDown(inMsg);
+}
+
+void CMyOldChatWin::ClearText()
+{
+	mViews.allText->SetText(nullptr, 0);
+}
+
+void CMyOldChatWin::SetTextColor(const SMyColorInfo &inColors)
+{
+	mViews.SetTextColor(inColors);
+}
