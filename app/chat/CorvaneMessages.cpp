@@ -143,8 +143,10 @@ void CMyApplication::ProcessTran_ServerMsg(TFieldData inFields)
 	u8 text[256];
 	UFieldData::GetPString(inFields, kField_Text, text, sizeof(text));
 	if (!text[0]) return;
-	bool isServer = UFieldData::GetInteger(inFields, kField_ServerKind) == 1;
-	PostAppMessage(isServer ? msg_ServerError : msg_AdminMessage, text, text[0] + 1u, 0);
+	// Straight into the queue, as every other box of this dispatch goes: they show in the order they came.
+	if (UFieldData::GetInteger(inFields, kField_ServerKind) == 1)
+		QueueStandardMessage(PSTR("\x0E" "Server Message"), text, 1002, 1);
+	else QueueStandardMessage(PSTR("\x15" "Administrator Message"), text, 1001, kSound_PrivMsg);
 }
 
 void CMyApplication::DoShowMessage(TFieldData inFields)
