@@ -1,4 +1,5 @@
 #include "Corvane.h"
+#include "CBoxView.h"
 #include "CMsgWin.h"
 #include "CView.h"
 #include "CWindow.h"
@@ -23,7 +24,10 @@
 #include "UTransact.h"
 #include "UWindow.h"
 #include "tracker.h"
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 CMyApplication *gApp = nullptr;
 const char kVersion[] = "Corvane 1.0";
@@ -50,8 +54,6 @@ void _MakeSharedFonts()
 		*f.font = font;
 	}
 }
-
-#define PSTR(s) ((const u8 *)(s))
 
 u32 _GetTestQuitDelay(const char *inLine, u32 inSize)
 {
@@ -160,6 +162,7 @@ CMyApplication::CMyApplication()
 	mUserName[0] = mUserLogin[0] = mUserPassword[0] = mServerName[0] = 0;
 	mAgreementImageURL[0] = mAgreementImageComment[0] = 0;
 	mBannerImageURL[0] = mBannerImageComment[0] = mBannerURL[0] = mPendingURL[0] = 0;
+	mLaunchUrl[0] = mLaunchUrlLevel = 0;
 	UMemory::Clear(&mOptions, sizeof(mOptions));
 	UMemory::Fill(&mOptions.SoundPrefs, 4, 0xFF);
 	mOptions.bQueueTransfers = mOptions.bShowJoinLeaveInChat = mOptions.bShowDateTime = mOptions.bShowTooltips = true;
@@ -237,6 +240,13 @@ void CMyApplication::StartUp()
 		mQuitTimer = UTimer::StartNew(MessageHandler, this, ms, 0);
 	}
 	LoadRezFile();
+	// The community server is a setting the environment may give (tests point it at loopback).
+	if (const char *server = std::getenv("CORVANE_COMMUNITY_SERVER")) {
+		u8 address[256];
+		address[0] = (u8)std::min<size_t>(std::strlen(server), 255);
+		UMemory::Copy(address + 1, server, address[0]);
+		_SetDefaultServerAddress(address);
+	}
 	static const u8 kScheme[] = "\x07" "corvane";
 	if (!UTransport::IsRegisteredForProtocol(kScheme)) UTransport::RegisterProtocol(kScheme);
 	const u8 *kBookmark = PSTR("\x03" "cbm"), *kPartialFile = PSTR("\x03" "cpf");
@@ -271,12 +281,16 @@ static void PlaceWindow(CWindow *inWindow, const SRect &inStored, u16 inDefaultK
 	inWindow->SetAutoBounds(1, 4);
 }
 
-// The tasks window's buttons for the selected task: any unfinished one can be killed but a plain waiting row.
+// The tasks window's buttons for the selected task: the session's own steps and tracker listings can be killed;
+// transfers join them once they are built (begin while still queued). Any other task, and a finished one (its
+// row waits to go), allows neither.
 static u32 TaskButtons(CMyTask *inTask)
 {
 	if (!inTask || inTask->mIsFinished) return 0;
 	CMyDummyTask *dummy = dynamic_cast<CMyDummyTask *>(inTask);
-	return dummy && !dummy->IsLoginTask() ? 0 : (u32)kTaskButton_Kill;
+	bool login = dynamic_cast<CMyConnectTask *>(inTask) || dynamic_cast<CMyLoginTask *>(inTask) ||
+		dynamic_cast<CMyAgreedTask *>(inTask) || (dummy && dummy->IsLoginTask());
+	return login || dynamic_cast<CMyGetTrackServListTask *>(inTask) ? (u32)kTaskButton_Kill : 0;
 }
 
 void CMyApplication::MakePermanentWindows(const SMyPrefs &inPrefs)
@@ -285,7 +299,9 @@ void CMyApplication::MakePermanentWindows(const SMyPrefs &inPrefs)
 	UMouse::SetImage(4);
 	_MakeSharedFonts();
 	mToolsWin = new CMyNewToolbarWin;
+	mToolsWin->mButtonsTop = mOptions.bToolbarButtonsTop;
 	UWindow::SetMainWindow(mToolsWin->mWindow);
+	GetResourceBanner();
 	PlaceWindow(mToolsWin, inPrefs.winRect[kWinRect_toolbar], 8, true);
 	UWindow::SetVisible(mToolsWin->mWindow, 1);
 	mToolsWin->MakeKeepOnScreenWin();
@@ -301,6 +317,13 @@ void CMyApplication::MakePermanentWindows(const SMyPrefs &inPrefs)
 	PlaceWindow(mConnectedUsersWin, inPrefs.winRect[kWinRect_connectedUsers], 2, false);
 	_SetWinIcon(mConnectedUsersWin->mWindow, 237);
 	if (inPrefs.winVis & kWinVis_connectedUsers) UWindow::SetVisible(mConnectedUsersWin->mWindow, 1);
+	if (mWindowPat) {
+		for (CBoxView *box : {mTasksWin->mViews.box, mConnectedUsersWin->mViews.box}) {
+			box->SetStyle(4);
+			box->SetPattern(mWindowPat);
+		}
+		UWindow::SetBackPattern(mChatWin->mWindow, (u32)mWindowPat);
+	}
 	ShowNotConnected();
 	UMouse::SetImage(0);
 	if (mOptions.bMagneticWindows)

@@ -283,10 +283,26 @@ public:
 	void ShowConnected();
 	void ProcessStartupPath();
 	void DoMacMenuBar(u16 inMenu, u16 inItem);
+	void DoEditCommand(u16 inItem);	// the editing menu's items, as keys to the view with the focus
 	void DoGoCorvaneURL(const void *inData, u32 inSize);
 	void ReadPrefs(SMyPrefs *outRecord);
 	void WritePrefs();
 	void GetClientUserInfo(TFieldData outFields);
+
+	// Options and the first-run wizard.
+	bool DoOptions();	// true when saved
+	void DoWizard();
+	// What Save in the options window changes; sends 304 when connected and agreed and the server must hear of
+	// it (name, icon, refusals, automatic response), and answers whether it must. A zero icon keeps the icon.
+	bool ApplyOptions(const u8 *inName, const u8 *inFirewall, u16 inIconID, const SMyOptions &inOptions);
+	// Each clamps the sizes (the caller's records too), stores the sets and gives them to the open windows.
+	void SetChatColor(SMyColorInfo &ioPublic, SMyColorInfo &ioPrivate);
+	void SetNewsColor(SMyColorInfo &ioColors);
+	void SetViewTextColor(SMyColorInfo &ioColors);
+
+	// Banners and their links.
+	void GetResourceBanner();
+	virtual void LaunchUrl(THdl inAddress, u8 inLevel);	// the link's bytes, no length byte
 	void PlaySound(s32 inID);
 	bool SaveTextAs(CTextView *inView);
 	void PostAppMessage(u32 inMsg, const void *inData = nullptr, u32 inSize = 0, s16 inPriority = 0);
@@ -377,6 +393,8 @@ public:
 	u8 mPendingURL[256];	// a URL's address waiting for the same
 	bool mDisconnectMsgPosted;	// this session's server said goodbye with a text: one box, not two
 	CMyBoxQueue mBoxQueue;	// boxes the server's transactions asked for
+	u8 mLaunchUrl[256];	// the last link handed to LaunchUrl with a level, length-prefixed, and its level
+	u8 mLaunchUrlLevel;
 
 protected:
 	void HandleMessage(void *inObject, u32 inMsg, const void *inData, u32 inDataSize) override;
@@ -404,5 +422,8 @@ extern CMyApplication *gApp;
 u32 _GetTestQuitDelay(const char *inLine, u32 inSize);
 // The address rules of DoConnect: host (length-prefixed, at most 255) and port (0 when none) of an address text.
 void _ParseServerAddress(const u8 *inText, u8 *outHost, u16 &outPort);
+// The community server the first-run wizard connects to: an address text, a setting (tests point it at loopback).
+const u8 *_GetDefaultServerAddress();
+void _SetDefaultServerAddress(const u8 *inAddress);	// length-prefixed
 // A length-prefixed copy cut to inMax characters; nil gives an empty text.
 void _CopyPString(u8 *outText, const u8 *inText, u32 inMax);

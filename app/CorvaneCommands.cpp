@@ -26,8 +26,6 @@
 #include "UTooltip.h"
 #include "tracker.h"
 
-#define PSTR(s) ((const u8 *)(s))
-
 void CMyApplication::HandleMessage(void *inObject, u32 inMsg, const void *inData, u32 inDataSize)
 {
 	const u8 *text = (const u8 *)inData;
@@ -146,6 +144,9 @@ void CMyApplication::RouteCommand(u32 inCmd, CWindow *inWindow, u16 inMods, cons
 			if (alt) DoShowConnect(nullptr, nullptr, nullptr, false);
 			else DoDisconnect();
 			break;
+		case kCmd_Options:
+			DoOptions();
+			break;
 		case kCmd_Chat:
 			if (inHit && alt) {
 				if (mChatWin) mChatWin->ClearText();
@@ -249,7 +250,7 @@ void CMyApplication::DoMacMenuBar(u16 inMenu, u16 inItem)
 	if (inMenu == 128 && inItem == 1) DoAbout();
 	else if (inMenu == 129 && inItem == 1) UserQuit();
 	else if (inMenu == 130) {
-		// The editing commands go to the focus view; this platform never has one to give.
+		DoEditCommand(inItem);
 	} else if (inMenu == 131) {
 		switch (inItem) {
 			case 1: DoShowConnect(nullptr, nullptr, nullptr, false); break;
@@ -262,9 +263,26 @@ void CMyApplication::DoMacMenuBar(u16 inMenu, u16 inItem)
 			case 10: DoBroadcast(); break;
 			case 12: DoNewUser(); break;
 			case 13: DoOpenUser(); break;
-			default: break;	// the server browser and options are not built yet
+			case 15: DoOptions(); break;
+			default: break;	// the server browser is not built yet
 		}
 	}
+}
+
+// Undo, Cut, Copy, Paste, Clear and Select All reach the view with the keyboard focus as the keys they stand for;
+// the key goes down its window's chain of focused views to it.
+void CMyApplication::DoEditCommand(u16 inItem)
+{
+	static const char kChars[] = {0, 'z', 0, 'x', 'c', 'v', 0, 0, 'a'};
+	if (inItem < 1 || inItem > 8) return;
+	SKeyMsgData key = {0, (u16)kChars[inItem], 0, kMod_Command};
+	if (inItem == 6) key = SKeyMsgData{0, 0, kKey_Clear, 0};
+	CView *focus = CWindow::GetFocusView();
+	TWindow window = focus ? focus->GetOwningWindow() : nullptr;
+	if (!window) return;
+	UWindow::PostMessage(window, msg_KeyDown, &key, sizeof(key), 10);
+	// Its key-up too, as a real key has: the holders' routing record of the key-down goes with it.
+	UWindow::PostMessage(window, msg_KeyUp, &key, sizeof(key), 10);
 }
 
 void CMyApplication::ShowPermanentWindow(CWindow *inWindow)
@@ -438,18 +456,7 @@ void CMyApplication::RunPendingModals()
 	}
 	if (!mWizardPending) return;
 	mWizardPending = false;
-	CMyWizardWin *win = new CMyWizardWin;
-	mModalDepth++;
-	bool alive = true;
-	try {
-		win->Process(&alive);
-	} catch (...) {
-		mModalDepth--;
-		if (alive) delete win;
-		throw;
-	}
-	mModalDepth--;
-	if (alive) delete win;
+	DoWizard();
 }
 
 // Stand-in until bookmarks are built: Save... keeps nothing.

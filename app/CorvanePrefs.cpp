@@ -283,6 +283,16 @@ u16 CMyPrefs::GetIcon(const SMyPrefs &inRecord)
 	return (u16)((u16)inRecord.iconID ^ inRecord.iconRand1);
 }
 
+void CMyPrefs::EncodeSound(const SMySoundPrefs &inSound, u8 *outBytes)
+{
+	WriteSound(outBytes, inSound);
+}
+
+void CMyPrefs::DecodeSound(const u8 *inBytes, SMySoundPrefs &outSound)
+{
+	ReadSound(inBytes, outSound);
+}
+
 void CMyPrefs::ClampTextSize(SMyColorInfo &ioColors)
 {
 	if (ioColors.textSize < kMinTextSize) ioColors.textSize = kMinTextSize;

@@ -116,6 +116,9 @@ public:
 	static void PutState(const SMyPrefsState &inState, SMyPrefs &ioRecord);	// all but the window fields
 	static void SetFirstRunState(SMyPrefsState &ioState);	// the fallback of a missing or damaged file
 	static void ClampTextSize(SMyColorInfo &ioColors);	// into kMinTextSize to kMaxTextSize
+	// The sound choices as the file keeps them: 20 bytes, the event bits a little-endian word at byte 16.
+	static void EncodeSound(const SMySoundPrefs &inSound, u8 *outBytes);	// writes 20 bytes
+	static void DecodeSound(const u8 *inBytes, SMySoundPrefs &outSound);
 
 	// The file. Read raises (1, 1) for a missing or short file or another version; the tracker block's own
 	// failure installs the default tracker. Write goes through a temporary file: a failure keeps the old one.

@@ -11,11 +11,10 @@
 #include "UDateTime.h"
 #include "UError.h"
 #include "UMemory.h"
+#include "UText.h"
 #include "UTimer.h"
 #include "UTransact.h"
 #include "UWindow.h"
-
-#define PSTR(s) ((const u8 *)(s))
 
 static CMyTaskListView *TaskView()
 {
@@ -511,6 +510,20 @@ void CMyApplication::ProcessTran_UserAccess(TFieldData inFields)
 
 // Stand-in until banners are built: the main window shows no banner.
 void CMyApplication::DoShowBannerToolbar(bool) {}
+
+// Stand-in until banners are built: the data file holds no built-in banner yet, so the image area stays empty.
+void CMyApplication::GetResourceBanner()
+{
+	if (mToolsWin) mToolsWin->SetImageHdl(nullptr, 0, nullptr, nullptr, 0);
+}
+
+// Stand-in until banner links are followed: the link and its level are kept, nothing is opened.
+void CMyApplication::LaunchUrl(THdl inAddress, u8 inLevel)
+{
+	if (!inLevel || !inAddress) return;
+	mLaunchUrl[0] = (u8)UMemory::Read(inAddress, 0, mLaunchUrl + 1, 255);
+	mLaunchUrlLevel = inLevel;
+}
 
 void CMyApplication::DoShowServerBannerToolbar()
 {

@@ -7,8 +7,6 @@
 #include "UTransact.h"
 #include <cstring>
 
-#define PSTR(s) ((const u8 *)(s))
-
 void InvertLoginText(const u8 *inText, u8 *outText, u32 inMaxSize)
 {
 	u32 size = inText ? inText[0] : 0;

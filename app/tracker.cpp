@@ -1,6 +1,7 @@
 #include "tracker.h"
 #include "ANSI.h"
 #include "UByteOrder.h"
+#include "UCredentialStore.h"
 #include "UError.h"
 #include "UFileSys.h"
 #include "UMemory.h"
@@ -58,6 +59,23 @@ void CopyField(u8 *outField, const u8 *inText)
 {
 	outField[0] = 0;
 	if (inText) ANSI::pstrncpy(outField, inText, kTrackerStringMax);
+}
+
+// "Corvane tracker " address "/" login, NUL-ended; false when it would not fit.
+bool MakeTarget(const u8 *inAddress, const u8 *inLogin, char *outTarget, u32 inMaxSize)
+{
+	static const char kPrefix[] = "Corvane tracker ";
+	u32 prefix = sizeof(kPrefix) - 1;
+	if (prefix + inAddress[0] + 1 + inLogin[0] + 1 > inMaxSize) return false;
+	char *p = outTarget;
+	UMemory::Copy(p, kPrefix, prefix);
+	p += prefix;
+	UMemory::Copy(p, inAddress + 1, inAddress[0]);
+	p += inAddress[0];
+	*p++ = '/';
+	UMemory::Copy(p, inLogin + 1, inLogin[0]);
+	p[inLogin[0]] = 0;
+	return true;
 }
 
 }
@@ -218,4 +236,23 @@ void CMyTracker::SetDefaultTrackerAddress(const u8 *inAddress)
 {
 	Require(inAddress);
 	ANSI::pstrcpy(gDefaultTrackerAddress, inAddress);
+}
+
+void _TrackerStorePassword(const u8 *inAddress, const u8 *inLogin, const u8 *inPass)
+{
+	char target[600];
+	if (!inAddress || !inLogin || !MakeTarget(inAddress, inLogin, target, sizeof(target))) return;
+	if (!inPass || !inPass[0]) UCredentialStore::Delete(target);
+	else UCredentialStore::Write(target, inPass + 1, inPass[0]);	// a store that refuses keeps it for this run only
+}
+
+bool _TrackerLoadPassword(const u8 *inAddress, const u8 *inLogin, u8 *outPass)
+{
+	outPass[0] = 0;
+	char target[600];
+	if (!inAddress || !inLogin || !MakeTarget(inAddress, inLogin, target, sizeof(target))) return false;
+	u32 n;
+	if (!UCredentialStore::Read(target, outPass + 1, kTrackerStringMax, n)) return false;
+	outPass[0] = (u8)n;
+	return true;
 }

@@ -5,7 +5,7 @@
 #include "UMessageSys.h"
 #include "UProgramCleanup.h"
 #include "UText.h"
-#include "UTransport.h"
+#include "UURLText.h"
 #include <cstring>
 
 char *_gCmdLineStr = nullptr;

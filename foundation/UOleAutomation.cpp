@@ -1,7 +1,7 @@
 #include "UOleAutomation.h"
 #include "UApplication.h"
 #include "UText.h"
-#include "UTransport.h"
+#include "UURLText.h"
 #include <cstring>
 
 const char *gProgID_Protocol_Handler = "Corvane.Protocol.1";

@@ -4,6 +4,9 @@
 #include "Base.h"
 #include <cstdarg>
 
+// A length-prefixed literal, its length byte written out: PSTR("\x05" "hello").
+#define PSTR(s) ((const u8 *)(s))
+
 // Class bits by byte: 0x01 control, 0x02 white-space control, 0x04 blank, 0x08 punctuation, 0x10 digit,
 // 0x20 hexadecimal digit, 0x40 lower case, 0x80 upper case.
 extern const u8 ___ctype_map[256];

@@ -38,6 +38,8 @@ public:
 	static void SetPenSize(TImage inImage, u32 inWidth);
 	static void SetInkColor(TImage inImage, const SColor &inColor);
 	static void GetInkColor(TImage inImage, SColor &outColor);
+	// The system's colours by kind, 1 to 9 (as UUserInterface::GetSysColor); any other gives black and false.
+	static bool GetSysColor(u32 inKind, SColor &outColor);
 	static void SetInkMode(TImage inImage, u32 inMode, const SColor *inColor = nullptr);
 	static void DrawLine(TImage inImage, const SLine &inLine, u32 inOptions = 0);
 	static void FillRect(TImage inImage, const SRect &inRect);

@@ -292,6 +292,24 @@ void UGraphics::GetInkColor(TImage inImage, SColor &outColor)
 	outColor.blue = (u16)(GetBValue(inImage->inkColor) * 257);
 }
 
+bool UGraphics::GetSysColor(u32 inKind, SColor &outColor)
+{
+	// Kind 2 (white) is not taken from the system.
+	static const int kSystemIndex[] = { -1, COLOR_WINDOW, -1, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW, COLOR_3DDKSHADOW,
+		COLOR_BTNTEXT, COLOR_BTNTEXT, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT };
+	if (inKind == 2) {
+		outColor = color_White;
+		return true;
+	}
+	if (inKind >= sizeof(kSystemIndex) / sizeof(kSystemIndex[0]) || kSystemIndex[inKind] < 0) {
+		outColor = color_Black;
+		return false;
+	}
+	COLORREF c = ::GetSysColor(kSystemIndex[inKind]);
+	outColor = SColor{ (u16)(GetRValue(c) * 257), (u16)(GetGValue(c) * 257), (u16)(GetBValue(c) * 257) };
+	return true;
+}
+
 void UGraphics::SetInkMode(TImage inImage, u32 inMode, const SColor *)
 {
 	Require(inImage);

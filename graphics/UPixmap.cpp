@@ -1,5 +1,4 @@
 #include "UPixmap.h"
-#include "UUserInterface.h"
 #include "UByteOrder.h"
 #include "UError.h"
 #include "UMemory.h"
@@ -146,7 +145,7 @@ s32 LeftOf(s32 inX) { return inX == INT32_MIN ? inX : inX - 1; }
 void DrawMissing(TImage inImage, const SRect &inRect)
 {
 	SColor ink;
-	UUserInterface::GetSysColor(6, ink);
+	UGraphics::GetSysColor(6, ink);	// the button text
 	UGraphics::SetInkColor(inImage, ink);
 	UGraphics::SetPenSize(inImage, 1);
 	UGraphics::FrameRect(inImage, inRect);

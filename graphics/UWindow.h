@@ -44,9 +44,37 @@ enum {
 	windowOption_WhiteBack = 0x10
 };
 
+// What native windows ask of the view toolkit above them. The toolkit installs its answers at start-up
+// (UWindow::SetHooks); until then these do-nothing ones hold. A context is a window's message context.
+class CWindowHooks {
+public:
+	// The framework's mouse capture of that window has ended.
+	virtual void MouseCaptureReleased(void *) {}
+	// The native window of the toolkit's i-th window, which the free-spot placement walks; null past the end.
+	virtual TWindow GetListedWindow(u32) { return nullptr; }
+	// Windows outside layer 1 take drops from their creation to their disposal.
+	virtual void RegisterForDrop(TWindow) {}
+	virtual void RevokeForDrop(TWindow) {}
+
+	// Window snapping, while a top-level window is pressed on its frame, dragged or sized: frames are outer frames in
+	// screen coordinates, and true means the frame was changed.
+	virtual void EnableSnapWindows(bool, s32, s32) {}
+	virtual bool IsEnableSnapWindows() { return false; }
+	virtual void CreateSnapWinList(void *) {}	// a caption drag starts
+	virtual void CreateSnapSound(void *) {}	// a resize, or a drag with Alt, starts
+	virtual void DestroySnapWinListSound(bool) {}
+	virtual bool WinSnapTogether(void *, SRect &, bool) { return false; }
+	virtual void WinMoveTogether(void *) {}
+	virtual bool WinKeepOnScreen(void *, SRect &) { return false; }
+
+protected:
+	~CWindowHooks() = default;	// installed hooks live as long as the program
+};
+
 class UWindow {
 public:
 	static void Init();
+	static void SetHooks(CWindowHooks *inHooks);	// null brings the do-nothing ones back
 	// What New returns, the caller Disposes. Content bounds are in screen coordinates; the window starts hidden.
 	static TWindow New(const SRect &inBounds, u16 inLayer, u16 inOptions, s16 inStyle);
 	static void Dispose(TWindow inWindow);
@@ -76,7 +104,7 @@ public:
 	static bool BringToFront(TWindow inWindow);
 	// Window snapping with the sounds played when a window gains or loses contact (0: none).
 	static void EnableSnapWindows(bool inEnable, s32 inSnapSound, s32 inUnsnapSound);
-	static TWindow GetFocus();	// always raises (1, 4)
+	static TWindow GetFocus();	// the window of ours that has the keyboard focus, nil when none has
 	static void SetMouseCaptureWindow(TWindow inWindow);
 	static void ReleaseMouseCaptureWindow(TWindow inWindow);
 	static void Expand(TWindow inWindow);
@@ -98,10 +126,9 @@ struct SKeyCmdMsgData {
 };
 
 void _SetWinIcon(TWindow inWindow, u16 inIconID);
-class CWindow;
-void _GetRealWinBounds(CWindow *inWindow, SRect &outFrame);	// the normal placement's frame
+void _GetRealWinBounds(TWindow inWindow, SRect &outFrame);	// the normal placement's frame
 // Without resizing, activating or the position-changing notice; behind the other window when one is given.
-void _SetRealWinLocation(CWindow *inWindow, SPoint inTopLeft, CWindow *inBehind);
+void _SetRealWinLocation(TWindow inWindow, SPoint inTopLeft, TWindow inBehind);
 void _GetScreenBounds(SRect &outBounds);
 void _CheckWindowStates();
 // Called by each window's drop target with message 15, 16, 17 or 19 and the screen point.

@@ -1,5 +1,4 @@
 #include "UWindow_W.h"
-#include "CSnapWindows.h"
 #include "UApplication.h"
 #include "UDateTime.h"
 #include "UError.h"
@@ -36,12 +35,7 @@ bool IsBlockedOrHidden(const SWindow *inWindow)
 
 bool SnappingOn()
 {
-	return gSnapWindows.IsEnableSnapWindows();
-}
-
-CWindow *SnapContext(SWindow *inWindow)
-{
-	return (CWindow *)inWindow->context;
+	return _WNHooks().IsEnableSnapWindows();
 }
 
 void RealisePalette(HWND inWnd)
@@ -179,8 +173,8 @@ void OnSize(SWindow *inWindow)
 void OnPositionChanging(SWindow *inWindow, WINDOWPOS *ioPos)
 {
 	SRect frame(ioPos->x, ioPos->y, ioPos->x + ioPos->cx, ioPos->y + ioPos->cy);
-	bool changed = SnappingOn() && gSnapWindows.WinSnapTogether(SnapContext(inWindow), frame, true);
-	if (gSnapWindows.WinKeepOnScreen(SnapContext(inWindow), frame)) changed = true;
+	bool changed = SnappingOn() && _WNHooks().WinSnapTogether(inWindow->context, frame, true);
+	if (_WNHooks().WinKeepOnScreen(inWindow->context, frame)) changed = true;
 	if (changed) {
 		ioPos->x = frame.left;
 		ioPos->y = frame.top;
@@ -224,7 +218,7 @@ LRESULT Dispatch(SWindow *w, UINT inMsg, WPARAM inWParam, LPARAM inLParam)
 			}
 			return 0;
 		case WM_NCMOUSEMOVE: {
-			if (SnappingOn()) gSnapWindows.DestroySnapWinListSound(true);
+			if (SnappingOn()) _WNHooks().DestroySnapWinListSound(true);
 			LRESULT result = ::DefWindowProcA(hwnd, inMsg, inWParam, inLParam);
 			OnNonClientMouseMove(w, inLParam);
 			return result;
@@ -232,8 +226,8 @@ LRESULT Dispatch(SWindow *w, UINT inMsg, WPARAM inWParam, LPARAM inLParam)
 		case WM_MOUSEMOVE: OnMouseMove(w, inWParam, inLParam); return 0;
 		case WM_NCLBUTTONDOWN:
 			if (SnappingOn()) {
-				if (inWParam == HTCAPTION && ::GetKeyState(VK_MENU) >= 0) gSnapWindows.CreateSnapWinList(SnapContext(w));
-				else gSnapWindows.CreateSnapSound(SnapContext(w));
+				if (inWParam == HTCAPTION && ::GetKeyState(VK_MENU) >= 0) _WNHooks().CreateSnapWinList(w->context);
+				else _WNHooks().CreateSnapSound(w->context);
 			}
 			return ::DefWindowProcA(hwnd, inMsg, inWParam, inLParam);
 		case WM_LBUTTONDOWN: OnButtonDown(w, mouseButton_Left, inWParam, inLParam, false); return 0;
@@ -243,7 +237,7 @@ LRESULT Dispatch(SWindow *w, UINT inMsg, WPARAM inWParam, LPARAM inLParam)
 		case WM_MBUTTONDBLCLK: OnButtonDown(w, mouseButton_Middle, inWParam, inLParam, true); return 0;
 		case WM_RBUTTONDBLCLK: OnButtonDown(w, mouseButton_Right, inWParam, inLParam, true); return 0;
 		case WM_NCLBUTTONUP:
-			if (SnappingOn()) gSnapWindows.DestroySnapWinListSound(true);
+			if (SnappingOn()) _WNHooks().DestroySnapWinListSound(true);
 			return ::DefWindowProcA(hwnd, inMsg, inWParam, inLParam);
 		case WM_LBUTTONUP: OnButtonUp(w, mouseButton_Left, inWParam, inLParam); return 0;
 		case WM_MBUTTONUP: OnButtonUp(w, mouseButton_Middle, inWParam, inLParam); return 0;
@@ -261,15 +255,15 @@ LRESULT Dispatch(SWindow *w, UINT inMsg, WPARAM inWParam, LPARAM inLParam)
 			if (SnappingOn()) {
 				RECT *r = (RECT *)inLParam;
 				SRect frame(r->left, r->top, r->right, r->bottom);
-				if (gSnapWindows.WinSnapTogether(SnapContext(w), frame, false))
+				if (_WNHooks().WinSnapTogether(w->context, frame, false))
 					*r = { frame.left, frame.top, frame.right, frame.bottom };
 			}
 			return OnMoving(w, inMsg, inWParam, inLParam);
 		case WM_MOVING: return OnMoving(w, inMsg, inWParam, inLParam);
 		case WM_MOVE:
 			if (SnappingOn()) {
-				if (::GetKeyState(VK_MENU) < 0) gSnapWindows.DestroySnapWinListSound(false);
-				else gSnapWindows.WinMoveTogether(SnapContext(w));
+				if (::GetKeyState(VK_MENU) < 0) _WNHooks().DestroySnapWinListSound(false);
+				else _WNHooks().WinMoveTogether(w->context);
 			}
 			OnSize(w);
 			return 0;

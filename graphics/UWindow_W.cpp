@@ -1,6 +1,4 @@
 #include "UWindow_W.h"
-#include "CSnapWindows.h"
-#include "CWindow.h"
 #include "UApplication.h"
 #include "UError.h"
 #include "UKeyboard.h"
@@ -17,6 +15,9 @@ HWND _TTWin = nullptr;
 
 namespace {
 
+class CNoHooks : public CWindowHooks {};
+CNoHooks gNoHooks;
+CWindowHooks *gHooks = &gNoHooks;
 SKeyCmd *gKeyCmds = nullptr;
 u32 gKeyCmdCount = 0;
 TMessageProc gKeyCmdProc = nullptr;
@@ -171,7 +172,7 @@ void FreeSpot(SWindow *inWindow, SRect &ioContent)
 	NormalFrame(inWindow->hwnd, c);
 	_GetScreenBounds(s);
 	s32 w = c.GetWidth(), h = c.GetHeight();
-	for (u32 i = 1; TWindow native = _CWListNativeWindow(i); i++) {
+	for (u32 i = 1; TWindow native = _WNHooks().GetListedWindow(i); i++) {
 		SWindow *other = _Rec(native);
 		if (other == inWindow || other->layer != 3 || !::IsWindowVisible(other->hwnd)) continue;
 		SRect o;
@@ -209,6 +210,16 @@ void UWindow::Init()
 	if (!_gArrowCursor) _gArrowCursor = ::LoadCursorA(nullptr, IDC_ARROW);
 }
 
+void UWindow::SetHooks(CWindowHooks *inHooks)
+{
+	gHooks = inHooks ? inHooks : &gNoHooks;
+}
+
+CWindowHooks &_WNHooks()
+{
+	return *gHooks;
+}
+
 TWindow UWindow::New(const SRect &inBounds, u16 inLayer, u16 inOptions, s16 inStyle)
 {
 	u8 layer = NormalLayer(inLayer);
@@ -236,7 +247,7 @@ TWindow UWindow::New(const SRect &inBounds, u16 inLayer, u16 inOptions, s16 inSt
 	if (!w->hwnd) _FailLastWinError(__FILE__, __LINE__);
 	::SetWindowLongPtrA(w->hwnd, GWLP_USERDATA, (LONG_PTR)w);
 	guard.Release();
-	if (layer != 1) _DDRegisterWinForDrop(w->hwnd, _Obj(w));
+	if (layer != 1) _WNHooks().RegisterForDrop(_Obj(w));
 	PutInLayer(w);
 	return _Obj(w);
 }
@@ -249,7 +260,7 @@ void UWindow::Dispose(TWindow inWindow)
 	if (w->drawImage) AbortDraw(inWindow);
 	if (w->backBrush) ::DeleteObject(w->backBrush);
 	w->backBrush = nullptr;
-	if (w->layer != 1) _DDRevokeWinForDrop(w->hwnd);
+	if (w->layer != 1) _WNHooks().RevokeForDrop(inWindow);
 	::DestroyWindow(w->hwnd);
 	_RemoveFromLayer(w);
 	UApplication::FlushMessages(w->proc, w->context, inWindow);
@@ -491,13 +502,16 @@ bool UWindow::BringToFront(TWindow inWindow)
 
 TWindow UWindow::GetFocus()
 {
-	__Fail(errorType_General, 4);
+	HWND front = ::GetForegroundWindow();
+	if (!front || !gWindowClass || ::GetClassWord(front, GCW_ATOM) != gWindowClass) return nullptr;
+	SWindow *w = _RecOfHwnd(front);
+	return w && w->state != windowState_Disposing ? _Obj(w) : nullptr;
 }
 
 void UWindow::SetMouseCaptureWindow(TWindow inWindow)
 {
 	SWindow *w = Rec(inWindow);
-	if (_gCaptureWindow) _CWMouseCaptureReleased(_gCaptureWindow->context);
+	if (_gCaptureWindow) _WNHooks().MouseCaptureReleased(_gCaptureWindow->context);
 	::SetCapture(w->hwnd);
 	_gCaptureWindow = w;
 }
@@ -506,7 +520,7 @@ void UWindow::ReleaseMouseCaptureWindow(TWindow inWindow)
 {
 	SWindow *w = Rec(inWindow);
 	if (_gCaptureWindow != w) return;
-	_CWMouseCaptureReleased(w->context);
+	_WNHooks().MouseCaptureReleased(w->context);
 	_gCaptureWindow = nullptr;
 	::ReleaseCapture();
 }
@@ -631,23 +645,23 @@ void _SetWinIcon(TWindow inWindow, u16 inIconID)
 	if (icon) ::SendMessageA(_Rec(inWindow)->hwnd, WM_SETICON, ICON_SMALL, (LPARAM)icon);
 }
 
-void _GetRealWinBounds(CWindow *inWindow, SRect &outFrame)
+void _GetRealWinBounds(TWindow inWindow, SRect &outFrame)
 {
-	Require(inWindow && inWindow->mWindow);
-	NormalFrame(_Rec(inWindow->mWindow)->hwnd, outFrame);
+	Require(inWindow);
+	NormalFrame(_Rec(inWindow)->hwnd, outFrame);
 }
 
-void _SetRealWinLocation(CWindow *inWindow, SPoint inTopLeft, CWindow *inBehind)
+void _SetRealWinLocation(TWindow inWindow, SPoint inTopLeft, TWindow inBehind)
 {
-	Require(inWindow && inWindow->mWindow && (!inBehind || inBehind->mWindow));
+	Require(inWindow);
 	UINT flags = SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOSENDCHANGING | (inBehind ? 0 : SWP_NOZORDER);
-	::SetWindowPos(_Rec(inWindow->mWindow)->hwnd, inBehind ? _Rec(inBehind->mWindow)->hwnd : nullptr, inTopLeft.x,
-		inTopLeft.y, 0, 0, flags);
+	::SetWindowPos(_Rec(inWindow)->hwnd, inBehind ? _Rec(inBehind)->hwnd : nullptr, inTopLeft.x, inTopLeft.y, 0, 0,
+		flags);
 }
 
 void UWindow::EnableSnapWindows(bool inEnable, s32 inSnapSound, s32 inUnsnapSound)
 {
-	gSnapWindows.EnableSnapWindows(inEnable, inSnapSound, inUnsnapSound);
+	_WNHooks().EnableSnapWindows(inEnable, inSnapSound, inUnsnapSound);
 }
 
 void _GetScreenBounds(SRect &outBounds)

@@ -44,8 +44,4 @@ HWND _AddToLayerAndGetInsertAfter(SWindow *inWindow, HWND inProposed);
 SWindow *_GetTopVisibleModalWindow();
 // Sends the framework message to the window's handler at once; nothing without a handler.
 void _WNSend(SWindow *inWindow, u32 inMsg, const void *inData, u32 inSize, s16 inPriority);
-// The view toolkit's side: the capture hook, its window list, and the drop target.
-void _CWMouseCaptureReleased(void *inWindowContext);
-TWindow _CWListNativeWindow(u32 inIndex);	// the native window of the view toolkit's i-th window; null past the end
-void _DDRegisterWinForDrop(HWND inWnd, TWindow inWindow);
-void _DDRevokeWinForDrop(HWND inWnd);
+CWindowHooks &_WNHooks();	// the installed ones, or the do-nothing ones

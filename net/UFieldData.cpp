@@ -27,6 +27,19 @@ namespace {
 
 const u32 kMaxFieldSize = 65535;
 
+// A handle size from a sum in 64 bits: a header size near 4 GB must not wrap to a small block.
+u32 BlockSize(u64 inSize)
+{
+	if (inSize > UINT32_MAX) __Fail(errorType_Memory, 101);
+	return (u32)inSize;
+}
+
+// An empty list after the header: the count, zero.
+THdl NewEmptyList(u32 inHeaderSize)
+{
+	return UMemory::NewHandleClear(BlockSize((u64)inHeaderSize + 2));
+}
+
 void DropIndex(TFieldDataObj *inList)
 {
 	UMemory::Dispose((TPtr)inList->offsets);
@@ -195,7 +208,7 @@ THdl UFieldData::GetDataHandle(TFieldData inList)
 {
 	Require(inList);
 	if (!inList->data) {
-		inList->data = UMemory::NewHandleClear(inList->headerSize + 2);
+		inList->data = NewEmptyList(inList->headerSize);
 		DropIndex(inList);
 	}
 	return inList->data;
@@ -204,7 +217,7 @@ THdl UFieldData::GetDataHandle(TFieldData inList)
 THdl UFieldData::DetachDataHandle(TFieldData inList)
 {
 	Require(inList);
-	if (!inList->data) return UMemory::NewHandleClear(inList->headerSize + 2);
+	if (!inList->data) return NewEmptyList(inList->headerSize);
 	THdl h = inList->data;
 	inList->data = nullptr;
 	DropIndex(inList);
@@ -234,7 +247,7 @@ void UFieldData::AddField(TFieldData inList, u16 inID, const void *inData, u32 i
 	WriteBE16(header, inID);
 	WriteBE16(header + 2, (u16)inSize);
 	if (!inList->data) {
-		THdl h = UMemory::NewHandleClear(inList->headerSize + 6 + inSize);
+		THdl h = UMemory::NewHandleClear(BlockSize((u64)inList->headerSize + 6 + inSize));
 		StHandleLocker lock(h);
 		u8 *list = (u8 *)lock.Data() + inList->headerSize;
 		WriteBE16(list, 1);
@@ -247,7 +260,7 @@ void UFieldData::AddField(TFieldData inList, u16 inID, const void *inData, u32 i
 	u32 oldSize = UMemory::GetSize(inList->data);
 	// The count must lie inside the handle, after the header; a shorter handle holds no list to add to.
 	if (inList->headerSize > oldSize || oldSize - inList->headerSize < 2) __Fail(errorType_General, 9);
-	UMemory::SetSize(inList->data, oldSize + 4 + inSize);
+	UMemory::SetSize(inList->data, BlockSize((u64)oldSize + 4 + inSize));
 	DropIndex(inList);
 	StHandleLocker lock(inList->data);
 	u8 *bytes = (u8 *)lock.Data();

@@ -73,7 +73,6 @@ private:
 	void Keep(const u8 *inData, u32 inSize);
 
 	EState mState;
-	u8 mHeader[kTunnelMaxResponseHeader];
 	u32 mHeaderSize;
 	u32 mLineLength;
 	u8 mFrameHeader[kTunnelFrameHeaderSize];

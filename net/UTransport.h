@@ -75,9 +75,3 @@ public:
 	static u32 CleanUpAddressText(u16 inType, const void *inText, u32 inSize, void *outText, u32 inMaxSize);
 	static u32 GetPortFromAddressText(u16 inType, const void *inText, u32 inSize);
 };
-
-// Finds the server part of a URL (scheme, colon, optional slashes, address, optional path).
-bool _GetURLAddress(const void *inText, u32 inSize, u32 &outOffset, u32 &outLength);
-bool _GetLoginPassURLAddress(const void *inText, u32 inSize, u32 &outLoginOffset, u32 &outLoginLength,
-	u32 &outPassOffset, u32 &outPassLength, u32 &outAddressOffset, u32 &outAddressLength,
-	u32 &outPathOffset, u32 &outPathLength);

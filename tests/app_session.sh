@@ -10,32 +10,21 @@ set -u
 client_exe=$1
 peer_exe=$2
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../tools/wine-env.sh"
+folder=app-session
+source "$here/support/e2e.sh"
 source "$here/peer/peer-session.sh"
-out=$CORVANE_RUN/app-session
-rm -rf "$out" && mkdir -p "$out"
-failures=0
-client_pid=
+at_exit() { peer_stop; }
+# OCR in one thread: its thread pool spins for minutes on a loaded machine.
+export OMP_THREAD_LIMIT=1
 login=guest
 password=s3cretPw
 
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-stop_all() {
-  peer_stop
-  [ -n "$client_pid" ] && { kill "$client_pid" 2>/dev/null; wait "$client_pid" 2>/dev/null; }
-  client_pid=
-}
-trap stop_all EXIT
-
 # The program folder the client runs from: its Data folder, with the resource file and (later) its preferences.
-folder=$out/client
-mkdir -p "$folder/Data"
-cp "$client_exe" "$folder/corvane.exe"
-cp "$(dirname "$client_exe")/Data/corvane.dat" "$folder/Data/"
-prefs="$folder/Data/Corvane Prefs"
+program=$out/client
+mkdir -p "$program/Data"
+cp "$client_exe" "$program/corvane.exe"
+cp "$(dirname "$client_exe")/Data/corvane.dat" "$program/Data/"
+prefs="$program/Data/Corvane Prefs"
 
 # A world of the peer's with texts of its own, so what reaches the screen can only have come from it; its 354
 # grants every privilege the toolbar tests but Broadcast (bit 32).
@@ -52,43 +41,14 @@ access FFFFFFFF7FFFFF00
 goodbye Maintenance %#s at 100%d, goodbye.
 WORLD
 
-start_client() {
-  CORVANE_TIMEOUT=400 "$here/../tools/wine-run" "$folder/corvane.exe" >"$out/client-$1.txt" 2>&1 &
-  client_pid=$!
-}
+start_client() { start_program "client-$1" "$program/corvane.exe"; }
+# Waits for the client to end by itself; its status in exit_code.
+client_ended() { wait_exit "$pid" || { fail "the client did not end"; stop_program; return 1; }; }
 
-# Windows by title (an extended regular expression over the whole title).
-window_ids() { xdotool search --name "^$1\$" 2>/dev/null; }
-window_count() { window_ids "$1" | grep -c .; }
-geometry() { # title: x y width height of the first such window's frame
-  local id
-  id=$(window_ids "$1" | head -1)
-  [ -n "$id" ] || return 1
-  xwininfo -id "$id" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
-    /^ *Width/ {w = $2} /^ *Height/ {h = $2} END {print x, y, w, h}'
-}
-expect_window() { # title [seconds]
-  for _ in $(seq $((${2:-20} * 5))); do
-    [ -n "$(window_ids "$1")" ] && { sleep 0.5; return 0; }
-    sleep 0.2
-  done
-  fail "no window '$1' within ${2:-20} s"
-  return 1
-}
-expect_gone() { # title [seconds]
-  for _ in $(seq $((${2:-20} * 5))); do
-    [ -z "$(window_ids "$1")" ] && return 0
-    sleep 0.2
-  done
-  fail "the window '$1' is still there after ${2:-20} s"
-  return 1
-}
-
-shot() { sleep 0.3; import -window root "$out/$1.png"; }
 # The window's frame from the last shot, enlarged for OCR: its words with their boxes in window coordinates.
 ocr_words() { # shot title
   local g
-  read -r -a g <<<"$(geometry "$2")" || return 1
+  g=($(window_frame "$2")) || return 1
   convert "$out/$1.png" -crop "${g[2]}x${g[3]}+${g[0]}+${g[1]}" +repage -resize 300% -colorspace Gray \
     "$out/$1-ocr.png"
   tesseract "$out/$1-ocr.png" - --psm 11 tsv 2>/dev/null |
@@ -98,7 +58,7 @@ ocr_words() { # shot title
 # The window's text as one line without spaces (OCR is unsure of spaces between words), from the shot.
 window_text() { # shot title
   local g
-  read -r -a g <<<"$(geometry "$2")" || return 1
+  g=($(window_frame "$2")) || return 1
   convert "$out/$1.png" -crop "${g[2]}x${g[3]}+${g[0]}+${g[1]}" +repage -resize 300% -colorspace Gray \
     "$out/$1-text.png"
   tesseract "$out/$1-text.png" - --psm 6 2>/dev/null | tr -d ' \n'
@@ -106,7 +66,7 @@ window_text() { # shot title
 # The main window's status line alone (its icons confuse a reading of the whole window).
 status_text() { # shot
   local g
-  read -r -a g <<<"$(geometry 'Corvane Connect')" || return 1
+  g=($(window_frame 'Corvane Connect')) || return 1
   convert "$out/$1.png" -crop "$((g[2] - 8))x18+$((g[0] + 4))+$((g[1] + g[3] - 22))" +repage -resize 300% \
     -colorspace Gray "$out/$1-status.png"
   tesseract "$out/$1-status.png" - --psm 7 2>/dev/null | tr -d ' \n'
@@ -118,56 +78,29 @@ matches() { # what-for got text...
     [[ $got == *"${want// /}"* ]] || fail "$what does not show '$want' (read: $got)"
   done
 }
-expect_text() { # shot title text...
-  local s=$1 t=$2
-  shift 2
-  matches "$s: the window '$t'" "$(window_text "$s" "$t")" "$@"
-}
-# Shots until the status line (or a window) shows the text, for up to the seconds given; the last shot stays.
-await_status() { # shot text [seconds]
-  local got
-  for _ in $(seq $((${3:-20} * 2))); do
-    shot "$1"
-    got=$(status_text "$1")
-    [[ $got == *"${2// /}"* ]] && return 0
-    sleep 0.2
-  done
-  fail "$1: the status line never showed '$2' (read: $got)"
-}
-await_text() { # shot title text [seconds]
-  local got
-  for _ in $(seq $((${4:-20} * 2))); do
-    shot "$1"
-    got=$(window_text "$1" "$2")
-    [[ $got == *"${3// /}"* ]] && return 0
-    sleep 0.2
-  done
-  fail "$1: the window '$2' never showed '$3' (read: $got)"
-}
-expect_status() { # shot text...
-  local s=$1
-  shift
-  matches "$s: the status line" "$(status_text "$s")" "$@"
-}
+# Shots until the status line (or a window) shows every text; the last shot stays.
+status_shows() { matches "$1: the status line" "$(status_text "$1")" "${@:2}"; }
+await_status() { shows "$1" status_shows "$@"; }	# shot text...
+window_shows() { matches "$1: the window '$2'" "$(window_text "$1" "$2")" "${@:3}"; }
+await_text() { shows "$1" window_shows "$@"; }	# shot title text...
 # Away from every window, so no tooltip covers what a shot reads next.
-park_mouse() { sleep 0.2; xdotool mousemove 1270 4; sleep 0.3; }
-click_word() { # shot title word: clicks the first word read exactly so in the window
-  local g p
-  read -r -a g <<<"$(geometry "$2")" || { fail "$1: no window '$2'"; return 1; }
-  ocr_words "$1" "$2"
-  read -r -a p <<<"$(awk -v w="$3" '$3 == w { print $1, $2; exit }' "$out/$1-words.txt")"
-  [ ${#p[@]} -eq 2 ] || { fail "$1: no word '$3' in the window '$2'"; return 1; }
-  xdotool mousemove $((g[0] + p[0])) $((g[1] + p[1])) click 1
+park_mouse() { xdotool mousemove 1270 4; }
+# Clicks the first word read exactly so in the window, once a shot shows it.
+word_place() { # shot title word
+  ocr_words "$1" "$2" || return 1
+  word=($(awk -v w="$3" '$3 == w { print $1, $2; exit }' "$out/$1-words.txt"))
+  [ ${#word[@]} -eq 2 ] || fail "$1: no word '$3' in the window '$2'"
+}
+click_word() { # shot title word
+  shows "$1" word_place "$@" || return 1
+  origin_at "$2" && click "${word[0]}" "${word[1]}"
   park_mouse
 }
 click_at() { # title x y (frame coordinates)
-  local g
-  read -r -a g <<<"$(geometry "$1")" || { fail "no window '$1' to click"; return 1; }
-  xdotool mousemove $((g[0] + $2)) $((g[1] + $3)) click 1
+  origin_at "$1" || return 1
+  click "$2" "$3"
   park_mouse
 }
-key() { xdotool key --delay 60 "$@"; sleep 0.3; }
-type_text() { xdotool type --delay 40 "$1"; sleep 0.2; }
 
 peer_log() { tr -d '\r' <"$out/peer-$1.log"; }
 logged() { # scenario pattern
@@ -176,22 +109,22 @@ logged() { # scenario pattern
 start_peer() { # scenario [name [arguments...]]
   local scenario=$1 name=${2:-$1}
   shift $(($# < 2 ? $# : 2))
-  peer_start "$peer_exe" "$out/peer-$name.log" 90 --world "$world" --scenario "$scenario" --once \
+  peer_start "$peer_exe" "$out/peer-$name.log" 600 --world "$world" --scenario "$scenario" --once \
     --password "$password" "$@" && return 0
   fail "$name: the peer did not start"
   return 1
 }
 # The peer ends by itself once the client has gone (--once).
+peer_stopping() { peer_log "$1" | grep -q '^stopping'; }
 end_peer() { # name
-  for _ in $(seq 100); do peer_log "$1" | grep -q '^stopping' && break; sleep 0.2; done
+  await peer_stopping "$1"
   peer_stop
   logged "$1" '^stopping: done$'
 }
 
 # Ctrl+K, then each box cleared and typed (the Connect window: client area 3, 22 into its frame).
 connect_to() { # port
-  key ctrl+k
-  expect_window Connect || return 1
+  open_connect || return 1
   local -a box=(93 "127.0.0.1:$1" 123 "$login" 153 "$password")
   for i in 0 2 4; do
     click_at Connect 213 $((22 + box[i]))
@@ -204,7 +137,7 @@ connect_to() { # port
 # The main window's Disconnect button: fourth from the right in a 400-wide client area.
 click_disconnect() {
   local g
-  read -r -a g <<<"$(geometry 'Corvane Connect')"
+  g=($(window_frame 'Corvane Connect'))
   click_at 'Corvane Connect' $((g[2] - 4 - 101)) 35
 }
 
@@ -212,14 +145,14 @@ click_disconnect() {
 # hidden one leaves its slot white.
 button_shown() { # shot slot (0 to 9 from the left, -1 to -4 from the right)
   local g x
-  read -r -a g <<<"$(geometry 'Corvane Connect')"
+  g=($(window_frame 'Corvane Connect'))
   if [ "$2" -ge 0 ]; then x=$((6 + 28 * $2)); else x=$((g[2] - 8 - 5 + 28 * ($2 + 1) - 24)); fi
   local n
   n=$(convert "$out/$1.png" -crop "24x24+$((g[0] + 4 + x))+$((g[1] + 18 + 5))" +repage -format %c histogram:info:- |
     awk '!/#FFFFFF/ { n += $1 + 0 } END { print n + 0 }')
   [ "$n" -ge 40 ]
 }
-expect_buttons() { # shot slot=0|1...
+buttons_are() { # shot slot=0|1...
   local s=$1 item
   shift
   for item in "$@"; do
@@ -227,41 +160,44 @@ expect_buttons() { # shot slot=0|1...
     else [ "${item#*=}" = 0 ] || fail "$s: the toolbar button in slot ${item%=*} is hidden"; fi
   done
 }
+expect_buttons() { shows "$1" buttons_are "$@"; }	# shot slot=0|1...
+# Answers the box with Return once it has the keys.
+answer_box() { await_focus "$1" && key Return; }
+boxes() { window_count 'Connection Lost|Disconnected|Network Error'; }
 
 # ---- The first start: the main window, the permanent windows, the wizard (no preferences yet) ----
 start_client first
-expect_window 'Corvane Connect' 60 || { cat "$out/client-first.txt"; exit 1; }
-for t in Tasks Chat 'Online Users'; do expect_window "$t" 10; done
-expect_window 'Welcome to Corvane!' 30 && shot wizard && key Escape
-expect_gone 'Welcome to Corvane!' 10
+await_window 'Corvane Connect' 120 || { cat "$out/client-first.txt"; exit 1; }
+for t in Tasks Chat 'Online Users'; do await_window "$t"; done
+await_window 'Welcome to Corvane!' 120 && shot wizard && await_focus 'Welcome to Corvane!' && key Escape
+await_no_window 'Welcome to Corvane!'
 shot main-first
 # Each permanent window starts whole on the 1280 x 1024 screen.
 for t in 'Corvane Connect' Tasks Chat 'Online Users'; do
-  read -r -a g <<<"$(geometry "$t")"
+  g=($(window_frame "$t"))
   [ "${g[0]}" -ge 0 ] && [ "${g[1]}" -ge 0 ] && [ $((g[0] + g[2])) -le 1280 ] && [ $((g[1] + g[3])) -le 1024 ] ||
     fail "first start: the window '$t' (${g[*]}) is not whole on the screen"
 done
-expect_status main-first 'Not Connected'
+await_status main-first 'Not Connected'
 expect_buttons main-first 0=1 6=1 7=0 8=0 9=0 -1=1 -4=0	# Broadcast, New User, Open User, Disconnect hidden
 
 # ---- Login, agreement, Agree, the user list; then the Disconnect button ----
 if start_peer world agree; then
   connect_to "$peer_port"
-  expect_gone Connect 10
-  expect_window Agreement 20 && shot agreement
-  expect_text agreement Agreement rules 'session test'	# a monospaced text: OCR misses some letters
+  await_no_window Connect
+  await_window Agreement
+  await_text agreement Agreement rules 'session test'	# a monospaced text: OCR misses some letters
   click_word agreement Agreement Agree
-  expect_gone Agreement 10
+  await_no_window Agreement
   await_status connected 'Connected to: Session Test Server'
-  await_text connected 'Online Users' Juniper
-  expect_text connected 'Online Users' Marigold Tamarind Juniper
-  expect_status connected 'Connected to: Session Test Server' '3Users Online'
+  await_text connected 'Online Users' Marigold Tamarind Juniper
+  await_status connected 'Connected to: Session Test Server' '3Users Online'
   # The 354's privileges: New User and Open User, not Broadcast; Disconnect while connected.
   expect_buttons connected 7=0 8=1 9=1 -4=1
   click_disconnect
-  await_status disconnected 'Not Connected' 10
+  await_status disconnected 'Not Connected'
   expect_buttons disconnected 8=0 9=0 -4=0
-  [ "$(window_count 'Connection Lost|Disconnected|Network Error')" -eq 0 ] || fail "agree: a box after Disconnect"
+  [ "$(boxes)" -eq 0 ] || fail "agree: a box after Disconnect"
   end_peer agree
   # What the peer read: the login (105 and 106 inverted, 160), the agreed user info, the user list request.
   logged agree "^read 107 id [0-9]+: 105 \\(${#login} bytes\\) \"$login\"; 106 \\(${#password} bytes, matches once inverted\\); 160 \\(2 bytes\\) = 151$"
@@ -274,10 +210,10 @@ fi
 # ---- Disagree ends the session: no user list request, no box ----
 if start_peer world disagree; then
   connect_to "$peer_port"
-  expect_window Agreement 20 && shot disagreement && click_word disagreement Agreement Disagree
-  expect_gone Agreement 10
-  await_status disagreed 'Not Connected' 10
-  [ "$(window_count 'Connection Lost|Disconnected|Network Error')" -eq 0 ] || fail "disagree: a box after Disagree"
+  await_window Agreement && click_word disagreement Agreement Disagree
+  await_no_window Agreement
+  await_status disagreed 'Not Connected'
+  [ "$(boxes)" -eq 0 ] || fail "disagree: a box after Disagree"
   end_peer disagree
   peer_log disagree | grep -q '^read 121 ' && fail "disagree: the client agreed"
   peer_log disagree | grep -q '^read 300 ' && fail "disagree: the client asked for the user list"
@@ -287,25 +223,23 @@ fi
 go=$out/send-goodbye
 if start_peer disconnect disconnect --after "$go"; then
   connect_to "$peer_port"
-  expect_gone Connect 10
-  expect_window Agreement 20 && shot agreement-2 && click_word agreement-2 Agreement Agree
-  await_text before-goodbye 'Online Users' Juniper
-  expect_text before-goodbye 'Online Users' Marigold Juniper
+  await_no_window Connect
+  await_window Agreement && click_word agreement-2 Agreement Agree
+  await_text before-goodbye 'Online Users' Marigold Juniper
   [ "$(window_count Disconnected)" -eq 0 ] || fail "disconnect: the box came before the server's message"
   touch "$go"
-  expect_window Disconnected 20
-  sleep 2
+  await_window Disconnected
+  sleep 2	# a second box would come now
   shot goodbye
   n=$(window_count Disconnected)
   [ "$n" -eq 1 ] || fail "disconnect: $n 'Disconnected' boxes, expected one"
   [ "$(window_count 'Connection Lost')" -eq 0 ] || fail "disconnect: a 'Connection Lost' box besides the server's"
-  expect_text goodbye Disconnected 'Maintenance %#s at 100%d, goodbye.'	# shown as sent, no format
-  key Return
-  expect_gone Disconnected 10
+  await_text goodbye Disconnected 'Maintenance %#s at 100%d, goodbye.'	# shown as sent, no format
+  answer_box Disconnected
+  await_no_window Disconnected
   sleep 2	# no second box follows the first
-  [ "$(window_count 'Connection Lost|Disconnected|Network Error')" -eq 0 ] || fail "disconnect: a box after the goodbye"
-  shot after-goodbye
-  expect_status after-goodbye 'Not Connected'
+  [ "$(boxes)" -eq 0 ] || fail "disconnect: a box after the goodbye"
+  await_status after-goodbye 'Not Connected'
   end_peer disconnect
   logged disconnect '^sent 354 user access$'
   logged disconnect '^sent 111 disconnect message$'
@@ -314,18 +248,17 @@ fi
 # ---- A login refused by the server: one box with its text, no session ----
 if start_peer login-error; then
   connect_to "$peer_port"
-  expect_gone Connect 10
-  expect_window 'Server Message' 20
-  sleep 1
+  await_no_window Connect
+  await_window 'Server Message'
+  sleep 1	# a second box would come now
   shot login-error
   n=$(window_count 'Server Message')
   [ "$n" -eq 1 ] || fail "login-error: $n 'Server Message' boxes, expected one"
   [ "$(window_count 'Agreement|Connection Lost|Disconnected')" -eq 0 ] || fail "login-error: another window came"
-  expect_text login-error 'Server Message' 'The test server refuses this login.'
-  key Return
-  expect_gone 'Server Message' 10
-  shot after-login-error
-  expect_status after-login-error 'Not Connected'
+  await_text login-error 'Server Message' 'The test server refuses this login.'
+  answer_box 'Server Message'
+  await_no_window 'Server Message'
+  await_status after-login-error 'Not Connected'
   end_peer login-error
   peer_log login-error | grep -q '^read 121 ' && fail "login-error: the client went on to agree"
 fi
@@ -333,28 +266,24 @@ fi
 # ---- An older server (149): no agreement, the user info sent unasked, the list shown ----
 if start_peer old; then
   connect_to "$peer_port"
-  expect_gone Connect 10
-  await_text old 'Online Users' Juniper
+  await_no_window Connect
+  await_text old 'Online Users' Marigold Tamarind Juniper
   [ "$(window_count Agreement)" -eq 0 ] || fail "old: an agreement window for a server below 150"
-  expect_text old 'Online Users' Marigold Tamarind Juniper
-  expect_status old 'Connected to: 127.0.0.1' '3Users Online'	# below 150 the name stays the address
+  await_status old 'Connected to: 127.0.0.1' '3Users Online'	# below 150 the name stays the address
   click_disconnect
-  await_status old-disconnected 'Not Connected' 10
+  await_status old-disconnected 'Not Connected'
   end_peer old
   logged old '^read 304 id [0-9]+: 102 .*; 104 \(2 bytes\) = [0-9]+'
   logged old '^read 300 '
   peer_log old | grep -q '^read 121 ' && fail "old: the client agreed to a server below 150"
 fi
 
-# ---- A refused handshake: the refusal box, and no login sent ----
+# ---- A refused handshake: the refusal box (of the Connect window's title), and no login sent ----
 if start_peer refuse; then
   connect_to "$peer_port"
-  sleep 3	# the Connect window goes, the refusal box (of the same title) comes
-  expect_window Connect 20
-  shot refused
-  expect_text refused Connect 'refused the connection'
-  key Return
-  expect_gone Connect 10
+  await_text refused Connect 'refused the connection'
+  answer_box Connect
+  await_no_window Connect
   end_peer refuse
   peer_log refuse | grep -q '^read 107 ' && fail "refuse: the client sent its login after the refusal"
 fi
@@ -362,30 +291,27 @@ fi
 # ---- Windows moved by their title bars, then their places noted ----
 drag_by() { # title dx dy: the title bar dragged from 40 pixels into the frame
   local g
-  read -r -a g <<<"$(geometry "$1")" || { fail "no window '$1' to drag"; return 1; }
+  g=($(window_frame "$1")) || { fail "no window '$1' to drag"; return 1; }
   xdotool mousemove $((g[0] + 40)) $((g[1] + 8)) sleep 0.3 mousedown 1 sleep 0.3
   for i in 1 2 3 4 5 6; do xdotool mousemove $((g[0] + 40 + $2 * i / 6)) $((g[1] + 8 + $3 * i / 6)) sleep 0.15; done
   xdotool mouseup 1
-  sleep 0.5
 }
 declare -A place
-for t in 'Corvane Connect' Tasks Chat 'Online Users'; do place[$t]=$(geometry "$t"); done
+moved() { [ "$(window_frame "$1")" != "${place[$1]}" ]; }
+at_place() { [ "$(window_frame "$1")" = "${place[$1]}" ]; }
+for t in 'Corvane Connect' Tasks Chat 'Online Users'; do place[$t]=$(window_frame "$t"); done
 drag_by 'Online Users' -250 -150
 drag_by Chat 600 400
 drag_by Tasks -200 -100
 for t in Tasks Chat 'Online Users'; do
-  [ "$(geometry "$t")" != "${place[$t]}" ] || fail "the window '$t' did not move by its title bar"
+  await moved "$t" || fail "the window '$t' did not move by its title bar"
 done
-for t in 'Corvane Connect' Tasks Chat 'Online Users'; do place[$t]=$(geometry "$t"); done
+for t in 'Corvane Connect' Tasks Chat 'Online Users'; do place[$t]=$(window_frame "$t"); done
 shot moved
 
 # ---- Quit: the preferences file's bytes ----
 key ctrl+q
-for _ in $(seq 100); do kill -0 "$client_pid" 2>/dev/null || break; sleep 0.2; done
-wait "$client_pid"
-code=$?
-client_pid=
-[ "$code" -eq 0 ] || fail "the first run ended with exit code $code"
+client_ended && { [ "$exit_code" -eq 0 ] || fail "the first run ended with exit code $exit_code"; }
 if [ -f "$prefs" ]; then
   cp "$prefs" "$out/prefs-first.bin"
   python3 "$here/app_session/check_prefs.py" "$prefs" --name unnamed --visible toolbar,tasks,chat,connectedUsers \
@@ -411,28 +337,25 @@ fi
 
 # ---- Restart: no wizard, the windows where they were ----
 start_client second
-expect_window 'Corvane Connect' 60
-for t in Tasks Chat 'Online Users'; do expect_window "$t" 10; done
-sleep 6	# the splash and anything pending after it
-shot second
-[ "$(window_count 'Welcome to Corvane!')" -eq 0 ] || fail "the wizard came again on the second start"
+await_window 'Corvane Connect' 120
+for t in Tasks Chat 'Online Users'; do await_window "$t"; done
 for t in 'Corvane Connect' Tasks Chat 'Online Users'; do
-  now=$(geometry "$t")
-  [ "$now" = "${place[$t]}" ] || fail "the window '$t' is at $now, it was at ${place[$t]} before quit"
+  await at_place "$t" || fail "the window '$t' is at $(window_frame "$t"), it was at ${place[$t]} before quit"
 done
-# Ctrl+Q while the agreement is up: the client quits cleanly, and never agrees on its way out.
+shot second
+# Ctrl+Q while the agreement is up: the client quits cleanly, and never agrees on its way out. The wizard would
+# have come before the Connect window could.
 if start_peer world quit-in-agreement; then
   connect_to "$peer_port"
-  expect_gone Connect 10
-  expect_window Agreement 20 && shot quit-in-agreement
+  [ "$(window_count 'Welcome to Corvane!')" -eq 0 ] || fail "the wizard came again on the second start"
+  await_no_window Connect
+  await_window Agreement && shot quit-in-agreement
+else
+  open_connect
+  [ "$(window_count 'Welcome to Corvane!')" -eq 0 ] || fail "the wizard came again on the second start"
 fi
 key ctrl+q
-for _ in $(seq 100); do kill -0 "$client_pid" 2>/dev/null || break; sleep 0.2; done
-kill -0 "$client_pid" 2>/dev/null && fail "the second run did not end on Ctrl+Q"
-wait "$client_pid"
-code=$?
-client_pid=
-[ "$code" -eq 0 ] || fail "the second run ended with exit code $code"
+client_ended && { [ "$exit_code" -eq 0 ] || fail "the second run ended with exit code $exit_code"; }
 if [ -n "$peer_pid" ]; then
   end_peer quit-in-agreement
   logged quit-in-agreement '^closed by the client$'
@@ -448,7 +371,7 @@ else
 fi
 
 # No file the client keeps holds the password, in clear or inverted as it went on the wire.
-python3 - "$folder" "$password" <<'PY' || fail "a file of the client's holds the password"
+python3 - "$program" "$password" <<'PY' || fail "a file of the client's holds the password"
 import os, sys
 clear = sys.argv[2].encode()
 inverted = bytes(b ^ 0xFF for b in clear)
@@ -458,5 +381,4 @@ print("\n".join("password in " + f for f in found))
 sys.exit(1 if found else 0)
 PY
 
-[ "$failures" -eq 0 ] && echo "app_session: all checks passed" || echo "app_session: $failures failed"
-[ "$failures" -eq 0 ]
+finish

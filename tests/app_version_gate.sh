@@ -4,31 +4,24 @@
 set -u
 exe=$1
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../tools/wine-env.sh"
+folder=app-version-gate
+source "$here/support/e2e.sh"
 source "$here/../tools/wine-prefix.sh"
-old=$CORVANE_RUN/corvane-nt351.exe
+old=$out/corvane-nt351.exe
 cp "$exe" "$old"
 wine_reg <<'REG'
 [HKEY_CURRENT_USER\Software\Wine\AppDefaults\corvane-nt351.exe]
 "Version"="nt351"
 REG
-CORVANE_TIMEOUT=60 "$here/../tools/wine-run" "$old" -QuitAfter 200 &
-pid=$!
-box=""
-for _ in $(seq 100); do
-  box=$(xdotool search --name '^Error$' 2>/dev/null | head -1)
-  [ -n "$box" ] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.2
-done
-[ -n "$box" ] || { echo "FAIL: no refusal box"; kill "$pid" 2>/dev/null; exit 1; }
-sleep 0.5
-for _ in $(seq 20); do
-  kill -0 "$pid" 2>/dev/null || break
-  xdotool key Return
-  sleep 0.5
-done
-wait "$pid"
-code=$?
-echo "exit code $code"
-[ "$code" -ne 0 ] && [ "$code" -ne 124 ] || { echo "FAIL: expected the refusal's non-zero exit code"; exit 1; }
+start_program client "$old" -QuitAfter 200
+# The refusal box, unless the program ended without one.
+box_or_end() { has_window Error || not running; }
+await box_or_end
+has_window Error || die "no refusal box"
+# Return answers OK; pressed again while the program still runs, in case the box took the first one too early.
+pressed_ok() { key Return; wait_exit "$pid" 2; }
+await_focus Error
+await pressed_ok || die "the program did not end after OK"
+echo "exit code $exit_code"
+[ "$exit_code" -ne 0 ] && [ "$exit_code" -ne 124 ] || fail "expected the refusal's non-zero exit code"
+finish

@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# Makes image fixtures with Debian's tools in a temporary folder, decodes each with a reference decoder to PPM, and
+# Makes image fixtures with Debian's tools in the run's folder, decodes each with a reference decoder to PPM, and
 # runs the decoder tests over them, then the GIF view's tests over the animations when the views' tests are given.
 # cases.txt lists "KIND FILE" a line; FILE.ppm holds the reference pixels.
 set -u
 exe=$(realpath "$1")
 views=${2:+$(realpath "$2")}
 here=$(cd "$(dirname "$0")" && pwd)
-fail() { echo "FAIL: $*"; exit 1; }
-im=$(command -v convert-im6.q16 || command -v convert) || fail "ImageMagick not installed"
+folder=graphics-images
+source "$here/support/e2e.sh"
+im=$(command -v convert-im6.q16 || command -v convert) || die "ImageMagick not installed"
 for tool in bmptopnm ppmtobmp ppmtoppm; do
-  command -v "$tool" >/dev/null || fail "$tool not installed (tools/setup.sh installs netpbm)"
+  command -v "$tool" >/dev/null || die "$tool not installed (tools/setup.sh installs netpbm)"
 done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work=$out
 cd "$work" || exit 1
 
 # Sources: odd widths so that rows are padded; every pixel differs from its neighbours.
@@ -29,16 +29,16 @@ source('wide.ppm', 70, 3)
 PY
 
 add() { echo "$1 $2" >>cases.txt; }
-made() { [ -s "$1" ] || fail "no fixture $1"; }
+made() { [ -s "$1" ] || die "no fixture $1"; }
 # Reference pixels from netpbm; ppmtoppm turns bitmap and grey output into PPM.
-ref_netpbm() { made "$1"; bmptopnm "$1" 2>/dev/null | ppmtoppm >"$1.ppm" || fail "bmptopnm $1"; }
-ref_magick() { made "$1"; "$im" "$1" ppm:- >"$1.ppm" || fail "convert $1 ppm"; }
+ref_netpbm() { made "$1"; bmptopnm "$1" 2>/dev/null | ppmtoppm >"$1.ppm" || die "bmptopnm $1"; }
+ref_magick() { made "$1"; "$im" "$1" ppm:- >"$1.ppm" || die "convert $1 ppm"; }
 
 # BMP: 40-byte (BMP3:), 124-byte (BMP:, rows at 138) and 12-byte (BMP2:) headers; 8-bit BMP3: is run-length
 # unless told otherwise.
 bmp_magick() {
   local name=$1 src=$2; shift 2
-  "$im" "$src" "$@" "$name" 2>/dev/null || fail "convert $name"
+  "$im" "$src" "$@" "$name" 2>/dev/null || die "convert $name"
   ref_netpbm "${name#*:}"; add bmp "${name#*:}"
 }
 bmp_magick BMP3:m3_24.bmp src.ppm -compress None
@@ -51,11 +51,11 @@ bmp_magick BMP:m5_24.bmp src.ppm -compress None
 bmp_magick BMP:m5_8.bmp src.ppm -colors 200 -type Palette -compress None
 bmp_magick BMP2:m2_24.bmp src.ppm
 bmp_magick BMP2:m2_8.bmp src.ppm -colors 200 -type Palette
-"$im" src.ppm -alpha set -define bmp3:alpha=true -compress None BMP3:m3_32.bmp || fail "convert m3_32.bmp"
+"$im" src.ppm -alpha set -define bmp3:alpha=true -compress None BMP3:m3_32.bmp || die "convert m3_32.bmp"
 ref_magick m3_32.bmp; add bmp m3_32.bmp
 bmp_netpbm() {
   local name=$1 colors=$2; shift 2
-  "$im" src.ppm -colors "$colors" ppm:- | ppmtobmp "$@" >"$name" 2>/dev/null || fail "ppmtobmp $name"
+  "$im" src.ppm -colors "$colors" ppm:- | ppmtobmp "$@" >"$name" 2>/dev/null || die "ppmtobmp $name"
   ref_netpbm "$name"; add bmp "$name"
 }
 bmp_netpbm n_24.bmp 256 -windows -bpp 24
@@ -71,16 +71,16 @@ ref_gif() {
   local count i
   made "$1"
   count=$(gifsicle --info "$1" | sed -n 's/^\* .* \([0-9]*\) images\{0,1\}$/\1/p')
-  [ -n "$count" ] || fail "gifsicle --info $1"
+  [ -n "$count" ] || die "gifsicle --info $1"
   : >"$1.ppm"
   for ((i = 1; i <= count; i++)); do
-    giftopnm --image="$i" "$1" 2>/dev/null | ppmtoppm >>"$1.ppm" || fail "giftopnm $1 image $i"
+    giftopnm --image="$i" "$1" 2>/dev/null | ppmtoppm >>"$1.ppm" || die "giftopnm $1 image $i"
   done
   add gif "$1"
 }
 gif_magick() {
   local name=$1; shift
-  "$im" "$@" "$name" 2>/dev/null || fail "convert $name"
+  "$im" "$@" "$name" 2>/dev/null || die "convert $name"
   ref_gif "$name"
 }
 gif_magick g_plain.gif src.ppm -colors 200
@@ -89,18 +89,18 @@ gif_magick g_two.gif src.ppm -colors 2
 gif_magick g_tiny.gif tiny.ppm
 gif_magick g_wide_inter.gif wide.ppm -colors 16 -interlace GIF
 gif_magick g_multi.gif src.ppm wide.ppm tiny.ppm -colors 100 -set page 70x7+0+0
-gifsicle --interlace --transparent 3 g_plain.gif >s_trans.gif || fail "gifsicle s_trans.gif"
+gifsicle --interlace --transparent 3 g_plain.gif >s_trans.gif || die "gifsicle s_trans.gif"
 ref_gif s_trans.gif
 gifsicle --delay 10 --loopcount=0 --disposal background g_plain.gif --position 5,2 g_two.gif s_trans.gif \
-  >s_anim.gif 2>/dev/null || fail "gifsicle s_anim.gif"
+  >s_anim.gif 2>/dev/null || die "gifsicle s_anim.gif"
 ref_gif s_anim.gif
-gifbuild -d g_inter.gif >gb.txt && gifbuild gb.txt >b_build.gif || fail "gifbuild b_build.gif"
+gifbuild -d g_inter.gif >gb.txt && gifbuild gb.txt >b_build.gif || die "gifbuild b_build.gif"
 ref_gif b_build.gif
 
 # JPEG: cjpeg, ImageMagick's progressive (-interlace Plane), jpegtran and wrjpgcom; reference djpeg -pnm (the same
 # libjpeg-turbo as the product's, whose SIMD is off: djpeg's integer transforms give the same pixels).
 for tool in cjpeg djpeg jpegtran wrjpgcom; do
-  command -v "$tool" >/dev/null || fail "$tool not installed (tools/setup.sh installs libjpeg-turbo-progs)"
+  command -v "$tool" >/dev/null || die "$tool not installed (tools/setup.sh installs libjpeg-turbo-progs)"
 done
 python3 - <<'PY'
 w, h = 96, 64
@@ -110,7 +110,7 @@ for y in range(h):
         px += bytes([(x * 37 + y * 11) % 256, (x * 5 + y * 73) % 256, ((x * y) % 13) * 19 % 256])
 open('big.ppm', 'wb').write(b'P6\n%d %d\n255\n' % (w, h) + px)
 PY
-jpeg_case() { made "$1"; djpeg -pnm "$1" | ppmtoppm >"$1.ppm" || fail "djpeg $1"; add jpeg "$1"; }
+jpeg_case() { made "$1"; djpeg -pnm "$1" | ppmtoppm >"$1.ppm" || die "djpeg $1"; add jpeg "$1"; }
 cjpeg -quality 80 src.ppm >j_base.jpg && jpeg_case j_base.jpg
 cjpeg -grayscale src.ppm >j_grey.jpg && jpeg_case j_grey.jpg
 cjpeg -quality 90 tiny.ppm >j_tiny.jpg && jpeg_case j_tiny.jpg
@@ -124,10 +124,10 @@ wrjpgcom -comment "$(head -c 30000 /dev/zero | tr '\0' c)" j_progressive.jpg >j_
 
 # PICT: version 2 with 0x009A (direct, component planes), 0x0098 with -type Palette (8-bit), and ppmtopict's 8-bit
 # pictures; rows over 250 bytes carry word lengths. No tool writes version 1 or rows of 1 to 16 bits.
-command -v ppmtopict >/dev/null || fail "ppmtopict not installed (tools/setup.sh installs netpbm)"
+command -v ppmtopict >/dev/null || die "ppmtopict not installed (tools/setup.sh installs netpbm)"
 pict_magick() {
   local name=$1 src=$2; shift 2
-  "$im" "$src" "$@" "PICT:$name" 2>/dev/null || fail "convert $name"
+  "$im" "$src" "$@" "PICT:$name" 2>/dev/null || die "convert $name"
   ref_magick "$name"; add pict "$name"
 }
 pict_magick p_32.pict src.ppm
@@ -138,11 +138,11 @@ pict_magick p_8.pict src.ppm -colors 200 -type Palette -depth 8
 pict_magick p_8wide.pict wide.ppm -colors 100 -type Palette -depth 8
 pict_magick p_2colours.pict src.ppm -colors 2 -type Palette -depth 8
 # ImageMagick packs a 32-bit row of under 8 bytes but reads such a row as stored: the source is the reference.
-"$im" tiny.ppm PICT:p_32tiny.pict 2>/dev/null || fail "convert p_32tiny.pict"
-"$im" tiny.ppm ppm:- >p_32tiny.pict.ppm || fail "convert tiny.ppm"; add pict p_32tiny.pict
+"$im" tiny.ppm PICT:p_32tiny.pict 2>/dev/null || die "convert p_32tiny.pict"
+"$im" tiny.ppm ppm:- >p_32tiny.pict.ppm || die "convert tiny.ppm"; add pict p_32tiny.pict
 pict_netpbm() {
   local name=$1 src=$2 colors=$3
-  "$im" "$src" -colors "$colors" ppm:- | ppmtopict >"$name" 2>/dev/null || fail "ppmtopict $name"
+  "$im" "$src" -colors "$colors" ppm:- | ppmtopict >"$name" 2>/dev/null || die "ppmtopict $name"
   ref_magick "$name"; add pict "$name"
 }
 pict_netpbm n_8.pict src.ppm 200
@@ -165,30 +165,30 @@ source('a_patch2.ppm', 5, 2, 100)
 source('a_patch3.ppm', 3, 4, 150)
 PY
 for f in a_full a_patch1 a_patch2 a_patch3; do
-  "$im" "$f.ppm" -colors 16 "$f.gif" 2>/dev/null || fail "convert $f.gif"
+  "$im" "$f.ppm" -colors 16 "$f.gif" 2>/dev/null || die "convert $f.gif"
 done
 ref_anim() {
   local bg
   made "$1"
   bg=$(python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); i = 13 + 3 * d[11]
-print("%d,%d,%d" % tuple(d[i:i + 3]) if d[10] & 0x80 else "255,255,255")' "$1") || fail "background of $1"
-  "$im" "$1" -coalesce -background "rgb($bg)" -alpha remove -alpha off ppm:- >"$1.ppm" || fail "coalesce $1"
+print("%d,%d,%d" % tuple(d[i:i + 3]) if d[10] & 0x80 else "255,255,255")' "$1") || die "background of $1"
+  "$im" "$1" -coalesce -background "rgb($bg)" -alpha remove -alpha off ppm:- >"$1.ppm" || die "coalesce $1"
   add anim "$1"
 }
 gifsicle --delay 5 a_full.gif --disposal background --position 1,1 a_patch1.gif --disposal none --position 4,4 \
   a_patch2.gif --disposal previous --position 5,0 a_patch3.gif --disposal none --transparent 2 --position 0,3 \
-  a_patch1.gif >anim_mixed.gif 2>/dev/null || fail "gifsicle anim_mixed.gif"
+  a_patch1.gif >anim_mixed.gif 2>/dev/null || die "gifsicle anim_mixed.gif"
 ref_anim anim_mixed.gif
 gifsicle --delay 3 --disposal asis a_full.gif --disposal previous --position 2,2 a_patch1.gif --position 3,1 \
   --transparent 1 a_patch2.gif --disposal asis --position 0,0 a_patch3.gif --disposal background --position 6,3 \
-  a_patch2.gif >anim_previous.gif 2>/dev/null || fail "gifsicle anim_previous.gif"
+  a_patch2.gif >anim_previous.gif 2>/dev/null || die "gifsicle anim_previous.gif"
 ref_anim anim_previous.gif
 
 winwork="Z:$(printf '%s' "$work" | tr / '\\')"
-CORVANE_IMAGE_FIXTURES=$winwork CORVANE_TIMEOUT=120 "$here/../tools/wine-run" "$exe" --gtest_filter='DecompressFixtures*'
+CORVANE_IMAGE_FIXTURES=$winwork CORVANE_TIMEOUT=300 "$here/../tools/wine-run" "$exe" --gtest_filter='DecompressFixtures*'
 status=$?
 [ -z "$views" ] && exit $status
-CORVANE_IMAGE_FIXTURES=$winwork CORVANE_TIMEOUT=120 "$here/../tools/wine-run" "$views" --gtest_filter='AnimatedGifFixtures*'
+CORVANE_IMAGE_FIXTURES=$winwork CORVANE_TIMEOUT=300 "$here/../tools/wine-run" "$views" --gtest_filter='AnimatedGifFixtures*'
 views_status=$?
 [ $status -eq 0 ] && exit $views_status
 exit $status

@@ -4,6 +4,7 @@
 set -u
 exe=$1
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/support/e2e.sh"
 tinyproxy=$(command -v tinyproxy || echo /usr/bin/tinyproxy)
 squid=$(command -v squid || echo /usr/sbin/squid)
 danted=$(command -v danted || echo /usr/sbin/danted)
@@ -12,16 +13,8 @@ for p in "$tinyproxy" "$squid" "$danted"; do
 done
 work=$(mktemp -d)
 chmod 0777 "$work"	# squid drops to its own user and writes its logs here
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-wait_port() {
-  for _ in $(seq 100); do
-    python3 -c "import socket; socket.create_connection(('127.0.0.1', $1), 0.2)" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
 pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
+at_exit() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done; rm -rf "$work"; }
 
 tiny_port=$(free_port)
 cat >"$work/tinyproxy.conf" <<CONF
@@ -93,7 +86,7 @@ run_through() {
   local server=$!
   pids+=("$server")
   wait_port "$port" || { echo "FAIL: $name did not start"; cat "$work/$name.out"; return 1; }
-  CORVANE_HTTP_PROXY_PORT=$port CORVANE_PROXY_CONTROL=$ctl CORVANE_TIMEOUT=120 "$here/../tools/wine-run" "$exe" \
+  CORVANE_HTTP_PROXY_PORT=$port CORVANE_PROXY_CONTROL=$ctl CORVANE_TIMEOUT=300 "$here/../tools/wine-run" "$exe" \
     --gtest_filter='UHttpTunnelReal.ThroughTheSystemProxy*'
   local code=$?
   kill "$server" 2>/dev/null
@@ -109,6 +102,6 @@ run_through squid "$squid_port" "$squid" -N -f "$work/squid.conf" || status=1
 "$danted" -f "$work/danted.conf" -p "$work/danted.pid" -N 1 </dev/null >"$work/danted.out" 2>&1 &
 pids+=($!)
 wait_port "$socks_port"
-CORVANE_SOCKS_PORT=$socks_port CORVANE_TIMEOUT=120 "$here/../tools/wine-run" "$exe" \
+CORVANE_SOCKS_PORT=$socks_port CORVANE_TIMEOUT=300 "$here/../tools/wine-run" "$exe" \
   --gtest_filter='UHttpTunnelReal.ThroughASocks*' || { status=1; tail -20 "$work/danted.log"; }
 exit $status

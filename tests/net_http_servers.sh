@@ -4,18 +4,11 @@
 set -u
 exe=$1
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/support/e2e.sh"
 nginx=$(command -v nginx || echo /usr/sbin/nginx)
 [ -x "$nginx" ] || { echo "FAIL: nginx not installed (tools/setup.sh installs it)"; exit 1; }
 work=$(mktemp -d)
 chmod 755 "$work"
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-wait_port() {
-  for _ in $(seq 50); do
-    python3 -c "import socket; socket.create_connection(('127.0.0.1', $1), 0.2)" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
 # The same bytes the test expects: letters in a pattern that no compressor or filter leaves alone.
 mkdir -p "$work/www" "$work/tmp"
 python3 - "$work/www" <<'PY'
@@ -58,10 +51,10 @@ http {
 CONF
 "$nginx" -p "$work" -c "$work/nginx.conf" -g 'daemon off;' </dev/null >"$work/nginx.out" 2>&1 &
 ngpid=$!
-trap 'kill "$pypid" "$ngpid" 2>/dev/null; wait "$pypid" "$ngpid" 2>/dev/null; rm -rf "$work"' EXIT
+at_exit() { kill "$pypid" "$ngpid" 2>/dev/null; wait "$pypid" "$ngpid" 2>/dev/null; rm -rf "$work"; }
 wait_port "$pyport" || { echo "FAIL: http.server did not start"; cat "$work/python.log"; exit 1; }
 wait_port "$ngport" || { echo "FAIL: nginx did not start"; cat "$work/nginx.out" "$work/error.log"; exit 1; }
-CORVANE_HTTP_PYTHON_PORT=$pyport CORVANE_HTTP_NGINX_PORT=$ngport CORVANE_TIMEOUT=120 \
+CORVANE_HTTP_PYTHON_PORT=$pyport CORVANE_HTTP_NGINX_PORT=$ngport CORVANE_TIMEOUT=300 \
   "$here/../tools/wine-run" "$exe" --gtest_filter='HttpTransactTest.RealServer*'
 code=$?
 # Every nginx request of the test came on one connection.

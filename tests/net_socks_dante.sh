@@ -3,10 +3,11 @@
 set -u
 exe=$1
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/support/e2e.sh"
 danted=$(command -v danted || echo /usr/sbin/danted)
 [ -x "$danted" ] || { echo "FAIL: danted not installed (tools/setup.sh installs dante-server)"; exit 1; }
 work=$(mktemp -d)
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+port=$(free_port)
 cat >"$work/danted.conf" <<CONF
 logoutput: $work/danted.log
 internal: 127.0.0.1 port = $port
@@ -24,12 +25,9 @@ socks pass {
 CONF
 "$danted" -f "$work/danted.conf" -p "$work/danted.pid" -N 1 </dev/null >"$work/stdout" 2>&1 &
 pid=$!
-trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 50); do
-  python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 0.2)" 2>/dev/null && break
-  sleep 0.1
-done
-CORVANE_SOCKS_PORT=$port CORVANE_TIMEOUT=120 "$here/../tools/wine-run" "$exe" --gtest_filter='SocksTest.RealServer*'
+at_exit() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$work"; }
+wait_port "$port" || { cat "$work/danted.log" "$work/stdout" 2>/dev/null | tail -20; die "danted did not start"; }
+CORVANE_SOCKS_PORT=$port CORVANE_TIMEOUT=300 "$here/../tools/wine-run" "$exe" --gtest_filter='SocksTest.RealServer*'
 code=$?
 [ "$code" -eq 0 ] || { cat "$work/danted.log" "$work/stdout" 2>/dev/null | tail -20; }
 exit $code

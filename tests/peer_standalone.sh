@@ -6,19 +6,12 @@ set -u
 exe=$1
 world=$2
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../tools/wine-env.sh"
-out=$CORVANE_RUN/peer-standalone
-rm -rf "$out" && mkdir -p "$out"
-failures=0
+folder=peer-standalone
+source "$here/support/e2e.sh"
 users="Ada,Grey Idler,Admin,Quiet One"
 
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-trap 'peer_stop' EXIT
-
 source "$here/peer/peer-session.sh"
+at_exit() { peer_stop; }
 start() { # log-name timeout-seconds extra-arguments...
   local name=$1 seconds=$2
   shift 2
@@ -26,7 +19,7 @@ start() { # log-name timeout-seconds extra-arguments...
   fail "$name: the server did not start"; cat "$out/$name.log.stderr"
   return 1
 }
-finish() { # name expected-status
+ended() { # name expected-status
   peer_wait
   local code=$?
   [ "$code" -eq "$2" ] || fail "$1: exit status $code, expected $2"
@@ -39,7 +32,7 @@ for scenario in world old early-agreement no-agreement login-error refuse badmag
   disconnect-bare drop odd; do
   start "$scenario" 30 --scenario "$scenario" --once || continue
   python3 "$here/peer/standalone_client.py" "$scenario" "$port" "$users" || fail "$scenario: the client's checks"
-  finish "$scenario" 0
+  ended "$scenario" 0
   logged "$scenario" "^read handshake .* ok$"
   logged "$scenario" "^stopping: done$"
 done
@@ -80,17 +73,17 @@ logged old '^read 304 '
 # A client that forgets to invert: its texts show as the bytes they decode to.
 if start plain 30 --once; then
   python3 "$here/peer/standalone_client.py" plain "$port" "$users" || fail "plain: the client's checks"
-  finish plain 0
+  ended plain 0
   logged plain '^read 107 id 1: 105 \(5 bytes\) "\\x98\\x8A\\x9A\\x8C\\x8B"; 106 \(6 bytes, not plain text once inverted\)'
 fi
 # Told the password, it says whether the inverted form matches, and still never shows it.
 # (Log names differ in more than case: the program's file system ignores case.)
 for row in "right:secret:matches" "wrong:Secret:does not match"; do
-  IFS=: read -r name password verdict <<<"$row"
-  if start "password-$name" 30 --once --password "$password"; then
-    python3 "$here/peer/standalone_client.py" world "$port" "$users" || fail "password-$name: the client's checks"
-    finish "password-$name" 0
-    logged "password-$name" "^read 107 id 1: 105 \\(5 bytes\\) \"guest\"; 106 \\(6 bytes, $verdict once inverted\\)"
+  IFS=: read -r which password verdict <<<"$row"
+  if start "password-$which" 30 --once --password "$password"; then
+    python3 "$here/peer/standalone_client.py" world "$port" "$users" || fail "password-$which: the client's checks"
+    ended "password-$which" 0
+    logged "password-$which" "^read 107 id 1: 105 \\(5 bytes\\) \"guest\"; 106 \\(6 bytes, $verdict once inverted\\)"
   fi
 done
 grep -qi secret "$out"/*.log && fail "a password reached a log"
@@ -98,13 +91,13 @@ grep -qi secret "$out"/*.log && fail "a password reached a log"
 # The disconnect waits for the test's go-ahead, a file.
 if start after 30 --scenario disconnect --once --after "$out/go"; then
   python3 "$here/peer/standalone_client.py" disconnect "$port" "$users" "$out/go" || fail "after: the client's checks"
-  finish after 0
+  ended after 0
   logged after "^waiting for "
 fi
 
 # Nobody comes: the time-out ends it with status 3.
 if start idle 2; then
-  finish idle 3
+  ended idle 3
   logged idle "^stopping: time-out$"
 fi
 
@@ -117,5 +110,4 @@ if start signal 120; then
   logged signal "^stopping: signal$"
 fi
 
-[ "$failures" -eq 0 ] && echo "peer_standalone: all checks passed" || echo "peer_standalone: $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -6,84 +6,26 @@ set -u
 exe=$1
 scene=$2
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../tools/wine-env.sh"
-out=$CORVANE_RUN/views-panes/$scene
-rm -rf "$out" && mkdir -p "$out"
-log=$out/stdout.txt
-pid=""
-failures=0
+folder=views-panes/$scene
+name=$scene
+source "$here/support/e2e.sh"
 ox=100 oy=100	# the scene window's content on the screen
 
-fail() {
-  echo "FAIL ($scene): $*"
-  failures=$((failures + 1))
-}
-
-stop_scene() {
-  xdotool mouseup 1 2>/dev/null
-  xdotool mousemove 2000 2000 2>/dev/null	# the corner, away from the windows of the tests that follow
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  [ -n "$pid" ] && wait "$pid" 2>/dev/null
-  pid=""
-}
-trap stop_scene EXIT
-
 start_scene() { # extra arguments for the program
-  CORVANE_TIMEOUT=150 "$here/../tools/wine-run" "$exe" "$scene" "$@" >"$log" 2>"$out/stderr.txt" &
-  pid=$!
-  for _ in $(seq 100); do
-    grep -q "^ready $scene" "$log" 2>/dev/null && { sleep 1; return 0; }
-    sleep 0.1
-  done
-  cat "$out/stderr.txt"
-  fail "the program did not start"
-  exit 1
+  start_program stdout "$exe" "$scene" "$@"
+  await_line "^ready $scene" || { cat "$out/stdout-stderr.txt"; die "the program did not start"; }
 }
 
-lines() { tr -d '\r' <"$log"; }
-last_line() { lines | grep -a "^$1" | tail -1; }
+# States are printed when they change, at most every 50 ms, so passing states may be merged: a wait looks for
+# the last line of its kind to match.
+expect_state() { await_last "$1" "$2"; }	# kind pattern
+expect_line() { await_printed "$1"; }	# pattern: any line so far
 
-# Waits up to 10 s for the last line of its kind to match: states are printed when they change, at most every
-# 50 ms, so passing states may be merged and only the one that must come is waited for.
-expect_state() { # kind pattern
-  for _ in $(seq 100); do
-    last_line "$1" | grep -aEq -- "$2" && return 0
-    sleep 0.1
-  done
-  fail "the last '$1' line is '$(last_line "$1")', not matching '$2'"
-  return 1
-}
-expect_line() { # pattern: any line so far
-  for _ in $(seq 100); do
-    lines | grep -aEq -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "no line matching '$1'"
-  return 1
-}
-
-click() { xdotool mousemove $((ox + $1)) $((oy + $2)) click 1; sleep 0.3; }
-drag() { # x1 y1 x2 y2, content coordinates; the pointer moves in steps so the drag is seen as one
-  xdotool mousemove $((ox + $1)) $((oy + $2)) mousedown 1 sleep 0.2 \
-    mousemove $((ox + ($1 + $3) / 2)) $((oy + ($2 + $4) / 2)) sleep 0.2 \
-    mousemove $((ox + $3)) $((oy + $4)) sleep 0.3 mouseup 1
-  sleep 0.5
-}
-shot() { sleep 0.4; import -window root "$out/$1.png"; }
 # The colours of a row of pixels from x1 to x2 (exclusive) at y, content coordinates, as "count colour" runs.
 row_runs() { # shot x1 x2 y
   convert "$out/$1.png" -crop "$(($3 - $2))x1+$((ox + $2))+$((oy + $4))" +repage txt:- | tail -n +2 |
     awk '{ print $3 }' | uniq -c | awk '{ printf "%s%s:%s", (NR > 1 ? " " : ""), $1, $2 }'
 }
-pixel() { # shot x y
-  convert "$out/$1.png" -crop "1x1+$((ox + $2))+$((oy + $3))" +repage txt:- | tail -1 | awk '{ print $3 }'
-}
-expect_pixel() { # shot x y colour
-  local p
-  p=$(pixel "$1" "$2" "$3")
-  [ "$p" = "#$4" ] || fail "$1: pixel ($2, $3) is $p, not #$4"
-}
-field() { sed -E "s/.* $1=([^ ]*).*/\1/" <<<"$2"; }	# key line: a key's value
 edge() { cut -d, -f"$1" <<<"$2"; }	# 1..4 rect: its left, top, right or bottom
 
 # Three tabs over coloured pages. Clicking tab 3 shows its page, and the current tab opens into the page: on the
@@ -97,20 +39,22 @@ scene_tabs() {
   local cl cr line=$(( $(edge 4 "$r3") ))	# the frame's top line: T + H
   cl=$(edge 1 "$r3") cr=$(edge 3 "$r3")
   expect_state tabs "current=1 " || return
-  shot before
-  expect_pixel before 200 140 FF0000
+  await_window Tabs || return
+  shows before expect_pixel before 200 140 FF0000
   click $(((cl + cr) / 2)) $(($(edge 2 "$r3") + 10))
   expect_state tabs "current=3 hilited=0" || return
-  shot after
-  expect_pixel after 200 140 0000FF
-  expect_pixel after 30 60 0000FF
+  after() {
+    expect_pixel after 200 140 0000FF
+    expect_pixel after 30 60 0000FF
+    local under left
+    under=$(row_runs after $((cl + 3)) $((cr - 3)) "$line")
+    [ "$under" = "$((cr - cl - 6)):#DDDDDD" ] || fail "under the current tab the frame line is '$under'"
+    left=$(row_runs after "$(edge 1 "$r1")" "$cl" "$line")
+    [ "$left" = "$((cl - $(edge 1 "$r1"))):#000000" ] || fail "left of the current tab the frame line is '$left'"
+    [ "$(pixel after $((cr - 1)) "$line")" = 000000 ] || fail "the frame line does not resume at the tab's right"
+  }
+  shows after after
   local under
-  under=$(row_runs after $((cl + 3)) $((cr - 3)) "$line")
-  [ "$under" = "$((cr - cl - 6)):#DDDDDD" ] || fail "under the current tab the frame line is '$under'"
-  local left
-  left=$(row_runs after "$(edge 1 "$r1")" "$cl" "$line")
-  [ "$left" = "$((cl - $(edge 1 "$r1"))):#000000" ] || fail "left of the current tab the frame line is '$left'"
-  [ "$(pixel after $((cr - 1)) "$line")" = "#000000" ] || fail "the frame line does not resume at the tab's right"
   # Tab 1, no longer current, is closed: the black line runs under it.
   under=$(row_runs before $((cl + 3)) $((cr - 3)) "$line")
   [ "$under" = "$((cr - cl - 6)):#000000" ] || fail "under tab 3 before the click the frame line is '$under'"
@@ -121,15 +65,14 @@ scene_tabs() {
   local r2 y=$(($(edge 2 "$r1") + 10))
   r2=$(lines | grep -a '^tab 2 ' | sed 's/.*rect=//')
   local x1=$(($(edge 1 "$r1") + 15)) x2=$(($(edge 1 "$r2") + 15))
-  xdotool mousemove $((ox + x1)) $((oy + y)) mousedown 1 sleep 0.3
+  press $x1 $y
   expect_state tabs "current=3 hilited=1"
-  xdotool mousemove $((ox + x2)) $((oy + y)) sleep 0.3
+  move $x2 $y
   expect_state tabs "current=3 hilited=2"
-  xdotool mouseup 1
+  release
   expect_state tabs "current=2 hilited=0"
-  shot second
-  expect_pixel second 200 140 00FF00
-  drag $x1 $y $x1 150
+  shows second expect_pixel second 200 140 00FF00
+  drag $x1 $y $x1 150 2
   expect_state tabs "current=2 hilited=0"
 }
 
@@ -139,8 +82,8 @@ scene_tabs() {
 panes_check() { # what: the last state is sane
   local s first second slider
   s=$(last_line panes)
-  first=$(field first "$s") second=$(field second "$s") slider=$(field slider "$s")
-  [ "$(field orientation "$s")" = 1 ] || fail "$1: the arrangement is $(field orientation "$s"), not 1 (first left)"
+  first=$(value first "$s") second=$(value second "$s") slider=$(value slider "$s")
+  [ "$(value orientation "$s")" = 1 ] || fail "$1: the arrangement is $(value orientation "$s"), not 1 (first left)"
   [ "$(edge 3 "$first")" -ge "$(edge 1 "$first")" ] || fail "$1: the first pane is inverted: $first"
   [ "$(edge 3 "$slider")" -ge "$(edge 1 "$slider")" ] || fail "$1: the slider is inverted: $slider"
 }
@@ -148,127 +91,137 @@ panes_check() { # what: the last state is sane
 scene_panes() {
   start_scene
   expect_state panes "orientation=1 first=0,0,150,200 second=155,0,420,200 slider=150,0,155,200" || return
-  drag 152 100 800 100
+  await_window Panes || return
+  drag 152 100 800 100 2
   expect_state panes "first=0,0,215,200 second=220,0,420,200 slider=215,0,220,200"
-  drag 217 100 -90 100
+  drag 217 100 -90 100 2
   expect_state panes "first=0,0,100,200 second=105,0,420,200 slider=100,0,105,200"
-  shot dragged
-  expect_pixel dragged 50 100 FF0000
-  expect_pixel dragged 102 100 FFFFFF
-  expect_pixel dragged 110 100 0000FF
+  dragged() {
+    expect_pixel dragged 50 100 FF0000
+    expect_pixel dragged 102 100 FFFFFF
+    expect_pixel dragged 110 100 0000FF
+  }
+  shows dragged dragged
 
   # The frame's bottom-right corner, dragged left well past the window's smallest width.
   local s w
-  drag 422 202 72 202
+  drag 422 202 72 202 2
   expect_state panes "window=100,100,[0-9]+,300 " || return
   s=$(last_line panes)
-  w=$(( $(edge 3 "$(field window "$s")") - ox ))
+  w=$(( $(edge 3 "$(value window "$s")") - ox ))
   [ "$w" -lt 205 ] || { fail "the window did not shrink enough to empty the first pane: $w wide"; return; }
   panes_check "shrunk to $w"
-  [ "$(field first "$s")" = "0,0,0,200" ] || fail "shrunk to $w: the first pane is $(field first "$s"), not empty"
-  [ "$(field second "$s")" = "$((w - 200)),0,$w,200" ] || fail "shrunk to $w: the second pane is $(field second "$s")"
-  shot shrunk
-  expect_pixel shrunk 2 100 0000FF
-  expect_pixel shrunk $((w - 3)) 100 0000FF
+  [ "$(value first "$s")" = "0,0,0,200" ] || fail "shrunk to $w: the first pane is $(value first "$s"), not empty"
+  [ "$(value second "$s")" = "$((w - 200)),0,$w,200" ] || fail "shrunk to $w: the second pane is $(value second "$s")"
+  shrunk() {
+    expect_pixel shrunk 2 100 0000FF
+    expect_pixel shrunk $((w - 3)) 100 0000FF
+  }
+  shows shrunk shrunk
 
-  drag $((w + 2)) 202 422 202
+  drag $((w + 2)) 202 422 202 2
   expect_state panes "window=100,100,520,300 " || return
   panes_check "grown again"
   expect_state panes "first=0,0,100,200 second=105,0,420,200 slider=100,0,105,200"
-  shot grown
-  expect_pixel grown 50 100 FF0000
-  expect_pixel grown 102 100 FFFFFF
-  expect_pixel grown 300 100 0000FF
+  grown() {
+    expect_pixel grown 50 100 FF0000
+    expect_pixel grown 102 100 FFFFFF
+    expect_pixel grown 300 100 0000FF
+  }
+  shows grown grown
 }
 
-# Three panes; the scene runs the wizard five times in a row, each run under a watchdog that ends the loop.
+# Three panes; the scene runs the wizard (its window titled "Wizard") five times in a row, each run under a
+# watchdog that ends the loop.
 wizard_state() { expect_state "wizard visible" "$1"; }
+wizard_shown() { wizard_state "visible=1 pane=1 ${1:-}" && await_window Wizard; }
 wizard_button() { # name: the middle of a button, content coordinates
   local r
-  r=$(field "$1" "$(last_line 'wizard visible')" | cut -d: -f1)
+  r=$(value "$1" "$(last_line 'wizard visible')" | cut -d: -f1)
   echo $((($(edge 1 "$r") + $(edge 3 "$r")) / 2)) $((($(edge 2 "$r") + $(edge 4 "$r")) / 2))
 }
-press() { click $(wizard_button "$1"); }
+press_button() { click $(wizard_button "$1"); }
+double_click_next() { clicks ${next% *} ${next#* } 2; }
 
 scene_wizard() {
   start_scene
   expect_line "^wizard run 1$" || return
-  wizard_state "visible=1 pane=1 .* back=[0-9,]+:off next=[0-9,]+ finish=[0-9,]+:hidden" || return
+  wizard_shown ".* back=[0-9,]+:off next=[0-9,]+ finish=[0-9,]+:hidden" || return
   local s
   s=$(last_line 'wizard visible')
-  ox=$(edge 1 "$(field window "$s")") oy=$(edge 2 "$(field window "$s")")
-  shot first
-  expect_pixel first 50 50 FF0000
+  ox=$(edge 1 "$(value window "$s")") oy=$(edge 2 "$(value window "$s")")
+  shows first expect_pixel first 50 50 FF0000
 
   # Run 1: Next, Next, Finish.
-  press next
+  press_button next
   wizard_state "pane=2 .* back=[0-9,]+ next=[0-9,]+ finish=[0-9,]+:hidden"
-  press next
+  press_button next
   wizard_state "pane=3 .* next=[0-9,]+:hidden finish=[0-9,]+$"
-  shot last
-  expect_pixel last 50 50 0000FF
-  press finish
+  shows last expect_pixel last 50 50 0000FF
+  press_button finish
   expect_line "^wizard result run=1 finished=1$"
 
   # Run 2: a double click on Next from the first pane steps twice; from the second the first click steps to the
   # last pane and the second lands on Finish, which took Next's place. The ring never wraps to the first pane.
   expect_line "^wizard run 2$"
-  wizard_state "visible=1 pane=1 "
+  wizard_shown
   local next
   next=$(wizard_button next)
-  xdotool mousemove $((ox + ${next% *})) $((oy + ${next#* })) click --repeat 2 --delay 60 1
+  double_click_next
   wizard_state "pane=3 .* finish=[0-9,]+$"
-  press back
+  press_button back
   wizard_state "pane=2 "
   local before
   before=$(lines | wc -l)
-  xdotool mousemove $((ox + ${next% *})) $((oy + ${next#* })) click --repeat 2 --delay 60 1
+  double_click_next
   expect_line "^wizard result run=2 finished=1$"
   lines | tail -n +$((before + 1)) | sed '/^wizard result run=2/q' | grep -aq "visible=1 pane=1 " &&
     fail "a double click on Next wrapped to the first pane"
 
   # Run 3: Escape cancels.
   expect_line "^wizard run 3$"
-  wizard_state "visible=1 pane=1 "
+  wizard_shown
   click 50 50	# the pane, so the wizard has the keys
-  xdotool key Escape
+  key Escape
   expect_line "^wizard result run=3 finished=0$"
 
   # Run 4: the close request (the scene sends it) does nothing; Return presses Next, Next, then Finish.
   expect_line "^wizard run 4$"
+  wizard_shown
   click 50 50
   expect_line "^wizard close sent$"
   expect_line "^wizard close asked$"
   expect_line "^wizard hit 2003398244$"	# the close box's id, 'wind'
-  sleep 0.5
+  sleep 1
   lines | grep -aq "^wizard result run=4" && fail "the close request ended the wizard"
   wizard_state "visible=1 pane=1 "
-  xdotool key Return
+  key Return
   wizard_state "pane=2 "
-  xdotool key Return
+  key Return
   wizard_state "pane=3 .* finish=[0-9,]+$"
-  xdotool key Return
+  key Return
   expect_line "^wizard result run=4 finished=1$"
 
   # Run 5: on the second pane the program stalls, so both clicks of a double click on Next reach Next before
   # the first is handled: the second Next on the last pane does nothing, and the wizard waits there.
   expect_line "^wizard run 5$"
-  wizard_state "visible=1 pane=1 "
-  press next
+  wizard_shown
+  press_button next
   expect_line "^wizard stalling$" || return
-  xdotool mousemove $((ox + ${next% *})) $((oy + ${next#* })) click --repeat 2 --delay 60 1
+  double_click_next
   wizard_state "visible=1 pane=3 .* finish=[0-9,]+$"
-  sleep 0.5
-  local hits
-  hits=$(lines | sed -n '/^wizard stalling$/,$p' | grep -ac "^wizard hit 3$")
-  [ "$hits" = 2 ] || fail "the stalled double click gave $hits Next hits, not 2"
+  stalled_hits() { lines | sed -n '/^wizard stalling$/,$p' | grep -ac "^wizard hit 3$"; }
+  both_hits() { [ "$(stalled_hits)" -ge 2 ]; }
+  await both_hits
+  sleep 1	# a third hit would come by now
+  [ "$(stalled_hits)" = 2 ] || fail "the stalled double click gave $(stalled_hits) Next hits, not 2"
   lines | sed -n '/^wizard stalling$/,$p' | grep -aq "^wizard result run=5" && fail "the second Next ended the wizard"
   lines | sed -n '/^wizard stalling$/,$p' | grep -aq "visible=1 pane=1 " && fail "the second Next wrapped to the first pane"
-  press finish
+  press_button finish
   expect_line "^wizard result run=5 finished=1$"
   expect_line "^wizard done$"
   lines | grep -aq "^watchdog fired" && fail "the wizard's watchdog ended a modal loop"
-  stop_scene
+  stop_program
 
   # The watchdog itself: with no input it ends the first run's modal loop, and the program quits.
   cp "$log" "$out/stdout-runs.txt"
@@ -281,15 +234,6 @@ scene_wizard() {
   lines | grep -aq "^wizard run 2" && fail "the scene ran on after its watchdog fired"
 }
 
-main() {
-  "scene_$scene"
-  lines | grep -a "^error" && fail "the program reported an error"
-  stop_scene
-  if [ "$failures" -ne 0 ]; then
-    echo "--- program output:"
-    lines
-    exit 1
-  fi
-  echo "PASS ($scene)"
-}
-main
+"scene_$scene"
+lines | grep -a "^error" && fail "the program reported an error"
+finish

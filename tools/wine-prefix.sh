@@ -61,7 +61,14 @@ start_wine_session() { # --display: use the caller's X display when there is one
   # Wine's services and the desktop process start now, detached, so no test program's pipes are held by them.
   setsid "$WINE64" wineboot </dev/null >/dev/null 2>&1
   setsid "$WINE64" explorer /desktop=Default,1280x1024 </dev/null >/dev/null 2>&1 &
-  sleep 1
+  # The tests start once the desktop's window is there, however long that takes on a loaded machine.
+  local waited
+  for waited in $(seq 600); do
+    xwininfo -root -children 2>/dev/null | grep -q '"Default - Wine desktop"' && return 0
+    sleep 0.1
+  done
+  echo "the Wine desktop did not come up" >&2
+  return 1
 }
 
 stop_wine_session() {

@@ -249,6 +249,20 @@ void CSelectableItemsView::GetSelectedItemsRect(SRect &outRect) const
 	}
 }
 
+// Rows stacked top to bottom: the band from the first selected row to the last, the first one's width.
+void CSelectableItemsView::GetSelectedRowsRect(SRect &outRect) const
+{
+	u32 first = GetFirstSelectedItem();
+	if (!first) {
+		outRect = SRect(0, 0, 0, 0);
+		return;
+	}
+	SRect last;
+	GetItemRect(first, outRect);
+	GetItemRect(GetLastSelectedItem(), last);
+	outRect.bottom = last.bottom;
+}
+
 TImage CSelectableItemsView::GetSelectedItemsImage(SPoint &)
 {
 	__Fail(errorType_General, 4);

@@ -104,6 +104,9 @@ public:
 	SPoint mDragMouseLoc;
 	u8 mRefreshSelectedOnSetActive : 1;
 
+protected:
+	void GetSelectedRowsRect(SRect &outRect) const;	// for item views of rows: no walk over the selection
+
 private:
 	friend class StItemsViewAlive;
 	bool *mAlive;	// the innermost drag's liveness flag, cleared when the view goes

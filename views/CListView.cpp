@@ -88,15 +88,7 @@ void CListView::SetItemRangeSelect(u32 inFirst, u32 inLast, bool inSelect)
 
 void CListView::GetSelectedItemsRect(SRect &outRect) const
 {
-	u32 first = GetFirstSelectedItem();
-	if (!first) {
-		outRect = SRect(0, 0, 0, 0);
-		return;
-	}
-	SRect last;
-	GetItemRect(first, outRect);
-	GetItemRect(GetLastSelectedItem(), last);
-	outRect.bottom = last.bottom;
+	GetSelectedRowsRect(outRect);
 }
 
 void CListView::RefreshFromRow(u32 inItem)

@@ -4,7 +4,6 @@
 #include "UGraphics.h"
 #include "UMemory.h"
 #include "UText.h"
-#include "UTimer.h"
 #include <algorithm>
 
 namespace {
@@ -21,31 +20,13 @@ bool IsNavigationKey(u16 inCode)
 }
 
 CPasswordTextView::CPasswordTextView(CViewHandler *inHandler, const SRect &inBounds)
-	: CView(inHandler, inBounds), mEditText(nullptr), mCaretTimer(nullptr), mPassword(nullptr), mIsDummy(false)
+	: CEditTextView(inHandler, inBounds, 0), mPassword(UMemory::NewHandle(0)), mIsDummy(false)
 {
-	try {
-		mPassword = UMemory::NewHandle(0);
-		mEditText = UEditText::New(inBounds, 0);
-		UEditText::SetActive(mEditText, false);
-		UEditText::SetRef(mEditText, this);
-		UEditText::SetDrawHandler(mEditText, TextDrawHandler);
-	} catch (...) {
-		UEditText::Dispose(mEditText);
-		UMemory::Dispose(mPassword);
-		throw;
-	}
 }
 
 CPasswordTextView::~CPasswordTextView()
 {
-	if (mCaretTimer) UTimer::Dispose(mCaretTimer);
 	UMemory::Dispose(mPassword);
-	UEditText::Dispose(mEditText);
-}
-
-void CPasswordTextView::TextDrawHandler(SEditText *inEditText, const SRect &inRect)
-{
-	((CPasswordTextView *)UEditText::GetRef(inEditText))->Refresh(inRect);
 }
 
 // The password and as many asterisks, so that the two never differ in length.
@@ -126,17 +107,10 @@ bool CPasswordTextView::KeyDown(const SKeyMsgData &inMsg)
 	return handled;
 }
 
-void CPasswordTextView::KeyUp(const SKeyMsgData &) {}
-
 bool CPasswordTextView::KeyRepeat(const SKeyMsgData &inMsg)
 {
 	if (mIsDummy && IsNavigationKey(inMsg.keyCode)) return false;
 	return KeyDown(inMsg);
-}
-
-void CPasswordTextView::Draw(TImage inImage, const SRect &inUpdate, u32 inDepth)
-{
-	UEditText::Draw(mEditText, inImage, inUpdate, (u16)inDepth);
 }
 
 void CPasswordTextView::MouseDown(const SMouseMsgData &inMsg)
@@ -169,52 +143,12 @@ void CPasswordTextView::MouseLeave(const SMouseMsgData &inMsg)
 	if (!mIsDummy) UEditText::MouseLeave(mEditText, inMsg);
 }
 
-void CPasswordTextView::Timer(TTimer) { UEditText::BlinkCaret(mEditText); }
-
-bool CPasswordTextView::SetBounds(const SRect &inBounds)
-{
-	if (!CView::SetBounds(inBounds)) return false;
-	UEditText::SetBounds(mEditText, inBounds);
-	return true;
-}
-
-void CPasswordTextView::UpdateActivity()
-{
-	bool active = mState == viewState_Focused && mIsEnabled;
-	UEditText::SetActive(mEditText, active);
-	if (active && !mCaretTimer) mCaretTimer = UTimer::StartNew(CView::TimerHandler, this, UText::GetCaretTime(), 1);
-	else if (!active && mCaretTimer) {
-		UTimer::Dispose(mCaretTimer);
-		mCaretTimer = nullptr;
-	}
-}
-
+// A placeholder is selected whole on focus, so that the first key replaces it.
 bool CPasswordTextView::ChangeState(u16 inState)
 {
-	if (inState == mState) return false;
-	mState = (u8)inState;
-	if (inState == viewState_Focused && mIsDummy) UEditText::SetSelect(mEditText, 0, 0xFFFFFFFF);
-	UpdateActivity();
-	return true;
+	if (inState != mState && inState == viewState_Focused && mIsDummy) UEditText::SetSelect(mEditText, 0, 0xFFFFFFFF);
+	return CEditTextView::ChangeState(inState);
 }
-
-bool CPasswordTextView::SetEnable(bool inEnable)
-{
-	if ((bool)mIsEnabled == inEnable) return false;
-	mIsEnabled = inEnable;
-	UpdateActivity();
-	return true;
-}
-
-bool CPasswordTextView::TabFocus(bool inNext)
-{
-	bool focused = inNext ? CView::TabFocusNext() : CView::TabFocusPrev();
-	if (focused) UEditText::SetSelect(mEditText, 0, 0xFFFFFFFF);
-	return focused;
-}
-
-bool CPasswordTextView::TabFocusNext() { return TabFocus(true); }
-bool CPasswordTextView::TabFocusPrev() { return TabFocus(false); }
 
 CScrollerView *CPasswordTextView::MakePasswordBoxView(CViewHandler *inHandler, const SRect &inBounds, u16 inOptions,
 	CPasswordTextView **outView)

@@ -116,7 +116,7 @@ bool SnapCorner(SRect &f, const SRect &o, bool inMove)
 SRect Frame(CWindow *inWindow)
 {
 	SRect r;
-	_GetRealWinBounds(inWindow, r);
+	_GetRealWinBounds(inWindow->mWindow, r);
 	return r;
 }
 
@@ -310,7 +310,7 @@ bool CSnapWindows::MoveGroupMember(CWindow *inWindow, s32 inDH, s32 inDV, CWindo
 	f = SRect(f.left + inDH, f.top + inDV, f.right + inDH, f.bottom + inDV);
 	bool pushed = mKeepOnScreenList.GetItemIndex(inWindow) && RectKeepOnScreen(f, Screen());
 	mMovingWin = inWindow;
-	_SetRealWinLocation(inWindow, SPoint(f.left, f.top), ioAnchor);
+	_SetRealWinLocation(inWindow->mWindow, SPoint(f.left, f.top), ioAnchor ? ioAnchor->mWindow : nullptr);
 	if (mIsGroupMovePending) ioAnchor = inWindow;
 	return !pushed;
 }

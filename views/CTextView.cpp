@@ -1,7 +1,5 @@
 #include "CTextView.h"
 #include "CScrollerView.h"
-#include "UText.h"
-#include "UTimer.h"
 
 namespace {
 
@@ -13,25 +11,9 @@ const u16 kCaretPlacement = 0x180;
 }
 
 CTextView::CTextView(CViewHandler *inHandler, const SRect &inBounds, u16 inMargin)
-	: CView(inHandler, inBounds), mText(nullptr), mCaretTimer(nullptr), mReturnKeyAction(kAction_Editor),
-	  mEnterKeyAction(0)
+	: CEditTextView(inHandler, inBounds, inMargin), mReturnKeyAction(kAction_Editor), mEnterKeyAction(0)
 {
-	mText = UEditText::New(inBounds, inMargin);
-	try {
-		UEditText::SetActive(mText, false);
-		UEditText::SetRef(mText, this);
-		UEditText::SetDrawHandler(mText, TextDrawHandler);
-		UEditText::SetScreenDeltaHandler(mText, TextScreenDeltaHandler);
-	} catch (...) {
-		UEditText::Dispose(mText);
-		throw;
-	}
-}
-
-CTextView::~CTextView()
-{
-	if (mCaretTimer) UTimer::Dispose(mCaretTimer);
-	UEditText::Dispose(mText);
+	UEditText::SetScreenDeltaHandler(mText, TextScreenDeltaHandler);
 }
 
 void CTextView::FitHeight()
@@ -78,19 +60,9 @@ void CTextView::SetEnterKeyAction(u16 inReturnAction, u16 inEnterAction)
 	mEnterKeyAction = inEnterAction;
 }
 
-void CTextView::TextDrawHandler(SEditText *inEditText, const SRect &inRect)
-{
-	((CTextView *)UEditText::GetRef(inEditText))->Refresh(inRect);
-}
-
 void CTextView::TextScreenDeltaHandler(SEditText *inEditText, s32 &outH, s32 &outV)
 {
-	((CTextView *)UEditText::GetRef(inEditText))->GetScreenDelta(outH, outV);
-}
-
-void CTextView::Draw(TImage inImage, const SRect &inUpdate, u32 inDepth)
-{
-	UEditText::Draw(mText, inImage, inUpdate, (u16)inDepth);
+	static_cast<CEditTextView *>(UEditText::GetRef(inEditText))->GetScreenDelta(outH, outV);
 }
 
 void CTextView::MouseDown(const SMouseMsgData &inMsg) { CView::MouseDown(inMsg); UEditText::MouseDown(mText, inMsg); }
@@ -118,15 +90,7 @@ bool CTextView::Drop(const SDragMsgData &inMsg)
 }
 
 bool CTextView::IsSelfDrag(TDrag inDrag) const { return UEditText::IsSelfDrag(mText, inDrag); }
-void CTextView::Timer(TTimer) { UEditText::BlinkCaret(mText); }
 u32 CTextView::GetFullHeight() const { return UEditText::GetFullHeight(mText); }
-
-bool CTextView::SetBounds(const SRect &inBounds)
-{
-	if (!CView::SetBounds(inBounds)) return false;
-	UEditText::SetBounds(mText, inBounds);
-	return true;
-}
 
 bool CTextView::EnterKey(u16 inAction, const SKeyMsgData &inMsg)
 {
@@ -148,46 +112,7 @@ bool CTextView::KeyDown(const SKeyMsgData &inMsg)
 	return handled;
 }
 
-void CTextView::KeyUp(const SKeyMsgData &) {}
 bool CTextView::KeyRepeat(const SKeyMsgData &inMsg) { return KeyDown(inMsg); }
-
-void CTextView::UpdateActivity()
-{
-	bool active = mState == viewState_Focused && mIsEnabled;
-	UEditText::SetActive(mText, active);
-	if (active && !mCaretTimer && UEditText::IsEditable(mText))
-		mCaretTimer = UTimer::StartNew(CView::TimerHandler, this, UText::GetCaretTime(), 1);
-	else if (!active && mCaretTimer) {
-		UTimer::Dispose(mCaretTimer);
-		mCaretTimer = nullptr;
-	}
-}
-
-bool CTextView::ChangeState(u16 inState)
-{
-	if (inState == mState) return false;
-	mState = (u8)inState;
-	UpdateActivity();
-	return true;
-}
-
-bool CTextView::SetEnable(bool inEnable)
-{
-	if ((bool)mIsEnabled == inEnable) return false;
-	mIsEnabled = inEnable;
-	UpdateActivity();
-	return true;
-}
-
-bool CTextView::TabFocus(bool inNext)
-{
-	if (!(inNext ? CView::TabFocusNext() : CView::TabFocusPrev())) return false;
-	UEditText::SetSelect(mText, 0, 0xFFFFFFFF);
-	return true;
-}
-
-bool CTextView::TabFocusNext() { return TabFocus(true); }
-bool CTextView::TabFocusPrev() { return TabFocus(false); }
 
 CScrollerView *CTextView::MakeTextBoxView(CViewHandler *inHandler, const SRect &inBounds, u16 inOptions,
 	CTextView **outView)

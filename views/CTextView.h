@@ -1,37 +1,27 @@
 #pragma once
 // The multi-line text view, editable or read-only, over one edit-text engine; MakeTextBoxView puts one in a
 // scroller.
-#include "CView.h"
-#include "UEditText.h"
+#include "CEditTextView.h"
 
 class CScrollerView;
 
-class CTextView : public CView {
+class CTextView : public CEditTextView {
 public:
 	CTextView(CViewHandler *inHandler, const SRect &inBounds, u16 inMargin);
-	~CTextView() override;
 
-	bool SetBounds(const SRect &inBounds) override;
-	bool SetEnable(bool inEnable) override;
-	void Draw(TImage inImage, const SRect &inUpdate, u32 inDepth) override;
 	void MouseDown(const SMouseMsgData &inMsg) override;
 	void MouseUp(const SMouseMsgData &inMsg) override;
 	void MouseEnter(const SMouseMsgData &inMsg) override;
 	void MouseMove(const SMouseMsgData &inMsg) override;
 	void MouseLeave(const SMouseMsgData &inMsg) override;
 	bool KeyDown(const SKeyMsgData &inMsg) override;
-	void KeyUp(const SKeyMsgData &inMsg) override;
 	bool KeyRepeat(const SKeyMsgData &inMsg) override;
 	bool IsSelfDrag(TDrag inDrag) const override;
 	void DragEnter(const SDragMsgData &inMsg) override;
 	void DragMove(const SDragMsgData &inMsg) override;
 	void DragLeave(const SDragMsgData &inMsg) override;
 	bool Drop(const SDragMsgData &inMsg) override;
-	void Timer(TTimer inTimer) override;
 	u32 GetFullHeight() const override;
-	bool ChangeState(u16 inState) override;
-	bool TabFocusNext() override;
-	bool TabFocusPrev() override;
 
 	// Each forwards to the editor and then, with sizing_FullHeight, resizes the view to its text.
 	void SetFont(TFontDesc inFont);	// the editor owns it from here on
@@ -48,19 +38,14 @@ public:
 	static CScrollerView *MakeTextBoxView(CViewHandler *inHandler, const SRect &inBounds, u16 inOptions,
 		CTextView **outView = nullptr);
 
-	SEditText *mText;
-	TTimer mCaretTimer;
 	u16 mReturnKeyAction;
 	u16 mEnterKeyAction;
 
 protected:
-	static void TextDrawHandler(SEditText *inEditText, const SRect &inRect);
 	static void TextScreenDeltaHandler(SEditText *inEditText, s32 &outH, s32 &outV);
 
 private:
 	void FitHeight();
 	void ReportChange();
-	void UpdateActivity();
 	bool EnterKey(u16 inAction, const SKeyMsgData &inMsg);
-	bool TabFocus(bool inNext);
 };

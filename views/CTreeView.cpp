@@ -511,15 +511,7 @@ void CVoidTreeView::SetItemRangeSelect(u32 inFirst, u32 inLast, bool inSelect)
 
 void CVoidTreeView::GetSelectedItemsRect(SRect &outRect) const
 {
-	u32 first = GetFirstSelectedItem();
-	if (!first) {
-		outRect = SRect(0, 0, 0, 0);
-		return;
-	}
-	SRect last;
-	GetItemRect(first, outRect);
-	GetItemRect(GetLastSelectedItem(), last);
-	outRect.bottom = last.bottom;
+	GetSelectedRowsRect(outRect);
 }
 
 // Tree-level geometry: the content rectangle right of the disclosure column.

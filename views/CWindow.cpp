@@ -355,6 +355,24 @@ CWindow *CWindow::GetFront(u16 inLayer)
 	return gWindowList.IsWindow(ref) ? static_cast<CWindow *>(ref) : nullptr;
 }
 
+CView *CWindow::GetFocusView()
+{
+	TWindow w = UWindow::GetFocus();
+	void *ref = w ? UWindow::GetRef(w) : nullptr;
+	if (!gWindowList.IsWindow(ref)) return nullptr;
+	CView *view = static_cast<CWindow *>(ref)->mView;
+	if (!view || view->mState != viewState_Focused) return nullptr;
+	// A holder passes the focused state down to the one child that has the focus.
+	while (CViewContainer *holder = dynamic_cast<CViewContainer *>(view)) {
+		CView *next = nullptr, *child;
+		for (u32 i = 0; !next && holder->GetNextView(child, i);)
+			if (child && child->mIsVisible && child->mState == viewState_Focused) next = child;
+		if (!next) return nullptr;
+		view = next;
+	}
+	return view;
+}
+
 void CWindow::MakeKeepOnScreenWin()
 {
 	gSnapWindows.AddKeepOnScreenWin(this);

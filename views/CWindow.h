@@ -54,6 +54,9 @@ public:
 	void SetAutoBounds(u16 inCode, u16 inLayer);
 	void SetLocation(SPoint inTopLeft);
 	static CWindow *GetFront(u16 inLayer);
+	// The view that has the keyboard focus: the end of the focus window's chain of focused views, nil when
+	// no window of ours has the focus or its chain ends in a holder of views.
+	static CView *GetFocusView();
 	void MakeKeepOnScreenWin();
 
 	CLinkedList mHitQueue;

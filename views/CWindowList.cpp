@@ -1,5 +1,8 @@
 #include "CWindowList.h"
+#include "CSnapWindows.h"
 #include "CWindow.h"
+#include "UDragAndDrop.h"
+#include "UWindow.h"
 
 CWindowList gWindowList;
 
@@ -29,14 +32,63 @@ void CWindowList::ClearWindowList()
 	}
 }
 
-// The native window layer's hooks: capture endings, and the windows the free-spot placement walks.
-void _CWMouseCaptureReleased(void *inWindowContext)
+namespace {
+
+CWindow *Listed(void *inContext)
 {
-	if (gWindowList.IsWindow(inWindowContext)) static_cast<CWindow *>(inWindowContext)->MouseCaptureReleased();
+	return gWindowList.IsWindow(inContext) ? static_cast<CWindow *>(inContext) : nullptr;
 }
 
-TWindow _CWListNativeWindow(u32 inIndex)
+// Capture endings, the windows the free-spot placement walks, drops, and window snapping.
+class CToolkitWindowHooks : public CWindowHooks {
+public:
+	void MouseCaptureReleased(void *inContext) override
+	{
+		if (CWindow *w = Listed(inContext)) w->MouseCaptureReleased();
+	}
+	TWindow GetListedWindow(u32 inIndex) override
+	{
+		CWindow *w = gWindowList.GetWindow(inIndex);
+		return w ? w->mWindow : nullptr;
+	}
+	void RegisterForDrop(TWindow inWindow) override { _DDRegisterWinForDrop(inWindow); }
+	void RevokeForDrop(TWindow inWindow) override { _DDRevokeWinForDrop(inWindow); }
+
+	void EnableSnapWindows(bool inEnable, s32 inSnapSound, s32 inUnsnapSound) override
+	{
+		gSnapWindows.EnableSnapWindows(inEnable, inSnapSound, inUnsnapSound);
+	}
+	bool IsEnableSnapWindows() override { return gSnapWindows.IsEnableSnapWindows(); }
+	void CreateSnapWinList(void *inContext) override
+	{
+		if (CWindow *w = Listed(inContext)) gSnapWindows.CreateSnapWinList(w);
+	}
+	void CreateSnapSound(void *inContext) override
+	{
+		if (CWindow *w = Listed(inContext)) gSnapWindows.CreateSnapSound(w);
+	}
+	void DestroySnapWinListSound(bool inEnd) override { gSnapWindows.DestroySnapWinListSound(inEnd); }
+	bool WinSnapTogether(void *inContext, SRect &ioFrame, bool inMove) override
+	{
+		CWindow *w = Listed(inContext);
+		return w && gSnapWindows.WinSnapTogether(w, ioFrame, inMove);
+	}
+	void WinMoveTogether(void *inContext) override
+	{
+		if (CWindow *w = Listed(inContext)) gSnapWindows.WinMoveTogether(w);
+	}
+	bool WinKeepOnScreen(void *inContext, SRect &ioFrame) override
+	{
+		CWindow *w = Listed(inContext);
+		return w && gSnapWindows.WinKeepOnScreen(w, ioFrame);
+	}
+};
+
+CToolkitWindowHooks gToolkitWindowHooks;
+
+}
+
+void _CWInstallWindowHooks()
 {
-	CWindow *w = gWindowList.GetWindow(inIndex);
-	return w ? w->mWindow : nullptr;
+	UWindow::SetHooks(&gToolkitWindowHooks);
 }

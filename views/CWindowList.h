@@ -19,3 +19,5 @@ private:
 };
 
 extern CWindowList gWindowList;
+// The toolkit's answers to what native windows ask (CWindowHooks), for its windows; installed at start-up.
+void _CWInstallWindowHooks();

@@ -125,3 +125,6 @@ const u32 kDDFileListHeader = 20;	// offset of the names, point, client-area fla
 bool _DDFileListIsSound(const u8 *inBlock, u32 inBlockSize);
 // Runs the send callback and the event loop until it is done, it fails, or the program quits.
 void _DDKeepPromise(TDragSendProc inProc, TDrag inDrag, void *inContext);
+// A native window takes drops from here until it is revoked, before it goes.
+void _DDRegisterWinForDrop(TWindow inWindow);
+void _DDRevokeWinForDrop(TWindow inWindow);

@@ -703,15 +703,15 @@ IDropTarget *_DDNewDropTarget(TWindow inWindow)
 	return new CDropTarget(inWindow);
 }
 
-void _DDRegisterWinForDrop(HWND inWnd, TWindow inWindow)
+void _DDRegisterWinForDrop(TWindow inWindow)
 {
 	StartOle();
 	IDropTarget *target = _DDNewDropTarget(inWindow);
-	::RegisterDragDrop(inWnd, target);
+	::RegisterDragDrop(_Rec(inWindow)->hwnd, target);
 	target->Release();
 }
 
-void _DDRevokeWinForDrop(HWND inWnd)
+void _DDRevokeWinForDrop(TWindow inWindow)
 {
-	::RevokeDragDrop(inWnd);
+	::RevokeDragDrop(_Rec(inWindow)->hwnd);
 }

@@ -3,11 +3,12 @@
 
 namespace {
 
-// A finished bar is full, except that nothing done of nothing shows empty.
+// A finished bar is full, except that nothing done of nothing shows empty. Sizes of a transfer pass 32 bits once
+// multiplied by the width: the share is worked out exactly in 64.
 s32 FilledWidth(const SProgressBarInfo &inInfo, s32 inWidth)
 {
 	if (inWidth <= 0) return 0;
-	if (inInfo.val < inInfo.max) return (s32)((double)inInfo.val / inInfo.max * inWidth);
+	if (inInfo.val < inInfo.max) return (s32)((u64)inInfo.val * (u64)inWidth / inInfo.max);
 	return inInfo.val ? inWidth : 0;
 }
 

@@ -23,11 +23,6 @@ private:
 	T mObject;
 };
 
-SColor FromColorRef(COLORREF inColor)
-{
-	return SColor{ (u16)(GetRValue(inColor) * 257), (u16)(GetGValue(inColor) * 257), (u16)(GetBValue(inColor) * 257) };
-}
-
 u8 Darker(u16 inComponent)
 {
 	u32 c = inComponent >> 8;
@@ -231,17 +226,5 @@ void UUserInterface::GetHighlightColor(SColor *outBackground, SColor *outText)
 
 bool UUserInterface::GetSysColor(u32 inKind, SColor &outColor)
 {
-	// Kind 2 (white) is not taken from the system.
-	static const int kSystemIndex[] = { -1, COLOR_WINDOW, -1, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW, COLOR_3DDKSHADOW,
-		COLOR_BTNTEXT, COLOR_BTNTEXT, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT };
-	if (inKind == 2) {
-		outColor = color_White;
-		return true;
-	}
-	if (inKind >= sizeof(kSystemIndex) / sizeof(kSystemIndex[0]) || kSystemIndex[inKind] < 0) {
-		outColor = color_Black;
-		return false;
-	}
-	outColor = FromColorRef(::GetSysColor(kSystemIndex[inKind]));
-	return true;
+	return UGraphics::GetSysColor(inKind, outColor);
 }

@@ -63,7 +63,7 @@ u32 SizeText(const SMyFileItem *inItem, u8 *outText, u32 inMax)
 }
 
 void DrawFileItem(SMyFileItem *inItem, TImage inImage, const SRect &inRow, s32 inLeft, s32 inIconIndent,
-	s32 inNameIndent, bool inLit)
+	s32 inNameIndent, bool inLit, bool inRowLit)
 {
 	if (inItem->icon) {
 		s32 x = inLeft + inIconIndent, y = inRow.top + kIconTop;
@@ -80,6 +80,10 @@ void DrawFileItem(SMyFileItem *inItem, TImage inImage, const SRect &inRow, s32 i
 	SRect nameRect(inLeft + inNameIndent, inRow.top, inRow.right, inRow.bottom);
 	if (nameRect.right > nameRect.left) UGraphics::DrawText(inImage, nameRect, name + 1, name[0], 0, kNameAlign);
 	UGraphics::SetFontEffect(inImage, 0);
+	if (inLit != inRowLit) {
+		UUserInterface::GetSysColor(inRowLit ? kSysColor_HiliteText : kSysColor_Text, ink);
+		UGraphics::SetInkColor(inImage, ink);
+	}
 	u8 size[32];
 	u32 n = SizeText(inItem, size, sizeof(size));
 	SRect sizeRect(inRow.left, inRow.top, inRow.right - kSizeRightInset, inRow.bottom);
@@ -160,7 +164,8 @@ void CMyFileListView::ItemDraw(u32 inItem, TImage inImage, const SRect &inBounds
 		UGraphics::SetInkColor(inImage, grid);
 		UGraphics::FrameRect(inImage, SRect(inBounds.left, inBounds.top, inBounds.right, inBounds.bottom + 1));
 	}
-	DrawFileItem(item, inImage, inBounds, inBounds.left, kListIconIndent, kListNameIndent, selected && active);
+	DrawFileItem(item, inImage, inBounds, inBounds.left, kListIconIndent, kListNameIndent, selected && active,
+		selected && (active || whole));
 }
 
 void CMyFileListView::SetItemSelect(u32 inItem, bool inSelect)

@@ -12,9 +12,10 @@ enum : s32 { kTreeContentInset = 24 };
 enum : u32 { kFileItemBehaviour = 0x161 };	// single selection, open hits, tracking, item drags
 
 // How a row of either view draws an item: icon at the icon indent, the bold name at the name indent (its width
-// kept in the item), and the size at the right. inLit: selected in an active view (or the tree's drop row).
+// kept in the item), and the size at the right. inLit: the icon and name in their selected look (selected in an
+// active view, or the tree's drop row); inRowLit: the whole row filled, so the size too is in the highlight text.
 void DrawFileItem(SMyFileItem *inItem, TImage inImage, const SRect &inRow, s32 inLeft, s32 inIconIndent,
-	s32 inNameIndent, bool inLit);
+	s32 inNameIndent, bool inLit, bool inRowLit);
 // Whether a press at x lies on the item's icon or name, which are what can be grabbed.
 bool IsOnIconOrName(const SMyFileItem *inItem, s32 inX, s32 inLeft, s32 inIconIndent, s32 inNameIndent);
 

@@ -5,7 +5,6 @@
 #include "SMyFileItem.h"
 #include "UDateTime.h"
 #include "UFieldData.h"
-#include "UFileSys.h"
 #include "UMemory.h"
 #include "UText.h"
 #include "UWindow.h"
@@ -15,7 +14,6 @@ namespace {
 enum : u16 {
 	kField_Name = 201, kField_Path = 202, kField_Comment = 210, kField_NewName = 211, kField_DestPath = 212
 };
-enum : u32 { kTypeFolder = 0x666C6472 };	// 'fldr'
 enum : s32 { kInfoWinIcon = 215 };
 const u32 kInfoDateOptions = kDateText_Abbreviated | kDateText_TimeSeconds;
 const u8 kEmptyText[1] = {0};
@@ -23,30 +21,6 @@ const u8 kEmptyText[1] = {0};
 void AddPath(TFieldData ioFields, u16 inID, const void *inPath, u32 inSize)
 {
 	if (inPath && inSize) UFieldData::AddField(ioFields, inID, inPath, inSize);
-}
-
-void MarkStale(const void *inPath, u32 inSize)
-{
-	gApp->ChangedCacheFileList(inPath && inSize ? inPath : nullptr, inPath ? inSize : 0);
-}
-
-// The listing of the item itself, when it is a folder: gone or renamed, its old contents must not show again.
-void MarkItemStale(const void *inPath, u32 inSize, const u8 *inName)
-{
-	if (!inName || !inName[0]) return;
-	u32 size = inPath ? inSize : 0;
-	StPtr path(UMemory::New(size + 2 + 3 + inName[0]));
-	if (size) UMemory::Copy(path, inPath, size);
-	size = UFileSys::AppendToPath(path, size, inName + 1, inName[0], 0);
-	gApp->ChangedCacheFileList(path, size);
-}
-
-// Folders whose name holds "upload" or "drop box", in any case, take files in.
-s32 FolderIcon(const u8 *inName)
-{
-	bool dropBox = UText::SearchInsensitive("upload", 6, inName + 1, inName[0]) ||
-		UText::SearchInsensitive("drop box", 8, inName + 1, inName[0]);
-	return dropBox ? 421 : 401;
 }
 
 void DateText(const SDateTimeStamp &inStamp, u8 *outText)
@@ -102,8 +76,7 @@ CMyDeleteFileTask::CMyDeleteFileTask(const void *inPath, u32 inPathSize, const u
 {
 	AddPath(mFieldData, kField_Path, inPath, inPathSize);
 	Send(tran_DeleteFile, inIsFolder ? "Delete folder \xD2%#s\xD3" : "Delete file \xD2%#s\xD3");
-	MarkStale(inPath, inPathSize);
-	if (inIsFolder) MarkItemStale(inPath, inPathSize, mName);
+	gApp->ChangedCacheFileList(inPath, inPathSize, inIsFolder ? mName : nullptr);
 }
 
 u32 CMyDeleteFileTask::GetShortDesc(u8 *outText, u32 inMaxSize)
@@ -115,9 +88,8 @@ CMyNewFolderTask::CMyNewFolderTask(const void *inPath, u32 inPathSize, const u8 
 {
 	AddPath(mFieldData, kField_Path, inPath, inPathSize);
 	Send(tran_NewFolder, "Create folder \xD2%#s\xD3");
-	MarkStale(inPath, inPathSize);
 	// A folder made again under a name seen before starts empty, not with the old listing.
-	MarkItemStale(inPath, inPathSize, mName);
+	gApp->ChangedCacheFileList(inPath, inPathSize, mName);
 }
 
 u32 CMyNewFolderTask::GetShortDesc(u8 *outText, u32 inMaxSize)
@@ -151,10 +123,10 @@ void MakeFileInfoText(const SMyFileInfoReply &inInfo, u8 *outText, s32 &outIconI
 	u8 created[64], modified[64];
 	DateText(inInfo.created, created);
 	DateText(inInfo.modified, modified);
-	if (inInfo.typeCode == kTypeFolder) {
+	if (inInfo.typeCode == kFileType_Folder) {
 		outText[0] = (u8)UText::Format(outText + 1, 255, "%#s\r%#s\rn/a\r%#s\r%#s", inInfo.typeText,
 			inInfo.creatorText, created, modified);
-		outIconID = FolderIcon(inInfo.name);
+		outIconID = CorvaneFolderIcon(inInfo.name);
 		return;
 	}
 	u8 shortSize[32], fullSize[32];
@@ -174,7 +146,7 @@ void CMyGetFileInfoTask::ReplyTaken()
 	u8 text[256];
 	s32 icon;
 	MakeFileInfoText(info, text, icon);
-	CMyFileInfoWin *win = new CMyFileInfoWin(info.typeCode == kTypeFolder);
+	CMyFileInfoWin *win = new CMyFileInfoWin(info.typeCode == kFileType_Folder);
 	try {
 		_SetWinIcon(win->mWindow, kInfoWinIcon);
 		UMemory::Copy(win->mOrigName, info.name, info.name[0] + 1u);
@@ -200,9 +172,7 @@ CMySetFileInfoTask::CMySetFileInfoTask(const void *inPath, u32 inPathSize, const
 	if (renames) UFieldData::AddPString(mFieldData, kField_NewName, inNewName);
 	if (inComment) UFieldData::AddPString(mFieldData, kField_Comment, inComment);
 	Send(tran_SetFileInfo, "Set info for file/folder \xD2%#s\xD3");
-	if (!renames) return;
-	MarkStale(inPath, inPathSize);
-	MarkItemStale(inPath, inPathSize, mName);
+	if (renames) gApp->ChangedCacheFileList(inPath, inPathSize, mName);
 }
 
 u32 CMySetFileInfoTask::GetShortDesc(u8 *outText, u32 inMaxSize)
@@ -217,9 +187,8 @@ CMyMoveFileTask::CMyMoveFileTask(const u8 *inName, const void *inPath, u32 inPat
 	AddPath(mFieldData, kField_Path, inPath, inPathSize);
 	AddPath(mFieldData, kField_DestPath, inNewPath, inNewPathSize);
 	Send(tran_MoveFile, "Move file/folder \xD2%#s\xD3");
-	MarkStale(inPath, inPathSize);
-	MarkStale(inNewPath, inNewPathSize);
-	MarkItemStale(inPath, inPathSize, mName);
+	gApp->ChangedCacheFileList(inPath, inPathSize, mName);
+	gApp->ChangedCacheFileList(inNewPath, inNewPathSize);
 }
 
 u32 CMyMoveFileTask::GetShortDesc(u8 *outText, u32 inMaxSize)
@@ -234,7 +203,7 @@ CMyMakeFileAliasTask::CMyMakeFileAliasTask(const u8 *inName, const void *inPath,
 	AddPath(mFieldData, kField_Path, inPath, inPathSize);
 	AddPath(mFieldData, kField_DestPath, inDestPath, inDestPathSize);
 	Send(tran_MakeFileAlias, "Make alias of \xD2%#s\xD3");
-	MarkStale(inDestPath, inDestPathSize);
+	gApp->ChangedCacheFileList(inDestPath, inDestPathSize);
 }
 
 u32 CMyMakeFileAliasTask::GetShortDesc(u8 *outText, u32 inMaxSize)

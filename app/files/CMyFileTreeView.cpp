@@ -108,8 +108,8 @@ void CMyFileTreeView::ItemDraw(u32 inIndex, u32, SMyFileItem *inItem, STreeViewI
 		if (right > inContent.right) right = inContent.right;
 		if (right > left) UGraphics::FillRect(inImage, SRect(left, inContent.top + 1, right, inContent.bottom));
 	}
-	DrawFileItem(inItem, inImage, inContent, inContent.left, kTreeIconIndent, kTreeNameIndent,
-		(inNode->bIsSelected && active) || drop);
+	bool rowLit = inNode->bIsSelected && active;
+	DrawFileItem(inItem, inImage, inContent, inContent.left, kTreeIconIndent, kTreeNameIndent, rowLit || drop, rowLit);
 }
 
 void CMyFileTreeView::SelectionChanged(u32, SMyFileItem *, bool)

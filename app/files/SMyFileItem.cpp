@@ -47,6 +47,22 @@ const SIconRow kIconTable[] = {
 };
 const s32 kIcon_Unknown = 400;
 
+// Every field 200 of the list that holds a record, in order, until the procedure answers true; whether one did.
+template <class F>
+bool ForEachFileInfo(TFieldData inFields, const F &inProc)
+{
+	if (!inFields) return false;
+	u16 count = UFieldData::GetFieldCount(inFields);
+	u8 record[kFileInfoMaxRead];
+	SMyFileInfo info;
+	for (u32 i = 1; i <= count; i++) {
+		if (UFieldData::GetFieldID(inFields, i) != kField_FileInfo) continue;
+		u32 size = UFieldData::GetFieldByIndex(inFields, i, record, sizeof(record));
+		if (ReadFileInfo(record, size, info) && inProc(info)) return true;
+	}
+	return false;
+}
+
 }
 
 s32 CorvaneFileTypeToIcon(u32 inType)
@@ -136,17 +152,10 @@ void FreeFileItem(SMyFileItem *inItem)
 
 u32 AddFileItemsFromFields(TFieldData inFields, bool inFoldersOnly, TAddFileItemProc inAdd, void *inContext)
 {
-	if (!inFields) return 0;
 	u32 added = 0;
-	u16 count = UFieldData::GetFieldCount(inFields);
-	u8 record[kFileInfoMaxRead];
-	SMyFileInfo info;
-	for (u32 i = 1; i <= count; i++) {
-		if (UFieldData::GetFieldID(inFields, i) != kField_FileInfo) continue;
-		u32 size = UFieldData::GetFieldByIndex(inFields, i, record, sizeof(record));
-		if (!ReadFileInfo(record, size, info)) continue;
-		if (inFoldersOnly && info.type != kFileType_Folder) continue;
-		SMyFileItem *item = NewFileItem(info);
+	ForEachFileInfo(inFields, [&](const SMyFileInfo &inInfo) {
+		if (inFoldersOnly && inInfo.type != kFileType_Folder) return false;
+		SMyFileItem *item = NewFileItem(inInfo);
 		try {
 			inAdd(item, inContext);
 		} catch (...) {
@@ -154,7 +163,8 @@ u32 AddFileItemsFromFields(TFieldData inFields, bool inFoldersOnly, TAddFileItem
 			throw;
 		}
 		added++;
-	}
+		return false;
+	});
 	return added;
 }
 
@@ -168,20 +178,10 @@ void MakeLocalFileName(const u8 *inServerName, u8 *outName)
 
 bool HasPartialFile(TFieldData inListing, const u8 *inName, bool inIsFolder)
 {
-	if (!inListing || !inName) return false;
-	u16 count = UFieldData::GetFieldCount(inListing);
-	u8 record[kFileInfoMaxRead];
-	SMyFileInfo info;
-	for (u32 i = 1; i <= count; i++) {
-		if (UFieldData::GetFieldID(inListing, i) != kField_FileInfo) continue;
-		u32 size = UFieldData::GetFieldByIndex(inListing, i, record, sizeof(record));
-		if (!ReadFileInfo(record, size, info)) continue;
-		bool sameName = info.name[0] == inName[0] && UMemory::Equal(info.name + 1, inName + 1, inName[0]);
-		if (inIsFolder) {
-			if (info.type == kFileType_Folder && !info.creator && sameName) return true;
-			continue;
-		}
-		if (IsPartialUpload(info.type, info.creator, info.name, inName)) return true;
-	}
-	return false;
+	if (!inName) return false;
+	return ForEachFileInfo(inListing, [&](const SMyFileInfo &inInfo) {
+		if (!inIsFolder) return IsPartialUpload(inInfo.type, inInfo.creator, inInfo.name, inName);
+		bool sameName = inInfo.name[0] == inName[0] && UMemory::Equal(inInfo.name + 1, inName + 1, inName[0]);
+		return inInfo.type == kFileType_Folder && !inInfo.creator && sameName;
+	});
 }

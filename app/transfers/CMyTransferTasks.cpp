@@ -17,11 +17,6 @@ void CopyLocalPath(TFileSysRef inRef, char *outPath)
 	outPath[_GetWinPath(inRef, outPath, kFSMaxPathSize - 1)] = 0;
 }
 
-void MarkStale(const void *inPath, u32 inSize)
-{
-	gApp->ChangedCacheFileList(inPath && inSize ? inPath : nullptr, inPath ? inSize : 0);
-}
-
 }	// namespace
 
 CMyTransferTask::CMyTransferTask(u32 inKind, const void *inPath, u32 inPathSize, const u8 *inName,
@@ -129,7 +124,7 @@ CMyUploadFileTask::CMyUploadFileTask(const void *inPath, u32 inPathSize, TFileSy
 	mArgs.resume = inResume;
 	ShowRow("Uploading \xD2%#s\xD3", "Uploading \xD2%#s\xD3 (queued)", 255, "Uploading file: %#s...",
 		"Uploading file...");
-	MarkStale(inPath, inPathSize);
+	gApp->ChangedCacheFileList(inPath, inPathSize);
 }
 
 CMyUploadFldrTask::CMyUploadFldrTask(const void *inPath, u32 inPathSize, TFileSysRef inLocalFolder, bool inResume,
@@ -140,7 +135,7 @@ CMyUploadFldrTask::CMyUploadFldrTask(const void *inPath, u32 inPathSize, TFileSy
 	mArgs.resume = inResume;
 	ShowRow("Uploading folder \xD2%#s\xD3", "Uploading folder \xD2%#s\xD3 (queued)", 255,
 		"Uploading folder: %#s...", "Uploading folder...");
-	MarkStale(inPath, inPathSize);
+	gApp->ChangedCacheFileList(inPath, inPathSize);
 }
 
 CMyViewFileTask::CMyViewFileTask(const void *inPath, u32 inPathSize, const u8 *inName, u32 inViewType,

@@ -1,39 +1,39 @@
-// The credential store of tracker passwords, in memory.
+// The user's credential store, in memory.
 #include "FuzzPlatform.h"
-#include "tracker.h"
+#include "UCredentialStore.h"
+#include "UError.h"
 #include <cstring>
 #include <map>
 #include <string>
 
 namespace {
 
-std::map<std::string, std::string> gPasswords;
-
-std::string KeyOf(const u8 *inAddress, const u8 *inLogin)
-{
-	std::string address((const char *)inAddress + 1, inAddress[0]);
-	return address + '/' + std::string((const char *)inLogin + 1, inLogin[0]);
-}
+std::map<std::string, std::string> gSecrets;
 
 }
 
-void _TrackerStorePassword(const u8 *inAddress, const u8 *inLogin, const u8 *inPass)
+bool UCredentialStore::Write(const char *inTarget, const void *inSecret, u32 inSize)
 {
-	if (!inAddress || !inLogin) return;
-	if (!inPass || !inPass[0]) gPasswords.erase(KeyOf(inAddress, inLogin));
-	else gPasswords[KeyOf(inAddress, inLogin)] = std::string((const char *)inPass + 1, inPass[0]);
-}
-
-bool _TrackerLoadPassword(const u8 *inAddress, const u8 *inLogin, u8 *outPass)
-{
-	outPass[0] = 0;
-	if (!inAddress || !inLogin) return false;
-	auto found = gPasswords.find(KeyOf(inAddress, inLogin));
-	if (found == gPasswords.end()) return false;
-	size_t n = found->second.size() < kTrackerStringMax ? found->second.size() : kTrackerStringMax;
-	std::memcpy(outPass + 1, found->second.data(), n);
-	outPass[0] = (u8)n;
+	Require(inTarget && (inSecret || !inSize));
+	gSecrets[inTarget] = std::string((const char *)inSecret, inSize);
 	return true;
 }
 
-void FuzzPlatform::ForgetPasswords() { gPasswords.clear(); }
+bool UCredentialStore::Read(const char *inTarget, void *outSecret, u32 inMaxSize, u32 &outSize)
+{
+	Require(inTarget && (outSecret || !inMaxSize));
+	outSize = 0;
+	auto found = gSecrets.find(inTarget);
+	if (found == gSecrets.end()) return false;
+	outSize = found->second.size() < inMaxSize ? (u32)found->second.size() : inMaxSize;
+	if (outSize) std::memcpy(outSecret, found->second.data(), outSize);
+	return true;
+}
+
+void UCredentialStore::Delete(const char *inTarget)
+{
+	Require(inTarget);
+	gSecrets.erase(inTarget);
+}
+
+void FuzzPlatform::ForgetPasswords() { gSecrets.clear(); }

@@ -5,7 +5,6 @@
 #include "UError.h"
 #include "UGraphics.h"
 #include "UPixmap.h"
-#include "../../views/UUserInterface.h"
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -165,7 +164,7 @@ void UGraphics::FrameRect(TImage inImage, const SRect &) { Require(inImage); }
 
 void UGraphics::DrawLine(TImage inImage, const SLine &, u32) { Require(inImage); }
 
-bool UUserInterface::GetSysColor(u32 inKind, SColor &outColor)
+bool UGraphics::GetSysColor(u32 inKind, SColor &outColor)
 {
 	outColor = color_Black;
 	return inKind >= 1 && inKind <= 9;

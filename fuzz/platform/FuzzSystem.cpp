@@ -1,5 +1,4 @@
-// The clock, timers, the application's wake-ups, alerts and sound outputs, natively; and the checks of what an
-// input left behind.
+// The clock, timers, the application's wake-ups, alerts and sound outputs, natively.
 #include "FuzzPlatform.h"
 #include "UApplication.h"
 #include "UDateTime.h"
@@ -8,13 +7,8 @@
 #include "USound.h"
 #include "UTimer.h"
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-u32 _FuzzHandleCount();
-u32 _FuzzOpenFileCount();
-u32 _FuzzTransportCount();
 
 namespace {
 
@@ -127,49 +121,5 @@ void USound::DisposeOutput(TSoundOutput inOutput)
 	gSoundOutputs--;
 }
 
-// What is alive.
-FuzzPlatform::SCounts FuzzPlatform::Counts()
-{
-	UApplication::Init();	// makes the queue once
-	return SCounts{_FuzzHandleCount(), _TMTimerCount(), (u32)gRunning->size(), _FuzzTransportCount(),
-		_FuzzOpenFileCount(), gSoundOutputs, UMessageSys::GetCount(UApplication::GetQueue())};
-}
-
-void FuzzPlatform::CheckNothingLeft(const SCounts &inBefore)
-{
-	SCounts now = Counts();
-	const char *names[] = {"handles", "timers", "system timers", "transports", "open files", "sound outputs",
-		"queued messages"};
-	const u32 *a = &inBefore.handles, *b = &now.handles;
-	bool same = true;
-	for (u32 i = 0; i < sizeof(SCounts) / sizeof(u32); i++)
-		if (a[i] != b[i]) {
-			std::fprintf(stderr, "left over after the input: %s %u, was %u\n", names[i], b[i], a[i]);
-			same = false;
-		}
-	if (!same) std::abort();
-}
-
-int FuzzPlatform::RunChecked(const u8 *inData, size_t inSize, void (*inExercise)(CFuzzInput &ioInput))
-{
-	SCounts before = Counts();
-	CFuzzInput input(inData, inSize);
-	inExercise(input);
-	CheckNothingLeft(before);
-	return 0;
-}
-
-// Fuzz input.
-u32 CFuzzInput::TakeChunkSize(u32 inMax)
-{
-	u32 n = TakeByte() % inMax + 1;
-	return n < GetLeft() ? n : GetLeft();
-}
-
-const u8 *CFuzzInput::Take(u32 inSize, u32 &outSize)
-{
-	outSize = inSize < GetLeft() ? inSize : GetLeft();
-	const u8 *p = mData + mOffset;
-	mOffset += outSize;
-	return p;
-}
+u32 _FuzzSystemTimerCount() { return (u32)gRunning->size(); }
+u32 _FuzzSoundOutputCount() { return gSoundOutputs; }

@@ -7,6 +7,7 @@
 #include "URegularTransport.h"
 #include "UText.h"
 #include "UTransport.h"
+#include "UURLText.h"
 #include "ANSI.h"
 #include <climits>
 #include <cstdio>

@@ -43,12 +43,17 @@ def layer(rows, scale, size):
     return out
 
 
-here = Path(__file__).parent
-for icon, (name, tile, rows) in GLYPHS.items():
-    lines = [f"# ICON {icon}: {name.replace('-', ' ')}, made by make-shell-icons.py.",
-             f"colour t {tile}", "colour k 1f1f1f", "colour W ffffff", "layer"]
+def write_icon(path, comment, tile, rows):
+    lines = [comment, f"colour t {tile}", "colour k 1f1f1f", "colour W ffffff", "layer"]
     lines += layer(rows, 3, 32)
     lines.append("layer")
     lines += layer(rows, 1, 16)
-    (here / f"{name}.txt").write_text("\n".join(lines) + "\n")
-    print(f"ICON  {icon:<4} pixm  icons/{name}.txt")
+    path.write_text("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    here = Path(__file__).parent
+    for icon, (name, tile, rows) in GLYPHS.items():
+        write_icon(here / f"{name}.txt", f"# ICON {icon}: {name.replace('-', ' ')}, made by make-shell-icons.py.", tile,
+                   rows)
+        print(f"ICON  {icon:<4} pixm  icons/{name}.txt")

@@ -2,9 +2,10 @@
 #include "TestLoop.h"
 #include "CorvanePrefs.h"
 #include "UApplication.h"
-#include "UTransport.h"
 #include "UFileSys.h"
 #include "URez.h"
+#include "UTimer.h"
+#include "UTransport.h"
 #include "Win.h"
 #include <cstring>
 
@@ -79,16 +80,12 @@ void AppTest::Select(CMyTask *inTask)
 	if (index) Rows().SetItemSelect(index, true);
 }
 
-namespace {
-
 std::string ProgramFolder()
 {
 	char path[MAX_PATH];
 	DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof(path));
 	std::string folder(path, n);
 	return folder.substr(0, folder.rfind('\\'));
-}
-
 }
 
 bool UseProgramRez()
@@ -102,4 +99,27 @@ bool UseProgramRez()
 		nullptr, [](void *c) { return UFileSys::GetSize((TFileSysRef)c); }, nullptr, nullptr, ref, false);
 	URez::AddSearchChainEnd(rez);
 	return sDone = true;
+}
+
+SModalProbe::SModalProbe(std::function<void(CWindow *)> inStep) : step(inStep)
+{
+	timer = UTimer::StartNew([](void *inContext, void *, u32, const void *, u32) {
+		SModalProbe *p = (SModalProbe *)inContext;
+		CWindow *win = CWindow::GetFront(windowLayer_Modal);
+		if (!win) return;
+		p->seen++;
+		p->step(win);
+	}, this, 60, 1);
+}
+
+SModalProbe::~SModalProbe()
+{
+	UTimer::Dispose(timer);
+}
+
+void SendHit(CWindow *inWindow, u32 inID)
+{
+	SHitMsgData hit = {};
+	hit.id = inID;
+	inWindow->Hit(hit);
 }

@@ -5,6 +5,7 @@
 #include "CorvaneWindows.h"
 #include "CorvaneTasks.h"
 #include "UError.h"
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,19 @@ protected:
 };
 
 std::string PText(const u8 *inText);
-// The program's own resource data file (icons, boxes), put in the search chain once.
-bool UseProgramRez();
 // A length-prefixed copy of a C text, kept in a static ring so that a few can be used at once.
 const u8 *P(const char *inText);
+// The folder of the test program, and the program's own resource data file put in the search chain once.
+std::string ProgramFolder();
+bool UseProgramRez();
+
+// Runs a step on the front modal window each time a timer fires while one is up.
+struct SModalProbe {
+	explicit SModalProbe(std::function<void(CWindow *)> inStep);
+	~SModalProbe();
+	std::function<void(CWindow *)> step;
+	u32 seen = 0;
+	TTimer timer = nullptr;
+};
+// A hit with only its view id, as a button sends it.
+void SendHit(CWindow *inWindow, u32 inID);

@@ -1,7 +1,15 @@
 #include "AppTest.h"
+#include "CBoxView.h"
+#include "CContainerView.h"
+#include "CScrollerView.h"
+#include "CTextView.h"
 #include "CWindowList.h"
+#include "CWizard.h"
 #include "UApplication.h"
+#include "UClipboard.h"
+#include "UEditText.h"
 #include "UKeyboard.h"
+#include "UMemory.h"
 #include "UTimer.h"
 #include "UWindow.h"
 #include <functional>
@@ -23,33 +31,6 @@ SKeyMsgData Letter(char inLetter, u16 inMods)
 }
 
 const u16 kF1 = 0xB0, kF4 = 0xB3, kF9 = 0xB8, kF12 = 0xBB, kUp = 0x84;
-
-// Runs a step on the front modal window each time a timer fires while one is up.
-struct SModalProbe {
-	std::function<void(CWindow *)> step;
-	u32 seen = 0;
-	TTimer timer = nullptr;
-	static void Proc(void *inContext, void *, u32, const void *, u32)
-	{
-		SModalProbe *p = (SModalProbe *)inContext;
-		CWindow *win = CWindow::GetFront(windowLayer_Modal);
-		if (!win) return;
-		p->seen++;
-		p->step(win);
-	}
-	explicit SModalProbe(std::function<void(CWindow *)> inStep) : step(inStep)
-	{
-		timer = UTimer::StartNew(Proc, this, 60, 1);
-	}
-	~SModalProbe() { UTimer::Dispose(timer); }
-};
-
-void SendHit(CWindow *inWindow, u32 inID)
-{
-	SHitMsgData hit = {};
-	hit.id = inID;
-	inWindow->Hit(hit);
-}
 
 typedef AppTest CMyCommands;
 
@@ -207,9 +188,9 @@ TEST_F(CMyCommands, TheWizardWaitsForTheSplashToEnd)
 {
 	std::vector<std::string> order;
 	SModalProbe probe([&](CWindow *inWin) {
-		if (dynamic_cast<CMyWizardWin *>(inWin)) {
+		if (dynamic_cast<CWizard *>(inWin)) {
 			order.push_back("wizard");
-			SendHit(inWin, kWizardHit_Cancel);
+			SendHit(inWin, wizardHit_Cancel);
 		} else if (inWin == mApp->mAboutWin && order.empty()) {
 			order.push_back("about");
 			// The wizard's message comes while the splash runs: it must wait for it.
@@ -226,4 +207,95 @@ TEST_F(CMyCommands, TheWizardWaitsForTheSplashToEnd)
 	EXPECT_EQ("wizard", order[2]);
 }
 
+}
+
+namespace {
+
+std::string ClipText()
+{
+	THdl clip = UClipboard::GetData("text/plain");
+	std::string s(clip ? UMemory::GetSize(clip) : 0, 0);
+	if (clip) {
+		if (!s.empty()) UMemory::Read(clip, 0, &s[0], (u32)s.size());
+		UMemory::Dispose(clip);
+	}
+	return s;
+}
+
+std::string TextOf(CTextView *inView)
+{
+	std::string s(UEditText::GetTextSize(inView->mText), 0);
+	if (!s.empty()) UEditText::GetText(inView->mText, &s[0], (u32)s.size());
+	return s;
+}
+
+}
+
+// The editing menu's items reach the focused text box as the keys they stand for, through the focus window.
+TEST_F(CMyCommands, EditingMenuItemsReachTheFocusedTextBox)
+{
+	CWindow *w = new CWindow(SRect(200, 200, 500, 300), windowLayer_Document);
+	CContainerView *root = new CContainerView(w, SRect(0, 0, 300, 100));
+	root->SetVisible(true);
+	CTextView *text;
+	CScrollerView *box = CTextView::MakeTextBoxView(root, SRect(10, 10, 290, 40), scrollerOpt_StandardBox, &text);
+	box->SetVisible(true);
+	root->SetFocusView(box);
+	text->SetText("hello world", 11);
+	UWindow::SetVisible(w->mWindow, 1);
+	ASSERT_TRUE(Loop([text] { return CWindow::GetFocusView() == text; }));
+	struct {
+		u16 item;	// of menu 130, as the frame window sends it (200 + item)
+		std::string text, clip;
+	} steps[] = {
+		{8, "hello world", ""},	// Select All
+		{4, "hello world", "hello world"},	// Copy
+		{6, "", "hello world"},	// Clear
+		{5, "hello world", "hello world"},	// Paste
+		{8, "hello world", "hello world"},
+		{3, "", "hello world"},	// Cut
+		{1, "", "hello world"},	// Undo: the text boxes keep no history
+		{2, "", "hello world"}, {7, "", "hello world"},	// items with no key
+	};
+	UClipboard::SetData("text/plain", "", 0);
+	for (const auto &s : steps) {
+		u16 item = (u16)(200 + s.item);
+		mApp->DoMacMenuBar(0, item);
+		EXPECT_TRUE(Loop([&] { return TextOf(text) == s.text; }, 2000)) << s.item << ": " << TextOf(text);
+		if (s.item == 4 || s.item == 3) {
+			EXPECT_TRUE(Loop([&] { return ClipText() == s.clip; }, 2000)) << s.item;
+		}
+	}
+	// Each key went up again, as a real one does: the window's holders keep no record of it.
+	EXPECT_TRUE(Loop([root] { return root->mKeyDataCount == 0; }, 2000)) << root->mKeyDataCount;
+	// Without a focused view nothing is sent: the text stays as it is.
+	text->SetText("kept", 4);
+	root->SetFocusView(nullptr);
+	ASSERT_TRUE(Loop([] { return CWindow::GetFocusView() == nullptr; }));
+	mApp->DoMacMenuBar(130, 6);
+	Loop([] { return false; }, 200);
+	EXPECT_EQ(TextOf(text), "kept");
+	delete w;
+}
+
+// With a window pattern the frame boxes of the tasks and user list windows take style 4; the pattern is accepted
+// and, as on this platform, not drawn.
+TEST_F(CMyCommands, AWindowPatternGivesTheFrameBoxesStyleFour)
+{
+	EXPECT_EQ(mApp->mTasksWin->mViews.box->mStyle, boxStyle_Raised);
+	delete mApp->mTasksWin;
+	delete mApp->mChatWin;
+	delete mApp->mConnectedUsersWin;
+	delete mApp->mToolsWin;
+	mApp->mTasksWin = nullptr;
+	mApp->mChatWin = nullptr;
+	mApp->mConnectedUsersWin = nullptr;
+	mApp->mToolsWin = nullptr;
+	mApp->mWindowPat = 3;
+	SMyPrefs prefs;
+	CMyPrefs::SetDefaultRecord(prefs);
+	mApp->MakePermanentWindows(prefs);
+	EXPECT_EQ(mApp->mTasksWin->mViews.box->mStyle, 4);
+	EXPECT_EQ(mApp->mConnectedUsersWin->mViews.box->mStyle, 4);
+	EXPECT_EQ(mApp->mTasksWin->mViews.box->mPattern, nullptr);
 }

@@ -511,3 +511,32 @@ TEST_F(CMySession, PrivilegesSentBeforeTheAgreementStillDecideTheToolbar)
 }
 
 }
+
+// Options saved while connected and agreed tell the server the user's information, and only when it changed.
+TEST_F(CMySession, SavedOptionsSendTheUserInformationOnlyWhenItChanged)
+{
+	PeerAcceptsLogin();
+	PeerAnswersLogin(149);
+	mPeer.ReadTransaction();	// the login's 304
+	mPeer.ReadTransaction();	// 300
+	mPeer.ReplyToLast(300, CPeerFields().Bytes());
+	mPeer.ReadTransaction();	// the options' 304
+	Connect();
+	ASSERT_TRUE(Loop([&] { return mApp->mIsAgreed && mPeer.StepsDone() >= 8; }));
+	SMyOptions o = mApp->mOptions;
+	EXPECT_FALSE(mApp->ApplyOptions(mApp->mUserName, mApp->mFirewallAddress.name, mApp->mIconID, o));
+	o.bAutomaticResponse = true;
+	std::memcpy(o.psAutomaticResponseText, "\x03" "brb", 4);
+	EXPECT_TRUE(mApp->ApplyOptions(P("Wren"), P(""), 130, o));
+	ASSERT_TRUE(Loop([&] { return mPeer.Transactions().size() == 4; }));	// 107, 304, 300, and this one
+	SPeerTransaction t = mPeer.Transactions()[3];
+	EXPECT_EQ(304, t.header.type);
+	ASSERT_NE(nullptr, FindField(t, 102));
+	EXPECT_EQ(TBytes({'W', 'r', 'e', 'n'}), *FindField(t, 102));
+	ASSERT_NE(nullptr, FindField(t, 104));
+	EXPECT_EQ(TBytes({0, 130}), *FindField(t, 104));
+	ASSERT_NE(nullptr, FindField(t, 113));
+	EXPECT_EQ(TBytes({0, 4}), *FindField(t, 113));
+	ASSERT_NE(nullptr, FindField(t, 215));
+	EXPECT_EQ(TBytes({'b', 'r', 'b'}), *FindField(t, 215));
+}

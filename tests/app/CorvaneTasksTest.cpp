@@ -1,4 +1,5 @@
 #include "AppTest.h"
+#include "CIconButtonView.h"
 #include "UFieldData.h"
 #include "UMemory.h"
 
@@ -217,4 +218,28 @@ TEST_F(CMyTaskList, RowsFollowProgressAndTexts)
 	EXPECT_THROW(mApp->AddTask(nullptr, P("x")), SError);
 }
 
+}
+
+// The tasks window's buttons by the selected task: Kill for the session's own steps, neither for any other task
+// (a listing, a plain waiting row) nor for a finished one; Begin for none of these.
+TEST_F(CMyTaskList, TheButtonsFollowTheSelectedTasksKind)
+{
+	CMyTask *connect = new CMyConnectTask;
+	CMyDummyTask *loading = new CMyDummyTask(P("Loading Agreement..."), true);
+	CMyDummyTask *waiting = new CMyDummyTask(P("Waiting..."), false);
+	CProbeTask *other = new CProbeTask("Getting file list...");
+	struct {
+		CMyTask *task;
+		bool kill;
+	} cases[] = {{connect, true}, {loading, true}, {waiting, false}, {other, false}};
+	for (const auto &c : cases) {
+		Select(c.task);
+		EXPECT_EQ(c.kill, mApp->mTasksWin->mViews.stopTaskIcon->IsEnabled()) << Rows().GetFirstSelectedItem();
+		EXPECT_FALSE(mApp->mTasksWin->mViews.startTaskIcon->IsEnabled());
+	}
+	loading->FinishDummyTask();
+	Select(loading);
+	EXPECT_FALSE(mApp->mTasksWin->mViews.stopTaskIcon->IsEnabled());
+	for (CMyTask *t : {(CMyTask *)other, (CMyTask *)waiting, (CMyTask *)loading, connect}) delete t;
+	EXPECT_EQ(0u, Rows().GetItemCount());
 }

@@ -529,7 +529,12 @@ TEST(CMyNewToolbarWin, PrivilegesShowTheButtons)
 		EXPECT_EQ(w->mViews.openUserBtn->IsVisible(), c.openUser);
 		EXPECT_EQ(w->mViews.bannerNextBtn->IsEnabled(), c.nextAd);
 	}
-	EXPECT_FALSE(w->SetImageHdl(nullptr, 0x4A504547, nullptr, nullptr, 0));
+	// Without an image the image area is empty: the button row and the status line alone.
+	EXPECT_TRUE(w->SetImageHdl(nullptr, 0x4A504547, nullptr, nullptr, 0));
+	SRect b;
+	UWindow::GetBounds(w->mWindow, b);
+	EXPECT_EQ(b.GetHeight(), 48);
+	EXPECT_EQ(w->mViews.connectInfo->mBounds, SRect(0, 33, 400, 48));
 	delete w;
 }
 
@@ -596,23 +601,6 @@ TEST(MakeAboutWin, AClickEndsItsModalLoop)
 	delete w;
 }
 
-TEST(CMyWizardWin, CancelEndsIt)
-{
-	App();
-	CMyWizardWin *w = new CMyWizardWin;
-	char title[32] = {};
-	UWindow::GetTitle(w->mWindow, title, sizeof(title) - 1);
-	EXPECT_STREQ(title, "Welcome to Corvane!");
-	CScript script(CancelModals);
-	script.Then([w] { return IsFocused(w); }).Do([w] { PostKey(w, kKey_Escape, 27); });
-	bool alive = false;
-	EXPECT_FALSE(w->Process(&alive));
-	EXPECT_TRUE(alive);
-	EXPECT_FALSE(script.mRescued);
-	EXPECT_FALSE(UWindow::IsVisible(w->mWindow));
-	delete w;
-}
-
 namespace {
 
 CWindow *BoxWith(s32 inID, s32 *outSound, ...)
@@ -643,7 +631,7 @@ TEST(ShellMessageBoxes, EachIsThereAndTakesOutsideTextAsItIs)
 	struct {
 		s32 id;
 		bool placeholder;
-	} cases[] = {{kMsgBox_TransferLost, false}, {kMsgBox_ConnectionLost, false}, {kMsgBox_UnknownDocument, true},
+	} cases[] = {{kMsgBox_TransferLost, false}, {kMsgBox_EmptyUserName, false}, {kMsgBox_ConnectionLost, false}, {kMsgBox_UnknownDocument, true},
 		{kMsgBox_SoundUnavailable, false}, {kMsgBox_RefusedDocument, true}, {kMsgBox_NetworkError, true},
 		{kMsgBox_ServerDisconnect, true}, {kMsgBox_HandshakeFailed, false}};
 	for (const auto &c : cases) {

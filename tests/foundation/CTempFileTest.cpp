@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "TestDialogs.h"
 #include "TestFolder.h"
+#include "TestLoop.h"
 #include "CTempFile.h"
 #include "UError.h"
 #include "UFileSys.h"
@@ -127,7 +128,7 @@ public:
 private:
 	void Run(const std::string &inTypeName, bool inOK)
 	{
-		HWND dialog = WaitForOwnDialog(10000);
+		HWND dialog = WaitForOwnDialog(kTestPatience);
 		if (!dialog) return;
 		mFound = true;
 		::Sleep(200);
@@ -143,7 +144,7 @@ private:
 		}
 		::PostMessageA(dialog, WM_COMMAND, inOK ? IDOK : IDCANCEL, 0);
 		// Saving over a file asks first: answer yes.
-		for (int i = 0; inOK && i < 40; i++) {
+		for (DWORD start = ::GetTickCount(); inOK && ::GetTickCount() - start < kTestPatience;) {
 			::Sleep(50);
 			HWND prompt = FindOwnDialog();
 			if (!prompt) return;

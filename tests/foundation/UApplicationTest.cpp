@@ -6,6 +6,7 @@
 #include "UMessageSys.h"
 #include "UProgramCleanup.h"
 #include "Win.h"
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -121,19 +122,24 @@ TEST_F(UApplicationTest, PostFromInsideGetMessageWakesTheLoop)
 	};
 	HWND target = w.window;
 	DWORD mainThread = ::GetCurrentThreadId();
-	std::thread other([target, mainThread] {
-		::Sleep(100);
+	std::atomic<bool> woken{false}, watchdogFired{false};
+	std::thread other([target, mainThread, &woken, &watchdogFired] {
+		// Sent once the loop sleeps, so that it arrives inside the wait.
+		for (DWORD start = ::GetTickCount(); !UApplication::IsSleeping() && ::GetTickCount() - start < kTestPatience;)
+			::Sleep(10);
 		::SendMessageA(target, WM_USER, 0, 0);
-		::Sleep(3000);
-		::PostThreadMessageA(mainThread, WM_NULL, 0, 0);	// watchdog: unblocks a loop that was never woken
+		// The watchdog: unblocks a loop that was never woken.
+		for (DWORD start = ::GetTickCount(); !woken && ::GetTickCount() - start < kTestPatience;) ::Sleep(10);
+		if (woken) return;
+		watchdogFired = true;
+		::PostThreadMessageA(mainThread, WM_NULL, 0, 0);
 	});
-	DWORD start = ::GetTickCount();
 	UApplication::ProcessAndSleep();
-	DWORD waited = ::GetTickCount() - start;
+	woken = true;
 	UApplication::Process();
 	other.join();
 	EXPECT_TRUE(rec.sleepingSeen);
-	EXPECT_LT(waited, 2500u) << "the post did not wake the loop";
+	EXPECT_FALSE(watchdogFired) << "the post did not wake the loop";
 	ASSERT_EQ(1u, rec.ids.size());
 	EXPECT_EQ(1100u, rec.ids[0]);
 	EXPECT_FALSE(UApplication::IsSleeping());
@@ -282,7 +288,7 @@ TEST_F(UApplicationTest, ZZRunEndsAfterQuitAndRunsApplicationCleanups)
 	}, nullptr, nullptr);
 	// Watchdog: a loop that does not end is stopped and the test fails.
 	gWatchdogFired = false;
-	UINT_PTR watchdog = ::SetTimer(nullptr, 0, 5000, QuitWatchdog);
+	UINT_PTR watchdog = ::SetTimer(nullptr, 0, kTestPatience, QuitWatchdog);
 	UApplication::Run();
 	::KillTimer(nullptr, watchdog);
 	EXPECT_FALSE(gWatchdogFired);

@@ -83,7 +83,9 @@ private:
 					mBoxes.push_back(box);
 				}
 				::PostMessageA(window, WM_COMMAND, IDOK, 0);
-				for (int i = 0; i < 250 && ::IsWindow(window); i++) ::Sleep(20);
+				// Gone before the next look, or it would count twice.
+				for (DWORD start = ::GetTickCount(); ::IsWindow(window) && ::GetTickCount() - start < kTestPatience;)
+					::Sleep(20);
 			}
 			::Sleep(20);
 		}
@@ -296,7 +298,7 @@ TEST(UService, ControlHandlerReportsAndPosts)
 		std::thread dispatcher([&] { _ServiceControl(c.control); });
 		dispatcher.join();
 		EXPECT_EQ(c.reports, gReports) << c.control;
-		RunLoopUntil([&] { return gControls.size() >= c.posted.size(); }, 2000);
+		RunLoopUntil([&] { return gControls.size() >= c.posted.size(); });
 		UApplication::Process();
 		EXPECT_EQ(c.posted, gControls) << c.control;
 	}

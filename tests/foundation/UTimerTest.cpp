@@ -52,13 +52,17 @@ TEST_F(UTimerTest, OneShotFiresOnceAndStops)
 TEST_F(UTimerTest, RepeatingExpiriesCoalesceWhileTheQueueWaits)
 {
 	TTimer timer = UTimer::StartNew(TickProc, &ticks, 50, 1);
-	// Only Windows messages are handled for a while: every expiry replaces the one pending message.
-	DWORD start = ::GetTickCount();
-	while (::GetTickCount() - start < 600) {
+	// Only Windows messages are handled until several expiries have come: each replaces the one pending message.
+	u32 expiries = 0;
+	for (DWORD start = ::GetTickCount(); expiries < 4 && ::GetTickCount() - start < kTestPatience;) {
 		MSG msg;
-		while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
+		while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+			if (msg.message == WM_TIMER && !msg.hwnd) expiries++;
+			::DispatchMessageA(&msg);
+		}
 		::Sleep(10);
 	}
+	EXPECT_GE(expiries, 4u);
 	EXPECT_EQ(1u, Pending());
 	UApplication::Process();
 	EXPECT_EQ(1, ticks.count);

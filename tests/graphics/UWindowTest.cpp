@@ -96,13 +96,28 @@ TEST_F(Windows, LayersStartHiddenAndStackInOrder)
 	EXPECT_EQ(_gLayerHead, _Rec(popup));
 	EXPECT_FALSE(UWindow::IsVisible(doc));
 	EXPECT_EQ(UWindow::GetDepth(doc), 8u);
-	try {
-		UWindow::GetFocus();
-		ADD_FAILURE();
-	} catch (const SError &e) {
-		EXPECT_EQ(e.type, 1);
-		EXPECT_EQ(e.id, 4);
-	}
+	EXPECT_EQ(UWindow::GetFocus(), nullptr);	// hidden windows hold no keyboard focus
+}
+
+// The focus is the foreground window's, and only while it is one of ours.
+TEST_F(Windows, TheFocusIsTheForegroundWindow)
+{
+	TWindow doc = Make(4), other = Make(4, 0, SRect(350, 100, 550, 250));
+	auto waitFor = [](TWindow inWant) {
+		for (u32 start = ::GetTickCount(); ::GetTickCount() - start < 5000;) {
+			Pump();
+			if (UWindow::GetFocus() == inWant) return true;
+			::Sleep(10);
+		}
+		return false;
+	};
+	UWindow::SetVisible(doc, 1);
+	EXPECT_TRUE(waitFor(doc));
+	UWindow::SetVisible(other, 1);
+	EXPECT_TRUE(waitFor(other));
+	UWindow::SetVisible(other, 0);
+	UWindow::SetVisible(doc, 0);
+	EXPECT_TRUE(waitFor(nullptr));
 }
 
 TEST_F(Windows, StatesWithAModalDialog)

@@ -1,38 +1,27 @@
 // The scene program of the end-to-end scroller, tooltip and snapping tests: it opens one scene at fixed screen
-// places and prints every scroll change and every window frame change as one line.
+// places and prints every scroll change, every window frame change and the tooltip's state as the mouse enters
+// a view, each as one line.
 //   motion_scenes SCENE
-#include "CApplication.h"
 #include "CContainerView.h"
 #include "CScrollerView.h"
 #include "CSnapWindows.h"
 #include "CWindow.h"
 #include "CWindowList.h"
-#include "UError.h"
 #include "UGraphics.h"
-#include "UTimer.h"
+#include "UTooltip.h"
 #include "UWindow.h"
-#include "SceneSay.h"
+#include "SceneApp.h"
 #include <cstdio>
-#include <cstring>
-#include <deque>
 #include <string>
 
 namespace {
 
 enum : u32 { kFrameWatchMillisecs = 50, kContentHeight = 3000, kStripe = 100 };
 
-const u8 *PString(const char *inText)
-{
-	static std::deque<std::string> sKept;	// its elements never move
-	size_t n = std::strlen(inText);
-	sKept.push_back(std::string(1, (char)(n < 255 ? n : 255)) + std::string(inText, n < 255 ? n : 255));
-	return (const u8 *)sKept.back().data();
-}
-
 CWindow *NewShownWindow(const SRect &inContent, const char *inTitle, CContainerView *&outRoot)
 {
 	CWindow *win = new CWindow(inContent, windowLayer_Document);
-	UWindow::SetTitle(win->mWindow, PString(inTitle));
+	UWindow::SetTitle(win->mWindow, KeptPString(inTitle));
 	outRoot = new CContainerView(win, SRect(0, 0, inContent.GetWidth(), inContent.GetHeight()));
 	outRoot->SetVisible(true);
 	UWindow::SetVisible(win->mWindow, 1);
@@ -81,12 +70,19 @@ void OpenScroller()
 	s->SetVisible(true);
 }
 
+// Prints the tooltip's state once the view has asked for its tip.
 class CFillView : public CView {
 public:
-	CFillView(CViewHandler *inHandler, const SRect &inBounds, const char *inTip) : CView(inHandler, inBounds)
+	CFillView(CViewHandler *inHandler, const SRect &inBounds, u32 inID, const char *inTip) : CView(inHandler, inBounds)
 	{
-		SetTooltipMsg(PString(inTip));
+		mID = inID;
+		SetTooltipMsg(KeptPString(inTip));
 		SetVisible(true);
+	}
+	void MouseEnter(const SMouseMsgData &inMsg) override
+	{
+		CView::MouseEnter(inMsg);
+		Say("enter view=%u tip=%u", (unsigned)mID, (unsigned)UTooltip::GetState());
 	}
 	void Draw(TImage inImage, const SRect &, u32) override
 	{
@@ -100,8 +96,8 @@ void OpenTooltip()
 {
 	CContainerView *root;
 	NewShownWindow(SRect(100, 100, 500, 300), "Tips", root);
-	new CFillView(root, SRect(20, 20, 120, 60), "The first tip");
-	new CFillView(root, SRect(200, 20, 300, 60), "A second, longer tip");
+	new CFillView(root, SRect(20, 20, 120, 60), 1, "The first tip");
+	new CFillView(root, SRect(200, 20, 300, 60), 2, "A second, longer tip");
 }
 
 void OpenSnap()
@@ -112,32 +108,21 @@ void OpenSnap()
 	UWindow::EnableSnapWindows(true, 137, 138);
 }
 
-struct SScene {
-	const char *name;
-	void (*open)();
-};
-
 const SScene kScenes[] = {{"scroller", OpenScroller}, {"tooltip", OpenTooltip}, {"snap", OpenSnap}};
 
 // Reports each document window's outer frame when it changes.
-class CMotionApp : public CApplication {
+class CMotionApp : public CSceneApplication {
 public:
-	CMotionApp() { mWatch = UTimer::StartNew(MessageHandler, this, kFrameWatchMillisecs, kFrameWatchMillisecs); }
-	~CMotionApp() override { UTimer::Dispose(mWatch); }
-	void Error(const SError &inError) override { Say("error %d/%d", (int)inError.type, (int)inError.id); }
-	void Timer(TTimer inTimer) override
-	{
-		if (inTimer == mWatch) WatchFrames();
-	}
+	CMotionApp() : CSceneApplication(kFrameWatchMillisecs) {}
 
 private:
-	void WatchFrames()
+	void Watch() override
 	{
 		for (u32 i = 1; i <= gWindowList.GetCount(); i++) {
 			CWindow *w = gWindowList.GetWindow(i);
 			if (UWindow::GetLayer(w->mWindow) != windowLayer_Document) continue;
 			SRect f;
-			_GetRealWinBounds(w, f);
+			_GetRealWinBounds(w->mWindow, f);
 			std::string &last = mFrames[i % kMaxWatched];
 			char title[256];
 			u32 n = UWindow::GetTitle(w->mWindow, title, sizeof(title));
@@ -150,7 +135,6 @@ private:
 		}
 	}
 	enum { kMaxWatched = 8 };
-	TTimer mWatch;
 	std::string mFrames[kMaxWatched];
 };
 
@@ -158,22 +142,15 @@ private:
 
 int main(int argc, char **argv)
 {
-	const SScene *scene = nullptr;
-	for (const SScene &s : kScenes)
-		if (argc >= 2 && std::strcmp(argv[1], s.name) == 0) scene = &s;
+	const SScene *scene = FindScene(kScenes, sizeof(kScenes) / sizeof(kScenes[0]), argc >= 2 ? argv[1] : nullptr);
 	if (!scene) {
 		std::fprintf(stderr, "usage: motion_scenes scroller|tooltip|snap\n");
 		return 2;
 	}
-	try {
+	return RunScene([scene] {
 		CMotionApp app;
 		Say("ready %s", scene->name);
 		scene->open();
 		app.Run();
-	} catch (const SError &err) {
-		Say("error %d/%d", (int)err.type, (int)err.id);
-		return 1;
-	}
-	Say("quit");
-	return 0;
+	});
 }

@@ -191,3 +191,29 @@ TEST(UFieldData, AddingNeedsRoomForTheCountAfterTheHeader)
 	EXPECT_EQ((TBytes{'H', 'D', 0, 1, 0, 1, 0, 2, 0, 5}), HandleBytes(UFieldData::GetDataHandle(list)));
 	UFieldData::Dispose(list);
 }
+
+// A list without a handle makes one of the header size plus the list: sums past 4 GB are refused, not wrapped into
+// a small block that the count is then written far past.
+TEST(UFieldData, HeaderSizesNearFourGigabytesAreRefused)
+{
+	const struct {
+		u32 headerSize;
+		bool emptiedFirst;	// the handle went with DeleteAllFields
+		bool emptyRefused;	// GetDataHandle and DetachDataHandle too; adding one byte is refused in every row
+	} kCases[] = {
+		{0xFFFFFFF9, false, false}, {0xFFFFFFF9, true, false}, {0xFFFFFFFE, false, true}, {0xFFFFFFFF, false, true},
+		{0xFFFFFFFF, true, true},
+	};
+	for (const auto &c : kCases) {
+		TBytes headed(8, 0);
+		TFieldData list = UFieldData::New(c.emptiedFirst ? UMemory::NewHandle(headed.data(), 8) : nullptr, c.headerSize);
+		if (c.emptiedFirst) UFieldData::DeleteAllFields(list);
+		EXPECT_SERROR(3, 101, UFieldData::AddField(list, 1, "x", 1));
+		EXPECT_EQ(0, UFieldData::GetFieldCount(list)) << c.headerSize;
+		if (c.emptyRefused) {
+			EXPECT_SERROR(3, 101, UFieldData::GetDataHandle(list));
+			EXPECT_SERROR(3, 101, UFieldData::DetachDataHandle(list));
+		}
+		UFieldData::Dispose(list);
+	}
+}

@@ -3,5 +3,9 @@
 #include "Base.h"
 #include <functional>
 
+// How long a test waits for what must come: generous, since a loaded machine may stall a program for seconds,
+// and a wait that succeeds returns at once.
+const u32 kTestPatience = 30000;
+
 // True when done() became true; false when the watchdog's milliseconds ran out first.
-bool RunLoopUntil(const std::function<bool()> &inDone, u32 inMillisecs = 5000);
+bool RunLoopUntil(const std::function<bool()> &inDone, u32 inMillisecs = kTestPatience);

@@ -54,7 +54,7 @@ TEST(ButtonView, PressMoveOutAndReleaseSendsNothingComingBackInHits)
 	EXPECT_TRUE(b->mIsHilited) << "back in with the button still down";
 	w.Mouse(msg_MouseUp, 40, 30);
 	EXPECT_FALSE(b->mIsHilited);
-	std::vector<SHitMsgData> hits = w.HitsWithin(2000);
+	std::vector<SHitMsgData> hits = w.HitsWithin(kTestPatience);
 	ASSERT_EQ(hits.size(), 1u);
 	EXPECT_EQ(hits[0].id, 7u);
 	EXPECT_EQ(hits[0].type, 1u);
@@ -63,7 +63,7 @@ TEST(ButtonView, PressMoveOutAndReleaseSendsNothingComingBackInHits)
 
 	w.Mouse(msg_MouseDown, 30, 30);
 	w.Mouse(msg_MouseUp, 30, 30, kMod_Alt);
-	hits = w.HitsWithin(2000);
+	hits = w.HitsWithin(kTestPatience);
 	ASSERT_EQ(hits.size(), 1u);
 	EXPECT_EQ(hits[0].type, 2u) << "Alt";
 }
@@ -87,7 +87,7 @@ TEST(ButtonView, ReturnFlashesThenHitsOnce)
 		EXPECT_TRUE(b->KeyDown(Key(c.code, c.ch, c.mods)));
 		UApplication::Process();
 		EXPECT_FALSE(w.window->HasHit()) << "the hit follows the flash";
-		std::vector<SHitMsgData> hits = w.HitsWithin(2000);
+		std::vector<SHitMsgData> hits = w.HitsWithin(kTestPatience);
 		EXPECT_GE(::GetTickCount() - start, 100u);
 		RunLoopUntil([] { return false; }, 300);
 		ASSERT_EQ(hits.size(), 1u) << c.code;
@@ -150,19 +150,19 @@ TEST(ButtonView, EscapeBelongsToTheCancelButtonEvenWithAnotherFocused)
 	EXPECT_FALSE(ok->KeyDown(Key(kKey_Escape)));
 	EXPECT_FALSE(ok->KeyDown(Key(kKey_Period, '.', kMod_Command)));
 	w.KeyDown(kKey_Escape, 27);
-	std::vector<SHitMsgData> hits = w.HitsWithin(2000);
+	std::vector<SHitMsgData> hits = w.HitsWithin(kTestPatience);
 	ASSERT_EQ(hits.size(), 1u);
 	EXPECT_EQ(hits[0].id, 2u) << "Escape answers cancel";
 
 	w.KeyDown(kKey_Period, '.', kMod_Command);
-	hits = w.HitsWithin(2000);
+	hits = w.HitsWithin(kTestPatience);
 	ASSERT_EQ(hits.size(), 1u);
 	EXPECT_EQ(hits[0].id, 2u);
 
 	w.KeyDown(kKey_Tab, 9);
 	ASSERT_EQ(w.root->mFocusView, cancel);
 	w.KeyDown(kKey_Return, 13);
-	hits = w.HitsWithin(2000);
+	hits = w.HitsWithin(kTestPatience);
 	ASSERT_EQ(hits.size(), 1u);
 	EXPECT_EQ(hits[0].id, 2u) << "Return on the focused cancel button stays with it";
 }
@@ -174,7 +174,7 @@ TEST(ButtonView, DrawnDisabledBehindAModalWindowAndNormalAgainAfter)
 	EXPECT_TRUE(DrawsLike(b, UButton::Draw));
 	{
 		StControlWindow modal(windowLayer_Modal, SRect(0, 0, 100, 60));
-		RunLoopUntil([&] { return b->mIsDrawDisabled; }, 3000);
+		RunLoopUntil([&] { return b->mIsDrawDisabled; });
 		EXPECT_EQ(b->mState, viewState_Blocked);
 		EXPECT_TRUE(b->mIsDrawDisabled);
 		EXPECT_TRUE(DrawsLike(b, UButton::DrawDisabled));
@@ -182,7 +182,7 @@ TEST(ButtonView, DrawnDisabledBehindAModalWindowAndNormalAgainAfter)
 		EXPECT_FALSE(b->mIsHilited);
 		w.Mouse(msg_MouseUp, 30, 30);
 	}
-	RunLoopUntil([&] { return !b->mIsDrawDisabled; }, 3000);
+	RunLoopUntil([&] { return !b->mIsDrawDisabled; });
 	EXPECT_FALSE(b->mIsDrawDisabled);
 	EXPECT_TRUE(DrawsLike(b, UButton::Draw));
 	b->SetEnable(false);

@@ -45,7 +45,7 @@ TEST(CheckBoxView, RadioRingMarksOneAndClearsTheOthers)
 	for (u32 i = 0; i < 3; i++) r[i]->mNext = r[(i + 1) % 3];
 	r[1]->SetMark(1);
 	Click(w, 20, 80);
-	std::vector<SHitMsgData> hits = w.HitsWithin(2000);
+	std::vector<SHitMsgData> hits = w.HitsWithin(kTestPatience);
 	ASSERT_EQ(hits.size(), 1u);
 	EXPECT_EQ(hits[0].id, 3u);
 	EXPECT_EQ(hits[0].type, 3u);
@@ -78,13 +78,13 @@ TEST(CheckBoxView, PressMoveOutAndReleaseKeepsTheMarkComingBackInToggles)
 	EXPECT_TRUE(b->mIsHilited);
 	w.Mouse(msg_MouseUp, 30, 20);
 	EXPECT_EQ(b->mMark, 1);
-	std::vector<SHitMsgData> hits = w.HitsWithin(2000);
+	std::vector<SHitMsgData> hits = w.HitsWithin(kTestPatience);
 	ASSERT_EQ(hits.size(), 1u);
 	EXPECT_EQ(hits[0].type, 3u);
 	EXPECT_EQ(hits[0].id, 5u);
 	Click(w, 20, 20);
 	EXPECT_EQ(b->mMark, 0) << "toggles back";
-	EXPECT_EQ(w.HitsWithin(2000).size(), 1u);
+	EXPECT_EQ(w.HitsWithin(kTestPatience).size(), 1u);
 
 	b->mIsAutoMark = 0;
 	Click(w, 20, 20);

@@ -157,7 +157,7 @@ TEST(IconButtonView, ReturnFlashesThenHitsOnce)
 		EXPECT_TRUE(b->mIsFlashHilited);
 		EXPECT_TRUE(DrawsLike(*b, UIconButton::DrawHilited));
 		EXPECT_TRUE(b->KeyDown(Key(kKey_Return, 13, c.mods))) << "taken during the flash";
-		std::vector<SHitMsgData> hits = w.HitsWithin(2000);
+		std::vector<SHitMsgData> hits = w.HitsWithin(kTestPatience);
 		RunLoopUntil([] { return false; }, 300);
 		ASSERT_EQ(hits.size(), 1u);
 		EXPECT_FALSE(w.window->HasHit()) << "one hit only";

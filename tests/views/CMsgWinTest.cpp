@@ -53,7 +53,7 @@ TEST(MsgWin, OKSendsTheCloseHit)
 	SMouseMsgData down = MouseAt(135, 102), up = MouseAt(135, 102);
 	window->HandleMessage(nullptr, msg_MouseDown, &down, sizeof(down));
 	window->HandleMessage(nullptr, msg_MouseUp, &up, sizeof(up));
-	RunLoopUntil([] { return !TestApp().mHits.empty(); }, 2000);
+	RunLoopUntil([] { return !TestApp().mHits.empty(); });
 	ASSERT_EQ(TestApp().mHits.size(), 1u);
 	EXPECT_EQ(TestApp().mHits[0].window, window);
 	EXPECT_EQ(TestApp().mHits[0].id, 1023u);

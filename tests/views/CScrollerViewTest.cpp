@@ -151,7 +151,7 @@ TEST(ScrollerView, HeldArrowScrollsAtOnceThenRepeatsUntilTheMouseLeaves)
 	f.Mouse(msg_MouseDown, down);
 	EXPECT_EQ(f.V(), 16u);
 	EXPECT_EQ(f.scroller->mVScrollPart, scrollPart_LastArrow);
-	ASSERT_TRUE(RunLoopUntil([&] { return f.V() >= 16 + 3 * 32; }, 3000)) << "repeats every 25 ms while held";
+	ASSERT_TRUE(RunLoopUntil([&] { return f.V() >= 16 + 3 * 32; })) << "repeats every 25 ms while held";
 	EXPECT_EQ((f.V() - 16) % 32, 0u);
 
 	f.Mouse(msg_MouseMove, SPoint(300, 200));
@@ -159,7 +159,7 @@ TEST(ScrollerView, HeldArrowScrollsAtOnceThenRepeatsUntilTheMouseLeaves)
 	f.Wait(200);
 	EXPECT_EQ(f.V(), paused) << "outside the scroller the repeat pauses";
 	f.Mouse(msg_MouseMove, down);
-	ASSERT_TRUE(RunLoopUntil([&] { return f.V() > paused; }, 3000)) << "and resumes when the mouse is back";
+	ASSERT_TRUE(RunLoopUntil([&] { return f.V() > paused; })) << "and resumes when the mouse is back";
 
 	f.Mouse(msg_MouseUp, down);
 	u32 released = f.V();
@@ -189,7 +189,7 @@ TEST(ScrollerView, QuickTrackClickPagesOnceOnReleaseHeldTrackPagesOnTheTimer)
 
 	track = f.PartCenter(true, scrollPart_TrackAfter);
 	f.Mouse(msg_MouseDown, track);
-	ASSERT_TRUE(RunLoopUntil([&] { return f.V() >= 900; }, 3000));
+	ASSERT_TRUE(RunLoopUntil([&] { return f.V() >= 900; }));
 	f.Mouse(msg_MouseUp, track);
 	u32 held = f.V();
 	EXPECT_EQ(held % 300, 0u);

@@ -33,10 +33,10 @@ public:
 	SRect Frame() const
 	{
 		SRect r;
-		_GetRealWinBounds(window, r);
+		_GetRealWinBounds(window->mWindow, r);
 		return r;
 	}
-	void Place(s32 inLeft, s32 inTop) { _SetRealWinLocation(window, SPoint(inLeft, inTop), nullptr); }
+	void Place(s32 inLeft, s32 inTop) { _SetRealWinLocation(window->mWindow, SPoint(inLeft, inTop), nullptr); }
 	CWindow *window;
 };
 

@@ -2,6 +2,7 @@
 #include "CButtonView.h"
 #include "CWizard.h"
 #include "GraphicsTest.h"
+#include "TestLoop.h"
 #include "UApplication.h"
 #include "UTimer.h"
 #include <functional>
@@ -73,7 +74,7 @@ bool ProcessWith(CWizard &inWizard, std::function<void()> inScript)
 	gStuck = &inWizard;
 	gWatchdogFired = false;
 	UApplication::PostMessage(1000, nullptr, 0, 0, RunScript, nullptr, nullptr);
-	TTimer dog = UTimer::StartNew(Watchdog, nullptr, 5000, 0);
+	TTimer dog = UTimer::StartNew(Watchdog, nullptr, kTestPatience, 0);
 	bool result = inWizard.Process();
 	UTimer::Dispose(dog);
 	gStuck = nullptr;

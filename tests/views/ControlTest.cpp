@@ -23,7 +23,7 @@ StControlWindow::StControlWindow(u16 inLayer, const SRect &inContent)
 	window->mIsModal = 1;
 	root->SetVisible(true);
 	UWindow::SetVisible(window->mWindow, 1);
-	RunLoopUntil([this] { return root->mState == viewState_Focused; }, 3000);
+	RunLoopUntil([this] { return root->mState == viewState_Focused; });
 	EXPECT_EQ(root->mState, viewState_Focused);
 }
 

@@ -3,6 +3,7 @@
 // a resource file in memory, 'PIXM' items written byte by byte, and pixel comparisons.
 #include "ViewTest.h"
 #include "GraphicsTest.h"
+#include "TestLoop.h"
 #include "UApplication.h"
 #include <functional>
 #include <string>

@@ -1,4 +1,5 @@
 #include "ViewTest.h"
+#include "CScrollerView.h"
 #include "CWindowList.h"
 #include "GraphicsTest.h"
 #include "TestChild.h"
@@ -503,7 +504,7 @@ TEST(Window, ModalLoopReturnsOnTheVeryInputThatQueuesItsHit)
 	gKeyTarget = _Rec(w.window->mWindow)->hwnd;
 	// The key is posted by a framework message, so it arrives in the pass after the first one.
 	UApplication::PostMessage(1000, nullptr, 0, 0, PostReturnKey, nullptr, nullptr);
-	StWatchdog dog(3000);
+	StWatchdog dog(kTestPatience);
 	EXPECT_TRUE(w.window->ProcessModal());
 	EXPECT_FALSE(dog.fired) << "the loop slept on after the hit was queued";
 	EXPECT_EQ(w.window->GetHitID(), 77u);
@@ -516,7 +517,7 @@ TEST(Window, ModalLoopNoticesItsWindowDeleted)
 	gDoomed = w.window;
 	w.window = nullptr;
 	UApplication::PostMessage(1000, nullptr, 0, 0, DeleteDoomed, nullptr, nullptr);
-	StWatchdog dog(3000);
+	StWatchdog dog(kTestPatience);
 	EXPECT_FALSE(gDoomed->ProcessModal());
 	EXPECT_FALSE(dog.fired);
 }
@@ -528,7 +529,7 @@ void QuitThenRunModal()
 	TestApp();
 	CWindow *w = new CWindow(SRect(100, 100, 200, 200), windowLayer_Modal);
 	UApplication::Quit();
-	StWatchdog dog(3000);
+	StWatchdog dog(kTestPatience);
 	bool alive = w->ProcessModal();
 	::ExitProcess(alive && !dog.fired && !w->HasHit() ? 0 : 1);
 }
@@ -575,4 +576,38 @@ TEST(Window, ClearingTheListDeletesTheWindowsOldestFirst)
 	EXPECT_EQ(gWindowList.GetCount(), 0u);
 	EXPECT_EQ(gWindowList.AddWindow(nullptr), 0u);
 	EXPECT_EQ(gWindowList.RemoveWindow(nullptr), 0u);
+}
+
+// The focus view is the end of the foreground window's chain of focused views: through containers and scrollers,
+// never a holder whose chain stops, never a window in the background.
+TEST(Window, TheFocusViewIsTheEndOfTheForegroundWindowsChain)
+{
+	TestApp();
+	TLog log;
+	StWindow w;
+	CContainerView *root = new CContainerView(w.window, SRect(0, 0, 200, 150));
+	root->SetVisible(true);
+	CContainerView *inner = new CContainerView(root, SRect(0, 0, 200, 100));
+	inner->SetVisible(true);
+	inner->SetCanFocus(true);
+	CScrollerView *scroller = new CScrollerView(inner, SRect(0, 0, 100, 50), 0, 0);
+	scroller->SetCanFocus(true);
+	scroller->SetVisible(true);
+	CLogView *leaf = Child(root, SRect(0, 110, 20, 130), "leaf", log);
+	CLogView *content = new CLogView(scroller, SRect(0, 0, 90, 40), "content", log);
+	content->SetVisible(true);
+	leaf->SetCanFocus(true);
+	UWindow::SetVisible(w.window->mWindow, 1);
+	auto focusIs = [](CView *inWant) { return RunLoopUntil([inWant] { return CWindow::GetFocusView() == inWant; }); };
+	EXPECT_TRUE(focusIs(nullptr)) << "the root holds no focus view yet";
+	root->SetFocusView(leaf);
+	EXPECT_TRUE(focusIs(leaf));
+	root->SetFocusView(inner);
+	EXPECT_TRUE(focusIs(nullptr)) << "the inner container has no focus view";
+	inner->SetFocusView(scroller);
+	EXPECT_TRUE(focusIs(content)) << "the scroller passes its state to its content";
+	StWindow front;
+	CView *frontRoot = new CView(front.window, SRect(0, 0, 200, 150));
+	UWindow::SetVisible(front.window->mWindow, 1);
+	EXPECT_TRUE(focusIs(frontRoot)) << "the window in front has it now";
 }

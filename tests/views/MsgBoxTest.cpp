@@ -119,7 +119,7 @@ std::string PStr(const u8 *inText)
 void ArmWatchdog(CTimedSteps &ioSteps, bool &outFired)
 {
 	outFired = false;
-	ioSteps.At(8000, [&outFired] {
+	ioSteps.At(kTestPatience, [&outFired] {
 		outFired = true;
 		for (u32 i = 1; i <= gWindowList.GetCount(); i++) {
 			CWindow *w = gWindowList.GetWindow(i);

@@ -140,7 +140,7 @@ namespace {
 // Finds the colour chooser of this process and presses OK or Cancel, as a user would.
 class ChooserDriver {
 public:
-	explicit ChooserDriver(bool inOK, u32 inWaitMillisecs = 10000)
+	explicit ChooserDriver(bool inOK, u32 inWaitMillisecs = kTestPatience)
 		: mThread([this, inOK, inWaitMillisecs] { Run(inOK, inWaitMillisecs); })
 	{
 	}
@@ -174,7 +174,7 @@ TEST(ColorView, AClickOpensTheChooserAndOKReportsTheColour)
 		w.Mouse(msg_MouseUp, 30, 30);
 		EXPECT_TRUE(driver.mFound);
 	}
-	std::vector<SHitMsgData> hits = w.HitsWithin(2000);
+	std::vector<SHitMsgData> hits = w.HitsWithin(kTestPatience);
 	ASSERT_EQ(hits.size(), 1u);
 	EXPECT_EQ(hits[0].id, 9u);
 	EXPECT_EQ(hits[0].type, 1u);

@@ -23,6 +23,7 @@ TEST(ProgressBar, FilledWidth)
 	struct { u32 val, max; s32 filled; } cases[] = {
 		{ 50, 200, 25 }, { 200, 200, 100 }, { 300, 200, 100 }, { 0, 0, 0 }, { 0, 200, 0 }, { 5, 0, 100 },
 		{ 199, 200, 99 }, { 1, 3, 33 }, { 0xFFFFFFFE, 0xFFFFFFFF, 99 }, { 0xFFFFFFFF, 0xFFFFFFFF, 100 },
+		{ 29, 100, 29 }, { 0x80000000, 0xFFFFFFFF, 50 }, { 3000000000u, 4000000000u, 75 },
 	};
 	StImage image(110, 14);
 	const u32 caption = (u32)::GetSysColor(COLOR_ACTIVECAPTION), face = (u32)::GetSysColor(COLOR_BTNFACE);

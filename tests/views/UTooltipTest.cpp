@@ -62,11 +62,14 @@ TEST(Tooltip, RestShowsTheTipCentredThreePixelsBelowTheView)
 	ResetTooltips();
 	StControlWindow w;
 	TipView(w.root, SRect(50, 40, 150, 60), "Send the file");
+	DWORD entered = ::GetTickCount();
 	w.Mouse(msg_MouseMove, 60, 50);
 	EXPECT_EQ(UTooltip::GetState(), tooltipState_Pending);
 	Wait(500);
-	EXPECT_FALSE(TipShown()) << "not before a second's rest";
-	ASSERT_TRUE(RunLoopUntil(TipShown, 2000));
+	bool early = TipShown();
+	// A stalled test may look after the second: then a tip proves nothing.
+	EXPECT_FALSE(early && ::GetTickCount() - entered < kTooltipDelay) << "not before a second's rest";
+	ASSERT_TRUE(RunLoopUntil(TipShown));
 	EXPECT_EQ(UTooltip::GetState(), tooltipState_Shown);
 	SRect bounds;
 	UWindow::GetBounds(TipWindow(), bounds);
@@ -81,9 +84,16 @@ TEST(Tooltip, LeavingBeforeTheDelayShowsNothing)
 	ResetTooltips();
 	StControlWindow w;
 	TipView(w.root, SRect(50, 40, 150, 60), "Quick");
-	w.Mouse(msg_MouseMove, 60, 50);
-	Wait(300);
-	w.Mouse(msg_MouseMove, 300, 250);
+	// The mouse must leave within the second; a stalled try starts again.
+	for (int tries = 1;; tries++) {
+		DWORD entered = ::GetTickCount();
+		w.Mouse(msg_MouseMove, 60, 50);
+		Wait(300);
+		w.Mouse(msg_MouseMove, 300, 250);
+		if (::GetTickCount() - entered < kTooltipDelay) break;
+		ASSERT_LT(tries, 10) << "the mouse never left within a second";
+		ResetTooltips();
+	}
 	Wait(1200);
 	EXPECT_FALSE(TipShown());
 	EXPECT_EQ(UTooltip::GetState(), tooltipState_Pending) << "waiting with no timer: the next view restarts it";
@@ -96,7 +106,7 @@ TEST(Tooltip, NextTipComesAtOnceWithinTheGraceThenWaitsAgain)
 	TipView(w.root, SRect(20, 20, 120, 40), "First");
 	TipView(w.root, SRect(200, 20, 300, 40), "Second one");
 	w.Mouse(msg_MouseMove, 30, 30);
-	ASSERT_TRUE(RunLoopUntil(TipShown, 3000));
+	ASSERT_TRUE(RunLoopUntil(TipShown));
 	w.Mouse(msg_MouseMove, 210, 30);
 	EXPECT_TRUE(TipShown()) << "at once";
 	EXPECT_EQ(UTooltip::GetState(), tooltipState_Shown);
@@ -105,7 +115,7 @@ TEST(Tooltip, NextTipComesAtOnceWithinTheGraceThenWaitsAgain)
 	EXPECT_EQ(bounds, ExpectedTip(SRect(300, 120, 400, 140), "Second one"));
 
 	w.Mouse(msg_MouseMove, 300, 250);
-	ASSERT_TRUE(RunLoopUntil([] { return UTooltip::GetState() == tooltipState_Idle; }, 3000));
+	ASSERT_TRUE(RunLoopUntil([] { return UTooltip::GetState() == tooltipState_Idle; }));
 	w.Mouse(msg_MouseMove, 30, 30);
 	EXPECT_FALSE(TipShown()) << "after the grace it waits again";
 	EXPECT_EQ(UTooltip::GetState(), tooltipState_Pending);
@@ -129,7 +139,7 @@ TEST(Tooltip, DisablingHidesTheTipAndStopsOneWaiting)
 	StControlWindow w;
 	TipView(w.root, SRect(20, 20, 120, 40), "Shown");
 	w.Mouse(msg_MouseMove, 30, 30);
-	ASSERT_TRUE(RunLoopUntil(TipShown, 3000));
+	ASSERT_TRUE(RunLoopUntil(TipShown));
 	UTooltip::SetEnable(false);
 	EXPECT_FALSE(TipShown());
 	Wait(1200);
@@ -156,7 +166,7 @@ TEST(Tooltip, LongestTextShownWholeOnOneLine)
 	std::string text(255, 'W');
 	CView *v = TipView(w.root, SRect(150, 20, 250, 40), text);
 	UTooltip::Activate(v, SPStr(text));
-	ASSERT_TRUE(RunLoopUntil(TipShown, 3000));
+	ASSERT_TRUE(RunLoopUntil(TipShown));
 	SRect bounds;
 	UWindow::GetBounds(TipWindow(), bounds);
 	EXPECT_EQ(bounds, ExpectedTip(SRect(250, 120, 350, 140), text));
@@ -170,12 +180,12 @@ TEST(Tooltip, DeletedViewTakesItsTipAway)
 	StControlWindow w;
 	CView *shown = TipView(w.root, SRect(20, 20, 120, 40), "Going");
 	w.Mouse(msg_MouseMove, 30, 30);
-	ASSERT_TRUE(RunLoopUntil(TipShown, 3000));
+	ASSERT_TRUE(RunLoopUntil(TipShown));
 	delete shown;
 	EXPECT_FALSE(TipShown());
 	EXPECT_EQ(UTooltip::GetState(), tooltipState_JustHidden);
 
-	ASSERT_TRUE(RunLoopUntil([] { return UTooltip::GetState() == tooltipState_Idle; }, 3000));
+	ASSERT_TRUE(RunLoopUntil([] { return UTooltip::GetState() == tooltipState_Idle; }));
 	CView *waiting = TipView(w.root, SRect(20, 60, 120, 80), "Gone too");
 	CView *other = TipView(w.root, SRect(200, 60, 300, 80), "Stays");
 	w.Mouse(msg_MouseMove, 30, 70);

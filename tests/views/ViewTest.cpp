@@ -8,7 +8,9 @@ void CTestApp::WindowHit(CWindow *inWindow, const SHitMsgData &inHit)
 
 CTestApp &TestApp()
 {
-	static CTestApp *sApp = new CTestApp;
+	// The application object's own tests make and delete others, which leaves none behind: then start afresh.
+	static CTestApp *sApp = nullptr;
+	if (!sApp || gApplication != sApp) sApp = new CTestApp;
 	return *sApp;
 }
 

@@ -21,7 +21,8 @@ public:
 	std::vector<SAppHit> mHits;
 };
 
-// Made once, on first use: the framework's start-up runs in its constructor.
+// Made on first use, and again after a test of the application object: the framework's start-up runs in its
+// constructor.
 CTestApp &TestApp();
 
 SMouseMsgData MouseAt(s32 inX, s32 inY, u16 inButton = mouseButton_Left, u16 inMods = 0);

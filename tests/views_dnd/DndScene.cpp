@@ -1,18 +1,16 @@
 // The framework side of the drag tests: a window "Drops" (content at 100, 100, 400 x 200) with two text views,
 // 1 at (20, 20, 180, 80) and 2 at (220, 20, 380, 80), that drag their text and take text and files, and view 3
 // at (20, 120, 180, 180) that drags a promised file. Every drag, drop and promise is printed as one line.
-#include "CApplication.h"
 #include "CContainerView.h"
 #include "CView.h"
 #include "CWindow.h"
 #include "UApplication.h"
 #include "UDragAndDrop.h"
-#include "UError.h"
 #include "UFileSys.h"
 #include "UGraphics.h"
 #include "UKeyboard.h"
 #include "UWindow_W.h"
-#include "SceneSay.h"
+#include "SceneApp.h"
 #include <cstdio>
 #include <string>
 
@@ -166,11 +164,6 @@ private:
 	}
 };
 
-class CDndApp : public CApplication {
-public:
-	void Error(const SError &inError) override { Say("error %d/%d", (int)inError.type, (int)inError.id); }
-};
-
 // Records which text view a drag starts from while it runs.
 class CSourceTextView : public CTextDragView {
 public:
@@ -187,8 +180,8 @@ public:
 
 int main()
 {
-	try {
-		CDndApp app;
+	return RunScene([] {
+		CSceneApplication app;
 		const SRect content(100, 100, 500, 300);
 		CWindow *win = new CWindow(content, windowLayer_Document);
 		static const u8 kTitle[] = "\x05" "Drops";
@@ -201,10 +194,5 @@ int main()
 		UWindow::SetVisible(win->mWindow, 1);
 		Say("ready drops");
 		app.Run();
-	} catch (const SError &err) {
-		Say("error %d/%d", (int)err.type, (int)err.id);
-		return 1;
-	}
-	Say("quit");
-	return 0;
+	});
 }

@@ -5,18 +5,15 @@
 // colour when its list has the focus, else framed with it. The program prints each list's geometry at start,
 // each list's selection, scroll and state when they change, and every hit, drag and drop.
 //   list_scene
-#include "CApplication.h"
 #include "CContainerView.h"
 #include "CListView.h"
 #include "CScrollerView.h"
 #include "CWindow.h"
 #include "UDragAndDrop.h"
-#include "UError.h"
 #include "UGraphics.h"
-#include "UTimer.h"
 #include "UUserInterface.h"
 #include "UWindow.h"
-#include "SceneSay.h"
+#include "SceneApp.h"
 #include <cstdio>
 #include <string>
 
@@ -24,13 +21,6 @@ namespace {
 
 enum { kWatchMillisecs = 100 };
 const u16 kRowHeight = 19;
-
-std::string Hex(const SColor &inColor)
-{
-	char hex[8];
-	std::snprintf(hex, sizeof(hex), "%02X%02X%02X", inColor.red >> 8, inColor.green >> 8, inColor.blue >> 8);
-	return hex;
-}
 
 std::string RowName(u32 inRow)
 {
@@ -148,29 +138,15 @@ public:
 	}
 };
 
-class CListSceneApp : public CApplication {
+class CListSceneApp : public CSceneApplication {
 public:
-	CListSceneApp() { mWatch = UTimer::StartNew(MessageHandler, this, kWatchMillisecs, 1); }
-	~CListSceneApp() override { UTimer::Dispose(mWatch); }
+	CListSceneApp() : CSceneApplication(kWatchMillisecs) {}
 
 	void Open()
 	{
 		mLists[0] = OpenWindow(SRect(100, 100, 420, 520), "\x04Rows", 1, 10000, 0x161);
 		mLists[1] = OpenWindow(SRect(600, 100, 820, 420), "\x05" "Drops", 2, 50, 0x65);
 	}
-
-	void Timer(TTimer inTimer) override
-	{
-		if (inTimer != mWatch) return;
-		for (CSceneList *list : mLists) {
-			std::string state = list->State();
-			if (state == list->mLast) continue;
-			list->mLast = state;
-			Say("list%u %s", (unsigned)list->mID, state.c_str());
-		}
-	}
-
-	void Error(const SError &inError) override { Say("error %d/%d", (int)inError.type, (int)inError.id); }
 
 	void WindowHit(CWindow *, const SHitMsgData &inHit) override
 	{
@@ -179,6 +155,16 @@ public:
 	}
 
 private:
+	void Watch() override
+	{
+		for (CSceneList *list : mLists) {
+			std::string state = list->State();
+			if (state == list->mLast) continue;
+			list->mLast = state;
+			Say("list%u %s", (unsigned)list->mID, state.c_str());
+		}
+	}
+
 	// The scroller fills the window less 10 pixels a side; the list is as wide as the scroller shows.
 	CSceneList *OpenWindow(const SRect &inContent, const char *inTitle, u32 inID, u32 inCount, u16 inBehaviour)
 	{
@@ -205,7 +191,6 @@ private:
 		return list;
 	}
 
-	TTimer mWatch = nullptr;
 	CSceneList *mLists[2] = {};
 	CSceneDragHandler mDragHandler;
 };
@@ -214,18 +199,15 @@ private:
 
 int main()
 {
-	try {
+	return RunScene([] {
 		CListSceneApp app;
 		SColor back, fore, grid;
 		UUserInterface::GetHighlightColor(&back, &fore);
 		UUserInterface::GetSysColor(4, grid);
-		Say("colors highlight=%s highlighttext=%s grid=%s", Hex(back).c_str(), Hex(fore).c_str(), Hex(grid).c_str());
+		Say("colors highlight=%s highlighttext=%s grid=%s", HexColor(back).c_str(), HexColor(fore).c_str(),
+			HexColor(grid).c_str());
 		app.Open();
 		Say("ready");
 		app.Run();
-	} catch (const SError &err) {
-		Say("error %d/%d", (int)err.type, (int)err.id);
-		return 1;
-	}
-	return 0;
+	});
 }

@@ -1,19 +1,17 @@
 // The scene program of the end-to-end tab, splitter and wizard tests: it opens one scene at a fixed screen place
 // and prints the state that matters as one line whenever it changes.
 //   pane_scene tabs|panes|wizard [-Watchdog MILLISECONDS]
-#include "CApplication.h"
 #include "CButtonView.h"
 #include "CContainerView.h"
 #include "CPaneView.h"
 #include "CTabbedView.h"
 #include "CWindow.h"
 #include "CWizard.h"
-#include "UError.h"
 #include "UGraphics.h"
 #include "UTimer.h"
 #include "UWindow.h"
 #include "UWindow_W.h"
-#include "SceneSay.h"
+#include "SceneApp.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -122,9 +120,10 @@ std::string PaneState()
 		Text(gPanes->mSliderRect);
 }
 
-// Tells each hit the wizard's loop gets, and that the close request reached it.
+// Tells each hit the wizard's loop gets, and that the close request reached it; titled so the script finds it.
 class CSceneWizard : public CWizard {
 public:
+	CSceneWizard() { UWindow::SetTitle(mWindow, (const u8 *)"\x06Wizard"); }
 	void Hit(const SHitMsgData &inHit) override
 	{
 		Say("wizard hit %u", (unsigned)inHit.id);
@@ -222,21 +221,20 @@ void OpenWizard()
 	UTimer::StartNew(RunWizard, nullptr, 200, 0);
 }
 
-struct SScene {
-	const char *name;
-	void (*open)();
-};
-
 const SScene kScenes[] = {{"tabs", OpenTabs}, {"panes", OpenPanes}, {"wizard", OpenWizard}};
 
-class CPaneSceneApp : public CApplication {
+class CPaneSceneApp : public CSceneApplication {
 public:
-	CPaneSceneApp() { mWatch = UTimer::StartNew(MessageHandler, this, kWatchMillisecs, 1); }
-	~CPaneSceneApp() override { UTimer::Dispose(mWatch); }
+	CPaneSceneApp() : CSceneApplication(kWatchMillisecs) {}
 
-	void Timer(TTimer inTimer) override
+	void WindowHit(CWindow *, const SHitMsgData &inHit) override
 	{
-		if (inTimer != mWatch) return;
+		Say("hit id=%u type=%u", (unsigned)inHit.id, (unsigned)inHit.type);
+	}
+
+private:
+	void Watch() override
+	{
 		StallOnSecondPane();
 		std::string state;
 		if (gTabs) state = "tabs current=" + std::to_string(gTabs->mCurrentTab) + " hilited=" +
@@ -248,15 +246,6 @@ public:
 		Say("%s", state.c_str());
 	}
 
-	void Error(const SError &inError) override { Say("error %d/%d", (int)inError.type, (int)inError.id); }
-
-	void WindowHit(CWindow *, const SHitMsgData &inHit) override
-	{
-		Say("hit id=%u type=%u", (unsigned)inHit.id, (unsigned)inHit.type);
-	}
-
-private:
-	TTimer mWatch = nullptr;
 	std::string mLast;
 };
 
@@ -264,23 +253,16 @@ private:
 
 int main(int argc, char **argv)
 {
-	const SScene *scene = nullptr;
-	for (const SScene &s : kScenes)
-		if (argc >= 2 && std::strcmp(s.name, argv[1]) == 0) scene = &s;
+	const SScene *scene = FindScene(kScenes, sizeof(kScenes) / sizeof(kScenes[0]), argc >= 2 ? argv[1] : nullptr);
 	if (!scene) {
 		std::fprintf(stderr, "usage: pane_scene tabs|panes|wizard [-Watchdog MILLISECONDS]\n");
 		return 2;
 	}
 	if (argc >= 4 && std::strcmp(argv[2], "-Watchdog") == 0) gWatchdogMillisecs = (u32)std::strtoul(argv[3], nullptr, 10);
-	try {
+	return RunScene([scene] {
 		CPaneSceneApp app;
 		scene->open();
 		Say("ready %s", scene->name);
 		app.Run();
-	} catch (const SError &err) {
-		Say("error %d/%d", (int)err.type, (int)err.id);
-		return 1;
-	}
-	Say("quit");
-	return 0;
+	});
 }

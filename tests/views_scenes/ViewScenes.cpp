@@ -1,7 +1,6 @@
 // The scene program of the end-to-end view tests: it opens one scene of windows at fixed screen places, so a
 // script can click known coordinates, and prints every hit, focus change, message box and answer as one line.
 //   view_scenes SCENE [BOX] [-Close] [-QuitAfter MS]
-#include "CApplication.h"
 #include "CBoxView.h"
 #include "CButtonView.h"
 #include "CCheckBoxView.h"
@@ -12,19 +11,15 @@
 #include "CWindow.h"
 #include "MsgBox.h"
 #include "UApplication.h"
-#include "UError.h"
-#include "UFileSys.h"
 #include "UGraphics.h"
 #include "UMemory.h"
 #include "UProgressBar.h"
-#include "URez.h"
 #include "UTimer.h"
 #include "UWindow_W.h"
-#include "SceneSay.h"
+#include "SceneApp.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -40,15 +35,6 @@ std::string TitleOf(CWindow *inWindow)
 	char text[256];
 	u32 n = inWindow && inWindow->mWindow ? UWindow::GetTitle(inWindow->mWindow, text, sizeof(text)) : 0;
 	return std::string(text, n);
-}
-
-// A length-prefixed copy of a C string, kept for the program's life.
-const u8 *PString(const char *inText)
-{
-	static std::deque<std::string> sKept;	// its elements never move
-	size_t n = std::strlen(inText);
-	sKept.push_back(std::string(1, (char)(n < 255 ? n : 255)) + std::string(inText, n < 255 ? n : 255));
-	return (const u8 *)sKept.back().data();
 }
 
 // A view that fills its bounds with its colour, frames itself while focused and reports presses, releases and
@@ -129,7 +115,7 @@ private:
 CWindow *NewSceneWindow(const SRect &inContent, u16 inLayer, const char *inTitle, u16 inOptions = 0)
 {
 	CWindow *win = new CWindow(inContent, inLayer, inOptions);
-	UWindow::SetTitle(win->mWindow, PString(inTitle));
+	UWindow::SetTitle(win->mWindow, KeptPString(inTitle));
 	return win;
 }
 
@@ -149,7 +135,7 @@ CContainerView *NewContainer(CContainerView *inParent, const SRect &inBounds)
 
 CButtonView *NewButton(CContainerView *inParent, const SRect &inBounds, u32 inID, const char *inTitle)
 {
-	CButtonView *b = new CButtonView(inParent, inBounds, 0, PString(inTitle), false, nullptr);
+	CButtonView *b = new CButtonView(inParent, inBounds, 0, KeptPString(inTitle), false, nullptr);
 	b->mID = inID;
 	b->SetVisible(true);
 	return b;
@@ -168,7 +154,7 @@ CCheckBoxView *NewCheckBox(CContainerView *inParent, const SRect &inBounds, u32 
 
 CLabelView *NewLabel(CContainerView *inParent, const SRect &inBounds, const char *inText)
 {
-	CLabelView *l = new CLabelView(inParent, inBounds, PString(inText), nullptr);
+	CLabelView *l = new CLabelView(inParent, inBounds, KeptPString(inText), nullptr);
 	l->SetVisible(true);
 	return l;
 }
@@ -243,8 +229,8 @@ void OpenButtons()
 	const SRect content(100, 100, 500, 300);
 	CWindow *win = NewSceneWindow(content, windowLayer_Document, "Buttons");
 	CContainerView *root = NewRoot(win, content);
-	const SButtons pair[2] = {{1, PString("OK"), buttonOpt_Default, nullptr},
-		{2, PString("Cancel"), buttonOpt_Cancel, nullptr}};
+	const SButtons pair[2] = {{1, KeptPString("OK"), buttonOpt_Default, nullptr},
+		{2, KeptPString("Cancel"), buttonOpt_Cancel, nullptr}};
 	CButtonView::BuildButtons(root, SRect(20, 20, 380, 60), pair);
 	NewButton(root, SRect(20, 80, 104, 100), 3, "Plain");
 	NewButton(root, SRect(130, 80, 214, 100), 4, "Disabled")->SetEnable(false);
@@ -288,7 +274,7 @@ void OpenBoxes()
 	const u16 styles[] = {boxStyle_Etched, boxStyle_Sunken, boxStyle_Raised, boxStyle_Bar, 4, 7};
 	for (s32 i = 0; i < 6; i++) {
 		CBoxView *box = new CBoxView(root, SRect(20 + i % 3 * 160, 20 + i / 3 * 70, 160 + i % 3 * 160, 80 + i / 3 * 70),
-			styles[i], i == 0 ? PString("Group") : nullptr, nullptr);
+			styles[i], i == 0 ? KeptPString("Group") : nullptr, nullptr);
 		box->SetVisible(true);
 	}
 	new CProgressView(root, SRect(20, 170, 224, 186), 30, 100);
@@ -310,15 +296,15 @@ struct SBoxChoice {
 u16 RecordBox()
 {
 	SMsgBox box = {};
-	box.title = PString("Record");
-	box.message = PString("A box made from a record.");
-	box.button1 = PString("Fine");
+	box.title = KeptPString("Record");
+	box.message = KeptPString("A box made from a record.");
+	box.button1 = KeptPString("Fine");
 	return MsgBox(box);
 }
 
 u16 ThreeButtonBox()
 {
-	return MsgBox(1000, PString("notes"));
+	return MsgBox(1000, KeptPString("notes"));
 }
 
 u16 PercentBox()
@@ -345,8 +331,8 @@ void RunGreyedBox(void *, void *inTimer, u32, const void *, u32)
 {
 	UTimer::Dispose((TTimer)inTimer);
 	SMsgBox box = {};
-	box.title = PString("Over");
-	box.message = PString("The document behind is blocked.");
+	box.title = KeptPString("Over");
+	box.message = KeptPString("The document behind is blocked.");
 	gBoxReported = false;
 	Say("answer %u", (unsigned)MsgBox(box));
 }
@@ -362,11 +348,6 @@ void OpenGreyed()
 	Show(win);
 	UTimer::StartNew(RunGreyedBox, nullptr, kGreyedBoxDelay, 0);
 }
-
-struct SScene {
-	const char *name;
-	void (*open)();
-};
 
 const SScene kScenes[] = {
 	{"nested", OpenNested},
@@ -393,27 +374,19 @@ std::string LabelText(CWindow *inWindow)
 	return std::string();
 }
 
-class CSceneApp : public CApplication {
+class CSceneApp : public CSceneApplication {
 public:
-	CSceneApp(u32 inQuitAfter, bool inCloseBoxes) : mCloseBoxes(inCloseBoxes)
+	CSceneApp(u32 inQuitAfter, bool inCloseBoxes) : CSceneApplication(kBoxWatchMillisecs), mCloseBoxes(inCloseBoxes)
 	{
 		if (inQuitAfter) mQuitTimer = UTimer::StartNew(MessageHandler, this, inQuitAfter, 0);
-		mBoxWatch = UTimer::StartNew(MessageHandler, this, kBoxWatchMillisecs, 1);
 	}
-	~CSceneApp() override
-	{
-		UTimer::Dispose(mQuitTimer);
-		UTimer::Dispose(mBoxWatch);
-	}
+	~CSceneApp() override { UTimer::Dispose(mQuitTimer); }
 
 	void Timer(TTimer inTimer) override
 	{
 		if (inTimer == mQuitTimer) UserQuit();
-		else if (inTimer == mBoxWatch) WatchBoxes();
+		else CSceneApplication::Timer(inTimer);
 	}
-
-	// A box would stop the script: errors are printed instead.
-	void Error(const SError &inError) override { Say("error %d/%d", (int)inError.type, (int)inError.id); }
 
 	void WindowHit(CWindow *inWindow, const SHitMsgData &inHit) override
 	{
@@ -432,7 +405,7 @@ public:
 
 private:
 	// Tells where each new modal window shows (message boxes are placed by the system) and what its label says.
-	void WatchBoxes()
+	void Watch() override
 	{
 		TWindow front = UWindow::GetFront(windowLayer_Modal);
 		if (!front || !UWindow::IsVisible(front) || gBoxReported) return;
@@ -449,16 +422,8 @@ private:
 	}
 
 	TTimer mQuitTimer = nullptr;
-	TTimer mBoxWatch = nullptr;
 	bool mCloseBoxes;
 };
-
-const SScene *FindScene(const char *inName)
-{
-	for (const SScene &s : kScenes)
-		if (std::strcmp(s.name, inName) == 0) return &s;
-	return nullptr;
-}
 
 u32 QuitAfter(int argc, char **argv)
 {
@@ -484,55 +449,6 @@ bool ChooseBox(int argc, char **argv)
 		}
 	return false;
 }
-
-std::string ProgramFolder()
-{
-	char path[MAX_PATH];
-	DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof(path));
-	std::string folder(path, n);
-	return folder.substr(0, folder.rfind('\\'));
-}
-
-u32 FileRead(void *inRef, u32 inOffset, void *outData, u32 inSize)
-{
-	return UFileSys::Read((TFileSysRef)inRef, inOffset, outData, inSize);
-}
-
-u32 FileSize(void *inRef)
-{
-	return UFileSys::GetSize((TFileSysRef)inRef);
-}
-
-// The test items beside the program and the product's data file (its icons) one folder up.
-class StSceneResources {
-public:
-	StSceneResources()
-	{
-		std::string folder = ProgramFolder();
-		Add(folder + "\\Data\\fixtures.dat");
-		Add(folder.substr(0, folder.rfind('\\')) + "\\Data\\corvane.dat");
-	}
-	~StSceneResources()
-	{
-		for (TRez r : mRez) URez::Dispose(r);
-		for (TFileSysRef f : mFiles) UFileSys::Dispose(f);
-	}
-
-private:
-	void Add(const std::string &inPath)
-	{
-		StFileSysRef file(_FSNewRefFromWinPath(inPath.c_str(), (u32)inPath.size()));
-		UFileSys::Open(file.mRef, kFSPerm_Read);
-		TRez rez = URez::New(FileRead, nullptr, FileSize, nullptr, nullptr, file.mRef, false);
-		mFiles.push_back(file.mRef);
-		file.mRef = nullptr;
-		mRez.push_back(rez);
-		URez::AddSearchChainEnd(rez);
-	}
-
-	std::vector<TRez> mRez;
-	std::vector<TFileSysRef> mFiles;
-};
 
 // The system colours the controls are drawn in, for the script's pixel checks.
 void SayColors()
@@ -563,22 +479,17 @@ void Usage()
 
 int main(int argc, char **argv)
 {
-	const SScene *scene = argc >= 2 ? FindScene(argv[1]) : nullptr;
+	const SScene *scene = FindScene(kScenes, sizeof(kScenes) / sizeof(kScenes[0]), argc >= 2 ? argv[1] : nullptr);
 	if (!scene || !ChooseBox(argc, argv)) {
 		Usage();
 		return 2;
 	}
-	try {
-		StSceneResources resources;	// outlives the windows, whose icons it holds
+	return RunScene([&] {
+		StSceneResources resources(true);	// outlives the windows, whose icons it holds
 		CSceneApp app(QuitAfter(argc, argv), HasSwitch(argc, argv, "-Close"));
 		SayColors();
 		Say("ready %s", scene->name);
 		scene->open();
 		app.Run();
-	} catch (const SError &err) {
-		Say("error %d/%d", (int)err.type, (int)err.id);
-		return 1;
-	}
-	Say("quit");
-	return 0;
+	});
 }

@@ -1,31 +1,20 @@
 // The scene program of the end-to-end text tests: a window with a text box, a read-only box and a password box at
 // fixed screen places; it prints each box's text and selection whenever they change, and every hit.
 //   text_scenes
-#include "CApplication.h"
 #include "CContainerView.h"
 #include "CPasswordTextView.h"
 #include "CScrollerView.h"
 #include "CTextView.h"
 #include "CWindow.h"
-#include "UError.h"
 #include "UMemory.h"
-#include "UTimer.h"
 #include "UUserInterface.h"
 #include "UWindow.h"
-#include "SceneSay.h"
-#include <cstdio>
+#include "SceneApp.h"
 #include <string>
 
 namespace {
 
 enum { kWatchMillisecs = 100 };
-
-std::string Hex(const SColor &inColor)
-{
-	char hex[8];
-	std::snprintf(hex, sizeof(hex), "%02X%02X%02X", inColor.red >> 8, inColor.green >> 8, inColor.blue >> 8);
-	return hex;
-}
 
 // Line ends print as '|' so that one state is one line.
 std::string Printable(SEditText *inEditText)
@@ -45,10 +34,9 @@ struct SWatched {
 	std::string last;
 };
 
-class CTextSceneApp : public CApplication {
+class CTextSceneApp : public CSceneApplication {
 public:
-	CTextSceneApp() { mWatch = UTimer::StartNew(MessageHandler, this, kWatchMillisecs, 1); }
-	~CTextSceneApp() override { UTimer::Dispose(mWatch); }
+	CTextSceneApp() : CSceneApplication(kWatchMillisecs) {}
 
 	void Open()
 	{
@@ -78,20 +66,13 @@ public:
 		UWindow::SetVisible(win->mWindow, 1);
 	}
 
-	void Timer(TTimer inTimer) override
-	{
-		if (inTimer == mWatch) SayChanges();
-	}
-
-	void Error(const SError &inError) override { Say("error %d/%d", (int)inError.type, (int)inError.id); }
-
 	void WindowHit(CWindow *, const SHitMsgData &inHit) override
 	{
 		Say("hit id=%u type=%u", (unsigned)inHit.id, (unsigned)inHit.type);
 	}
 
 private:
-	void SayChanges()
+	void Watch() override
 	{
 		for (SWatched &w : mWatched) {
 			if (!w.editor) continue;
@@ -113,7 +94,6 @@ private:
 		}
 	}
 
-	TTimer mWatch = nullptr;
 	SWatched mWatched[3] = {};
 };
 
@@ -121,17 +101,13 @@ private:
 
 int main()
 {
-	try {
+	return RunScene([] {
 		CTextSceneApp app;
 		SColor back, fore;
 		UUserInterface::GetHighlightColor(&back, &fore);
-		Say("colors highlight=%s highlighttext=%s", Hex(back).c_str(), Hex(fore).c_str());
+		Say("colors highlight=%s highlighttext=%s", HexColor(back).c_str(), HexColor(fore).c_str());
 		app.Open();
 		Say("ready");
 		app.Run();
-	} catch (const SError &err) {
-		Say("error %d/%d", (int)err.type, (int)err.id);
-		return 1;
-	}
-	return 0;
+	});
 }

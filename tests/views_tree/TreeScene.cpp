@@ -1,21 +1,14 @@
 // The scene program of the end-to-end outline test: a window with one outline at a fixed screen place, its
 // triangles from the product's data file; it prints the rows and the selection whenever they change.
 //   tree_scene
-#include "CApplication.h"
 #include "CColorView.h"
 #include "CContainerView.h"
 #include "CTreeView.h"
 #include "CWindow.h"
-#include "UError.h"
-#include "UFileSys.h"
 #include "UGraphics.h"
-#include "URez.h"
-#include "UTimer.h"
-#include "UWindow_W.h"
-#include "SceneSay.h"
-#include <cstdio>
+#include "UWindow.h"
+#include "SceneApp.h"
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -54,50 +47,11 @@ public:
 	}
 };
 
-u32 FileRead(void *inRef, u32 inOffset, void *outData, u32 inSize)
-{
-	return UFileSys::Read((TFileSysRef)inRef, inOffset, outData, inSize);
-}
-
-u32 FileSize(void *inRef)
-{
-	return UFileSys::GetSize((TFileSysRef)inRef);
-}
-
-// The product's data file, one folder above the program, for the triangle icons.
-class StProductResources {
-public:
-	StProductResources()
-	{
-		char path[MAX_PATH];
-		DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof(path));
-		std::string folder(path, n);
-		folder = folder.substr(0, folder.rfind('\\'));
-		std::string file = folder.substr(0, folder.rfind('\\')) + "\\Data\\corvane.dat";
-		StFileSysRef ref(_FSNewRefFromWinPath(file.c_str(), (u32)file.size()));
-		UFileSys::Open(ref.mRef, kFSPerm_Read);
-		mRez = URez::New(FileRead, nullptr, FileSize, nullptr, nullptr, ref.mRef, false);
-		mFile = ref.mRef;
-		ref.mRef = nullptr;
-		URez::AddSearchChainEnd(mRez);
-	}
-	~StProductResources()
-	{
-		URez::Dispose(mRez);
-		UFileSys::Dispose(mFile);
-	}
-
-private:
-	TRez mRez = nullptr;
-	TFileSysRef mFile = nullptr;
-};
-
 SSceneNode gNodes[] = {{"Alpha"}, {"a1"}, {"a2"}, {"a3"}, {"Beta"}, {"b1"}, {"b2"}, {"b21"}, {"Gamma"}};
 
-class CTreeSceneApp : public CApplication {
+class CTreeSceneApp : public CSceneApplication {
 public:
-	CTreeSceneApp() { mWatch = UTimer::StartNew(MessageHandler, this, kWatchMillisecs, 1); }
-	~CTreeSceneApp() override { UTimer::Dispose(mWatch); }
+	CTreeSceneApp() : CSceneApplication(kWatchMillisecs) {}
 
 	void Open()
 	{
@@ -123,20 +77,18 @@ public:
 		UWindow::SetVisible(win->mWindow, 1);
 	}
 
-	void Timer(TTimer inTimer) override
+	void WindowHit(CWindow *, const SHitMsgData &inHit) override { Say("hit type=%u", (unsigned)inHit.type); }
+
+private:
+	void Watch() override
 	{
-		if (inTimer != mWatch || !mTree) return;
+		if (!mTree) return;
 		std::string state = mTree->State();
 		if (state == mLast) return;
 		mLast = state;
 		Say("%s", state.c_str());
 	}
 
-	void Error(const SError &inError) override { Say("error %d/%d", (int)inError.type, (int)inError.id); }
-	void WindowHit(CWindow *, const SHitMsgData &inHit) override { Say("hit type=%u", (unsigned)inHit.type); }
-
-private:
-	TTimer mWatch = nullptr;
 	CSceneTree *mTree = nullptr;
 	std::string mLast;
 };
@@ -145,15 +97,11 @@ private:
 
 int main()
 {
-	try {
-		StProductResources resources;	// outlives the window, whose icons it holds
+	return RunScene([] {
+		StSceneResources resources;	// outlives the window, whose icons it holds
 		CTreeSceneApp app;
 		app.Open();
 		Say("ready");
 		app.Run();
-	} catch (const SError &err) {
-		Say("error %d/%d", (int)err.type, (int)err.id);
-		return 1;
-	}
-	return 0;
+	});
 }

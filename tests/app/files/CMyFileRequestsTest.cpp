@@ -19,17 +19,7 @@ namespace {
 
 const u32 kFolder = 0x666C6472, kText = 0x54455854, kJpeg = 0x4A504547;
 
-TBytes PathOf(const std::vector<std::string> &inLevels)
-{
-	TBytes b;
-	PeerPut16(b, (u16)inLevels.size());
-	for (const std::string &level : inLevels) {
-		PeerPut16(b, 0);
-		b.push_back((u8)level.size());
-		b.insert(b.end(), level.begin(), level.end());
-	}
-	return b;
-}
+TBytes PathOf(const std::vector<std::string> &inLevels) { return PeerPathData(inLevels); }
 
 const u8 *Data(const TBytes &inPath) { return inPath.empty() ? nullptr : inPath.data(); }
 u32 Size(const TBytes &inPath) { return (u32)inPath.size(); }
@@ -50,15 +40,6 @@ std::string DateText(const SDateTimeStamp &inStamp)
 		kDateText_TimeSeconds));
 }
 
-TBytes Stamp(u16 inYear, u16 inMillisecs, u32 inSeconds)
-{
-	TBytes b;
-	PeerPut16(b, inYear);
-	PeerPut16(b, inMillisecs);
-	PeerPut32(b, inSeconds);
-	return b;
-}
-
 bool InList(CMyApplication *inApp, CMyTask *inTask) { return inApp->mTaskList.GetItemIndex(inTask) != 0; }
 
 // A session with an old server (all privileges, no agreement), ready for file requests.
@@ -77,20 +58,21 @@ protected:
 		mPeer.ReplyUserList({});
 		std::string address = "127.0.0.1:" + std::to_string(mPeer.Port());
 		mApp->DoConnect(P(address.c_str()), nullptr, P("guest"), P(""), false);
-		ASSERT_TRUE(Loop([&] { return mApp->mIsAgreed && mPeer.StepsDone() >= 6; }));
-		mSteps = mPeer.StepsDone();
+		mSteps = 13;	// the login's steps
+		ASSERT_TRUE(Loop([&] { return mApp->mIsAgreed && mPeer.StepsDone() >= mSteps; }));
 	}
 	void TearDown() override
 	{
 		while (CMyFileInfoWin *w = FindWindow<CMyFileInfoWin>()) delete w;
 		AppTest::TearDown();
 	}
-	// The peer reads the next request and answers it with the fields (and error) given.
+	// The peer reads the next request, checks it against its own table and answers with the fields (and error)
+	// given.
 	void PeerAnswers(u16 inType, const TBytes &inReply = CPeerFields().Bytes(), u32 inError = 0)
 	{
-		mPeer.ReadTransaction();
+		mPeer.ExpectFileRequest(inType);
 		mPeer.ReplyToLast(inType, inReply, inError);
-		mSteps += 2;
+		mSteps += 4;
 	}
 	// Runs until the peer has answered and the task is gone; the request it read.
 	SPeerTransaction RunTask(CMyTask *inTask)
@@ -116,7 +98,8 @@ protected:
 	u32 mSteps = 0;
 };
 
-const TBytes kRoot, kDocs = PathOf({"Docs"}), kOld = PathOf({"Docs", "Old"}), kDocsA = PathOf({"Docs", "a"}),
+const TBytes kRoot, kDocs = PathOf({"Docs"}), kOld = PathOf({"Docs", "Old"}), kDeep = PathOf({"Docs", "Old", "Deep"}),
+	kDocsA = PathOf({"Docs", "a"}),
 	kRootA = PathOf({"a"}), kDst = PathOf({"Dst", "In"}), kOther = PathOf({"Other"});
 
 struct SRequestCase {
@@ -129,16 +112,16 @@ struct SRequestCase {
 
 TEST_F(CMyFileRequestsTest, EachRequestSendsItsFieldsAndMarksItsListingsStale)
 {
-	const std::vector<TBytes> kCached = {kRoot, kDocs, kOld, kDocsA, kRootA, kDst, kOther};
+	const std::vector<TBytes> kCached = {kRoot, kDocs, kOld, kDeep, kDocsA, kRootA, kDst, kOther};
 	const SRequestCase cases[] = {
 		{"delete a file in the root", [] { return new CMyDeleteFileTask(nullptr, 0, P("a"), false); }, 204,
 			CPeerFields().Add(201, std::string("a")), {kRoot}},
 		{"delete a folder", [] { return new CMyDeleteFileTask(Data(kDocs), Size(kDocs), P("Old"), true); }, 204,
-			CPeerFields().Add(201, std::string("Old")).Add(202, kDocs), {kDocs, kOld}},
+			CPeerFields().Add(201, std::string("Old")).Add(202, kDocs), {kDocs, kOld, kDeep}},
 		{"new folder in the root", [] { return new CMyNewFolderTask(nullptr, 0, P("Docs")); }, 205,
-			CPeerFields().Add(201, std::string("Docs")), {kRoot, kDocs}},
+			CPeerFields().Add(201, std::string("Docs")), {kRoot, kDocs, kOld, kDeep, kDocsA}},
 		{"new folder", [] { return new CMyNewFolderTask(Data(kDocs), Size(kDocs), P("Old")); }, 205,
-			CPeerFields().Add(201, std::string("Old")).Add(202, kDocs), {kDocs, kOld}},
+			CPeerFields().Add(201, std::string("Old")).Add(202, kDocs), {kDocs, kOld, kDeep}},
 		{"rename, comment unchanged",
 			[] { return new CMySetFileInfoTask(Data(kDocs), Size(kDocs), P("a"), P("b"), P("")); }, 207,
 			CPeerFields().Add(201, std::string("a")).Add(202, kDocs).Add(211, std::string("b")), {kDocs, kDocsA}},
@@ -172,7 +155,9 @@ TEST_F(CMyFileRequestsTest, EachRequestSendsItsFieldsAndMarksItsListingsStale)
 		EXPECT_EQ(c.type, sent.header.type);
 		EXPECT_EQ(0, sent.header.isReply);
 		EXPECT_EQ(c.fields.Bytes(), sent.data);
+		EXPECT_EQ("", mPeer.FileRequest().problem);
 	}
+	EXPECT_FALSE(mPeer.Failed());
 	EXPECT_TRUE(mApp->boxes.empty());
 	EXPECT_TRUE(mApp->errors.empty());
 	EXPECT_EQ(nullptr, FindWindow<CMyFileInfoWin>());
@@ -233,7 +218,7 @@ TEST_F(CMyFileRequestsTest, AServerErrorShowsItsTextAndEndsTheTask)
 
 TEST_F(CMyFileRequestsTest, TheInformationOfAFileFillsItsWindow)
 {
-	TBytes created = Stamp(2023, 0, 86400 * 32 + 3600), modified = Stamp(2024, 500, 86400 * 200 + 45296);
+	TBytes created = PeerStamp(2023, 0, 86400 * 32 + 3600), modified = PeerStamp(2024, 500, 86400 * 200 + 45296);
 	PeerAnswers(206, CPeerFields()
 		.Add(201, std::string("report.txt"))
 		.Add(205, std::string("Text File"))
@@ -271,7 +256,7 @@ TEST_F(CMyFileRequestsTest, TheInformationOfAFileFillsItsWindow)
 
 TEST_F(CMyFileRequestsTest, AFolderShowsNoSizeAndAMissingPartStaysEmpty)
 {
-	TBytes modified = Stamp(2024, 0, 86400 * 3);
+	TBytes modified = PeerStamp(2024, 0, 86400 * 3);
 	PeerAnswers(206, CPeerFields()
 		.Add(201, std::string("My Uploads"))
 		.Add(205, std::string("Folder"))

@@ -349,6 +349,30 @@ TEST_F(CMyFileWindows, TheTreeWindowFillsFoldersOnDemandFromTheCache)
 	delete w;
 }
 
+TEST_F(CMyFileWindows, TheTreesDropRowFillsItsNameAndKeepsItsSizeReadable)
+{
+	CMyFileTreeWin *w = new CMyFileTreeWin(nullptr, 0, 0);
+	CMyFileTreeView *tree = w->FileTree();
+	Show(w, TBytes(), {PeerFolder("Docs", 7), File("z.txt")});
+	const s32 width = tree->mBounds.right;
+	StImage before(width, 2 * 19), during(width, 2 * 19);
+	Clear(before, kWhite);
+	tree->Draw(before, SRect(0, 0, width, 2 * 19), 32);
+	tree->mDropFolderIndex = 1;
+	Clear(during, kWhite);
+	tree->Draw(during, SRect(0, 0, width, 2 * 19), 32);
+	tree->mDropFolderIndex = 0;
+	u32 hilite = Highlight();
+	// The name area (from the name indent, after the triangle column) is filled; left of it and the size are not.
+	const s32 nameLeft = 24 + 28;
+	EXPECT_GT(CountPixels(during, SRect(nameLeft, 1, nameLeft + 20, 18), hilite), 100u);
+	EXPECT_EQ(0u, CountPixels(during, SRect(0, 1, nameLeft - 1, 18), hilite));
+	EXPECT_EQ(0u, CountPixels(during, SRect(width - 40, 1, width, 18), hilite));
+	EXPECT_EQ(CountPixels(before, SRect(width - 40, 1, width, 18), kWhite),
+		CountPixels(during, SRect(width - 40, 1, width, 18), kWhite));
+	delete w;
+}
+
 TEST_F(CMyFileWindows, TreeDeletePathFreesAFoldersChildrenOnly)
 {
 	TBytes root;
@@ -409,5 +433,50 @@ TEST_F(CMyFileWindows, TheExplorerShowsTheSelectedFoldersItemsInItsListPane)
 	TBytes sub = Path({"Docs", "Sub"});
 	ASSERT_EQ(sub.size(), size);
 	EXPECT_TRUE(UMemory::Equal(path, sub.data(), size));
+	delete w;
+}
+
+TEST_F(CMyFileWindows, WindowsAreFoundByTheirPathsBytesNotTheirSums)
+{
+	TBytes ab = Path({"ab"}), ba = Path({"ba"});
+	CMyFileListWin *a = new CMyFileListWin(Block(ab), (u32)ab.size(), 0);
+	EXPECT_EQ(nullptr, CMyItemsListWin::FindWindowByPath(mApp->mFileWinList, ba.data(), (u32)ba.size(), 0));
+	CMyFileListWin *b = new CMyFileListWin(Block(ba), (u32)ba.size(), 0);
+	CMyFileListWin *root = new CMyFileListWin(nullptr, 0, 0);
+	EXPECT_EQ(a->mPathSum, b->mPathSum);
+	EXPECT_EQ(a, CMyItemsListWin::FindWindowByPath(mApp->mFileWinList, ab.data(), (u32)ab.size(), 0));
+	EXPECT_EQ(b, CMyItemsListWin::FindWindowByPath(mApp->mFileWinList, ba.data(), (u32)ba.size(), 0));
+	EXPECT_EQ(root, CMyItemsListWin::FindWindowByPath(mApp->mFileWinList, nullptr, 0, 0));
+	EXPECT_EQ(root, mApp->GetRootFolderWin());
+	// A tree search passes list windows over.
+	EXPECT_EQ(nullptr, CMyItemsTreeWin<SMyFileItem>::FindWindowByPath(mApp->mFileWinList, ab.data(), (u32)ab.size(), 0));
+	delete a;
+	delete b;
+	delete root;
+}
+
+TEST_F(CMyFileWindows, OnlyTheIconAndTheNameOfARowCanBeGrabbed)
+{
+	CMyFileListWin *w = new CMyFileListWin(nullptr, 0, 0);
+	Show(w, TBytes(), {File("readme.txt")});
+	CMyFileListView *list = w->FileList();
+	list->SetItemSelect(1, true);
+	StImage image(300, 19);
+	list->Draw(image, SRect(0, 0, 300, 19), 32);	// measures the name
+	u32 nameWidth = list->GetItem(1)->nameSize;
+	ASSERT_GT(nameWidth, 10u);
+	struct {
+		s32 x;
+		bool grabbed;
+	} presses[] = {{5, false}, {9, false}, {10, true}, {20, true}, {36, true}, {36 + (s32)nameWidth, true},
+		{37 + (s32)nameWidth, false}, {250, false}};
+	for (const auto &p : presses) {
+		SMouseMsgData press = {};
+		press.loc = SPoint(p.x, 9);
+		u8 name[256];
+		u32 type;
+		w->GetSelectedItemName(name, &type, &press, list);
+		EXPECT_EQ(p.grabbed, name[0] != 0) << p.x;
+	}
 	delete w;
 }

@@ -640,15 +640,19 @@ TEST_F(CMyFileSession, DeleteNewFolderAndInformationAskFirstAndSendTheirRequests
 		cancel.id = kNewFolderHit_Cancel;
 		if (CMyNewFolderWin *w = FindWindow<CMyNewFolderWin>()) w->Hit(cancel);
 	});
-	// The test program is not the foreground one: the dialog is brought forward as a click would.
-	script.Then([] {
-		CMyNewFolderWin *w = FindWindow<CMyNewFolderWin>();
-		if (w && !IsFocused(w)) UWindow::BringToFront(w->mWindow);
-		return IsFocused(w);
-	})
-		.Do([] { PostType(FindWindow<CMyNewFolderWin>(), "Fresh"); })
+	// The dialog's own typing is its own test's; here the name is set as typing would leave it.
+	script.Then([] { return FindWindow<CMyNewFolderWin>() != nullptr; })
+		.Do([] {
+			CMyNewFolderWin *w = FindWindow<CMyNewFolderWin>();
+			w->mViews.nameText->SetText("Fresh", 5);
+			w->UpdateCreateButton();
+		})
 		.Then([] { return FindWindow<CMyNewFolderWin>()->mViews.createBtn->IsEnabled(); })
-		.Do([] { PostKey(FindWindow<CMyNewFolderWin>(), kKey_Return, 13); });
+		.Do([] {
+			SHitMsgData create = {};
+			create.id = kNewFolderHit_Create;
+			FindWindow<CMyNewFolderWin>()->Hit(create);
+		});
 	Hit(win, kCmd_NewFolder, 1);
 	EXPECT_FALSE(script.mRescued);
 	ASSERT_TRUE(PeerDone());

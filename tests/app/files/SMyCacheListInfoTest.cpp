@@ -2,24 +2,13 @@
 #include "SMyCacheListInfo.h"
 #include "UFieldData.h"
 #include "UMemory.h"
+#include "CSessionPeer.h"
 #include <string>
 #include <vector>
 
 namespace {
 
-typedef std::vector<u8> TBytes;
-
-TBytes Path(const std::vector<std::string> &inLevels)
-{
-	TBytes b = {(u8)(inLevels.size() >> 8), (u8)inLevels.size()};
-	for (const std::string &level : inLevels) {
-		b.push_back(0);
-		b.push_back(0);
-		b.push_back((u8)level.size());
-		b.insert(b.end(), level.begin(), level.end());
-	}
-	return b;
-}
+TBytes Path(const std::vector<std::string> &inLevels) { return PeerPathData(inLevels); }
 
 const u8 *Data(const TBytes &inPath) { return inPath.empty() ? nullptr : inPath.data(); }
 

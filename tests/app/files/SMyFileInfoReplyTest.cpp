@@ -1,5 +1,5 @@
 #include "SMyFileInfoReply.h"
-#include "CTestPeer.h"
+#include "CSessionPeer.h"
 #include "UFieldData.h"
 #include "UMemory.h"
 #include <gtest/gtest.h>
@@ -20,15 +20,6 @@ SMyFileInfoReply Read(const CPeerFields &inFields)
 	SMyFileInfoReply info;
 	ReadFileInfoReply(list, info);
 	return info;
-}
-
-TBytes Stamp(u16 inYear, u16 inMillisecs, u32 inSeconds)
-{
-	TBytes b;
-	PeerPut16(b, inYear);
-	PeerPut16(b, inMillisecs);
-	PeerPut32(b, inSeconds);
-	return b;
 }
 
 TEST(SMyFileInfoReply, SizesAreIntegersOfOneTwoOrFourBytes)
@@ -52,8 +43,8 @@ TEST(SMyFileInfoReply, SizesAreIntegersOfOneTwoOrFourBytes)
 
 TEST(SMyFileInfoReply, DatesAreExactlyEightBytes)
 {
-	TBytes eight = Stamp(2024, 250, 86400 * 40 + 3723);
-	SMyFileInfoReply info = Read(CPeerFields().Add(208, eight).Add(209, Stamp(1999, 999, 86400)));
+	TBytes eight = PeerStamp(2024, 250, 86400 * 40 + 3723);
+	SMyFileInfoReply info = Read(CPeerFields().Add(208, eight).Add(209, PeerStamp(1999, 999, 86400)));
 	EXPECT_EQ(2024, info.created.year);
 	EXPECT_EQ(250, info.created.msecs);
 	EXPECT_EQ(86400u * 40 + 3723, info.created.seconds);

@@ -1,5 +1,6 @@
 #include "../AppTest.h"
 #include "CMyTransferTasks.h"
+#include "CSessionPeer.h"
 #include "CMyViewTextImageWin.h"
 #include "UFieldData.h"
 #include "UFileSys.h"
@@ -10,19 +11,7 @@
 
 namespace {
 
-typedef std::vector<u8> TBytes;
-
-TBytes PathOf(const std::vector<std::string> &inLevels)
-{
-	TBytes b = {(u8)(inLevels.size() >> 8), (u8)inLevels.size()};
-	for (const std::string &level : inLevels) {
-		b.push_back(0);
-		b.push_back(0);
-		b.push_back((u8)level.size());
-		b.insert(b.end(), level.begin(), level.end());
-	}
-	return b;
-}
+TBytes PathOf(const std::vector<std::string> &inLevels) { return PeerPathData(inLevels); }
 
 std::string WinPath(TFileSysRef inRef)
 {

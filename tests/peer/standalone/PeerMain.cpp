@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -26,6 +27,8 @@ struct SWorld {
 	TBytes access;	// 354's 8 bytes; empty: not sent
 	std::string goodbye = "The test server is closing.";
 	CPeerFileTree files;
+	u32 agreementImageType = 0;	// 152: 3 JPEG, 4 GIF, 5 BMP, 6 PICT; 0 none
+	TBytes agreementImage;	// 151
 };
 
 struct SOptions {
@@ -71,8 +74,8 @@ TBytes FromHex(const std::string &inText)
 }
 
 // One setting a line: name, version, banner, agreement (lines joined by returns), user ID ICON FLAGS NAME,
-// access HEX, goodbye TEXT, and the folder tree's folder, file and alias lines (CPeerFileTree); '#' starts a
-// comment. Names the line that is wrong.
+// access HEX, goodbye TEXT, agreementimage TYPE FILE (the agreement's image, 152 and 151), and the folder tree's
+// folder, file and alias lines (CPeerFileTree); '#' starts a comment. Names the line that is wrong.
 bool ReadWorld(const std::string &inPath, SWorld &ioWorld)
 {
 	std::ifstream in(inPath);
@@ -105,6 +108,18 @@ bool ReadWorld(const std::string &inPath, SWorld &ioWorld)
 		else if (key == "agreement") ioWorld.agreement += (ioWorld.agreement.empty() ? "" : "\r") + rest;
 		else if (key == "access") ioWorld.access = FromHex(rest);
 		else if (key == "goodbye") ioWorld.goodbye = rest;
+		else if (key == "agreementimage") {
+			std::istringstream r(rest);
+			std::string file;
+			r >> ioWorld.agreementImageType;
+			std::getline(r >> std::ws, file);
+			std::ifstream image(file, std::ios::binary);
+			if (!image) {
+				fprintf(stderr, "line %u: cannot read %s\n", number, file.c_str());
+				return false;
+			}
+			ioWorld.agreementImage.assign(std::istreambuf_iterator<char>(image), std::istreambuf_iterator<char>());
+		}
 		else {
 			fprintf(stderr, "line %u: no such setting %s\n", number, key.c_str());
 			return false;
@@ -156,6 +171,10 @@ std::string DescribeFields(const TBytes &inList)
 		out += std::to_string(f.first) + " (" + std::to_string(f.second.size()) + " bytes";
 		if (f.first == 106) {
 			out += DescribePassword(f.second) + ")";
+			continue;
+		}
+		if (f.first == 151) {	// image data: its size says enough
+			out += ")";
 			continue;
 		}
 		out += ")";
@@ -377,6 +396,10 @@ void CServer::SendAgreement()
 	a.hasText = !mWorld.agreement.empty();
 	a.text = mWorld.agreement;
 	if (mOptions.scenario == "no-agreement" || !a.hasText) a.noAgreement = 1;
+	if (mWorld.agreementImageType) {
+		PeerPut16(a.imageType, (u16)mWorld.agreementImageType);
+		a.image = mWorld.agreementImage;
+	}
 	Request(109, PeerAgreementList(a), "agreement: " + DescribeFields(PeerAgreementList(a)));
 }
 

@@ -1,17 +1,12 @@
 #include <gtest/gtest.h>
 #include "CApplication.h"
-#include "TestChild.h"
 #include "UApplication.h"
 #include "UDragAndDrop.h"
 #include "UError.h"
 #include "UFileSys.h"
 #include "UKeyboard.h"
 #include "UMessageSys.h"
-#include "UOperatingSystem.h"
-#include "UProgramCleanup.h"
 #include "UWindow.h"
-#include "Win.h"
-#include <objbase.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -132,63 +127,6 @@ TEST(CApplication, SilentErrorsAreNotShown)
 	SError err(1, 1, nullptr, 0, false, true);
 	app.Deliver(nullptr, 1, &err, sizeof(err));	// a shown one would block the test in a message box
 	EXPECT_TRUE(app.calls.empty());
-}
-
-std::vector<int> gRuns;
-
-TEST(UProgramCleanup, ApplicationListRunsInOrderPastThrowsAndOnce)
-{
-	gRuns.clear();
-	UProgramCleanup::InstallAppl([] { gRuns.push_back(1); });
-	UProgramCleanup::InstallAppl([] {
-		gRuns.push_back(2);
-		__Fail(1, 1);
-	});
-	UProgramCleanup::InstallAppl([] { gRuns.push_back(3); });
-	UProgramCleanup::CleanupAppl();
-	EXPECT_EQ((std::vector<int>{1, 2, 3}), gRuns);
-	UProgramCleanup::CleanupAppl();
-	EXPECT_EQ(3u, gRuns.size());
-	EXPECT_EQ(0, UProgramCleanup::gProgramCleanup.mApplCount);
-	EXPECT_EQ(nullptr, UProgramCleanup::gProgramCleanup.mApplList);
-}
-
-TEST(UOperatingSystem, VersionGate)
-{
-	const struct { bool ok; u32 platform; u32 major; bool accepted; } cases[] = {
-		{true, 0, 3, false},	// Win32s
-		{true, 2, 3, false},	// NT 3.51
-		{true, 2, 4, true},
-		{true, 2, 10, true},
-		{true, 1, 4, true},	// the 95 family, whatever the version
-		{true, 1, 0, true},
-		{false, 2, 10, false},	// the query failed
-	};
-	for (const auto &c : cases)
-		EXPECT_EQ(c.accepted, _IsWindowsVersionAccepted(c.ok, c.platform, c.major)) << c.platform << "." << c.major;
-}
-
-}
-
-namespace {
-
-// OLE that another apartment already holds refuses to start: the start-up raises (1, 1).
-void RunOLERefusedChild()
-{
-	::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-	try {
-		_SafeOLEInit();
-	} catch (const SError &err) {
-		::ExitProcess(err.type == 1 && err.id == 1 ? 11 : 13);
-	}
-	::ExitProcess(12);
-}
-
-[[maybe_unused]] const bool kChildModes = RegisterChildMode("ole-refused", RunOLERefusedChild);
-
-TEST(UOperatingSystem, RefusedOLERaises)
-{
-	EXPECT_EQ(11u, RunChild("ole-refused"));
 }
 
 }

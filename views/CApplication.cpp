@@ -22,6 +22,7 @@ CApplication::CApplication()
 	UApplication::Init();
 	UTimer::Init();
 	UWindow::Init();
+	_CWInstallWindowHooks();
 	UGraphics::Init();
 	URegion::Init();
 	if (UDragAndDrop::IsAvailable()) UDragAndDrop::Init();
