@@ -1,10 +1,7 @@
 #include "CMyChatText.h"
-#include "UDateTime.h"
 #include "UText.h"
 
 namespace {
-
-enum : u32 { kDateTextMax = 63, kDateTextOptions = 33 };
 
 const char *LineFormat(EMyChatLine inKind)
 {
@@ -46,9 +43,4 @@ void FormatChatLine(u8 *outLine, EMyChatLine inKind, const u8 *inName, const u8 
 	static const u8 kEmpty[1] = {0};
 	const u8 *name = inName ? inName : kEmpty, *newName = inNewName ? inNewName : kEmpty;
 	outLine[0] = (u8)UText::Format(outLine + 1, kChatLineMax, LineFormat(inKind), name, newName);
-}
-
-void GetChatDateText(u8 *outText)
-{
-	outText[0] = (u8)UDateTime::DateToText(outText + 1, kDateTextMax, kDateTextOptions);
 }

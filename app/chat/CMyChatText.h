@@ -28,5 +28,3 @@ enum EMyChatLine {
 // The line, length-prefixed, into outLine[kChatLineMax + 1]; names are length-prefixed (the date line's is the
 // date's text), the second only for a rename. Each starts with a carriage return.
 void FormatChatLine(u8 *outLine, EMyChatLine inKind, const u8 *inName, const u8 *inNewName = nullptr);
-// The current date and time as the date lines show it, length-prefixed, into outText[64].
-void GetChatDateText(u8 *outText);

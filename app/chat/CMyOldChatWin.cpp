@@ -6,6 +6,7 @@
 #include "CPaneView.h"
 #include "CScrollerView.h"
 #include "CTextView.h"
+#include "UDateTime.h"
 #include "UFontDesc.h"
 #include "UEditText.h"
 #include "UWindow.h"
@@ -13,6 +14,7 @@
 namespace {
 
 enum : s32 { kWidth = 360, kHeight = 193, kMaxLimit = 0x7FFF };
+enum : u32 { kDateTextMax = 63, kDateTextOptions = 33 };
 
 }	// namespace
 
@@ -36,8 +38,8 @@ void SMyChatTextViews::AppendLine(EMyChatLine inKind, const u8 *inName, const u8
 
 void SMyChatTextViews::AppendDateLine(EMyChatLine inKind, bool inLeadingCRRule)
 {
-	u8 date[64];
-	GetChatDateText(date);
+	u8 date[kDateTextMax + 1];
+	date[0] = (u8)UDateTime::DateToText(date + 1, kDateTextMax, kDateTextOptions);
 	AppendLine(inKind, date, nullptr, inLeadingCRRule);
 }
 

@@ -48,10 +48,10 @@ void CMyApplication::RouteChatCommand(u32 inCmd, CWindow *inWindow, u16 inMods, 
 		case kCmd_UserListOpen:
 			if (isUserList && IsOpenHit(inHit)) DoSendPrivMsg();
 			break;
-		case kCmd_InviteDrop:
-			if (!chat || !inHit) break;
+		case kCmd_InviteDrop:	// the drop's data names the chat, whichever window reports it
+			if (!inHit) break;
 			if (inHit->type == kHit_Drop) DoInviteDrop(*inHit);
-			else if (IsOpenHit(inHit)) DoSendPrivMsg(chat);
+			else if (chat && IsOpenHit(inHit)) DoSendPrivMsg(chat);
 			break;
 		case kCmd_GetClientInfo:
 			if (isUserList) DoGetClientInfo();

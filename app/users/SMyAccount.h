@@ -25,8 +25,8 @@ struct SMyAccount {
 // Reads 102, 105 and 106 of a 352 reply, each bounded by kAccountTextMax, and 110; then wipes the reply's bytes.
 void ReadAccountReply(TFieldData ioReply, SMyAccount &outAccount);
 // The fields of 350 (inIsNew) or 353: 105 login and 106 password complemented, 102 name, 110 the 8 bytes. A
-// password of exactly one zero byte (unchanged) goes as it is; an empty one as an empty 106. Texts are
-// length-prefixed and cut to kAccountTextMax.
+// password of exactly one zero byte (unchanged) goes as it is; an empty one as no 106 (a field list keeps no empty
+// field). Texts are length-prefixed and cut to kAccountTextMax.
 void AddAccountFields(TFieldData ioList, const u8 *inName, const u8 *inLogin, const u8 *inPassword,
 	const SMyUserAccess &inAccess);
 void AddLoginField(TFieldData ioList, const u8 *inLogin, bool inComplemented);	// 105 of 351 and 352

@@ -390,9 +390,9 @@ SPeerChatRequest PeerDecodeChatRequest(u16 inType, const TBytes &inList)
 	case 114: case 115: case 116: CheckFieldSet(fields, {114}, problem); Need(fields, 114, problem); break;
 	case 120: CheckFieldSet(fields, {114, 115}, problem); Need(fields, 114, problem); Need(fields, 115, problem); break;
 	case 303: CheckFieldSet(fields, {103}, problem); Need(fields, 103, problem); break;
-	case 350: case 353:
+	case 350: case 353:	// an empty password goes as no 106: a field list holds no empty field
 		CheckFieldSet(fields, {105, 106, 102, 110}, problem);
-		for (u16 id : {105, 106, 102, 110}) Need(fields, id, problem);
+		for (u16 id : {105, 102, 110}) Need(fields, id, problem);
 		break;
 	case 351: case 352: CheckFieldSet(fields, {105}, problem); Need(fields, 105, problem); break;
 	case 355: CheckFieldSet(fields, {101}, problem); Need(fields, 101, problem); break;

@@ -77,7 +77,7 @@ TEST_F(CMyChat, ReturnAndAltReturnSendTheEntryCleaned)
 		{"hello", 1, "hello"},
 		{"again", 2, "again"},
 		{"pasted\r", 1, "pasted"},
-		{std::string("caf\x8E\x01\x7F tab\tline\n", 14), 1, "caf   tab\tline\n"},
+		{std::string("caf\x8E\x01\x7F tab\tline\n", 16), 1, "caf    tab\tline\n"},	// three blanks and its own
 		{std::string(2048, 'x'), 1, std::string(2048, 'x')},
 	};
 	u32 total = 0;
@@ -341,8 +341,8 @@ TEST_P(CMyChatRefusals, Row)
 	mApp->mOptions.bAutomaticResponse = c.automatic;
 	std::memcpy(mApp->mOptions.psAutomaticResponseText, "\x04" "away", 5);
 	LogIn(c.version, {User(1, "ann")});
-	for (u16 type : c.sent) mPeer.ExpectChatRequest(type);
 	mPeer.SendInvitation(kChatID, 1, "ann");
+	for (u16 type : c.sent) mPeer.ExpectChatRequest(type);
 	Mark();
 	ASSERT_TRUE(PeerDone());
 	for (u32 i = 0; i < 3; i++) Loop([] { return false; }, 60);

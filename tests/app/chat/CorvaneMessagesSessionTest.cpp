@@ -233,11 +233,14 @@ TEST_P(CMyMessageRefusals, Row)
 	mApp->mOptions.bAutomaticResponse = c.automatic;
 	std::memcpy(mApp->mOptions.psAutomaticResponseText, "\x04" "away", 5);
 	LogIn(c.version, {User(1, "ann")});
-	if (c.answer >= 0) {
+	mPeer.SendMessage(Message(1, c.option, "text"));
+	if (c.answer >= 0) {	// the client's answer comes after the message
 		mPeer.ExpectChatRequest(108);
 		mPeer.ReplyEmpty();
 	}
-	Receive(Message(1, c.option, "text"));
+	Mark();
+	ASSERT_TRUE(PeerDone());
+	for (u32 i = 0; i < 3; i++) Loop([] { return false; }, 60);
 	ASSERT_TRUE(Loop([&] { return mApp->boxes.size() == (c.box ? 1u : 0u); }, 2000));
 	EXPECT_EQ(CMyPrivMsgWin::GetFirst() != nullptr, c.window);
 	auto requests = mPeer.ChatRequests();

@@ -101,7 +101,7 @@ TEST_F(CMyUserSession, JoinsChangesAndDeparturesOfUsers)
 	Receive([&] { mPeer.SendUserChange(User(2, "fred", 3, 0)); });
 	std::string rename = "\r <<< " + forty + " is now known as fred >>>";
 	EXPECT_EQ(Transcript(), rename);
-	EXPECT_EQ(TextOf(chat->mText.allText), rename.substr(1));	// its own line follows the received rule
+	EXPECT_EQ(TextOf(chat->mText.allText), rename);	// lines of 301 go in as they are, in either chat
 	EXPECT_EQ(Users().GetUser(2)->iconID, 0);	// a 301 icon 0 stays 0
 	// A new user, and one who leaves; a departure of nobody changes only the count.
 	Receive([&] { mPeer.SendUserChange(User(9, "gil")); });
@@ -139,7 +139,8 @@ TEST_F(CMyUserSession, ClientInformationOpensOneWindowPerUser)
 	SRect b;
 	UWindow::GetBounds(info->mWindow, b);
 	EXPECT_EQ(b.GetWidth(), 260);
-	EXPECT_EQ(b.GetHeight(), std::min<s32>((s32)info->mViews.infoText->GetFullHeight() + 40, 340));
+	// The text's height and 40, at most 340; the window's least height, 150, bounds it from below.
+	EXPECT_EQ(b.GetHeight(), std::max<s32>(150, std::min<s32>((s32)info->mViews.infoText->GetFullHeight() + 40, 340)));
 	// Refresh: the same window, its content replaced and its size kept; an empty name is "Unnamed User".
 	std::string tall;
 	for (u32 i = 0; i < 60; i++) tall += "line\r";
@@ -166,12 +167,12 @@ TEST_F(CMyUserSession, ClientInformationOpensOneWindowPerUser)
 	UWindow::GetBounds(Info(1)->mWindow, b);
 	EXPECT_EQ(b.GetHeight(), 340);
 	// Its Open User asks for the account its text names.
-	mPeer.ExpectChatRequest(352);
-	mPeer.ReplyAccount("Bob", "bob", Bytes("pw"), TBytes(8, 0));
-	Mark();
 	SendHit(info, 1090, 1);	// the refreshed text names no account: nothing
 	Receive([&] { });
 	EXPECT_EQ(mPeer.ChatRequests().size(), 3u);
+	mPeer.ExpectChatRequest(352);
+	mPeer.ReplyAccount("Bob", "bob", Bytes("pw"), TBytes(8, 0));
+	Mark();
 	info->mViews.infoText->SetText("Account:    bob\rAddress:    x", 29);
 	SendHit(info, 1090, 1);
 	ASSERT_TRUE(PeerDone());
@@ -247,12 +248,13 @@ TEST_F(CMyUserSession, TypeAheadSelectsTheFirstMatchingUser)
 	LogIn(151, {User(1, "Alice"), User(2, "ROBERT"), User(3, "Bobby")});
 	CMyUserListWin *w = mApp->mConnectedUsersWin;
 	CMyUserListWin::sSearchDelay = 300;
+	// "bo" within the delay: the first name holding it in any case ("ROBERT" holds "ob", not "bo").
 	PostType(w, "bo");
-	ASSERT_TRUE(Loop([&] { return w->mViews.list->GetFirstSelectedItem() == 2; }));
-	EXPECT_EQ(HandleText(w->mViews.searchText->mText), "");
-	// "b", then after the delay "o": two searches, the last for "o".
-	PostType(w, "b");
 	ASSERT_TRUE(Loop([&] { return w->mViews.list->GetFirstSelectedItem() == 3; }));
+	EXPECT_EQ(HandleText(w->mViews.searchText->mText), "");
+	// "b", then after the delay "l": two searches, the last for "l" alone.
+	PostType(w, "b");
+	ASSERT_TRUE(Loop([&] { return w->mViews.list->GetFirstSelectedItem() == 2; }));
 	PostType(w, "l");
 	ASSERT_TRUE(Loop([&] { return w->mViews.list->GetFirstSelectedItem() == 1; }));
 	// Return searches at once.
@@ -375,6 +377,7 @@ TEST_F(CMyUserSession, AnOpenedAccountSavedDeletedOrKept)
 		auto r = mPeer.ChatRequest();
 		EXPECT_EQ(r.problem, "");
 		EXPECT_EQ(r.login, login);	// whole: cut to 31 it would modify another account
+		EXPECT_EQ(r.hasPassword, !c.password.empty());	// a cleared password goes as no 106
 		EXPECT_EQ(r.passwordField, c.password);
 		EXPECT_EQ(r.access, bits);
 		win = nullptr;

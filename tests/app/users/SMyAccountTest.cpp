@@ -24,9 +24,9 @@ std::vector<std::pair<u16, TBytes>> Fields(TFieldData inList)
 
 const u8 *P8(const std::string &inText)
 {
-	static u8 ring[4][256];
+	static u8 ring[16][256];	// enough for the texts one test holds at a time
 	static u32 next = 0;
-	u8 *p = ring[next++ % 4];
+	u8 *p = ring[next++ % 16];
 	p[0] = (u8)inText.size();
 	std::memcpy(p + 1, inText.data(), inText.size());
 	return p;
@@ -45,21 +45,25 @@ TEST(SMyAccount, TheFieldsOfNewAndModifiedAccounts)
 	} cases[] = {
 		{P8("xy"), {0x87, 0x86}},	// typed: complemented
 		{kUnchangedPassword, {0x00}},	// untouched: the single zero byte as it is
-		{P8(""), {}},	// cleared: an empty 106
+		{P8(""), {}},	// cleared: no 106 (a field list holds no empty field)
 	};
 	for (const auto &c : cases) {
 		StFieldData list;
 		AddAccountFields(list, P8("Ann"), P8("ab"), c.password, access);
 		auto f = Fields(list);
-		ASSERT_EQ(f.size(), 4u);
-		EXPECT_EQ(f[0].first, 105);
-		EXPECT_EQ(f[0].second, TBytes({0x9E, 0x9D}));
-		EXPECT_EQ(f[1].first, 106);
-		EXPECT_EQ(f[1].second, c.wire);
-		EXPECT_EQ(f[2].first, 102);
-		EXPECT_EQ(f[2].second, Bytes("Ann"));
-		EXPECT_EQ(f[3].first, 110);
-		EXPECT_EQ(f[3].second, bits);
+		bool hasPassword = !c.wire.empty();
+		ASSERT_EQ(f.size(), hasPassword ? 4u : 3u);
+		u32 i = 0;
+		EXPECT_EQ(f[i].first, 105);
+		EXPECT_EQ(f[i++].second, TBytes({0x9E, 0x9D}));
+		if (hasPassword) {
+			EXPECT_EQ(f[i].first, 106);
+			EXPECT_EQ(f[i++].second, c.wire);
+		}
+		EXPECT_EQ(f[i].first, 102);
+		EXPECT_EQ(f[i++].second, Bytes("Ann"));
+		EXPECT_EQ(f[i].first, 110);
+		EXPECT_EQ(f[i].second, bits);
 	}
 	StFieldData del, open;
 	AddLoginField(del, P8("ab"), true);
