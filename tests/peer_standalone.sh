@@ -40,7 +40,7 @@ done
 # The folder tree: listings byte for byte and every change, as a client browsing it sees them.
 if start files 30 --once; then
   python3 "$here/peer/standalone_client.py" files "$port" "$users" || fail "files: the client's checks"
-  finish files 0
+  ended files 0
   logged files '^read 200 id 5: 202 \(13 bytes\) "/Software"$'
   logged files '^sent reply 200 id 4: /: 11 items$'
   logged files '^sent reply 200 id [0-9]+ error 1: 100 \(30 bytes\) "The folder could not be found."$'

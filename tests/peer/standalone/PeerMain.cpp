@@ -450,7 +450,7 @@ void CServer::OnCommunity(const SPeerTransaction &inTransaction)
 	CPeerCommunity::SAnswer a = mWorld.community.Answer(inTransaction.header.type, inTransaction.data);
 	if (!a.note.empty()) gLog.Line(a.note);
 	if (a.hasReply) {
-		TBytes list = a.error.empty() ? a.list : CPeerFields().Add(100, a.error).Bytes();
+		TBytes list = !a.error.empty() ? CPeerFields().Add(100, a.error).Bytes() : a.list.empty() ? CPeerFields().Bytes() : a.list;
 		Reply(inTransaction, list, a.error.empty() ? 0 : 1);
 	}
 	for (const auto &r : a.requests) Request(r.first, r.second, DescribeFields(r.second));
