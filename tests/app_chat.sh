@@ -69,7 +69,7 @@ read_text() { # shot x y width height
 
 users='Online Users'
 row_y() { echo $((31 + 19 * ($1 - 1) + 9)); }	# the middle of the user list's row
-public="Chat \\($server\\)"
+public="Chat \\(127\\.0\\.0\\.1\\)"	# titled with the address typed
 
 # ---- Start, the wizard declined, and the login ----
 peer_start "$peer_exe" "$out/peer.log" 900 --world "$world" --scenario no-agreement --once --push "$push" ||
@@ -83,8 +83,10 @@ open_connect || die "no Connect window"
 type_text "127.0.0.1:$peer_port"
 key Return
 await_no_window Connect
-await_window "$public" || die "the chat window was not retitled"
 await_logged '^read 300 '
+shot connected
+await_window "$public" || die "the chat window was not retitled"
+
 await_window "$users"
 
 # ---- Public chat: Return, Alt+Return, and the server's text in the transcript ----
@@ -193,7 +195,14 @@ shows chat-joined rows_are chat-joined 2
 pushing 118 114=7 103=2
 shows chat-left rows_are chat-left 1
 [ "$(count_not_white chat-left 5 5 330 135)" -ge "$text_before" ] || fail "the transcript lost text"
-# Bonnie dragged from the user list onto the chat is invited; the peer lets her in (117).
+# Bonnie dragged from the user list onto the chat is invited; the peer lets her in (117). Both windows open
+# centred: the chat is moved below the list first, by its title bar.
+cf=($(window_frame "$private"))
+xdotool mousemove $((cf[0] + 100)) $((cf[1] + 10)) mousedown 1 mousemove $((cf[0] + 100)) $((cf[1] + 60)) sleep 0.2 \
+  mousemove $((cf[0] + 100)) 660 sleep 0.2 mouseup 1
+park_mouse
+moved_down() { [ "$(window_frame "$private" | cut -d' ' -f2)" -ge 640 ]; }
+await moved_down || fail "the private chat was not moved below the user list"
 uf=($(window_frame "$users")) cf=($(window_frame "$private"))
 # A point of the chat's transcript that the user list, brought to the front, does not cover.
 inside_users() { [ "$1" -ge "${uf[0]}" ] && [ "$1" -lt $((uf[0] + uf[2])) ] && [ "$2" -ge "${uf[1]}" ] &&

@@ -11,8 +11,9 @@ const u8 kVowels[] = "\x13" "\x8E" "o" "\x87" "u" "\x92" "a" "\x97" "e" "\x9C" "
 const u8 kDigits[] = "\x0A" "7319024685";
 const u8 *const kClasses[kScramClassCount] = {kLowerConsonants, kUpperConsonants, kVowels, kDigits};
 
-// The builder's own numbers: how many more tries than the steps, and the divisor of the character's push.
-enum : u32 { kExtraTries = 12, kPushDivisor = 7, kMaxStep = 9 };
+// The builder's own numbers: how many more tries than the steps, and the divisor of the character's push. A small
+// divisor pushes the cursor past the end nearly every time, and most characters then fall back onto themselves.
+enum : u32 { kExtraTries = 12, kPushDivisor = 200, kMaxStep = 9 };
 
 const u32 kSecretInitial = 0x5EC7E7C0;
 const struct {

@@ -120,6 +120,15 @@ TEST(ChatScram, EachClassMapsOntoItselfAndTheTablesAreInverses)
 				EXPECT_EQ(t.scram[i], i) << v;
 			}
 		}
+		// A scramble worth the name: with a first step, most characters of the classes move.
+		u32 fixed = 0, members = 0;
+		for (u32 k = 0; k < kScramClassCount; k++) {
+			const u8 *cls = GetScramClass(k);
+			for (u32 j = 1; j <= cls[0]; j++, members++) fixed += t.scram[cls[j]] == cls[j];
+		}
+		if (v[0] != '0') {
+			EXPECT_LT(fixed, members / 2) << v;
+		}
 	}
 	EXPECT_EQ(GetScramClass(0)[0], 21);
 	EXPECT_EQ(GetScramClass(1)[0], 21);

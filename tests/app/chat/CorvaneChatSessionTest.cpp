@@ -11,8 +11,10 @@
 #include "CLabelView.h"
 #include "CTextView.h"
 #include "UEditText.h"
+#include "URegularTransport.h"
 #include "UWindow.h"
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -53,6 +55,25 @@ protected:
 		EXPECT_TRUE(PeerDone());
 		EXPECT_TRUE(Loop([&] { return CMyChatWin::GetChatWinByID(inChatID) != nullptr; }));
 		return CMyChatWin::GetChatWinByID(inChatID);
+	}
+	// Runs the hidden box (Ctrl+F12) with the code and value; it ends only by Execute.
+	void RunSecret(const char *inCode, const char *inValue)
+	{
+		CScript script;
+		script.Then([] { return FindWindow<CMySecretWin>() != nullptr; }).Do([=] {
+			CMySecretWin *w = FindWindow<CMySecretWin>();
+			w->mViews.codeText->SetText(inCode, (u32)std::strlen(inCode));
+			w->mViews.valText->SetText(inValue, (u32)std::strlen(inValue));
+			SHitMsgData hit = {};
+			hit.id = 2;	// no other hit ends the box
+			w->Hit(hit);
+			hit.id = kSecretHit_Execute;
+			w->Hit(hit);
+		});
+		SKeyMsgData key = {0, 0, 0xBB, kMod_Control};
+		mApp->KeyCommand(1033, key);
+		EXPECT_TRUE(script.Done());
+		EXPECT_EQ(FindWindow<CMySecretWin>(), nullptr);
 	}
 	// Each received text waits for the next marker of the peer and the client's handling of it.
 	void Receive(const std::function<void()> &inSend)
@@ -370,24 +391,7 @@ TEST_F(CMyChat, TheHiddenBoxScramblesPublicChat)
 {
 	LogIn(151, {User(1, "ann")});
 	ShowChat();
-	auto runBox = [&](const char *inCode, const char *inValue) {
-		CScript script;
-		script.Then([] { return FindWindow<CMySecretWin>() != nullptr; }).Do([=] {
-			CMySecretWin *w = FindWindow<CMySecretWin>();
-			w->mViews.codeText->SetText(inCode, (u32)std::strlen(inCode));
-			w->mViews.valText->SetText(inValue, (u32)std::strlen(inValue));
-			SHitMsgData hit = {};
-			hit.id = 2;	// no other hit ends the box
-			w->Hit(hit);
-			hit.id = kSecretHit_Execute;
-			w->Hit(hit);
-		});
-		SKeyMsgData key = {0, 0, 0xBB, kMod_Control};
-		mApp->KeyCommand(1033, key);
-		EXPECT_TRUE(script.Done());
-		EXPECT_EQ(FindWindow<CMySecretWin>(), nullptr);
-	};
-	runBox("CIPHER", "123");
+	RunSecret("CIPHER", "123");
 	ASSERT_TRUE(mApp->mScramChat);
 	std::string typed = "hello \"keep\" world";
 	SPeerChatRequest r = SendPublic(typed);
@@ -398,12 +402,94 @@ TEST_F(CMyChat, TheHiddenBoxScramblesPublicChat)
 	Receive([&] { mPeer.SendChat(-1, Bytes("\r ann:  " + r.text)); });
 	EXPECT_EQ(Transcript(), " ann\xA5  " + typed + "\xCA");
 	// Two or four characters switch it off; an unknown code only beeps.
-	runBox("cipher", "12");
+	RunSecret("cipher", "12");
 	EXPECT_FALSE(mApp->mScramChat);
-	runBox("cipher", "123");
-	runBox("cipher", "1234");
+	RunSecret("cipher", "123");
+	RunSecret("cipher", "1234");
 	EXPECT_FALSE(mApp->mScramChat);
-	runBox("nothing", "123");
+	RunSecret("nothing", "123");
 	EXPECT_FALSE(mApp->mScramChat);
 	EXPECT_EQ(SendPublic("plain").text, "plain");
+}
+
+// The box's other commands: the announcements in public chat, the icon, the send buffer and the joke mode.
+TEST_F(CMyChat, TheHiddenBoxAnnouncesSetsAndJokes)
+{
+	LogIn(151, {User(1, "ann")});
+	struct {
+		u32 up, down;
+		std::string text;
+	} ratios[] = {
+		{1000, 3000, "announces a LEECH RATING of >>>> 3"},
+		{3000, 1000, "announces a LEECH RATING of >>>> -3"},
+		{0, 3000, "announces a LEECH RATING of >>>> \xB0"},
+		{5, 0, "announces a LEECH RATING of >>>> -\xB0"},
+		{0xF0000000, 0xFFFFFFFF, "announces a LEECH RATING of >>>> 1"},
+		{1, 0xFFFFFFFF, "announces a LEECH RATING of >>>> 4294967295"},	// past a signed 32-bit number
+	};
+	for (const auto &c : ratios) {
+		mApp->mTotalBytesUploaded = c.up;
+		mApp->mTotalBytesDownloaded = c.down;
+		mPeer.ExpectChatRequest(105);
+		Mark();
+		RunSecret("leech", "");
+		ASSERT_TRUE(PeerDone());
+		EXPECT_EQ(mPeer.ChatRequest().text, c.text);
+		EXPECT_TRUE(mPeer.ChatRequest().hasAlternate);	// sent in the alternate form
+	}
+	mApp->mIsLeechMode = 1;
+	mPeer.ExpectChatRequest(105);
+	Mark();
+	RunSecret("BRAG", "");
+	ASSERT_TRUE(PeerDone());
+	std::string stats = mPeer.ChatRequest().text;
+	EXPECT_FALSE(mPeer.ChatRequest().hasAlternate);
+	EXPECT_NE(stats.find(" leeched, "), std::string::npos) << stats;
+	EXPECT_NE(stats.find(" uploaded, "), std::string::npos) << stats;
+	EXPECT_NE(stats.find(" chat, "), std::string::npos) << stats;
+	EXPECT_EQ(stats.substr(stats.size() - 7), " online") << stats;
+
+	// Icons: the value, unless reserved; two codes set their own.
+	struct {
+		const char *code, *value;
+		u16 icon;
+	} icons[] = {{"mask", "200", 200}, {"mask", "410", 200}, {"mask", "1002", 200}, {"mask", "2019", 200},
+		{"mask", "-5", 200}, {"ghost", "", 410}, {"crown", "", 2019}, {"mask", "1004", 1004}};
+	for (const auto &c : icons) {
+		RunSecret(c.code, c.value);
+		EXPECT_EQ(mApp->mIconID, c.icon) << c.code << " " << c.value;
+	}
+	// The send buffer in KiB, bounded in 64 bits: a negative or huge value cannot wrap into a small one.
+	struct {
+		const char *value;
+		u32 bytes;
+	} buffers[] = {{"64", 65536}, {"1", 16384}, {"-3", 16384}, {"4194305", 4194304}, {"99999999999", 4194304},
+		{"2048", 2097152}};
+	u32 saved = _TRSendBufSize;
+	for (const auto &c : buffers) {
+		RunSecret("pipe", c.value);
+		EXPECT_EQ(_TRSendBufSize, c.bytes) << c.value;
+	}
+	_TRSendBufSize = saved;
+
+	// The joke mode tells the server its new name and icon, then every public line is one of five.
+	mPeer.ExpectType(304);
+	Mark();
+	RunSecret("bacon", "");
+	ASSERT_TRUE(PeerDone());
+	EXPECT_TRUE(mApp->mPorkMode);
+	SPeerUserInfo joke = PeerDecodeUserInfo(mPeer.Transactions().back().data, false);
+	EXPECT_EQ(joke.ids, std::vector<u16>({104, 102}));
+	EXPECT_EQ(joke.icon, 154u);
+	EXPECT_EQ(joke.name, "Bacon");
+	ShowChat();
+	std::set<std::string> pork = {"doze frogz are gunna pay", "pork pork", "pork pork pork", "pork pork pork pork",
+		"pork"};
+	for (u32 i = 0; i < 4; i++) {
+		SPeerChatRequest r = SendPublic("my own words", i % 2 ? 2 : 1);
+		EXPECT_EQ(pork.count(r.text), 1u) << r.text;
+		EXPECT_FALSE(r.hasAlternate);
+		EXPECT_EQ(TextOf(mApp->mChatWin->mViews.sendText), "");
+	}
+	mApp->mPorkMode = 0;
 }
