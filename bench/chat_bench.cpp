@@ -231,6 +231,25 @@ SResult BurstOnce(CBenchApp &ioApp, CSessionPeer &ioPeer, const std::vector<SPee
 	return r;
 }
 
+// The same changes handed to the handlers straight, without the transport: what the handling itself costs.
+double DirectBurst(CBenchApp &ioApp, const std::vector<SPeerUser> &inListed)
+{
+	std::vector<std::pair<u16, TBytes>> burst = ChangeBurst(inListed);
+	std::vector<TFieldData> lists;
+	for (const auto &b : burst) {
+		lists.push_back(UFieldData::New(UMemory::NewHandle(b.second.data(), (u32)b.second.size()), 0));
+	}
+	double cpu0 = CpuMillisecs();
+	for (size_t i = 0; i < burst.size(); i++) {
+		if (burst[i].first == 301) ioApp.ProcessTran_NotifyChangeUser(lists[i]);
+		else ioApp.ProcessTran_NotifyDeleteUser(lists[i]);
+	}
+	double cpu = CpuMillisecs() - cpu0;
+	for (TFieldData f : lists) UFieldData::Dispose(f);
+	ioApp.mConnectedUsersWin->mViews.list->DeleteUserByID(kSentinelID, nullptr);
+	return cpu;
+}
+
 void ListBenchmark(CBenchApp &ioApp, CSessionPeer &ioPeer)
 {
 	std::vector<SPeerUser> users = Users(kUsers);
@@ -269,6 +288,8 @@ void ListBenchmark(CBenchApp &ioApp, CSessionPeer &ioPeer)
 		for (double c : cpus) mean += c;
 		mean /= (double)cpus.size();
 		perChange[s] = 1000.0 * mean / kChanges;
+		double direct = DirectBurst(ioApp, listed);
+		std::printf("  (the handlers alone, without the transport: %.1f us a change)\n", 1000.0 * direct / kChanges);
 		std::printf("%u changes at %5u users: processor %.1f ms (%.1f us a change), wall median %.1f ms%s\n", kChanges,
 			sizes[s], mean, perChange[s], Median(walls2), burstsOk ? "" : "  FAILED");
 	}

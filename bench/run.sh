@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the foundation, network, view, image, tree store, outline, list, login and HTTP benchmarks under Wine, then
+# Runs the foundation, network, view, image, tree store, outline, list, users and chat, login and HTTP benchmarks under Wine, then
 # the start-up one; build first (tools/setup.sh).
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,6 +15,7 @@ CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x8
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/login_bench.exe"
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/outline_bench.exe"
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/lists_bench.exe"
+CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/chat_bench.exe"
 # The HTTP benchmark GETs a 64 MiB file from nginx on loopback, with a private configuration, stopped by its pid.
 http_work=$(mktemp -d)
 chmod 755 "$http_work"

@@ -61,21 +61,7 @@ CMyChatWin::CMyChatWin()
 
 	CPaneView *text = mViews.textPanes = new CPaneView(panes, SRect(0, 0, 355, 188));
 	text->mSizing = sizing_RightSticky | sizing_BottomSticky;
-	mText.allScroll = CTextView::MakeTextBoxView(text, SRect(5, 5, 355, 140),
-		scrollerOpt_VertBar | scrollerOpt_StandardBox, &mText.allText);
-	mText.allScroll->mSizing = sizing_RightSticky | sizing_BottomSticky;
-	UEditText::SetEditable(mText.allText->mText, false);
-	mText.sendScroll = CTextView::MakeTextBoxView(text, SRect(5, 145, 355, 188), scrollerOpt_StandardBox,
-		&mText.sendText);
-	mText.sendScroll->mSizing = sizing_RightSticky | sizing_TopSticky | sizing_BottomSticky;
-	mText.sendText->mID = kCmd_PrivChatSend;
-	mText.sendText->SetEnterKeyAction(2, 2);
-	for (CTextView *t : {mText.allText, mText.sendText}) t->SetFont(FontID(fontID_Courier), 0, 12, 0);
-	text->SetViewLimits(mText.allScroll, 0, 70);
-	text->SetViewLimits(mText.sendScroll, 0, 30);
-	mText.allScroll->SetVisible(true);
-	mText.sendScroll->SetVisible(true);
-	text->SetFocusView(mText.sendScroll);
+	mText.Make(text, kCmd_PrivChatSend, 0);
 	text->SetVisible(true);
 
 	CContainerView *side = mViews.side = new CContainerView(panes, SRect(360, 0, 560, 188));

@@ -55,6 +55,24 @@ void SMyChatTextViews::SetTextColor(const SMyColorInfo &inColors)
 	}
 }
 
+void SMyChatTextViews::Make(CPaneView *inPanes, u32 inEntryID, s32 inMinWidth)
+{
+	allScroll = CTextView::MakeTextBoxView(inPanes, SRect(5, 5, 355, 140), scrollerOpt_VertBar | scrollerOpt_StandardBox,
+		&allText);
+	allScroll->mSizing = sizing_RightSticky | sizing_BottomSticky;
+	UEditText::SetEditable(allText->mText, false);
+	sendScroll = CTextView::MakeTextBoxView(inPanes, SRect(5, 145, 355, 188), scrollerOpt_StandardBox, &sendText);
+	sendScroll->mSizing = sizing_RightSticky | sizing_TopSticky | sizing_BottomSticky;
+	sendText->mID = inEntryID;
+	sendText->SetEnterKeyAction(2, 2);
+	for (CTextView *t : {allText, sendText}) t->SetFont(FontID(fontID_Courier), 0, 12, 0);
+	inPanes->SetViewLimits(allScroll, inMinWidth, 70);
+	inPanes->SetViewLimits(sendScroll, inMinWidth, 30);
+	allScroll->SetVisible(true);
+	sendScroll->SetVisible(true);
+	inPanes->SetFocusView(sendScroll);
+}
+
 bool SMyChatTextViews::ChatKey(const SKeyMsgData &inMsg)
 {
 	if (inMsg.keyCode == kKey_Escape) {
@@ -77,22 +95,8 @@ CMyOldChatWin::CMyOldChatWin()
 	_SetWinIcon(mWindow, 238);
 	CPaneView *panes = mPanes = new CPaneView(this, SRect(0, 0, kWidth, kHeight));
 	panes->mSizing = sizing_RightSticky | sizing_BottomSticky;
-	mViews.allScroll = CTextView::MakeTextBoxView(panes, SRect(5, 5, 355, 140),
-		scrollerOpt_VertBar | scrollerOpt_StandardBox, &mViews.allText);
-	mViews.allScroll->mSizing = sizing_RightSticky | sizing_BottomSticky;
-	UEditText::SetEditable(mViews.allText->mText, false);
-	mViews.sendScroll = CTextView::MakeTextBoxView(panes, SRect(5, 145, 355, 188), scrollerOpt_StandardBox,
-		&mViews.sendText);
-	mViews.sendScroll->mSizing = sizing_RightSticky | sizing_TopSticky | sizing_BottomSticky;
-	mViews.sendText->mID = kCmd_ChatSend;
-	mViews.sendText->SetEnterKeyAction(2, 2);
-	for (CTextView *t : {mViews.allText, mViews.sendText}) t->SetFont(FontID(fontID_Courier), 0, 12, 0);
-	panes->SetViewLimits(mViews.allScroll, 250, 70);
-	panes->SetViewLimits(mViews.sendScroll, 250, 30);
-	mViews.allScroll->SetVisible(true);
-	mViews.sendScroll->SetVisible(true);
+	mViews.Make(panes, kCmd_ChatSend, 250);
 	panes->SetVisible(true);
-	panes->SetFocusView(mViews.sendScroll);
 }
 
 void CMyOldChatWin::KeyDown(const SKeyMsgData &inMsg)

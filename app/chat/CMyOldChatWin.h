@@ -26,6 +26,9 @@ struct SMyChatTextViews {
 	void SetTextColor(const SMyColorInfo &inColors);	// the size clamped to 4..50
 	// Escape clears the entry; Control+S (exactly) saves the transcript. True when the key was taken.
 	bool ChatKey(const SKeyMsgData &inMsg);
+	// The read-only transcript (5, 5, 355, 140) over the entry (5, 145, 355, 188) in the splitter, both shown, the
+	// entry with the focus and the id whose Return and Enter post hits; each pane at least inMinWidth wide.
+	void Make(CPaneView *inPanes, u32 inEntryID, s32 inMinWidth);
 };
 
 class CMyOldChatWin : public CWindow {

@@ -83,6 +83,16 @@ void CChatTestApp::DisplayStandardMessage(const u8 *inTitle, const u8 *inText, s
 	boxDepth--;
 }
 
+SPeerUser User(u16 inID, const std::string &inName, u16 inFlags, s16 inIcon)
+{
+	SPeerUser u;
+	u.id = inID;
+	u.name = inName;
+	u.flags = inFlags;
+	u.icon = inIcon;
+	return u;
+}
+
 void CMyChatSession::SetUp()
 {
 	try {

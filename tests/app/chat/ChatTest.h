@@ -21,6 +21,9 @@ SMyUserAccess AccessOf(std::initializer_list<u32> inBits);
 #include <atomic>
 #include <deque>
 
+// A user as the peer sends it in 300, 301 and 117.
+SPeerUser User(u16 inID, const std::string &inName, u16 inFlags = 0, s16 inIcon = 128);
+
 // An application whose questions the test answers, and that records how deep the boxes it shows were nested.
 class CChatTestApp : public CTestApp {
 public:

@@ -20,16 +20,6 @@ namespace {
 
 const u32 kChatID = 0x00012345;	// past 16 bits: 114 goes as 4 bytes
 
-SPeerUser User(u16 inID, const std::string &inName, u16 inFlags = 0, s16 inIcon = 128)
-{
-	SPeerUser u;
-	u.id = inID;
-	u.name = inName;
-	u.flags = inFlags;
-	u.icon = inIcon;
-	return u;
-}
-
 class CMyChat : public CMyChatSession {
 protected:
 	std::string Transcript() { return TextOf(mApp->mChatWin->mViews.allText); }

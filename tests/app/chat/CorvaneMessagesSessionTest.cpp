@@ -17,14 +17,6 @@
 
 namespace {
 
-SPeerUser User(u16 inID, const std::string &inName)
-{
-	SPeerUser u;
-	u.id = inID;
-	u.name = inName;
-	return u;
-}
-
 SPeerMessage Message(s64 inFrom, s64 inOption, const std::string &inText, const std::string &inQuote = "")
 {
 	SPeerMessage m;

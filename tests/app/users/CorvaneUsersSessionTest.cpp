@@ -23,16 +23,6 @@
 
 namespace {
 
-SPeerUser User(u16 inID, const std::string &inName, u16 inFlags = 0, s16 inIcon = 128)
-{
-	SPeerUser u;
-	u.id = inID;
-	u.name = inName;
-	u.flags = inFlags;
-	u.icon = inIcon;
-	return u;
-}
-
 class CMyUserSession : public CMyChatSession {
 protected:
 	void Receive(const std::function<void()> &inSend)
