@@ -214,6 +214,8 @@ CMyApplication::~CMyApplication()
 	UMemory::Dispose(mAgreementImage);
 	UMemory::Dispose(mBannerImage);
 	UMemory::Dispose(mStartupPath);
+	UMemory::Dispose((TPtr)mScramTable);
+	UMemory::Dispose((TPtr)mUnscramTable);
 	ClearPendingUploads();
 	DoCloseAllFileWindows();
 	DoCloseAllNewsWindows();

@@ -2,6 +2,7 @@
 // The application object: the session, the task list, the permanent windows and the commands.
 #include "CApplication.h"
 #include "CPtrList.h"
+#include "CMyBoxQueue.h"
 #include "CorvaneAccess.h"
 #include "CorvaneConnectWin.h"
 #include "CorvanePrefs.h"
@@ -19,6 +20,10 @@ class CMyViewTextImageWin;
 class CMyNewsArticleTreeWin;
 class CMyNewsArticTextWin;
 class CMyUserInfoWin;
+class CMyChatWin;
+class CMyChatInviteWin;
+class CMyPrivMsgWin;
+class CMyEditUserWin;
 class CMyNewsReadHistory;
 class CNZReadList;
 struct SGUID;
@@ -47,7 +52,8 @@ enum : u32 {
 	msg_ShowServerBanner = 1114,
 	msg_Disagreed = 1115,
 	msg_RefreshTracker = 1120,
-	msg_FirstRunWizard = 1122
+	msg_FirstRunWizard = 1122,
+	msg_ShowQueuedBoxes = 1130
 };
 
 // Message boxes of the resource data file.
@@ -59,7 +65,12 @@ enum : s32 {
 	msgBox_RefusedDocument = 139,
 	msgBox_NetworkError = 142,
 	msgBox_ServerDisconnect = 143,
-	msgBox_HandshakeRefused = 146
+	msgBox_HandshakeRefused = 146,
+	msgBox_ChatTooLong = 132,
+	msgBox_EmptyLogin = 135,
+	msgBox_DeleteAccount = 144,	// %#s the login
+	msgBox_TempBanUser = 149,	// %#s the user's name
+	msgBox_BanUser = 151	// %#s the user's name
 };
 
 enum : u32 {
@@ -247,6 +258,66 @@ public:
 	void DoShowServerBannerToolbar();
 	bool DoCheckServerBanner();
 
+	// Chat (app/chat/).
+	void DoChatSend(bool inAlternate);
+	void DoPrivChatSend(CMyChatWin *inWin, bool inAlternate);
+	void DoOpenPrivateChat();
+	void DoOpenPrivateChat(CMyUserInfoWin *inWin);
+	void DoOpenPrivateChat(CMyChatWin *inWin);
+	void DoOpenPrivateChat(CMyPrivMsgWin *inWin);
+	void DoClosePrivateChat(CMyChatWin *inWin);
+	void DoAcceptChatInvite(CMyChatInviteWin *inWin);
+	void DoRejectChatInvite(CMyChatInviteWin *inWin);
+	void DoSetChatSubject(CMyChatWin *inWin);
+	void ProcessTran_ChatMsg(TFieldData inFields);
+	void ProcessTran_InviteToChat(TFieldData inFields);
+	void ProcessTran_NotifyChatChangeUser(TFieldData inFields);
+	void ProcessTran_NotifyChatDeleteUser(TFieldData inFields);
+	void ProcessTran_NotifyChatSubject(TFieldData inFields);
+	// Private messages and broadcasts.
+	void DoSendPrivMsg();
+	void DoSendPrivMsg(CMyUserInfoWin *inWin);
+	void DoSendPrivMsg(CMyChatWin *inWin);
+	void DoSendPrivMsg(u32 inUserID, const u8 *inName);
+	void DoReplyPrivMsg(CMyPrivMsgWin *inWin);
+	void DoBringFrontPrivMsg();
+	void DoShowMessage(TFieldData inFields);
+	void ShowStandardMessage(TFieldData inFields, const u8 *inTitle, bool inSound);
+	bool AutomaticResponseOrRefuseMsg(u16 inUserID, bool inRespond);	// true: the message is dropped
+	void DoBroadcast();
+	void ProcessTran_ServerMsg(TFieldData inFields);
+	void ProcessTran_UserBroadcast(TFieldData inFields);
+	// A standard message shown from the event loop, one at a time, after those already waiting.
+	void QueueStandardMessage(const u8 *inTitle, const u8 *inText, s32 inIconID, s32 inSoundID);
+	void ShowQueuedMessages();
+	// The hidden command box and the scrambled public chat.
+	void DoSecret();
+	void ChatScram(u8 *ioText, u32 inSize);
+	// Users and their information (app/users/).
+	void SetOnlineUsers(TFieldData inFields);
+	void SetUserInfoWinContent(u16 inUserID, const u8 *inName, TFieldData inFields);
+	void DoGetClientInfo();
+	void DoGetClientInfo(CMyChatWin *inWin);
+	void DoGetClientInfo(CMyPrivMsgWin *inWin);
+	void DoGetClientInfo(u16 inUserID, const u8 *inName);
+	void DoUserInfoRefresh(CMyUserInfoWin *inWin);
+	void DoDisconnectUser(u16 inMods);
+	void DoDisconnectUser(CMyUserInfoWin *inWin, u16 inMods);
+	void ProcessTran_NotifyChangeUser(TFieldData inFields);
+	void ProcessTran_NotifyDeleteUser(TFieldData inFields);
+	void SetUserWindowsAccess();	// the user information and private chat windows
+	// Accounts.
+	void DoNewUser();
+	void DoOpenUser();
+	void DoSaveEditUser(CMyEditUserWin *inWin);
+	void DoCancelEditUser(CMyEditUserWin *inWin);
+	void DoDeleteEditUser(CMyEditUserWin *inWin);
+	CMyEditUserWin *ShowEditUserWin(TFieldData inFields);
+	void DoGetUserAccountInfo(CMyUserInfoWin *inWin);
+	// The chat, message and user windows' commands: by window, for the ids they share with other windows.
+	void RouteChatCommand(u32 inCmd, CWindow *inWindow, u16 inMods, const SHitMsgData *inHit);
+	void DeleteChatSessionWindows();	// private chats, invitations and user information
+
 	// Shared routines.
 	bool HasGeneralPriv(u32 inBit) const;
 	bool HasFolderPriv(u32 inBit) const;
@@ -386,6 +457,7 @@ public:
 	bool mWizardPending;	// the first-run wizard waits for the modal windows before it
 	SMyLoginInfo mPendingURL;	// a URL's address, login and password waiting for the same
 	bool mDisconnectMsgPosted;	// this session's server said goodbye with a text: one box, not two
+	CMyBoxQueue mBoxQueue;	// boxes the server's transactions asked for
 	u8 mLaunchUrl[256];	// the last link handed to LaunchUrl with a level, length-prefixed, and its level
 	u8 mLaunchUrlLevel;
 

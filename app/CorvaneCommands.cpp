@@ -6,7 +6,10 @@
 #include "CWindowList.h"
 #include "CorvaneWindows.h"
 #include "CorvaneTasks.h"
+#include "CMyChatWin.h"
 #include "CMyFileInfoWin.h"
+#include "CMyPrivMsgWin.h"
+#include "CMyUserInfoWin.h"
 #include "CMyGetFileListTask.h"
 #include "CMyNewsTasks.h"
 #include "SMyItemDrop.h"
@@ -58,13 +61,16 @@ void CMyApplication::HandleMessage(void *inObject, u32 inMsg, const void *inData
 			}
 			break;
 		case msg_ServerError:
-			DisplayStandardMessage(PSTR("\x0E" "Server Message"), text, 1002, 1);
+			QueueStandardMessage(PSTR("\x0E" "Server Message"), text, 1002, 1);
 			break;
 		case msg_ConnectionLost:
 			ShowMessageBox(msgBox_ConnectionLost, nullptr);
 			break;
 		case msg_AdminMessage:
-			DisplayStandardMessage(PSTR("\x15" "Administrator Message"), text, 1001, 132);
+			QueueStandardMessage(PSTR("\x15" "Administrator Message"), text, 1001, 132);
+			break;
+		case msg_ShowQueuedBoxes:
+			ShowQueuedMessages();
 			break;
 		case msg_TransferLost:
 			ShowMessageBox(msgBox_TransferLost, nullptr);
@@ -191,9 +197,6 @@ void CMyApplication::RouteCommand(u32 inCmd, CWindow *inWindow, u16 inMods, cons
 		case kCmd_CloseWindow:
 			if (!inHit) DoCloseWindow(inWindow);
 			break;
-		case kCmd_InviteDrop:
-			if (inHit) DoInviteDrop(*inHit);
-			break;
 		case kCmd_CloseAllFiles:
 			if (!inHit) DoCloseAllFileWindows();
 			break;
@@ -222,12 +225,21 @@ void CMyApplication::RouteFileCommand(u32 inCmd, CWindow *inWindow, u16 inMods, 
 {
 	const u32 kUploadFlavor = 0x68667320;	// 'hfs ': files from the desktop
 	switch (inCmd) {
-		case kCmd_GetInfo: DoFileGetInfo(inWindow); break;
-		case kCmd_Refresh: DoFileRefresh(inWindow, inMods); break;
+		case kCmd_GetInfo:
+			DoFileGetInfo(inWindow);
+			RouteChatCommand(inCmd, inWindow, inMods, inHit);
+			break;
+		case kCmd_Refresh:
+			DoFileRefresh(inWindow, inMods);
+			RouteChatCommand(inCmd, inWindow, inMods, inHit);
+			break;
 		case kCmd_FileView: DoFileView(inWindow, inMods); break;
 		case kCmd_FileDownload: DoFileDownload(inWindow, inMods); break;
 		case kCmd_FileUpload: DoFileUpload(inWindow, inMods); break;
-		case kCmd_Delete: DoFileDelete(inWindow); break;
+		case kCmd_Delete:
+			DoFileDelete(inWindow);
+			RouteChatCommand(inCmd, inWindow, inMods, inHit);
+			break;
 		case kCmd_NewFolder: DoFileNewFolder(inWindow); break;
 		case kCmd_GoBack: DoFileOpenParent(inWindow, inMods); break;
 		case kCmd_FileSaveInfo:
@@ -246,24 +258,9 @@ void CMyApplication::RouteFileCommand(u32 inCmd, CWindow *inWindow, u16 inMods, 
 			else if (inHit->param == kItemFlavor_Name) DoFileMove(inWindow, inCmd, *inHit);
 			break;
 		default:
-			break;	// the commands of windows not built yet
+			RouteChatCommand(inCmd, inWindow, inMods, inHit);
+			break;
 	}
-}
-
-void CMyApplication::DoInviteDrop(const SHitMsgData &inHit)
-{
-	const u32 kDropHit = 4;
-	if (inHit.type != kDropHit) return;	// as 1014, which needs the private message window
-	// The two u32 of the drop: a shorter record carries no invitation.
-	u32 size = inHit.dataSize < (u32)kMaxHitDataSize ? inHit.dataSize : (u32)kMaxHitDataSize;
-	if (size < 8 || !mIsConnected || !mIsAgreed || !mTpt) return;
-	u32 userID, chatID;
-	UMemory::Copy(&userID, inHit.data, 4);
-	UMemory::Copy(&chatID, inHit.data + 4, 4);
-	StFieldData fields;
-	UFieldData::AddInteger(fields, 103, (s32)userID);
-	UFieldData::AddInteger(fields, 114, (s32)chatID);
-	UTransact::SendTransaction(mTpt, tran_InviteToChat, fields);
 }
 
 void CMyApplication::DoMacMenuBar(u16 inMenu, u16 inItem)
@@ -286,8 +283,11 @@ void CMyApplication::DoMacMenuBar(u16 inMenu, u16 inItem)
 			case 7: DoShowChatWin(); break;
 			case 8: DoShowTasksWin(); break;
 			case 9: DoShowTracker(); break;
+			case 10: DoBroadcast(); break;
+			case 12: DoNewUser(); break;
+			case 13: DoOpenUser(); break;
 			case 15: DoOptions(); break;
-			default: break;	// broadcast and accounts are not built yet
+			default: break;
 		}
 	}
 }
@@ -342,6 +342,8 @@ void CMyApplication::DoCloseWindow(CWindow *inWindow)
 	if (mTracker && mTracker->CloseWindow(inWindow)) return;
 	if (inWindow == mChatWin || inWindow == mTasksWin || inWindow == mConnectedUsersWin || inWindow == mToolsWin)
 		UWindow::SetVisible(inWindow->mWindow, 0);
+	else if (CMyChatWin *chat = dynamic_cast<CMyChatWin *>(inWindow)) DoClosePrivateChat(chat);
+	else if (dynamic_cast<CMyPrivMsgWin *>(inWindow) || dynamic_cast<CMyUserInfoWin *>(inWindow)) delete inWindow;
 }
 
 static void SetTitleWithName(CWindow *inWindow, const char *inFormat, const u8 *inBare, const u8 *inName)

@@ -2,6 +2,7 @@
 // sets, and the community server the wizard connects to.
 #include "Corvane.h"
 #include "CCheckBoxView.h"
+#include "CMyChatWin.h"
 #include "CTextView.h"
 #include "CWindowList.h"
 #include "CWizard.h"
@@ -63,7 +64,7 @@ void CMyApplication::SetChatColor(SMyColorInfo &ioPublic, SMyColorInfo &ioPrivat
 	mOptions.ColorPublicChat = ioPublic;
 	mOptions.ColorPrivateChat = ioPrivate;
 	if (mChatWin) mChatWin->SetTextColor(ioPublic);
-	// Stand-in until the chat is built: there are no private chat windows to colour.
+	for (CMyChatWin *win = CMyChatWin::GetFirst(); win; win = win->GetNext()) win->SetTextColor(ioPrivate);
 }
 
 // Stand-in until the preview windows are built: the set is kept for them.

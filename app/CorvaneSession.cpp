@@ -2,11 +2,14 @@
 #include "Corvane.h"
 #include "CorvaneWindows.h"
 #include "CorvaneTasks.h"
+#include "CMyChatTasks.h"
 #include "CMyFileInfoWin.h"
 #include "CMyGetTrackServListTask.h"
 #include "CMyNewsReadHistory.h"
 #include "CMyOldNewsWin.h"
 #include "CorvaneNews.h"
+#include "CMyMessageTasks.h"
+#include "CMyUserTasks.h"
 #include "CWindowList.h"
 #include "UApplication.h"
 #include "UDateTime.h"
@@ -194,8 +197,8 @@ void CMyApplication::KillTasksAndDisconnect()
 	CMyAccess::ClearAll(mMyAccess);
 }
 
-// The file windows and the file information windows, and the news windows, after which the read history is
-// written; user information windows are not built yet.
+// The file, file information, user information, private chat and invitation windows, and the news windows, after
+// which the read history is written.
 void CMyApplication::DeleteSessionWindows()
 {
 	ClearPendingUploads();
@@ -214,6 +217,7 @@ void CMyApplication::DeleteSessionWindows()
 		if (i > gWindowList.GetCount()) continue;
 		if (CMyFileInfoWin *win = dynamic_cast<CMyFileInfoWin *>(gWindowList.GetWindow(i))) delete win;
 	}
+	DeleteChatSessionWindows();
 }
 
 void CMyApplication::ForgetPassword()
@@ -479,11 +483,20 @@ void CMyApplication::ProcessIncomingData()
 	}
 }
 
-// The session's own handlers and the flat board's pushes; what belongs to chat, messages, files and users is empty
-// until they are built.
+// The session's own handlers and those of chat, messages and users, and the flat board's pushes; what belongs to
+// files is empty until it is built.
 void CMyApplication::DispatchTransaction(u16 inType, TFieldData inFields)
 {
 	switch (inType) {
+		case tran_ServerMsg: ProcessTran_ServerMsg(inFields); break;
+		case tran_ChatMsg: ProcessTran_ChatMsg(inFields); break;
+		case tran_InviteToChat: ProcessTran_InviteToChat(inFields); break;
+		case tran_NotifyChatChangeUser: ProcessTran_NotifyChatChangeUser(inFields); break;
+		case tran_NotifyChatDeleteUser: ProcessTran_NotifyChatDeleteUser(inFields); break;
+		case tran_NotifyChatSubject: ProcessTran_NotifyChatSubject(inFields); break;
+		case tran_NotifyChangeUser: ProcessTran_NotifyChangeUser(inFields); break;
+		case tran_NotifyDeleteUser: ProcessTran_NotifyDeleteUser(inFields); break;
+		case tran_UserBroadcast: ProcessTran_UserBroadcast(inFields); break;
 		case tran_ShowAgreement:
 			ProcessTran_ShowAgreement(inFields);
 			break;
@@ -512,6 +525,7 @@ void CMyApplication::ProcessTran_UserAccess(TFieldData inFields)
 	if (mConnectedUsersWin) mConnectedUsersWin->SetAccess(mMyAccess);
 	SetFileWindowsAccess();
 	SetNewsWindowsAccess();
+	SetUserWindowsAccess();
 }
 
 // Stand-in until banners are built: the main window shows no banner.

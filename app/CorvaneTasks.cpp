@@ -231,6 +231,7 @@ u32 CMyAgreedTask::GetShortDesc(u8 *outText, u32 inMaxSize)
 CMyGetOnlineUsersTask::CMyGetOnlineUsersTask() : CMyTransactTask(PSTR("\x24" "Transferring list of online users..."))
 {
 	SendRequest(tran_GetUserNameList);
+	if (CMyUserListWin *win = gApp->mConnectedUsersWin) win->mViews.list->SetStatus(kStatus_Loading);
 }
 
 void CMyGetOnlineUsersTask::Process()
@@ -241,10 +242,7 @@ void CMyGetOnlineUsersTask::Process()
 		return;
 	}
 	if (!TakeReply()) return;
-	if (CMyUserListWin *win = gApp->mConnectedUsersWin) {
-		win->mViews.list->DeleteAll();
-		win->mViews.list->AddListFromFields(mFieldData);
-	}
+	gApp->SetOnlineUsers(mFieldData);
 	Finish();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
-// The shell's windows: the Connect, main, tasks, agreement and picture windows, and minimal forms of the chat and
-// user list windows that the application creates and drives.
+// The shell's windows: the Connect, main, tasks, agreement and picture windows; the chat and user list windows.
 #include "CListView.h"
 #include "CPictureView.h"
 #include "CPtrList.h"
@@ -12,6 +11,8 @@
 #include "CorvaneAgreementWin.h"
 #include "CorvaneTasksWin.h"
 #include "CorvaneToolbarWin.h"
+#include "CMyOldChatWin.h"
+#include "CMyUserListWin.h"
 
 class CBoxView;
 class CButtonView;
@@ -35,74 +36,15 @@ enum : u32 {
 	kCmd_Broadcast = 1041, kCmd_NextBanner = 1043, kCmd_StatusLine = 1060,
 	kCmd_FileView = 1099, kCmd_FileDownload = 1100, kCmd_FileUpload = 1101, kCmd_Delete = 1102,
 	kCmd_DisconnectUser = kCmd_Delete, kCmd_FileListView = 1104, kCmd_NewFolder = 1105, kCmd_GoBack = 1109,
-	kCmd_FileTreeView = 1110, kCmd_ExplTreeView = 1111, kCmd_ExplListView = 1112
+	kCmd_FileTreeView = 1110, kCmd_ExplTreeView = 1111, kCmd_ExplListView = 1112,
+	kCmd_ChatSend = 1004, kCmd_SaveEditUser = 1017, kCmd_CancelEditUser = 1018, kCmd_DeleteEditUser = 1019,
+	kCmd_ReplyMsg = 1024, kCmd_PrivChatSend = 1035, kCmd_AcceptInvite = 1036, kCmd_DeclineInvite = 1037,
+	kCmd_ChatSubject = 1039, kCmd_OpenAccount = 1090
 };
 
 // An icon button of the shell's windows: shown, its id as view and command id, tooltips length-prefixed.
 CIconButtonView *_MakeShellIconButton(CContainerView *inContainer, const SRect &inBounds, s32 inIcon, u32 inID,
 	const char *inTooltip, const char *inTooltip2 = nullptr);
-
-// The public chat window: transcript over entry.
-// Stand-in until the chat is built.
-class CMyOldChatWin : public CWindow {
-public:
-	CMyOldChatWin();	// hidden, titled "Chat"
-	void ClearText();
-	void SetTextColor(const SMyColorInfo &inColors);
-
-	struct {
-		CTextView *allText;
-		CTextView *sendText;
-		CScrollerView *allScroll;
-		CScrollerView *sendScroll;
-	} mViews;
-};
-
-// A listed user.
-struct SMyUserListItem {
-	u16 id;
-	s16 icon;
-	u16 flags;
-	u8 name[kUserNameMax + 1];	// length-prefixed
-};
-
-// The online users: the decoded 300 records in server order, drawn by name.
-// Stand-in until the user list is built.
-class CMyUserListView : public CListView {
-public:
-	CMyUserListView(CViewHandler *inHandler, const SRect &inBounds);
-	~CMyUserListView() override;
-	u32 GetItemCount() const override;
-	void Draw(TImage inImage, const SRect &inUpdate, u32 inDepth) override;
-	void ItemDraw(u32 inItem, TImage inImage, const SRect &inBounds, const SRect &inUpdate, u32 inOptions) override;
-
-	void AddListFromFields(TFieldData inList);	// every 300 field, in order; short ones are skipped
-	void AddUser(u16 inID, s16 inIcon, u16 inFlags, const void *inName, u32 inSize);
-	// The previous name (cut to 31 bytes) goes into outOldName[32] when given.
-	bool UpdateUser(u16 inID, s16 inIcon, u16 inFlags, const void *inName, u32 inSize, u8 *outOldName);
-	bool DeleteUserByID(u16 inID, u8 *outName);	// outName[64] when given
-	void DeleteAll();
-	const SMyUserListItem *GetUser(u32 inIndex) const;	// 1-based; null outside
-
-	CPtrList<SMyUserListItem> mUserList;
-	bool mShowStatus;	// the "not connected" text while empty
-};
-
-// The online users window.
-class CMyUserListWin : public CWindow {
-public:
-	CMyUserListWin();	// hidden, titled "Online Users", buttons disabled
-	void DisableIcons();
-	void SetAccess(const SMyUserAccess &inAccess);
-
-	struct {
-		CMyUserListView *list;
-		CScrollerView *listScroll;
-		CBoxView *box;
-		CIconButtonView *chatBtn, *msgBtn, *infoBtn, *discBtn;
-		CLabelView *searchText;
-	} mViews;
-};
 
 // A picture that reports a click (a hit of type 1) when the button is released.
 class CMyClickPicView : public CPictureView {

@@ -1,5 +1,5 @@
 #pragma once
-// 64-bit arithmetic, the framework's random generator and trigonometry.
+// 64-bit arithmetic, the framework's random generator, the system's secure one, and trigonometry.
 #include "Base.h"
 
 // A 64-bit number in the order of the Windows file time.
@@ -19,6 +19,8 @@ public:
 	static void SetRandomSeed(u32 inSeed);
 	// A value from inMin to inMax inclusive; inMin when inMax is not above it.
 	static s32 GetRandom(s32 inMin, s32 inMax);
+	// Bytes from the system's cryptographic random source, for secrets; raises when it fails.
+	static void GetSecureRandom(void *outData, u32 inSize);
 
 	static double Cosine(double inX);
 	static double Sine(double inX);

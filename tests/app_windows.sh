@@ -132,11 +132,17 @@ shows users users_listed
 click 60 $((31 + 19 + 9))
 park_mouse
 selected_19() {
-  local hl rows=0 y
+  local hl rows=0 first=0 y
   hl=$(pixel users 100 $((31 + 19 + 9)))
   [ "$hl" != FFFFFF ] || { fail "the clicked user row is not highlighted"; return; }
-  for y in $(seq 31 111); do [ "$(pixel users 150 "$y")" = "$hl" ] && rows=$((rows + 1)); done
-  [ "$rows" -eq 19 ] || fail "the selected user row is $rows pixels high, not 19"
+  for y in $(seq 31 111); do
+    [ "$(pixel users 150 "$y")" = "$hl" ] || continue
+    rows=$((rows + 1))
+    [ "$first" -eq 0 ] && first=$y
+  done
+  # The second row of 19 from the list's top: its mark leaves the row's top line, shared with the row above.
+  [ "$rows" -eq 18 ] || fail "the selected user row's mark is $rows pixels high, not 18 of its 19"
+  [ "$first" -eq $((31 + 19 + 1)) ] || fail "the selected user row's mark starts at $first, not $((31 + 19 + 1))"
 }
 shows users selected_19
 

@@ -64,13 +64,26 @@ if start board 30 --scenario old --once; then
   logged board '^sent 102 board message$'
 fi
 
+# Chat, messages, information, accounts and broadcasts, and lines pushed through a file.
+if start community 30 --once --push "$out/push.txt"; then
+  : >"$out/push.txt"
+  python3 "$here/peer/standalone_client.py" community "$port" "$users" "$out/push.txt" ||
+    fail "community: the client's checks"
+  ended community 0
+  logged community '^read 105 id [0-9]+: 101 \(5 bytes\) "hello"$'
+  logged community '^account ada modified, password unchanged$'
+  logged community '^sent 113 pushed: 114 \(2 bytes\) = 9; 103 \(2 bytes\) = 1; 102 \(3 bytes\) "Ada"$'
+  grep -q lovelace "$out/community.log" && fail "community: an account's password reached the log"
+fi
+
 # What it serves, for a person trying the client.
 run_program "$exe" --help >"$out/help.txt" 2>&1
 code=$?
 [ "$code" -eq 0 ] || fail "--help: exit status $code"
 help=$(tr -d '\r' <"$out/help.txt")
 for served in "200 folder listing" "204 delete" "205 new folder" "206 information" "207 rename" "208 move" \
-  "209 make alias" "107 login" "--world FILE" "370 bundle listing" "410 post" "101 the flat board"; do
+  "209 make alias" "107 login" "--world FILE" "370 bundle listing" "410 post" "101 the flat board" \
+  "105 chat" "303 client information" "350 to 353" "--push FILE"; do
   grep -qF -- "$served" <<<"$help" || fail "--help does not name '$served'"
 done
 

@@ -1,6 +1,7 @@
 #include "AppTest.h"
 #include "CTestPeer.h"
 #include "CIconButtonView.h"
+#include "CMyChatWin.h"
 #include "UTimer.h"
 #include "UTransact.h"
 #include <chrono>
@@ -137,7 +138,7 @@ TEST_F(CMySession, ACurrentServerLogsInShowsTheAgreementAndListsTheUsersAfterAgr
 	EXPECT_EQ("Peer", PText(mApp->mServerName));
 	EXPECT_EQ("ann", PText(Users().GetUser(1)->name));
 	EXPECT_EQ("bo", PText(Users().GetUser(2)->name));
-	EXPECT_EQ(414, Users().GetUser(2)->icon);	// a record's icon 0 shows the default
+	EXPECT_EQ(414, Users().GetUser(2)->iconID);	// a record's icon 0 shows the default
 	EXPECT_TRUE(mApp->mToolsWin->mViews.disconnectBtn->IsVisible());
 	EXPECT_TRUE(mApp->mToolsWin->mViews.filesBtn->IsEnabled());
 	auto trans = mPeer.Transactions();
@@ -431,7 +432,8 @@ TEST_F(CMySession, ThroughAFirewallTheHandshakeStillRuns)
 	EXPECT_TRUE(mApp->mIsConnected);
 }
 
-// A drop of a user on a chat sends the invitation only when the hit carries both ids.
+// A drop of a user on a chat sends the invitation only when the hit carries both ids, as the chat window writes
+// them (8 bytes, each big-endian), and the user's id fits the wire's 16 bits.
 TEST_F(CMySession, AnInvitationDropNeedsBothIDsInItsData)
 {
 	LogInToOldServer();
@@ -439,14 +441,15 @@ TEST_F(CMySession, AnInvitationDropNeedsBothIDsInItsData)
 	struct {
 		u16 size;
 		u32 type;
-	} cases[] = {{4, 4}, {0, 4}, {8, 1}, {8, 4}};
+		u32 user;
+	} cases[] = {{4, 4, 0x0304}, {0, 4, 0x0304}, {8, 1, 0x0304}, {9, 4, 0x0304}, {8, 4, 0}, {8, 4, 0x10000},
+		{8, 4, 0x0304}};
 	for (const auto &c : cases) {
 		SHitMsgData hit = {};
 		hit.id = 1038;
 		hit.type = c.type;
 		hit.dataSize = c.size;
-		u32 ids[2] = {0x01020304, 0x0A0B0C0D};
-		std::memcpy(hit.data, ids, sizeof(ids));
+		WriteInviteHit(c.user, 0x0A0B0C0D, hit.data);
 		mApp->WindowHit(mApp->mConnectedUsersWin, hit);
 	}
 	ASSERT_TRUE(Loop([&] { return mPeer.Transactions().size() == 4; }));
@@ -455,7 +458,7 @@ TEST_F(CMySession, AnInvitationDropNeedsBothIDsInItsData)
 	ASSERT_EQ(4u, trans.size());
 	EXPECT_EQ(113, trans[3].header.type);
 	ASSERT_NE(nullptr, FindField(trans[3], 103));
-	EXPECT_EQ(TBytes({1, 2, 3, 4}), *FindField(trans[3], 103));
+	EXPECT_EQ(TBytes({3, 4}), *FindField(trans[3], 103));
 	ASSERT_NE(nullptr, FindField(trans[3], 114));
 	EXPECT_EQ(TBytes({0x0A, 0x0B, 0x0C, 0x0D}), *FindField(trans[3], 114));
 }

@@ -489,74 +489,6 @@ TEST(CMyTasksWin, ButtonsFollowTheSelectedTask)
 
 namespace {
 
-// A 300 record as the server writes it: u16 id, i16 icon, u16 flags, u16 name size, the name.
-std::vector<u8> UserRecord(u16 inID, s16 inIcon, u16 inFlags, const std::string &inName, s32 inSizeField = -1)
-{
-	u16 size = inSizeField < 0 ? (u16)inName.size() : (u16)inSizeField;
-	std::vector<u8> r = {(u8)(inID >> 8), (u8)inID, (u8)((u16)inIcon >> 8), (u8)inIcon, (u8)(inFlags >> 8),
-		(u8)inFlags, (u8)(size >> 8), (u8)size};
-	r.insert(r.end(), inName.begin(), inName.end());
-	return r;
-}
-
-std::string Name(const SMyUserListItem *inItem) { return std::string((const char *)inItem->name + 1, inItem->name[0]); }
-
-}
-
-TEST(CMyUserListView, KeepsTheListedUsersInServerOrder)
-{
-	App();
-	CMyUserListWin *w = new CMyUserListWin;
-	CMyUserListView *list = w->mViews.list;
-	std::string longName(80, 'n');
-	std::vector<u8> a = UserRecord(7, 128, 2, "alice"), b = UserRecord(300, 0, 0, longName),
-		liar = UserRecord(9, 1, 0, "bob", 200), shortRec = {0, 1, 0}, other = {'x'};
-	// The field list as it comes off the wire: u16 count, then u16 id, u16 size and the bytes of each field.
-	std::vector<u8> wire = {0, 5};
-	for (auto f : {std::make_pair(300, &a), std::make_pair(102, &other), std::make_pair(300, &shortRec),
-			 std::make_pair(300, &b), std::make_pair(300, &liar)}) {
-		const std::vector<u8> &d = *f.second;
-		wire.insert(wire.end(), {(u8)(f.first >> 8), (u8)f.first, (u8)(d.size() >> 8), (u8)d.size()});
-		wire.insert(wire.end(), d.begin(), d.end());
-	}
-	TFieldData fields = UFieldData::New(UMemory::NewHandle(wire.data(), (u32)wire.size()), 0);
-	list->AddListFromFields(fields);
-	UFieldData::Dispose(fields);
-	ASSERT_EQ(list->GetItemCount(), 3u);
-	struct {
-		u16 id;
-		s16 icon;
-		u16 flags;
-		std::string name;
-	} want[] = {{7, 128, 2, "alice"}, {300, 0, 0, std::string(63, 'n')}, {9, 1, 0, "bob"}};
-	for (u32 i = 0; i < 3; i++) {
-		const SMyUserListItem *u = list->GetUser(i + 1);
-		EXPECT_EQ(u->id, want[i].id);
-		EXPECT_EQ(u->flags, want[i].flags);
-		EXPECT_EQ(Name(u), want[i].name);
-	}
-	EXPECT_EQ(list->mSelectData.GetItemCount(), 3u);
-
-	u8 old[32];
-	EXPECT_TRUE(list->UpdateUser(300, 5, 1, "carol", 5, old));
-	EXPECT_EQ(PStr(old), std::string(31, 'n'));
-	EXPECT_EQ(Name(list->GetUser(2)), "carol");
-	EXPECT_FALSE(list->UpdateUser(12, 5, 1, "nobody", 6, old));
-	u8 gone[64];
-	EXPECT_TRUE(list->DeleteUserByID(7, gone));
-	EXPECT_EQ(PStr(gone), "alice");
-	EXPECT_FALSE(list->DeleteUserByID(7, gone));
-	list->AddUser(11, 0, 0, longName.data(), (u32)longName.size());
-	EXPECT_EQ(Name(list->GetUser(3)), std::string(63, 'n'));
-	list->DeleteAll();
-	EXPECT_EQ(list->GetItemCount(), 0u);
-	EXPECT_EQ(list->mSelectData.GetItemCount(), 0u);
-	EXPECT_TRUE(list->mShowStatus);
-	delete w;
-}
-
-namespace {
-
 SMyUserAccess Access(std::initializer_list<u32> inBits)
 {
 	SMyUserAccess a;
@@ -603,36 +535,6 @@ TEST(CMyNewToolbarWin, PrivilegesShowTheButtons)
 	UWindow::GetBounds(w->mWindow, b);
 	EXPECT_EQ(b.GetHeight(), 48);
 	EXPECT_EQ(w->mViews.connectInfo->mBounds, SRect(0, 33, 400, 48));
-	delete w;
-}
-
-TEST(CMyUserListWin, PrivilegesEnableTheButtons)
-{
-	App();
-	CMyUserListWin *w = new CMyUserListWin;
-	auto state = [w] {
-		std::string s;
-		for (CView *b : {(CView *)w->mViews.chatBtn, (CView *)w->mViews.msgBtn, (CView *)w->mViews.infoBtn,
-				 (CView *)w->mViews.discBtn})
-			s += !b->IsVisible() ? '-' : b->IsEnabled() ? 'E' : 'd';
-		return s;
-	};
-	EXPECT_EQ(state(), "dddd");	// made disabled, Disconnect shown
-	struct {
-		SMyUserAccess access;
-		std::string want;	// chat, message, info, disconnect
-	} cases[] = {
-		{Access({}), "dEd-"},
-		{Access({kPriv_SendChat}), "EEd-"},
-		{Access({kPriv_ReadChat, kPriv_GetUserInfo}), "EEE-"},
-		{Access({kPriv_DisconnectUsers}), "dEdE"},
-	};
-	for (const auto &c : cases) {
-		w->SetAccess(c.access);
-		EXPECT_EQ(state(), c.want);
-		w->DisableIcons();
-		EXPECT_EQ(state(), "dddd");
-	}
 	delete w;
 }
 
@@ -745,18 +647,3 @@ TEST(ShellMessageBoxes, EachIsThereAndTakesOutsideTextAsItIs)
 	}
 }
 
-TEST(CMyOldChatWin, TitledAndCleared)
-{
-	App();
-	CMyOldChatWin *w = new CMyOldChatWin;
-	char title[16] = {};
-	UWindow::GetTitle(w->mWindow, title, sizeof(title) - 1);
-	EXPECT_STREQ(title, "Chat");
-	w->mViews.allText->SetText("hello", 5);
-	w->ClearText();
-	EXPECT_EQ(TextOf(w->mViews.allText), "");
-	SMyColorInfo colors = {{0xFFFF, 0, 0}, {0, 0, 0}, 200};
-	w->SetTextColor(colors);
-	EXPECT_EQ(w->mViews.sendText->mID, 1004u);
-	delete w;
-}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "UMath.h"
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <vector>
@@ -131,6 +132,23 @@ TEST(UMath, RandomCoversTheDiceAndMostlyChanges)
 	for (int face = 1; face <= 6; face++)
 		EXPECT_TRUE(seen[face]) << face;
 	EXPECT_GT(changes, 700);
+}
+
+// The system's source: not the seeded generator, so two draws of 32 bytes differ and every byte value turns up.
+TEST(UMath, SecureRandomDoesNotFollowTheSeed)
+{
+	UMath::SetRandomSeed(7);
+	std::vector<unsigned char> a(32), b(32);
+	UMath::GetSecureRandom(a.data(), 32);
+	UMath::SetRandomSeed(7);
+	UMath::GetSecureRandom(b.data(), 32);
+	EXPECT_NE(a, b);
+	std::vector<bool> seen(256);
+	std::vector<unsigned char> many(16384);
+	UMath::GetSecureRandom(many.data(), (u32)many.size());
+	for (unsigned char c : many) seen[c] = true;
+	EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 256);
+	UMath::GetSecureRandom(nullptr, 0);	// nothing asked, nothing written
 }
 
 TEST(UMath, Trigonometry)

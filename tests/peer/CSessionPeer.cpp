@@ -356,6 +356,119 @@ TBytes PeerFileInfoList(const SPeerFileInfo &inInfo)
 	return f.Bytes();
 }
 
+namespace {
+
+std::string Complemented(const TBytes &inField)
+{
+	std::string out;
+	for (u8 c : inField) out.push_back((char)(u8)~c);
+	return out;
+}
+
+// A field of the table that must be there.
+void Need(const TFields &inFields, u16 inID, std::string &ioProblem)
+{
+	if (!PeerFind(inFields, inID)) ioProblem += "field " + std::to_string(inID) + " is missing; ";
+}
+
+}	// namespace
+
+SPeerChatRequest PeerDecodeChatRequest(u16 inType, const TBytes &inList)
+{
+	SPeerChatRequest out;
+	out.type = inType;
+	TFields fields = ParseOrFail(inList, out.problem);
+	out.ids = IDs(fields);
+	std::string &problem = out.problem;
+	switch (inType) {
+	case 105: CheckFieldSet(fields, {101, 109, 114}, problem); Need(fields, 101, problem); break;
+	case 108: CheckFieldSet(fields, {103, 113, 101, 214}, problem); Need(fields, 103, problem); Need(fields, 113, problem); break;
+	case 110: CheckFieldSet(fields, {103, 113, 101}, problem); Need(fields, 103, problem); break;
+	case 112:	// one 103 a user, nothing else
+		for (const auto &f : fields)
+			if (f.first != 103) problem += "field " + std::to_string(f.first) + " is not expected; ";
+		break;
+	case 113: CheckFieldSet(fields, {103, 114}, problem); Need(fields, 103, problem); Need(fields, 114, problem); break;
+	case 114: case 115: case 116: CheckFieldSet(fields, {114}, problem); Need(fields, 114, problem); break;
+	case 120: CheckFieldSet(fields, {114, 115}, problem); Need(fields, 114, problem); Need(fields, 115, problem); break;
+	case 303: CheckFieldSet(fields, {103}, problem); Need(fields, 103, problem); break;
+	case 350: case 353:	// an empty password goes as no 106: a field list holds no empty field
+		CheckFieldSet(fields, {105, 106, 102, 110}, problem);
+		for (u16 id : {105, 102, 110}) Need(fields, id, problem);
+		break;
+	case 351: case 352: CheckFieldSet(fields, {105}, problem); Need(fields, 105, problem); break;
+	case 355: CheckFieldSet(fields, {101}, problem); Need(fields, 101, problem); break;
+	default: problem += std::to_string(inType) + " is no chat, message, user or account request; "; break;
+	}
+	for (const auto &f : fields) {
+		if (f.first != 103) continue;
+		u32 id = 0;
+		if (!PeerReadInteger(f.second, id)) problem += "field 103 is no integer; ";
+		out.userIDs.push_back(id);
+	}
+	if (inType == 112 && out.userIDs.empty()) problem += "no field 103; ";
+	out.hasText = TakeText(fields, 101, out.text, problem);
+	out.hasQuote = TakeText(fields, 214, out.quote, problem);
+	out.hasAlternate = TakeInteger(fields, 109, out.alternate, problem);
+	if (out.hasAlternate && out.alternate != 1) problem += "field 109 is not 1; ";
+	out.hasChatID = TakeInteger(fields, 114, out.chatID, problem);
+	if (out.hasChatID && !out.chatID && inType == 105) problem += "field 114 is 0 (public chat goes without it); ";
+	out.hasOption = TakeInteger(fields, 113, out.option, problem);
+	if (inType == 108 && out.hasOption && (out.option < 1 || out.option > 4)) problem += "field 113 is no option; ";
+	if (inType == 110 && out.hasOption && out.option != 1 && out.option != 2) problem += "field 113 is not 1 or 2; ";
+	if (inType == 110 && out.hasText && out.option != 2) problem += "field 101 without option 2; ";
+	if (const TBytes *f = PeerFind(fields, 115)) {
+		out.hasSubject = true;
+		out.subject = PeerText(*f);
+		if (f->size() > 255) problem += "field 115 is longer than 255 bytes; ";
+	}
+	if (const TBytes *f = PeerFind(fields, 102)) {
+		out.hasName = true;
+		out.name = PeerText(*f);
+	}
+	if (const TBytes *f = PeerFind(fields, 105)) {
+		out.hasLogin = true;
+		out.loginField = *f;
+		out.login = inType == 352 ? PeerText(*f) : Complemented(*f);
+		if (f->empty()) problem += "field 105 is empty; ";
+	}
+	if (const TBytes *f = PeerFind(fields, 106)) {
+		out.hasPassword = true;
+		out.passwordField = *f;
+		out.passwordUnchanged = inType == 353 && *f == TBytes{0};
+		out.password = out.passwordUnchanged ? std::string() : Complemented(*f);
+	}
+	if (const TBytes *f = PeerFind(fields, 110)) {
+		out.hasAccess = true;
+		out.access = *f;
+		if (f->size() != 8) problem += "field 110 is not 8 bytes; ";
+	}
+	return out;
+}
+
+TBytes PeerMessageList(const SPeerMessage &inMessage)
+{
+	CPeerFields f;
+	if (inMessage.userID >= 0) f.Add(103, PeerInteger((u32)inMessage.userID));
+	if (!inMessage.name.empty()) f.Add(102, inMessage.name);
+	if (inMessage.option >= 0) f.Add(113, PeerInteger((u32)inMessage.option));
+	if (!inMessage.text.empty()) f.Add(101, inMessage.text);
+	if (!inMessage.quote.empty()) f.Add(214, inMessage.quote);
+	if (inMessage.serverKind >= 0) f.Add(109, PeerInteger((u32)inMessage.serverKind));
+	return f.Bytes();
+}
+
+TBytes PeerUserChangeList(const SPeerUser &inUser, s64 inChatID)
+{
+	CPeerFields f;
+	if (inChatID >= 0) f.Add(114, PeerInteger((u32)inChatID));
+	f.Add(103, PeerInteger(inUser.id));
+	f.Add(104, PeerInteger((u16)inUser.icon));
+	f.Add(112, PeerInteger(inUser.flags));
+	f.Add(102, inUser.name);
+	return f.Bytes();
+}
+
 void CSessionPeer::AcceptHandshake()
 {
 	ExpectHandshake();
@@ -655,4 +768,104 @@ SPeerUserInfo CSessionPeer::SetUserInfo()
 {
 	std::lock_guard<std::mutex> g(mSessionLock);
 	return mSetUserInfo;
+}
+
+void CSessionPeer::ExpectChatRequest(u16 inType)
+{
+	ExpectType(inType);
+	Run([this, inType](CTestPeer &p) {
+		std::vector<SPeerTransaction> t = p.Transactions();
+		if (t.empty()) return;
+		std::lock_guard<std::mutex> g(mSessionLock);
+		mChatRequests.push_back(PeerDecodeChatRequest(inType, t.back().data));
+	});
+}
+
+SPeerChatRequest CSessionPeer::ChatRequest()
+{
+	std::lock_guard<std::mutex> g(mSessionLock);
+	return mChatRequests.empty() ? SPeerChatRequest() : mChatRequests.back();
+}
+
+std::vector<SPeerChatRequest> CSessionPeer::ChatRequests()
+{
+	std::lock_guard<std::mutex> g(mSessionLock);
+	return mChatRequests;
+}
+
+void CSessionPeer::ReplyNewChat(u32 inChatID, const SPeerUser &inUser)
+{
+	ReplyToLastOfItsType(PeerUserChangeList(inUser, inChatID));
+}
+
+void CSessionPeer::ReplyJoinChat(const std::string &inSubject, const std::vector<SPeerUser> &inMembers)
+{
+	CPeerFields f;
+	f.Add(115, inSubject);
+	for (const SPeerUser &u : inMembers) f.Add(300, PeerUserRecord(u));
+	ReplyToLastOfItsType(f.Bytes());
+}
+
+void CSessionPeer::ReplyClientInfo(const std::string &inName, const std::string &inText)
+{
+	ReplyToLastOfItsType(CPeerFields().Add(102, inName).Add(101, inText).Bytes());
+}
+
+void CSessionPeer::ReplyAccount(const std::string &inName, const std::string &inLogin, const TBytes &inPassword,
+	const TBytes &inAccess)
+{
+	CPeerFields f;
+	f.Add(102, inName);
+	f.Add(105, PeerInverted(inLogin));
+	if (!inPassword.empty()) f.Add(106, inPassword);
+	f.Add(110, inAccess);
+	ReplyToLastOfItsType(f.Bytes());
+}
+
+void CSessionPeer::SendChat(s64 inChatID, const TBytes &inText)
+{
+	CPeerFields f;
+	if (inChatID >= 0) f.Add(114, PeerInteger((u32)inChatID));
+	f.Add(101, inText);
+	SendRequest(106, f.Bytes());
+}
+
+void CSessionPeer::SendInvitation(u32 inChatID, u16 inUserID, const std::string &inName)
+{
+	SendRequest(113, CPeerFields().Add(114, PeerInteger(inChatID)).Add(103, PeerInteger(inUserID)).Add(102, inName).Bytes());
+}
+
+void CSessionPeer::SendChatUserChange(u32 inChatID, const SPeerUser &inUser)
+{
+	SendRequest(117, PeerUserChangeList(inUser, inChatID));
+}
+
+void CSessionPeer::SendChatUserLeft(u32 inChatID, u16 inUserID)
+{
+	SendRequest(118, CPeerFields().Add(114, PeerInteger(inChatID)).Add(103, PeerInteger(inUserID)).Bytes());
+}
+
+void CSessionPeer::SendChatSubject(u32 inChatID, const TBytes &inSubject)
+{
+	SendRequest(119, CPeerFields().Add(114, PeerInteger(inChatID)).Add(115, inSubject).Bytes());
+}
+
+void CSessionPeer::SendMessage(const SPeerMessage &inMessage)
+{
+	SendRequest(104, PeerMessageList(inMessage));
+}
+
+void CSessionPeer::SendBroadcast(const TBytes &inText)
+{
+	SendRequest(355, CPeerFields().Add(101, inText).Bytes());
+}
+
+void CSessionPeer::SendUserChange(const SPeerUser &inUser)
+{
+	SendRequest(301, PeerUserChangeList(inUser));
+}
+
+void CSessionPeer::SendUserLeft(u16 inUserID)
+{
+	SendRequest(302, CPeerFields().Add(103, PeerInteger(inUserID)).Bytes());
 }

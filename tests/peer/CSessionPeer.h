@@ -133,6 +133,37 @@ struct SPeerFileInfo {
 TBytes PeerStamp(u16 inYear, u16 inMillisecs, u32 inSeconds);	// u16 year, u16 milliseconds, u32 seconds
 TBytes PeerFileInfoList(const SPeerFileInfo &inInfo);	// 201, 205, 206, 207, 208, 209, 210, 213 in that order
 
+// What a request of chat, messages, users or accounts held, decoded by its type's table: 105 chat, 108 private
+// message, 110 disconnect, 112 new private chat, 113 invite into a chat, 114 decline, 115 join, 116 leave, 120
+// subject, 303 client information, 350 new, 351 delete, 352 open and 353 modify account, 355 broadcast. problem
+// names a missing, extra, repeated or malformed field.
+struct SPeerChatRequest {
+	u16 type = 0;
+	std::vector<u16> ids;	// every field id, in wire order
+	bool hasText = false, hasAlternate = false, hasChatID = false, hasOption = false, hasQuote = false,
+		hasSubject = false, hasLogin = false, hasPassword = false, hasName = false, hasAccess = false;
+	std::string text, quote, subject, name;	// 101, 214, 115, 102
+	u32 alternate = 0, chatID = 0, option = 0;	// 109, 114, 113
+	std::vector<u32> userIDs;	// every 103, in order
+	TBytes loginField, passwordField, access;	// 105, 106 and 110 as sent
+	std::string login, password;	// decoded: complemented back where the type complements them
+	bool passwordUnchanged = false;	// 353's 106 was the single zero byte
+	std::string problem;
+};
+SPeerChatRequest PeerDecodeChatRequest(u16 inType, const TBytes &inList);
+
+// 104 as the server sends it; a negative number leaves its field out, as does an empty text.
+struct SPeerMessage {
+	s64 userID = -1;	// 103
+	std::string name;	// 102
+	s64 option = -1;	// 113
+	std::string text, quote;	// 101, 214
+	s64 serverKind = -1;	// 109
+};
+TBytes PeerMessageList(const SPeerMessage &inMessage);
+// A user of 117 or 301: 103, 104, 112, 102, with 114 first when inChatID is not negative.
+TBytes PeerUserChangeList(const SPeerUser &inUser, s64 inChatID = -1);
+
 class CSessionPeer : public CTestPeer {
 public:
 	using CTestPeer::CTestPeer;
@@ -178,6 +209,26 @@ public:
 	// The board (field 101) in pieces with a pause between them, as a slow server sends a long one.
 	void ReplyOldNewsSlowly(const std::string &inText, u32 inPieceSize, u32 inPauseMillisecs);
 	void SendOldNewsMessage(const std::string &inText);	// 102
+	// Chat, messages, users and accounts. ExpectChatRequest reads one transaction, fails the peer on another type
+	// and decodes it; the replies answer the last transaction read.
+	void ExpectChatRequest(u16 inType);
+	SPeerChatRequest ChatRequest();	// the last one read
+	std::vector<SPeerChatRequest> ChatRequests();	// all read so far, in order
+	void ReplyNewChat(u32 inChatID, const SPeerUser &inUser);	// 112: 114, 103, 104, 112, 102
+	void ReplyJoinChat(const std::string &inSubject, const std::vector<SPeerUser> &inMembers);	// 115 and 300s
+	void ReplyClientInfo(const std::string &inName, const std::string &inText);	// 303: 102, 101
+	// 352: 102 name, 105 the login complemented, 106 the password as given (empty: absent), 110 the bits as given.
+	void ReplyAccount(const std::string &inName, const std::string &inLogin, const TBytes &inPassword,
+		const TBytes &inAccess);
+	void SendChat(s64 inChatID, const TBytes &inText);	// 106; a negative id leaves 114 out
+	void SendInvitation(u32 inChatID, u16 inUserID, const std::string &inName);	// 113
+	void SendChatUserChange(u32 inChatID, const SPeerUser &inUser);	// 117
+	void SendChatUserLeft(u32 inChatID, u16 inUserID);	// 118
+	void SendChatSubject(u32 inChatID, const TBytes &inSubject);	// 119
+	void SendMessage(const SPeerMessage &inMessage);	// 104
+	void SendBroadcast(const TBytes &inText);	// 355
+	void SendUserChange(const SPeerUser &inUser);	// 301
+	void SendUserLeft(u16 inUserID);	// 302
 
 	// What the server sends on its own, each a request with the peer's next id.
 	void SendAgreement(const SPeerAgreement &inAgreement);
@@ -202,5 +253,6 @@ private:
 	std::vector<SPeerListRequest> mListRequests;
 	std::vector<SPeerFileRequest> mFileRequests;
 	std::vector<SPeerNewsRequest> mNewsRequests;
+	std::vector<SPeerChatRequest> mChatRequests;
 	u32 mServerID = 0;
 };

@@ -324,6 +324,74 @@ def board(c):
     check((field(p["fields"], 101) or b"").startswith(b"From guest:\rHello board\r\rFrom Admin:"), "the post on top")
 
 
+def pushed(c):
+    p = c.packet()
+    check(p is not None and not p["reply"], "a transaction of the server's own")
+    return p or {"type": None, "fields": []}
+
+
+# Chat echoed, a message answered, a private chat, client information, the accounts and a broadcast; then a line
+# of the push file sent as it is.
+def community(c, push):
+    c.request(105, [(101, b"hello")])
+    p = pushed(c)
+    check(p["type"] == 106 and field(p["fields"], 101) == b"\r Tester:  hello" and field(p["fields"], 114) is None,
+          "public chat echoed: %r" % p["fields"])
+    c.request(105, [(101, b"waves"), (109, struct.pack(">H", 1))])
+    p = pushed(c)
+    check(field(p["fields"], 101) == b"\r *** Tester waves", "alternate chat echoed: %r" % p["fields"])
+    check(ask(c, 108, [(103, struct.pack(">H", 1)), (113, struct.pack(">H", 1)), (101, b"Hi Ada")])["error"] == 0,
+          "a private message")
+    p = pushed(c)
+    check(p["type"] == 104 and integer(field(p["fields"], 103)) == 1 and field(p["fields"], 102) == b"Ada" and
+          field(p["fields"], 214) == b"Hi Ada" and integer(field(p["fields"], 113)) == 1, "the answer %r" % p["fields"])
+    p = ask(c, 112, [(103, struct.pack(">H", 1))])
+    chat = integer(field(p["fields"], 114))
+    check(chat == 7 and field(p["fields"], 102) == b"Ada" and integer(field(p["fields"], 103)) == 1,
+          "a new private chat %r" % p["fields"])
+    c.request(120, [(114, struct.pack(">H", 7)), (115, b"Plans")])
+    p = pushed(c)
+    check(p["type"] == 119 and field(p["fields"], 115) == b"Plans", "the subject announced %r" % p["fields"])
+    p = ask(c, 115, [(114, struct.pack(">H", 7))])
+    members = [r[8:8 + struct.unpack_from(">H", r, 6)[0]] for f, r in p["fields"] if f == 300]
+    check(field(p["fields"], 115) == b"Plans" and members == [b"Ada", b"Tester"], "joined: %r" % p["fields"])
+    c.request(113, [(103, struct.pack(">H", 3)), (114, struct.pack(">H", 7))])
+    p = pushed(c)
+    check(p["type"] == 117 and integer(field(p["fields"], 103)) == 3, "the invited user joins %r" % p["fields"])
+    c.request(105, [(101, b"in private"), (114, struct.pack(">H", 7))])
+    p = pushed(c)
+    check(p["type"] == 106 and integer(field(p["fields"], 114)) == 7, "private chat echoed %r" % p["fields"])
+    p = ask(c, 303, [(103, struct.pack(">H", 3))])
+    info = field(p["fields"], 101) or b""
+    check(field(p["fields"], 102) == b"Admin" and b"Account:    admin\rAddress:    " in info, "information %r" % info)
+    refused(c, 303, [(103, struct.pack(">H", 77))], b"That user is not online.")
+    p = ask(c, 352, [(105, b"ada")])
+    check(field(p["fields"], 102) == b"Ada" and field(p["fields"], 105) == inverted(b"ada") and
+          field(p["fields"], 106) == inverted(b"lovelace") and len(field(p["fields"], 110) or b"") == 8,
+          "the opened account %r" % p["fields"])
+    account = [(105, inverted(b"ada")), (106, b"\0"), (102, b"Ada L."), (110, bytes(8))]
+    check(ask(c, 353, account)["error"] == 0, "an account modified")
+    p = ask(c, 352, [(105, b"ada")])
+    check(field(p["fields"], 102) == b"Ada L." and field(p["fields"], 106) == inverted(b"lovelace"),
+          "the unchanged password kept %r" % p["fields"])
+    refused(c, 352, [(105, b"nobody")], b"There is no account of that login.")
+    check(ask(c, 350, [(105, inverted(b"new")), (106, inverted(b"pw")), (102, b"New"), (110, bytes(8))])["error"] == 0,
+          "an account created")
+    refused(c, 350, [(105, inverted(b"new")), (106, b""), (102, b"New"), (110, bytes(8))], b"That login is taken.")
+    check(ask(c, 351, [(105, inverted(b"new"))])["error"] == 0, "an account deleted")
+    check(ask(c, 110, [(103, struct.pack(">H", 2)), (113, struct.pack(">H", 1))])["error"] == 0, "a disconnect")
+    check(ask(c, 355, [(101, b"To all")])["error"] == 0, "a broadcast")
+    p = pushed(c)
+    check(p["type"] == 355 and field(p["fields"], 101) == b"To all", "the broadcast sent back %r" % p["fields"])
+    with open(push, "a") as f:
+        f.write("113\t114=9\t103=1\t102:Ada\n301\t103=4\t104=0\t112=15\t102:Quiet\\x20One\n106\t101:\\rx\\xCA\n")
+    kinds = [pushed(c) for _ in range(3)]
+    check([k["type"] for k in kinds] == [113, 301, 106], "the pushed lines %r" % [k["type"] for k in kinds])
+    check(integer(field(kinds[0]["fields"], 114)) == 9 and field(kinds[0]["fields"], 102) == b"Ada", "113 pushed")
+    check(integer(field(kinds[1]["fields"], 112)) == 15 and field(kinds[1]["fields"], 102) == b"Quiet One", "301 pushed")
+    check(field(kinds[2]["fields"], 101) == b"\rx\xca", "escapes of a pushed text")
+
+
 def main():
     scenario, port = sys.argv[1], int(sys.argv[2])
     names = sys.argv[3].split(",") if len(sys.argv) > 3 else []
@@ -371,6 +439,8 @@ def main():
         return
     if scenario == "news":
         news(c)
+    if scenario == "community":
+        community(c, after)
         return
     if scenario == "odd":
         burst = [c.packet() for _ in range(4)]

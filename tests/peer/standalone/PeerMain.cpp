@@ -2,6 +2,7 @@
 // and stops by itself after its time-out, on Ctrl+C, or (with --once) when the first client has gone.
 #include <winsock2.h>
 #include "Win.h"
+#include "CPeerCommunity.h"
 #include "CPeerFileTree.h"
 #include "CTrackerPeer.h"
 #include "CPeerNews.h"
@@ -31,6 +32,7 @@ struct SWorld {
 	std::string goodbye = "The test server is closing.";
 	CPeerFileTree files;
 	CPeerNews news;
+	CPeerCommunity community;
 	u32 agreementImageType = 0;	// 152: 3 JPEG, 4 GIF, 5 BMP, 6 PICT; 0 none
 	TBytes agreementImage;	// 151
 };
@@ -39,6 +41,7 @@ struct SOptions {
 	u16 port = kDefaultPort;
 	std::string world, scenario = "world", log;
 	std::string after;	// the scenario's ending waits until this file exists
+	std::string push;	// lines appended to this file are sent as transactions of the server's own
 	u32 seconds = kDefaultSeconds;
 	bool once = false;
 };
@@ -78,9 +81,9 @@ TBytes FromHex(const std::string &inText)
 }
 
 // One setting a line: name, version, banner, agreement (lines joined by returns), user ID ICON FLAGS NAME,
-// access HEX, goodbye TEXT, agreementimage TYPE FILE (the agreement's image, 152 and 151), the folder tree's
-// folder, file and alias lines (CPeerFileTree) and the news' bundle, category, article and board lines (CPeerNews);
-// '#' starts a comment. Names the line that is wrong.
+// account LOGIN PASSWORD ACCESSHEX NAME (CPeerCommunity), access HEX, goodbye TEXT, agreementimage TYPE FILE (the
+// agreement's image, 152 and 151), the folder tree's folder, file and alias lines (CPeerFileTree) and the news'
+// bundle, category, article and board lines (CPeerNews); '#' starts a comment. Names the line that is wrong.
 bool ReadWorld(const std::string &inPath, SWorld &ioWorld)
 {
 	std::ifstream in(inPath);
@@ -102,6 +105,11 @@ bool ReadWorld(const std::string &inPath, SWorld &ioWorld)
 			continue;
 		}
 		std::getline(s >> std::ws, rest);
+		if (key == "account") {
+			if (ioWorld.community.AddAccount(rest)) continue;
+			fprintf(stderr, "line %u: a malformed account line\n", number);
+			return false;
+		}
 		if (key == "folder" || key == "file" || key == "alias") {
 			if (ioWorld.files.AddLine(key, rest)) continue;
 			fprintf(stderr, "line %u: a malformed %s line, or a name already taken\n", number, key.c_str());
@@ -136,6 +144,7 @@ bool ReadWorld(const std::string &inPath, SWorld &ioWorld)
 		}
 	}
 	ioWorld.files.ResolveAliases();
+	ioWorld.community.SetUsers(ioWorld.users);
 	return true;
 }
 
@@ -227,6 +236,8 @@ private:
 	void OnUserList(const SPeerTransaction &inTransaction);
 	void OnFiles(const SPeerTransaction &inTransaction);
 	void OnNews(const SPeerTransaction &inTransaction);
+	void OnCommunity(const SPeerTransaction &inTransaction);
+	void Push();
 	bool EndDue();
 	void End();
 	void SendOddBurst();
@@ -243,6 +254,7 @@ private:
 	std::string mLoginName;	// the poster of what this client posts
 	bool mEnded = false;
 	bool mEndPending = false;	// the scenario ends the session once the user list went out
+	std::streamoff mPushRead = 0;	// how much of the push file has been sent
 	std::atomic<bool> mDone{false};
 };
 
@@ -285,7 +297,8 @@ void CServer::Session()
 			End();
 			continue;
 		}
-		if (mEndPending && !mPeer.WaitForData(kPollMillisecs)) continue;
+		if (!mOptions.push.empty()) Push();
+		if ((mEndPending || !mOptions.push.empty()) && !mPeer.WaitForData(kPollMillisecs)) continue;
 		if (!mPeer.ReadOneTransaction(t) || !Handle(t)) break;
 	}
 	if (!mEnded) gLog.Line("closed by the client");
@@ -356,19 +369,20 @@ bool CServer::Handle(const SPeerTransaction &inTransaction)
 	if (h.isReply) return true;
 	switch (h.type) {
 	case 107: OnLogin(inTransaction); break;
-	case 121: {
-		std::string problem = PeerDecodeUserInfo(inTransaction.data, true).problem;
-		if (!problem.empty()) gLog.Line("problem: " + problem);
-		Reply(inTransaction, CPeerFields().Bytes());
-		break;
-	}
+	case 121:
 	case 304: {
-		std::string problem = PeerDecodeUserInfo(inTransaction.data, false).problem;
-		if (!problem.empty()) gLog.Line("problem: " + problem);
-		break;	// no reply
+		SPeerUserInfo info = PeerDecodeUserInfo(inTransaction.data, h.type == 121);
+		if (!info.problem.empty()) gLog.Line("problem: " + info.problem);
+		if (info.hasName) mWorld.community.SetClientName(info.name);
+		if (h.type == 121) Reply(inTransaction, CPeerFields().Bytes());
+		break;	// 304 has no reply
 	}
 	case 300: OnUserList(inTransaction); break;
 	default:
+		if (CPeerCommunity::Serves(h.type)) {
+			OnCommunity(inTransaction);
+			break;
+		}
 		if (CPeerFileTree::Serves(h.type)) {
 			OnFiles(inTransaction);
 			break;
@@ -461,6 +475,93 @@ void CServer::OnNews(const SPeerTransaction &inTransaction)
 	if (!a.push.empty()) Request(102, CPeerFields().Add(101, a.push).Bytes(), "board message");
 }
 
+void CServer::OnCommunity(const SPeerTransaction &inTransaction)
+{
+	CPeerCommunity::SAnswer a = mWorld.community.Answer(inTransaction.header.type, inTransaction.data);
+	if (!a.note.empty()) gLog.Line(a.note);
+	if (a.hasReply) {
+		TBytes list = !a.error.empty() ? CPeerFields().Add(100, a.error).Bytes() : a.list.empty() ? CPeerFields().Bytes() : a.list;
+		Reply(inTransaction, list, a.error.empty() ? 0 : 1);
+	}
+	for (const auto &r : a.requests) Request(r.first, r.second, DescribeFields(r.second));
+}
+
+// A text of a push line: \r, \t, \\ and \xHH stand for their bytes.
+TBytes PushText(const std::string &inText)
+{
+	TBytes out;
+	for (size_t i = 0; i < inText.size(); i++) {
+		char c = inText[i];
+		if (c != '\\' || i + 1 == inText.size()) {
+			out.push_back((u8)c);
+			continue;
+		}
+		char e = inText[++i];
+		if (e == 'r') out.push_back('\r');
+		else if (e == 't') out.push_back('\t');
+		else if (e == 'x' && i + 2 < inText.size()) {
+			out.push_back((u8)strtoul(inText.substr(i + 1, 2).c_str(), nullptr, 16));
+			i += 2;
+		} else out.push_back((u8)e);
+	}
+	return out;
+}
+
+// A push line: the type, then fields separated by tabs: ID=NUMBER (2 or 4 bytes), ID:TEXT, ID#HEX, and
+// 300@ID,ICON,FLAGS,NAME (a user record). False for a malformed line.
+bool ParsePush(const std::string &inLine, u16 &outType, TBytes &outList)
+{
+	std::vector<std::string> parts;
+	std::string part;
+	std::istringstream s(inLine);
+	while (std::getline(s, part, '\t')) parts.push_back(part);
+	if (parts.empty() || !(outType = (u16)strtoul(parts[0].c_str(), nullptr, 10))) return false;
+	CPeerFields f;
+	for (size_t i = 1; i < parts.size(); i++) {
+		const std::string &p = parts[i];
+		size_t at = p.find_first_of("=:#@");
+		if (at == std::string::npos || !at) return false;
+		u16 id = (u16)strtoul(p.substr(0, at).c_str(), nullptr, 10);
+		std::string value = p.substr(at + 1);
+		if (p[at] == '=') f.Add(id, PeerInteger((u32)strtoul(value.c_str(), nullptr, 10)));
+		else if (p[at] == ':') f.Add(id, PushText(value));
+		else if (p[at] == '#') f.Add(id, FromHex(value));
+		else {
+			SPeerUser u;
+			std::istringstream r(value);
+			std::string n;
+			std::getline(r, n, ',');
+			u.id = (u16)strtoul(n.c_str(), nullptr, 10);
+			std::getline(r, n, ',');
+			u.icon = (s16)strtol(n.c_str(), nullptr, 10);
+			std::getline(r, n, ',');
+			u.flags = (u16)strtoul(n.c_str(), nullptr, 10);
+			std::getline(r, u.name);
+			f.Add(id, PeerUserRecord(u));
+		}
+	}
+	outList = f.Bytes();
+	return true;
+}
+
+// Sends each whole line appended to the push file since the last look.
+void CServer::Push()
+{
+	std::ifstream in(mOptions.push, std::ios::binary);
+	if (!in) return;
+	in.seekg(mPushRead);
+	std::string line;
+	while (std::getline(in, line) && !in.eof()) {
+		mPushRead = in.tellg();
+		if (!line.empty() && line.back() == '\r') line.pop_back();
+		if (line.empty() || line[0] == '#') continue;
+		u16 type;
+		TBytes list;
+		if (ParsePush(line, type, list)) Request(type, list, "pushed: " + DescribeFields(list));
+		else gLog.Line("problem: a malformed push line: " + line);
+	}
+}
+
 bool ParseArguments(int argc, char **argv, SOptions &outOptions)
 {
 	for (int i = 1; i < argc; i++) {
@@ -472,6 +573,7 @@ bool ParseArguments(int argc, char **argv, SOptions &outOptions)
 		else if (a == "--scenario" && hasValue) outOptions.scenario = argv[++i];
 		else if (a == "--log" && hasValue) outOptions.log = argv[++i];
 		else if (a == "--after" && hasValue) outOptions.after = argv[++i];
+		else if (a == "--push" && hasValue) outOptions.push = argv[++i];
 		else if (a == "--password" && hasValue) gExpectedPassword = argv[++i];
 		else if (a == "--timeout" && hasValue) outOptions.seconds = (u32)strtoul(argv[++i], nullptr, 10);
 		else return false;
@@ -559,7 +661,8 @@ std::unique_ptr<CTrackerPeer> StartTracker(const STrackerOptions &inOptions, con
 const char *kUsage =
 	"usage: corvane_peer [--port N (5500; 0: a free one)] [--world FILE] [--scenario world|old|"
 	"early-agreement|no-agreement|login-error|refuse|badmagic|disconnect|disconnect-stay|disconnect-bare|"
-	"drop|odd] [--after FILE (the disconnect or drop waits for it)] [--log FILE] [--timeout SECONDS (300)] "
+	"drop|odd] [--after FILE (the disconnect or drop waits for it)] [--push FILE (lines appended to it are sent)] "
+	"[--log FILE] [--timeout SECONDS (300)] "
 	"[--once] [--password TEXT (the log then says whether 106 matches it)] [--help]\n"
 	"  [--tracker-port N (also a tracker listing the world's server; 0: a free port)] "
 	"[--tracker-list FILE (more servers it lists: NAME|DESCRIPTION|A.B.C.D:PORT|USERS a line)]\n";
@@ -576,10 +679,18 @@ const char *kServes =
 	"  370 bundle listing, 371 article listing, 400 article: the world's news (threaded from version 150)\n"
 	"  380 delete, 381 new bundle, 382 new category, 410 post, 411 delete article: on the news in memory\n"
 	"  101 the flat board (version 149 with old), 103 a post to it, which is pushed back as 102\n"
+	"  105 chat   echoed back to the chat, \"\\r NAME:  TEXT\" (Alt: \"\\r *** NAME TEXT\"), NAME the client's own\n"
+	"  108 private message: answered by its receiver with a 104 that quotes it (not a reply); 110 disconnect: logged\n"
+	"  112 new private chat, 113 invite (the user joins at once: 117), 115 join, 114 decline, 116 leave,\n"
+	"  120 subject (announced back as 119); 303 client information, naming the user's account\n"
+	"  350 to 353 the world's accounts: new, delete, open, modify; 355 broadcast: sent back to everybody\n"
 	"  any other  an empty reply\n"
+	"--push FILE: each line appended to it goes out as a transaction: TYPE, then tab-separated fields\n"
+	"  ID=NUMBER, ID:TEXT (\\r \\t \\xHH), ID#HEX, 300@ID,ICON,FLAGS,NAME\n"
 	"With --tracker-port it is also a tracker (CRTK version 1) listing the world's server and the --tracker-list ones.\n"
 	"Every request read and every reply sent is logged (a password only by its size).\n"
 	"World file lines: name TEXT, version N, banner N, agreement TEXT (one line each), user ID ICON FLAGS NAME,\n"
+	"  account LOGIN PASSWORD ACCESSHEX NAME (- for no password),\n"
 	"  access HEX, goodbye TEXT, folder PATH [| COMMENT], file TYPE CREATOR SIZE PATH [| COMMENT],\n"
 	"  alias PATH = TARGET; paths are \"/\"-separated, codes padded with blanks, \"-\" four zero bytes;\n"
 	"  bundle PATH, category PATH, article CATEGORY ID PARENT POSTER | TITLE | TEXT (\\n a line break),\n"

@@ -1,0 +1,212 @@
+// The users online, their client information, and disconnecting them.
+#include "Corvane.h"
+#include "CMyChatText.h"
+#include "CMyChatWin.h"
+#include "CMyPrivMsgWin.h"
+#include "CMyUserInfoWin.h"
+#include "CMyUserListView.h"
+#include "CMyUserTasks.h"
+#include "CorvaneWindows.h"
+#include "CBoxView.h"
+#include "CScrollerView.h"
+#include "UFieldData.h"
+#include "UText.h"
+#include "UWindow.h"
+
+#define PSTR(s) ((const u8 *)(s))
+
+namespace {
+
+enum : u16 { kField_Name = 102, kField_UserID = 103, kField_Icon = 104, kField_Flags = 112 };
+enum : u16 { kAutoCentred = 2, kAutoReference = 4, kPatternBoxStyle = 4 };
+enum : s32 { kSound_Chat = 129, kSound_Join = 130, kSound_Leave = 131 };
+
+bool InSession()
+{
+	return gApp->mIsConnected && gApp->mIsAgreed && gApp->mTpt;
+}
+
+void NotAllowed(const u8 *inText)
+{
+	gApp->DisplayStandardMessage(PSTR("\x0E" "Server Message"), inText, 1002, 1);
+}
+
+bool SameName(const u8 *inA, const u8 *inB)
+{
+	return UText::Equal(inA + 1, inA[0], inB + 1, inB[0]);
+}
+
+// The public transcript when its window shows: lines of user changes go there only then.
+SMyChatTextViews *VisiblePublicChat()
+{
+	CMyOldChatWin *win = gApp->mChatWin;
+	return win && UWindow::IsVisible(win->mWindow) ? &win->mViews : nullptr;
+}
+
+}	// namespace
+
+void CMyApplication::SetOnlineUsers(TFieldData inFields)
+{
+	if (!mConnectedUsersWin) return;
+	CMyUserListView *list = mConnectedUsersWin->mViews.list;
+	list->DeleteAll();
+	list->AddListFromFields(inFields);
+}
+
+void CMyApplication::SetUserInfoWinContent(u16 inUserID, const u8 *inName, TFieldData inFields)
+{
+	for (u32 i = 1; i <= mUserInfoWinList.GetItemCount(); i++) {
+		CMyUserInfoWin *win = mUserInfoWinList.GetItem(i);
+		if (win->mUserID != inUserID) continue;
+		win->SetContent(inUserID, inName, inFields, false);
+		UWindow::BringToFront(win->mWindow);
+		return;
+	}
+	CMyUserInfoWin *win = new CMyUserInfoWin;
+	try {
+		if (mWindowPat) {
+			win->mViews.box->SetStyle(kPatternBoxStyle);
+			win->mViews.box->SetPattern(mWindowPat);
+		}
+		win->SetAccess(mMyAccess);
+		win->SetContent(inUserID, inName, inFields, true);
+		win->SetAutoBounds(kAutoCentred, kAutoReference);
+		UWindow::SetVisible(win->mWindow, 1);
+	} catch (...) {
+		delete win;
+		throw;
+	}
+}
+
+void CMyApplication::DoGetClientInfo()
+{
+	if (!mConnectedUsersWin) return;
+	u8 name[kUserDragNameMax + 1];
+	u16 id = mConnectedUsersWin->mViews.list->GetSelectedUserID(name);
+	DoGetClientInfo(id, name);
+}
+
+void CMyApplication::DoGetClientInfo(CMyChatWin *inWin)
+{
+	if (!inWin) return;
+	u8 name[kUserDragNameMax + 1];
+	u16 id = inWin->mViews.list->GetSelectedUserID(name);
+	DoGetClientInfo(id, name);
+}
+
+void CMyApplication::DoGetClientInfo(CMyPrivMsgWin *inWin)
+{
+	if (inWin) DoGetClientInfo(inWin->mUserID, inWin->mUserName);
+}
+
+void CMyApplication::DoUserInfoRefresh(CMyUserInfoWin *inWin)
+{
+	if (inWin) DoGetClientInfo(inWin->mUserID, inWin->mUserName);
+}
+
+void CMyApplication::DoGetClientInfo(u16 inUserID, const u8 *inName)
+{
+	if (!InSession()) return;
+	if (!HasGeneralPriv(kPriv_GetUserInfo)) {
+		NotAllowed(PSTR("\x2E" "You are not allowed to get client information."));
+		return;
+	}
+	if (inUserID) new CMyGetClientInfoTask(inUserID, inName);
+}
+
+namespace {
+
+void DisconnectUser(u16 inUserID, const u8 *inName, u16 inMods)
+{
+	if (!InSession()) return;
+	if (!gApp->HasGeneralPriv(kPriv_DisconnectUsers)) {
+		NotAllowed(PSTR("\x28" "You are not allowed to disconnect users."));
+		return;
+	}
+	if (!inUserID) return;
+	u16 option = disconnect_Plain;
+	if (inMods & kMod_Alt) {
+		if (gApp->AskMessageBox(msgBox_TempBanUser, inName) != 1) return;
+		option = disconnect_Temporary;
+	} else if (inMods & kMod_Control) {
+		if (gApp->AskMessageBox(msgBox_BanUser, inName) != 1) return;
+		option = disconnect_Permanent;
+	}
+	// The box ran the event loop: the session may have ended meanwhile.
+	if (InSession()) new CMyDisconnectUserTask(inUserID, inName, option);
+}
+
+}	// namespace
+
+void CMyApplication::DoDisconnectUser(u16 inMods)
+{
+	if (!mConnectedUsersWin) return;
+	u8 name[kUserDragNameMax + 1];
+	u16 id = mConnectedUsersWin->mViews.list->GetSelectedUserID(name);
+	DisconnectUser(id, name, inMods);
+}
+
+void CMyApplication::DoDisconnectUser(CMyUserInfoWin *inWin, u16 inMods)
+{
+	if (!inWin) return;
+	u8 name[kUserNameMax + 1];
+	_CopyPString(name, inWin->mUserName, kUserNameMax);
+	DisconnectUser(inWin->mUserID, name, inMods);
+}
+
+void CMyApplication::ProcessTran_NotifyChangeUser(TFieldData inFields)
+{
+	if (!mConnectedUsersWin) return;
+	u16 id = (u16)UFieldData::GetInteger(inFields, kField_UserID);
+	s16 icon = (s16)UFieldData::GetInteger(inFields, kField_Icon);
+	u16 flags = (u16)UFieldData::GetInteger(inFields, kField_Flags);
+	u8 name[256];
+	UFieldData::GetPString(inFields, kField_Name, name, sizeof(name));
+	if (name[0] > kUserNameMax) name[0] = kUserNameMax;	// as the lists keep it
+	CMyUserListView *list = mConnectedUsersWin->mViews.list;
+	bool atBottom = mConnectedUsersWin->mViews.listScroll->IsScrolledToBottom();
+	u8 old[kUserNameMax + 1];
+	if (list->UpdateUser(id, icon, flags, name + 1, name[0], old)) {
+		SMyChatTextViews *chat = VisiblePublicChat();
+		if (chat && !SameName(old, name)) {
+			chat->AppendLine(chatLine_Rename, old, name, false);
+			if (mOptions.SoundPrefs.chat) PlaySound(kSound_Chat);
+		}
+		for (CMyChatWin *win = CMyChatWin::GetFirst(); win; win = win->GetNext()) {
+			u8 member[kUserNameMax + 1];
+			if (win->mViews.list->UpdateUser(id, icon, flags, name + 1, name[0], member) && !SameName(member, name))
+				win->mText.AppendLine(chatLine_Rename, member, name, false);
+		}
+		return;
+	}
+	list->AddUser(id, icon, flags, name + 1, name[0]);
+	if (mOptions.SoundPrefs.join) PlaySound(kSound_Join);
+	if (atBottom) mConnectedUsersWin->mViews.listScroll->ScrollToBottom();
+	SMyChatTextViews *chat = VisiblePublicChat();
+	if (chat && mOptions.bShowJoinLeaveInChat) {
+		chat->AppendLine(chatLine_Joined, name, nullptr, false);
+		if (mOptions.bShowDateTime) chat->AppendDateLine(chatLine_Date, false);
+	}
+	UpdateInfoBar();
+}
+
+void CMyApplication::ProcessTran_NotifyDeleteUser(TFieldData inFields)
+{
+	u8 name[kUserNameMax + 1];
+	if (mConnectedUsersWin &&
+		mConnectedUsersWin->mViews.list->DeleteUserByID((u16)UFieldData::GetInteger(inFields, kField_UserID), name)) {
+		SMyChatTextViews *chat = VisiblePublicChat();
+		if (chat && mOptions.bShowJoinLeaveInChat) {
+			chat->AppendLine(chatLine_Left, name, nullptr, false);
+			if (mOptions.bShowDateTime) chat->AppendDateLine(chatLine_Date, false);
+		}
+		if (mOptions.SoundPrefs.leave) PlaySound(kSound_Leave);
+	}
+	UpdateInfoBar();
+}
+
+void CMyApplication::SetUserWindowsAccess()
+{
+	for (u32 i = 1; i <= mUserInfoWinList.GetItemCount(); i++) mUserInfoWinList.GetItem(i)->SetAccess(mMyAccess);
+	for (CMyChatWin *win = CMyChatWin::GetFirst(); win; win = win->GetNext()) win->SetAccess(mMyAccess);
+}
