@@ -237,9 +237,6 @@ void CMyApplication::DoStopTask()
 	delete task;
 }
 
-// Stand-in until transfers are built: no task can be started by hand.
-void CMyApplication::DoStartTask() {}
-
 void CMyApplication::ClearStartupInfo()
 {
 	UMemory::Dispose(mStartupPath);
@@ -476,6 +473,9 @@ void CMyApplication::DispatchTransaction(u16 inType, TFieldData inFields)
 			break;
 		case tran_UserAccess:
 			ProcessTran_UserAccess(inFields);
+			break;
+		case tran_DownloadInfo:
+			ProcessTran_DownloadInfo(inFields);
 			break;
 		default:
 			break;

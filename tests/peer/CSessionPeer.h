@@ -132,6 +132,41 @@ struct SPeerFileInfo {
 TBytes PeerStamp(u16 inYear, u16 inMillisecs, u32 inSeconds);	// u16 year, u16 milliseconds, u32 seconds
 TBytes PeerFileInfoList(const SPeerFileInfo &inInfo);	// 201, 205, 206, 207, 208, 209, 210, 213 in that order
 
+// The 58-byte resume record ("RFLT" 1, 34 zero bytes, count 2, one entry "DATA" with the size held and 8 zero
+// bytes); reading takes a record of 42 bytes or more and the first DATA entry in it.
+TBytes PeerResumeRecord(u32 inHeld);
+bool PeerReadResumeRecord(const TBytes &inRecord, u32 &outHeld);
+
+// A transfer request as its table has it: 202 download or view (201, 202, 203 resuming, 204 = 2 viewing), 203
+// upload (201, 202, and 108 or 204 = 1), 210 folder download (201, 202), 213 folder upload (201, 202, 108, 220,
+// 204 = 1 resuming). problem names what breaks the table, also a 203 that is not exactly a 58-byte record.
+struct SPeerTransferRequest {
+	u16 type = 0;
+	std::string name;
+	bool hasPath = false;
+	std::vector<std::string> path;
+	bool hasResume = false;
+	TBytes resume;	// 203 of a 202
+	u32 resumeHeld = 0;	// its DATA entry
+	s64 option = -1;	// 204
+	s64 size = -1;	// 108
+	s64 items = -1;	// 220
+	std::vector<u16> ids;
+	std::string problem;
+};
+SPeerTransferRequest PeerDecodeTransferRequest(u16 inType, const TBytes &inList);
+
+// The reply to a transfer request; a negative value leaves its field out. 107 goes as 4 bytes above 65,535.
+struct SPeerTransferReply {
+	s64 refNum = 0x00A1B2C3;	// 107
+	s64 size = -1;	// 108
+	s64 queue = -1;	// 116
+	s64 items = -1;	// 220
+	bool hasResume = false;
+	TBytes resume;	// 203 of an upload's reply
+};
+TBytes PeerTransferReplyList(const SPeerTransferReply &inReply);
+
 class CSessionPeer : public CTestPeer {
 public:
 	using CTestPeer::CTestPeer;
@@ -165,6 +200,14 @@ public:
 	void ReplyEmpty();	// a reply with no fields, error 0
 	void ReplyFileInfo(const SPeerFileInfo &inInfo);
 
+	// Transfers: Expect reads one of 202, 203, 210, 213 (another type fails the peer) and decodes it; the reply
+	// answers the last one read.
+	void ExpectTransfer(u16 inType);
+	SPeerTransferRequest TransferRequest();
+	std::vector<SPeerTransferRequest> TransferRequests();
+	void ReplyTransfer(const SPeerTransferReply &inReply);
+	void SendDownloadInfo(u32 inRefNum, u32 inPosition);	// 211: 107 and 116
+
 	// What the server sends on its own, each a request with the peer's next id.
 	void SendAgreement(const SPeerAgreement &inAgreement);
 	void SendUserAccess(const TBytes &inBits);	// 354, field 110 as given (3, 8 or 10 bytes)
@@ -187,5 +230,6 @@ private:
 	SPeerUserInfo mAgreed, mSetUserInfo;
 	std::vector<SPeerListRequest> mListRequests;
 	std::vector<SPeerFileRequest> mFileRequests;
+	std::vector<SPeerTransferRequest> mTransferRequests;
 	u32 mServerID = 0;
 };
