@@ -127,14 +127,13 @@ CMyFolderDownload::EResult CMyFolderDownload::Process(TTransport inTransport)
 // is skipped (action 3), which keeps both sides in step whether it was a file or a folder.
 bool CMyFolderDownload::TakeItem(TTransport inTransport, u8 *ioHeader, u32 inSize)
 {
-	u8 *path = ioHeader + 2;
-	u32 pathSize = inSize >= 2 ? inSize - 2 : 0;
-	if (inSize < 2 || !IsSoundItemPath(path, pathSize)) {
+	if (inSize < 2 || !ioHeader || !IsSoundItemPath(ioHeader + 2, inSize - 2)) {
 		mRefusedItems++;
 		return CountItem(inTransport, true);
 	}
 	bool isFolder = (ReadBE16(ioHeader) & kFolderFlag) != 0;
-	pathSize = UFileSys::ValidateFilePath(path, pathSize);
+	u8 *path = ioHeader + 2;
+	u32 pathSize = UFileSys::ValidateFilePath(path, inSize - 2);
 	if (CrossesLink(mFldr, path, pathSize)) {
 		mRefusedItems++;
 		return CountItem(inTransport, true);
