@@ -47,6 +47,7 @@ void CMyPreviewFeed::Add(const void *inData, u32 inSize, u32 &outShow, bool &out
 	u32 n = mTotal - mOffset < inSize ? mTotal - mOffset : inSize;
 	if (mBuffer && n) UMemory::Copy((u8 *)mBuffer + mOffset, inData, n);
 	mOffset += n;
-	if (mOffset <= kPreviewTextLimit) outShow = n;
-	else if (before <= kPreviewTextLimit) outNotice = true;
+	// The text up to the limit, however the bytes were cut on the way; the notice once, when it is passed.
+	if (before < kPreviewTextLimit) outShow = n < kPreviewTextLimit - before ? n : kPreviewTextLimit - before;
+	outNotice = before <= kPreviewTextLimit && mOffset > kPreviewTextLimit;
 }

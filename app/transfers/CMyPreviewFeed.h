@@ -1,6 +1,7 @@
 #pragma once
 // What a preview does with the bytes that arrive, apart from its views: a picture is kept whole for its decoder
-// (never past what was announced, nor past a cap); a text is shown up to 71,680 bytes, then a notice.
+// (never past what was announced, nor past a cap); a text is shown up to 71,680 bytes, then a notice, whatever
+// the sizes of the pieces it came in.
 #include "Base.h"
 
 enum : u32 {

@@ -202,9 +202,10 @@ void CMyViewTextImageWin::InsertText(const void *inData, u32 inSize)
 	if (mTextView) {
 		u32 end = UEditText::GetTextSize(mTextView->mText);
 		if (show) mTextView->InsertText(end, inData, show, false);
-		else if (notice) {
-			mTextView->InsertText(end, kPreviewSeparator, sizeof(kPreviewSeparator), false);
-			mTextView->InsertText(end + sizeof(kPreviewSeparator), kPreviewNotice, sizeof(kPreviewNotice) - 1, false);
+		if (notice) {
+			mTextView->InsertText(end + show, kPreviewSeparator, sizeof(kPreviewSeparator), false);
+			mTextView->InsertText(end + show + sizeof(kPreviewSeparator), kPreviewNotice, sizeof(kPreviewNotice) - 1,
+				false);
 		}
 	}
 	if (kept) mTempFile.WriteFileData(inData, kept);

@@ -209,8 +209,8 @@ void Feed(u32 inTotal, const u8 *inBytes, u32 inSize, SChunks &ioChunks)
 	if (whole.mOffset != kept || pieces.mOffset != kept || notices > 1) std::abort();
 	if (kept && std::memcmp(whole.GetData(), inBytes, kept) != 0) std::abort();
 	if (kept && std::memcmp(pieces.GetData(), inBytes, kept) != 0) std::abort();
-	if (shownPieces > kPreviewTextLimit || (notices == 0) != (kept <= kPreviewTextLimit)) std::abort();
-	if (kept <= kPreviewTextLimit && (shownWhole != kept || shownPieces != kept)) std::abort();
+	u32 shown = kept < kPreviewTextLimit ? kept : kPreviewTextLimit;
+	if ((notices == 0) != (kept <= kPreviewTextLimit) || shownWhole != shown || shownPieces != shown) std::abort();
 }
 
 void Exercise(CFuzzInput &ioInput)

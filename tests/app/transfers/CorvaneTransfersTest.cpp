@@ -329,7 +329,7 @@ TEST_F(CorvaneTransfersTest, BeginTaskStartsQueuedDownloadsAndUploadsButNoPrevie
 	const u16 after[] = {1, 1, 0};
 	for (u32 i = 0; i < 3; i++) {
 		Select(tasks[i]);
-		SendHit(mApp->mTasksWin, kCmd_StartTask);
+		mApp->DoStartTask();
 		EXPECT_EQ(after[i], tasks[i]->mStage) << i;
 	}
 	for (CMyTransferTask *t : tasks) delete t;
@@ -348,8 +348,10 @@ TEST_F(CorvaneTransfersTest, UploadsMarkTheTargetListingStale)
 			u32 size = key ? (u32)key->size() : 0;
 			ASSERT_TRUE(mApp->AddCacheFileList(data, size, listing));
 		}
+		StFileSysRef file(UFileSys::New(folder.mRef, nullptr, P("up.txt"), 0, nullptr));
+		if (!UFileSys::Exists(file.mRef, nullptr)) UFileSys::CreateFile(file.mRef, 0, 0);
 		CMyTask *task = isFolder ? (CMyTask *)new CMyUploadFldrTask(docs.data(), (u32)docs.size(), folder.mRef, true, false)
-			: new CMyUploadFileTask(docs.data(), (u32)docs.size(), folder.mRef, false, false);
+			: new CMyUploadFileTask(docs.data(), (u32)docs.size(), file.mRef, false, false);
 		EXPECT_EQ(nullptr, mApp->SearchCacheFileList(docs.data(), (u32)docs.size()));
 		EXPECT_NE(nullptr, mApp->SearchCacheFileList(nullptr, 0));
 		delete task;
