@@ -171,11 +171,22 @@ protected:
 		Transfer().ExpectHeader(kRef, 0, 0);
 		Transfer().ServeBytes(inStream, inPiece, inCutAfter);
 	}
+	std::string Errors() const
+	{
+		std::string out;
+		for (const SError &e : mApp->errors) out += " error " + std::to_string(e.type) + "/" + std::to_string(e.id);
+		for (const auto &b : mApp->boxes) out += " box " + std::to_string(b.id);
+		return out;
+	}
 	bool TaskGone(CMyTask *inTask) { return Loop([&] { return !mApp->mTaskList.GetItemIndex(inTask); }, 20000); }
+	// Finished, or gone with no error or box: a finished task is deleted 500 ms later, which a long pass of the
+	// loop can reach before the test looks. Its members are not read afterwards.
 	bool Finished(CMyTask *inTask)
 	{
-		return Loop([&] { return !mApp->mTaskList.GetItemIndex(inTask) || inTask->mIsFinished; }, 20000) &&
-			mApp->mTaskList.GetItemIndex(inTask) && inTask->mIsFinished;
+		size_t errors = mApp->errors.size(), boxes = mApp->boxes.size();
+		if (!Loop([&] { return !mApp->mTaskList.GetItemIndex(inTask) || inTask->mIsFinished; }, 20000)) return false;
+		if (mApp->mTaskList.GetItemIndex(inTask)) return inTask->mIsFinished;
+		return mApp->errors.size() == errors && mApp->boxes.size() == boxes;
 	}
 	std::string RowText(CMyTask *inTask)
 	{
@@ -199,7 +210,7 @@ TEST_F(CMyTransferSession, ADownloadWritesItsPartialFileAndTakesItsNameAtTheEndI
 		u32 before = mApp->mTotalBytesDownloaded;
 		CMyDownloadFileTask *task = Download(name, false, PeerPathData({"Music", "Old"}));
 		ASSERT_TRUE(Loop([&] { return WinExists(Local(name + ".cpf")) || WinExists(Local(name)); }));
-		ASSERT_TRUE(Finished(task)) << piece;
+		ASSERT_TRUE(Finished(task)) << piece << Errors();
 		ASSERT_TRUE(PeersDone()) << piece;
 		SPeerTransferRequest req = Session().TransferRequest();
 		EXPECT_EQ("", req.problem);
@@ -333,14 +344,15 @@ TEST_F(CMyTransferSession, TheServersQueuePositionShowsInTheRowAndOnlyTheOwnerTa
 	CMyDownloadFileTask *task = Download("q.bin", false);
 	const std::string waiting3 = "All downloads slots are full. \xD2q.bin\xD3 is number 3 in the server queue. Please wait...";
 	const std::string waiting2 = "All downloads slots are full. \xD2q.bin\xD3 is number 2 in the server queue. Please wait...";
-	ASSERT_TRUE(Loop([&] { return RowText(task) == waiting3 || RowText(task) == waiting2 || task->mIsFinished; }));
-	ASSERT_TRUE(Loop([&] { return RowText(task) == waiting2 || task->mIsFinished; }));
-	if (!task->mIsFinished) {
+	auto over = [&] { return !mApp->mTaskList.GetItemIndex(task) || task->mIsFinished; };
+	ASSERT_TRUE(Loop([&] { return over() || RowText(task) == waiting3 || RowText(task) == waiting2; }));
+	ASSERT_TRUE(Loop([&] { return over() || RowText(task) == waiting2; }));
+	if (!over()) {
 		SMyTaskNameInfo *row = Rows().TaskToInfo(task);
 		EXPECT_EQ(1u, row->progVal);	// the largest position seen stays the maximum
 		EXPECT_EQ(3u, row->progMax);
+		EXPECT_EQ(3u, task->mWaitingCount);
 	}
-	EXPECT_EQ(3u, task->mWaitingCount);
 	ASSERT_TRUE(Finished(task));
 	ASSERT_TRUE(PeersDone());
 	EXPECT_EQ(data, ReadWin(Local("q.bin")));
@@ -499,9 +511,7 @@ TEST_F(CMyTransferSession, HostileFolderItemsStayInsideTheTargetOrAreRefused)
 	std::map<std::string, TBytes> outside;
 	ListTree(mFolder, "", outside);
 	CMyDownloadFldrTask *task = new CMyDownloadFldrTask(nullptr, 0, P("Target"), local.mRef, true, false, true, nullptr);
-	ASSERT_TRUE(Finished(task)) << (mApp->errors.empty() ? 0 : mApp->errors[0].type) << "/"
-		<< (mApp->errors.empty() ? 0 : mApp->errors[0].id);
-	u32 refused = task->mReader->mRefusedItems;
+	ASSERT_TRUE(Finished(task)) << Errors();
 	ASSERT_TRUE(PeersDone());
 	std::vector<std::string> actions = Transfer().Actions();
 	ASSERT_EQ(items.size(), actions.size());
@@ -509,7 +519,9 @@ TEST_F(CMyTransferSession, HostileFolderItemsStayInsideTheTargetOrAreRefused)
 		bool taken = i == 2 || (i >= 3 && i <= 6) || i == 13;
 		EXPECT_EQ(taken ? ": 1" : ": 3", actions[i].substr(actions[i].rfind(':'))) << actions[i];
 	}
-	EXPECT_EQ(9u, refused);
+	EXPECT_EQ(9, std::count_if(actions.begin(), actions.end(), [](const std::string &a) {
+		return a.substr(a.rfind(':')) == ": 3";
+	}));
 	std::map<std::string, TBytes> tree, after;
 	ListTree(Local("Target"), "", tree);
 	for (const auto &f : tree) {
@@ -663,7 +675,8 @@ TEST_F(CMyTransferSession, ATextPreviewShowsItsStartThenTheNoticeAndKeepsTheWhol
 		Transfer().ServeBytes(text, c.piece);
 		CMyViewFileTask *task = new CMyViewFileTask(nullptr, 0, P("long.txt"), kViewType_Text, false, true);
 		ASSERT_TRUE(Finished(task)) << c.size;
-		CMyViewTextImageWin *win = task->mViewWin;
+		ASSERT_EQ(1u, mApp->mViewWinList.GetItemCount());
+		CMyViewTextImageWin *win = mApp->mViewWinList.GetItem(1);
 		ASSERT_TRUE(PeersDone()) << c.size;
 		EXPECT_EQ(2, Session().TransferRequest().option);
 		ASSERT_NE(nullptr, win);
@@ -695,7 +708,8 @@ TEST_F(CMyTransferSession, APicturePreviewSizesItsWindowAndClosingMidTransferEnd
 	Transfer().ServeBytes(bmp, 100, -1, 5);
 	CMyViewFileTask *task = new CMyViewFileTask(nullptr, 0, P("p.bmp"), kViewType_Bmp, false, true);
 	ASSERT_TRUE(Finished(task));
-	CMyViewTextImageWin *win = task->mViewWin;
+	ASSERT_EQ(1u, mApp->mViewWinList.GetItemCount());
+	CMyViewTextImageWin *win = mApp->mViewWinList.GetItem(1);
 	ASSERT_TRUE(PeersDone());
 	ASSERT_NE(nullptr, win);
 	ASSERT_NE(nullptr, win->mImageView);
