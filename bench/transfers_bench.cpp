@@ -17,6 +17,7 @@
 #include "Win.h"
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -25,8 +26,9 @@
 namespace {
 
 const u32 kRef = 0x00A1B2C3;
-const u32 kBigSize = 256u * 1024 * 1024;
+u32 kBigSize = 256u * 1024 * 1024;
 const int kRuns = 3;
+const u32 kWaitMillisecs = 120000;
 
 class CBenchApp : public CMyApplication {
 public:
@@ -115,8 +117,10 @@ double ClientDownload(CBenchApp &ioApp, SPeerPair &ioPeers, const TBytes &inStre
 		if (!ioApp.mTaskList.GetItemIndex(task)) return true;
 		if (!start && task->mStage >= 3) start = Seconds();
 		return (bool)task->mIsFinished;
-	}, 600000);
+	}, kWaitMillisecs);
 	double end = Seconds();
+	if (!done) std::fprintf(stderr, "download stalled at step %u, %u of %u bytes\n", task->mStage,
+		task->mDownloadedSize, task->mTotalSize);
 	if (!done || !ioApp.mTaskList.GetItemIndex(task) || !task->mIsFinished) return 0;
 	return end - start;
 }
@@ -131,6 +135,8 @@ double PlainDownload(SPeerPair &ioPeers, const TBytes &inStream, const std::stri
 	a.sin_family = AF_INET;
 	a.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
 	a.sin_port = ::htons(ioPeers.transfer->Port());
+	DWORD timeout = 60000;	// a peer that failed sends nothing: the run fails instead of hanging
+	::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char *)&timeout, sizeof(timeout));
 	if (::connect(s, (sockaddr *)&a, sizeof(a)) != 0) return 0;
 	double start = Seconds();
 	TBytes header = PeerTransferHeader(kRef, 0, 0);
@@ -216,9 +222,11 @@ int main()
 		CMyPrefs::SetDefaultRecord(prefs);
 		app->MakePermanentWindows(prefs);
 		app->mOptions.bQueueTransfers = false;
+		if (const char *mb = std::getenv("CORVANE_BENCH_MB")) kBigSize = (u32)std::atoi(mb) * 1024 * 1024;
 		SPeerPair peers = PeerAdjacentPorts();
 		if (!peers.session) return 1;
 		Connect(*app, peers);
+		std::fprintf(stderr, "connected: %d, session steps %u\n", (int)app->mIsAgreed, peers.session->StepsDone());
 		std::string folder = Folder();
 		RemoveTree(folder);
 		::CreateDirectoryA(folder.c_str(), nullptr);
@@ -227,10 +235,13 @@ int main()
 		for (int run = 0; run < kRuns; run++) {
 			client.push_back(ClientDownload(*app, peers, stream, folder + "\\big.bin"));
 			plain.push_back(PlainDownload(peers, stream, folder + "\\plain.bin"));
+			std::fprintf(stderr, "run %d: client %.3f s, plain %.3f s (peer failed: %d %d)\n", run, client.back(),
+				plain.back(), (int)peers.session->Failed(), (int)peers.transfer->Failed());
 		}
 		double c = Median(client), p = Median(plain);
-		std::printf("download of 256 MiB, reply to file closed (median of %d): client %.3f s (%.1f MiB/s), plain Winsock "
-			"%.3f s (%.1f MiB/s): %.2f x the plain speed (goal >= 0.9)\n", kRuns, c, 256 / c, p, 256 / p, p / c);
+		double mib = kBigSize / 1048576.0;
+		std::printf("download of %.0f MiB, reply to file closed (median of %d): client %.3f s (%.1f MiB/s), plain Winsock "
+			"%.3f s (%.1f MiB/s): %.2f x the plain speed (goal >= 0.9)\n", mib, kRuns, c, mib / c, p, mib / p, p / c);
 		stream.clear();
 		stream.shrink_to_fit();
 		for (u32 count : {1000u, 4000u}) {

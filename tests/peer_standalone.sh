@@ -47,12 +47,22 @@ if start files 30 --once; then
   logged files '^moved Welcome.txt to /Empty$'
 fi
 
+# Files move over the port above: downloads whole and resumed, an upload cut and resumed.
+if start transfers 30 --once; then
+  python3 "$here/peer/standalone_client.py" transfers "$port" "$users" || fail "transfers: the client's checks"
+  finish transfers 0
+  logged transfers '^transfer [0-9]+: sent [0-9]+ bytes$'
+  logged transfers 'kept as the partial file$'
+  logged transfers ', the file is whole$'
+  logged transfers '^transfer 12345: unknown reference 12345: closed$'
+fi
+
 # What it serves, for a person trying the client.
 CORVANE_TIMEOUT=60 "$here/../tools/wine-run" "$exe" --help >"$out/help.txt" 2>&1
 code=$?
 [ "$code" -eq 0 ] || fail "--help: exit status $code"
 help=$(tr -d '\r' <"$out/help.txt")
-for served in "200 folder listing" "204 delete" "205 new folder" "206 information" "207 rename" "208 move" \
+for served in "200 folder listing" "202 download or view" "203 upload" "204 delete" "205 new folder" "206 information" "207 rename" "208 move" \
   "209 make alias" "107 login" "--world FILE"; do
   grep -qF -- "$served" <<<"$help" || fail "--help does not name '$served'"
 done

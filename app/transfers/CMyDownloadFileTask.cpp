@@ -67,7 +67,7 @@ void CMyDownloadTask::EndDoneFlag(bool *&ioFlag)
 CMyDownloadFileTask::CMyDownloadFileTask(const void *inPath, u32 inPathSize, const u8 *inItemName,
 	const u8 *inLocalName, TFileSysRef inTarget, bool inResume, bool inQueued, bool inCreate, bool *inDoneFlag)
 	: CMyDownloadTask(inPath, inPathSize, inItemName, inLocalName, inResume, inQueued), mFile(nullptr),
-	  mResumeData(nullptr), mDownloadEnd(nullptr)
+	  mResumeData(nullptr), mDownloadEnd(nullptr), mChunk(nullptr)
 {
 	ShowInitialRow("Downloading \xD2%#s\xD3", "Downloading \xD2%#s\xD3 (queued)");
 	bool made = false;
@@ -109,6 +109,7 @@ CMyDownloadFileTask::CMyDownloadFileTask(const void *inPath, u32 inPathSize, con
 
 CMyDownloadFileTask::~CMyDownloadFileTask()
 {
+	UMemory::Dispose(mChunk);
 	UMemory::Dispose(mResumeData);
 	EndTransport();
 	if (mFile) {
@@ -159,24 +160,19 @@ void CMyDownloadFileTask::Process()
 	}
 }
 
-// What is buffered is read before the link is judged: a server may send the last byte and close at once.
+// What is buffered is read before the link is judged: a server may send the last byte and close at once. Bytes
+// go through one buffer the task keeps, as much as the socket has, but never past what the stream owes.
 void CMyDownloadFileTask::ReceiveData()
 {
+	if (!mChunk) mChunk = UMemory::New(kReceiveChunk);
 	while (!mWatch.IsComplete() && mDownloadedSize < mTotalSize) {
-		void *buffer;
-		u32 size;
-		if (!UTransport::ReceiveBuffer(mTpt, buffer, size)) break;
-		try {
-			u32 owed = mTotalSize - mDownloadedSize < size ? mTotalSize - mDownloadedSize : size;
-			u32 take = mWatch.Take((const u8 *)buffer, owed);
-			if (take) UFileSys::ProcessUnflatten(mFile, buffer, take);
-			mDownloadedSize += take;
-			gApp->mTotalBytesDownloaded += take;
-		} catch (...) {
-			UTransport::DisposeBuffer(buffer);
-			throw;
-		}
-		UTransport::DisposeBuffer(buffer);
+		u32 owed = mTotalSize - mDownloadedSize < kReceiveChunk ? mTotalSize - mDownloadedSize : kReceiveChunk;
+		u32 n = UTransport::Receive(mTpt, mChunk, owed);
+		if (!n) break;
+		u32 take = mWatch.Take((const u8 *)(TPtr)mChunk, n);
+		if (take) UFileSys::ProcessUnflatten(mFile, mChunk, take);
+		mDownloadedSize += take;
+		gApp->mTotalBytesDownloaded += take;
 	}
 	if (mWatch.IsComplete()) {
 		Complete();
@@ -184,7 +180,6 @@ void CMyDownloadFileTask::ReceiveData()
 	}
 	// A stream that ends before its DATA fork is short: the ".cpf" keeps what came, to be resumed.
 	if (mDownloadedSize >= mTotalSize || !IsLinkUp()) FailLostLink();
-	UTransport::NotifyReceivedSize(mTpt, 1);
 	ShowProgress(mDownloadedSize, mTotalSize, false);
 }
 

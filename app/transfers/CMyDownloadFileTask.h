@@ -4,6 +4,8 @@
 #include "CMyFlatStreamWatch.h"
 #include "CMyTransferTask.h"
 
+enum : u32 { kReceiveChunk = 256 * 1024 };
+
 class CMyDownloadTask : public CMyTransferTask {
 public:
 	~CMyDownloadTask() override;
@@ -50,4 +52,5 @@ private:
 	void Complete();
 	void CheckPartialAgainstListing();
 	CMyFlatStreamWatch mWatch;
+	TPtr mChunk;	// the receive buffer, from the first data on
 };

@@ -217,10 +217,7 @@ bool CMyFolderDownload::ReceiveStream(TTransport inTransport, EResult &outResult
 		mFileDlSize += n;
 		mReceived += n;
 	}
-	if (mFileDlSize < mFileTotalSize) {
-		UTransport::NotifyReceivedSize(inTransport, 1);
-		return false;
-	}
+	if (mFileDlSize < mFileTotalSize) return false;
 	return EndFile(inTransport, outResult);
 }
 

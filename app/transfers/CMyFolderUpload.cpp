@@ -17,7 +17,7 @@ const u32 kQuickSecs = 10;
 CMyFolderUpload::CMyFolderUpload(CMyDLFldr *inWalker, u32 inTotalItems)
 	: mTotalItems(inTotalItems), mUploadedItems(0), mSkippedItems(0), mDone(0), mSent(0), mFileTotalSize(0),
 	  mFileUlSize(0), mSendSize(kWindowStep), mSendSecs(0), mWalker(inWalker), mFile(nullptr), mFileFlattened(0),
-	  mResumeHdrSize(0), mStage(kAwaitAction), mWalkOver(false)
+	  mResumeHdrSize(0), mStage(kAwaitAction), mWalkOver(false), mSizePending(false)
 {
 }
 
@@ -156,9 +156,9 @@ void CMyFolderUpload::SetUpStream(TTransport inTransport)
 {
 	mFileTotalSize = UFileSys::GetFlattenSize(mFile);
 	mFileUlSize = 0;
-	u8 bytes[4];
-	WriteBE32(bytes, mFileTotalSize);
-	UTransport::Send(inTransport, bytes, 4);
+	// The size goes out with the stream's first chunk: on its own it would wait for the server's acknowledgement.
+	mSizePending = true;
+	(void)inTransport;
 	// What the server holds already counts as done.
 	if (mFileFlattened > mFileTotalSize) mDone += mFileFlattened - mFileTotalSize;
 	mStage = kSending;
@@ -182,9 +182,12 @@ bool CMyFolderUpload::SendChunk(TTransport inTransport, u32 inNowSecs)
 		if (mSendSize > kMaxWindow) mSendSize = kMaxWindow;
 		mSendSecs = inNowSecs;
 		u32 n = mFileTotalSize - mFileUlSize < mSendSize ? mFileTotalSize - mFileUlSize : mSendSize;
-		void *buffer = UTransport::NewBuffer(n);
+		u32 lead = mSizePending ? 4 : 0;
+		void *buffer = UTransport::NewBuffer(lead + n);
+		if (lead) WriteBE32(buffer, mFileTotalSize);
+		mSizePending = false;
 		try {
-			if (UFileSys::ProcessFlatten(mFile, buffer, n) != n) __Fail(errorType_FileSys, 103);
+			if (UFileSys::ProcessFlatten(mFile, (u8 *)buffer + lead, n) != n) __Fail(errorType_FileSys, 103);
 		} catch (...) {
 			UTransport::DisposeBuffer(buffer);
 			UTransport::Disconnect(inTransport);

@@ -38,7 +38,7 @@ private:
 	enum EStage : u8 { kAwaitAction, kAwaitFileAnswer, kSending, kResumeLength, kResumeRecord };
 	bool ReadWord(TTransport inTransport, u16 &outWord, EResult &outResult);
 	bool SendNextItem(TTransport inTransport);	// false when the walk is over
-	void SetUpStream(TTransport inTransport);
+	void SetUpStream(TTransport inTransport);	// the size of the stream, sent with its first chunk
 	bool SendChunk(TTransport inTransport, u32 inNowSecs);	// true once the stream is all handed over
 
 	CMyDLFldr *mWalker;
@@ -47,4 +47,5 @@ private:
 	u16 mResumeHdrSize;
 	EStage mStage;
 	bool mWalkOver;
+	bool mSizePending;	// the stream's size goes out with its first chunk
 };

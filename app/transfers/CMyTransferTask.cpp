@@ -47,7 +47,7 @@ void PostTransferMessage(const char *inTitle, const u8 *inText, s32 inIconID)
 
 CMyTransferTask::CMyTransferTask(bool inQueued)
 	: CMyTransactTask(PSTR("\x00")), mTpt(nullptr), mStartSecs(0), mTotalSize(0), mDisplayedSize(0),
-	  mDisplayedBPS(0), mDisplayedETR(0), mRefNum(0), mWasQueued(inQueued)
+	  mDisplayedBPS(0), mDisplayedETR(0), mRefNum(0), mWasQueued(inQueued), mShownMillisecs(0)
 {
 	mStage = inQueued ? kTransferStep_Queued : kTransferStep_Request;
 }
@@ -122,6 +122,11 @@ void CMyTransferTask::EndTransport()
 
 void CMyTransferTask::ShowProgress(u32 inDone, u32 inTotal, bool inShowZero)
 {
+	// A row redrawn for every piece that arrives costs more than the transfer itself: ten times a second at most,
+	// and always at the end.
+	u32 now = UDateTime::GetMilliseconds();
+	if (inDone < inTotal && mShownMillisecs && now - mShownMillisecs < kProgressMillisecs) return;
+	mShownMillisecs = now ? now : 1;
 	SMyTransferRate rate = GetTransferRate(inDone, inTotal, UDateTime::GetSeconds() - mStartSecs);
 	if (!rate.known) {
 		if (inDone || inShowZero) SetProgress(inDone, inTotal);

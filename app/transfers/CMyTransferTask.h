@@ -50,7 +50,12 @@ protected:
 	void ShowWaitingText(const u8 *inName, u32 inPosition, u32 &ioWaitingCount);
 	void PlayDoneSound();
 	void FinishTransfer();	// finished: the transport ends, the row fills, the sound plays
+
+private:
+	u32 mShownMillisecs;	// when the progress was last shown
 };
+
+enum : u32 { kProgressMillisecs = 100 };
 
 // The statistics of a progress, as the tasks compute them: no rate before more than 1,024 bytes and a second.
 struct SMyTransferRate {

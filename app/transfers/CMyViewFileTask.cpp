@@ -117,21 +117,16 @@ void CMyViewFileTask::MakeViewWindow()
 // What is buffered is read before the link is judged; bytes past the announced size are not the file's.
 void CMyViewFileTask::ReceiveData()
 {
+	const u32 kChunk = 64 * 1024;
+	StPtr chunk(UMemory::New(kChunk));
 	while (mDownloadedSize < mTotalSize) {
-		void *buffer;
-		u32 size;
-		if (!UTransport::ReceiveBuffer(mTpt, buffer, size)) break;
-		u32 n = mTotalSize - mDownloadedSize < size ? mTotalSize - mDownloadedSize : size;
-		try {
-			if (mViewWin) {
-				if (mFileType == kViewType_Text) mViewWin->InsertText(buffer, n);
-				else mViewWin->InsertImage(buffer, n);
-			}
-		} catch (...) {
-			UTransport::DisposeBuffer(buffer);
-			throw;
+		u32 owed = mTotalSize - mDownloadedSize < kChunk ? mTotalSize - mDownloadedSize : kChunk;
+		u32 n = UTransport::Receive(mTpt, chunk, owed);
+		if (!n) break;
+		if (mViewWin) {
+			if (mFileType == kViewType_Text) mViewWin->InsertText(chunk, n);
+			else mViewWin->InsertImage(chunk, n);
 		}
-		UTransport::DisposeBuffer(buffer);
 		mDownloadedSize += n;
 		gApp->mTotalBytesDownloaded += n;
 	}
@@ -142,7 +137,6 @@ void CMyViewFileTask::ReceiveData()
 		return;
 	}
 	if (!IsLinkUp()) FailLostLink();
-	UTransport::NotifyReceivedSize(mTpt, 1);
 	ShowProgress(mDownloadedSize, mTotalSize, true);
 }
 

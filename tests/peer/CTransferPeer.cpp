@@ -147,7 +147,9 @@ void CTransferPeer::ServeBytes(const TBytes &inBytes, u32 inPiece, s64 inCutAfte
 {
 	Run([inBytes, inPiece, inCutAfter, inPauseMillisecs](CTestPeer &p) {
 		u32 total = inCutAfter < 0 || (u64)inCutAfter > inBytes.size() ? (u32)inBytes.size() : (u32)inCutAfter;
-		u32 piece = inPiece ? inPiece : (total ? total : 1);
+		// Sends of at most 1 MiB: Wine's socket can stall on one of hundreds.
+		const u32 kMaxSend = 1024 * 1024;
+		u32 piece = inPiece ? inPiece : total < kMaxSend ? (total ? total : 1) : kMaxSend;
 		for (u32 at = 0; at < total; at += piece) {
 			u32 n = total - at < piece ? total - at : piece;
 			if (!p.SendAllBytes(inBytes.data() + at, n)) {

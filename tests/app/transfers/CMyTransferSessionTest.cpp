@@ -733,7 +733,9 @@ TEST_F(CMyTransferSession, APicturePreviewSizesItsWindowAndClosingMidTransferEnd
 	CMyViewFileTask *slow = new CMyViewFileTask(nullptr, 0, P("slow.txt"), kViewType_Text, false, true);
 	ASSERT_TRUE(Loop([&] { return slow->mViewWin && slow->mDownloadedSize > 0; }));
 	ASSERT_TRUE(PeersDone());
-	delete slow->mViewWin;
+	// Its close box, as the user clicks it: the window goes, and its transfer with it.
+	SendHit(slow->mViewWin, kCloseBoxID);
+	EXPECT_TRUE(Loop([&] { return mApp->mViewWinList.GetItemCount() == 1; }));
 	EXPECT_EQ(0u, mApp->mTaskList.GetItemIndex(slow));
 	EXPECT_EQ(1u, mApp->mViewWinList.GetItemCount());
 	delete win;
