@@ -244,7 +244,9 @@ int main()
 			"%.3f s (%.1f MiB/s): %.2f x the plain speed (goal >= 0.9)\n", mib, kRuns, c, mib / c, p, mib / p, p / c);
 		stream.clear();
 		stream.shrink_to_fit();
+		bool uploads = !std::getenv("CORVANE_BENCH_NO_UPLOAD");
 		for (u32 count : {1000u, 4000u}) {
+			if (!uploads) break;
 			std::string up = folder + "\\up" + std::to_string(count);
 			MakeFiles(up, count);
 			std::vector<double> uploads, copies;
