@@ -213,6 +213,14 @@ TEST_F(CorvaneTransfersTest, ADownloadKeepsItsOwnCopiesAndMakesItsPartialFile)
 	EXPECT_TRUE(mApp->errors.empty());
 }
 
+// A task ahead in the list that holds queued transfers back while the test says so.
+class CHolder : public CMyTask {
+public:
+	CHolder() : CMyTask(P("holder")) {}
+	bool QueueUnder() override { return hold; }
+	bool hold = true;
+};
+
 // A drop's wait ends only while it runs: a task that goes later leaves the ended wait's memory alone.
 TEST_F(CorvaneTransfersTest, TheDoneFlagIsSetOnlyWhileItsWaitRuns)
 {
@@ -223,16 +231,26 @@ TEST_F(CorvaneTransfersTest, TheDoneFlagIsSetOnlyWhileItsWaitRuns)
 	static TFileSysRef sTarget;
 	sTarget = target.mRef;
 	sTask = nullptr;
+	// Queued behind a holder, the task waits (there is no connection to ask) until the timer ends it.
+	CHolder *holder = new CHolder;
 	// The promise's procedure starts the task on the wait's own flag; the test then ends the task inside the wait.
 	auto send = [](TDrag, u32, u32, void *, bool *outDone) {
-		sTask = new CMyDownloadFileTask(nullptr, 0, P("drop.bin"), P("drop.bin"), sTarget, false, false, false, outDone);
+		sTask = new CMyDownloadFileTask(nullptr, 0, P("drop.bin"), P("drop.bin"), sTarget, false, true, false, outDone);
 		gApp->ScheduleTaskProcess();
 	};
-	TTimer timer = UTimer::New([](void *, void *, u32, const void *, u32) { delete sTask; }, nullptr);
+	// Ends the task once, however often a loaded machine lets the timer fire.
+	TTimer timer = UTimer::New([](void *, void *, u32, const void *, u32) {
+		CMyDownloadFileTask *task = sTask;
+		sTask = nullptr;
+		delete task;
+	}, nullptr);
 	UTimer::Start(timer, 50, false);
 	_DDKeepPromise(send, nullptr, (void *)1);
 	UTimer::Dispose(timer);
+	EXPECT_EQ(nullptr, sTask);
+	delete holder;
 	EXPECT_EQ(0u, mApp->mTaskList.GetItemCount());
+	EXPECT_TRUE(mApp->errors.empty());
 	// Without create, the caller's file took the partial name: it is empty and went with the task.
 	EXPECT_FALSE(UFileSys::Exists(target.mRef, nullptr));
 	StFileSysRef partial(UFileSys::New(folder.mRef, nullptr, P("drop.bin.cpf"), 0, nullptr));
@@ -287,14 +305,6 @@ TEST_F(CorvaneTransfersTest, EachTransferShowsItsRowAndDescription)
 	EXPECT_EQ(0x4A504547u, bare.mFileType);
 	EXPECT_FALSE(bare.mNewWindow);
 }
-
-// A task ahead in the list that holds queued transfers back while the test says so.
-class CHolder : public CMyTask {
-public:
-	CHolder() : CMyTask(P("holder")) {}
-	bool QueueUnder() override { return hold; }
-	bool hold = true;
-};
 
 TEST_F(CorvaneTransfersTest, AQueuedTransferWaitsAndStartGoesOnlyFromTheQueue)
 {
