@@ -8,6 +8,7 @@
 #include "CMyNewsReadHistory.h"
 #include "CMyOldNewsWin.h"
 #include "CorvaneTasks.h"
+#include "CMyTransferTask.h"
 #include "CorvaneUsers.h"
 #include "MsgBox.h"
 #include "UApplication.h"
@@ -302,12 +303,14 @@ static void PlaceWindow(CWindow *inWindow, const SRect &inStored, u16 inDefaultK
 	inWindow->SetAutoBounds(1, 4);
 }
 
-// The tasks window's buttons for the selected task: the session's own steps and tracker listings can be killed;
-// transfers join them once they are built (begin while still queued). Any other task, and a finished one (its
+// The tasks window's buttons for the selected task: the session's own steps, tracker listings and transfers can
+// be killed, and a transfer still waiting in the client's queue begun. Any other task, and a finished one (its
 // row waits to go), allows neither.
 static u32 TaskButtons(CMyTask *inTask)
 {
 	if (!inTask || inTask->mIsFinished) return 0;
+	if (dynamic_cast<CMyTransferTask *>(inTask))
+		return kTaskButton_Kill | (inTask->mStage == kTransferStep_Queued ? (u32)kTaskButton_Begin : 0);
 	CMyDummyTask *dummy = dynamic_cast<CMyDummyTask *>(inTask);
 	bool login = dynamic_cast<CMyConnectTask *>(inTask) || dynamic_cast<CMyLoginTask *>(inTask) ||
 		dynamic_cast<CMyAgreedTask *>(inTask) || (dummy && dummy->IsLoginTask());

@@ -250,6 +250,10 @@ public:
 	// Whether a partial download of the target exists: a folder itself, or a file's ".cpf", onto which the
 	// reference is then moved.
 	bool FindResumableFile(TFileSysRef ioRef, bool inIsFolder);
+	TTransport StartTransferTransportConnect();	// connecting to the transfer port; the caller disposes it
+	// "rate/sec done/total time left" into a length-prefixed text; no time left when none can be told.
+	void GetTransferStatText(u32 inDone, u32 inTotal, u32 inBytesPerSec, u32 inSecsLeft, u8 *outText);
+	void ProcessTran_DownloadInfo(TFieldData inFields);	// 211: a waiting download's place in the server's queue
 
 	// Server-initiated transactions.
 	void ProcessIncomingData();

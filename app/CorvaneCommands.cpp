@@ -1,5 +1,6 @@
 // The application's messages, commands, shortcuts and menus, and the permanent windows' show commands.
 #include "Corvane.h"
+#include "CMyViewTextImageWin.h"
 #include "CIconButtonView.h"
 #include "CTextView.h"
 #include "CView.h"
@@ -344,6 +345,7 @@ void CMyApplication::DoCloseWindow(CWindow *inWindow)
 		UWindow::SetVisible(inWindow->mWindow, 0);
 	else if (CMyChatWin *chat = dynamic_cast<CMyChatWin *>(inWindow)) DoClosePrivateChat(chat);
 	else if (dynamic_cast<CMyPrivMsgWin *>(inWindow) || dynamic_cast<CMyUserInfoWin *>(inWindow)) delete inWindow;
+	else if (dynamic_cast<CMyViewTextImageWin *>(inWindow)) delete inWindow;	// its transfer stops with it
 }
 
 static void SetTitleWithName(CWindow *inWindow, const char *inFormat, const u8 *inBare, const u8 *inName)

@@ -256,9 +256,6 @@ void CMyApplication::DoStopTask()
 	delete task;
 }
 
-// Stand-in until transfers are built: no task can be started by hand.
-void CMyApplication::DoStartTask() {}
-
 void CMyApplication::ClearStartupInfo()
 {
 	UMemory::Dispose(mStartupPath);
@@ -508,6 +505,8 @@ void CMyApplication::DispatchTransaction(u16 inType, TFieldData inFields)
 			break;
 		case tran_NewOldNewsMsg:
 			ProcessTran_NewMsg(inFields);
+		case tran_DownloadInfo:
+			ProcessTran_DownloadInfo(inFields);
 			break;
 		default:
 			break;

@@ -95,6 +95,7 @@ enum : u16 {
 	tran_DisconnectMsg = 111,
 	tran_InviteToChat = 113,
 	tran_Agreed = 121,
+	tran_DownloadInfo = 211,
 	tran_GetUserNameList = 300,
 	tran_SetUserInfo = 304,
 	tran_UserAccess = 354

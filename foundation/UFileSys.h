@@ -90,6 +90,10 @@ public:
 	static bool GetListNext(THdl inListing, u32 &ioOffset, u8 *outName, u32 *outType, u32 *outCreator, u32 *outSize,
 		SDateTimeStamp *outCreated, SDateTimeStamp *outModified, u32 *outFlags);
 	static bool Copy(TFileSysRef inSource, TFileSysRef inDest, u32 inUnused1, u32 inUnused2);
+	// Whether the item leads elsewhere: a shortcut file, a junction or a symbolic link.
+	static bool IsLink(TFileSysRef inRef);
+	// What tells an item from every other one on the machine, whatever path reaches it; 0 when it cannot be had.
+	static u64 GetItemID(TFileSysRef inRef);
 
 	// Open files; offsets are absolute.
 	static void Open(TFileSysRef inRef, u32 inPerm);
@@ -97,6 +101,7 @@ public:
 	static u32 Read(TFileSysRef inRef, u32 inOffset, void *outData, u32 inSize, u32 inOptions = 0);
 	static u32 Write(TFileSysRef inRef, u32 inOffset, const void *inData, u32 inSize, u32 inOptions = 0);
 	static u32 GetSize(TFileSysRef inRef, u32 inOptions = 0);
+	static u64 GetSize64(TFileSysRef inRef);	// the whole size, also past 4 GiB
 	static void SetSize(TFileSysRef inRef, u32 inSize);
 	static THdl ReadToHdl(TFileSysRef inRef, u32 inOffset, u32 &ioSize, u32 inOptions = 0);	// the caller disposes it
 

@@ -305,6 +305,30 @@ u32 _FSRootPath(TFileSysRef inRoot, char *outPath, u32 inMaxSize)
 	return n;
 }
 
+bool UFileSys::IsLink(TFileSysRef inRef)
+{
+	Require(inRef);
+	DWORD a = Attributes(inRef->path);
+	if (a == INVALID_FILE_ATTRIBUTES) return false;
+	if (a & FILE_ATTRIBUTE_REPARSE_POINT) return true;
+	const char *dot = std::strrchr(inRef->path, '.');
+	return !(a & FILE_ATTRIBUTE_DIRECTORY) && dot && !_stricmp(dot, ".lnk");
+}
+
+u64 UFileSys::GetItemID(TFileSysRef inRef)
+{
+	Require(inRef);
+	HANDLE h = ::CreateFileA(inRef->path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+		OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+	if (h == INVALID_HANDLE_VALUE) return 0;
+	BY_HANDLE_FILE_INFORMATION info;
+	bool ok = ::GetFileInformationByHandle(h, &info) != 0;
+	::CloseHandle(h);
+	if (!ok) return 0;
+	u64 index = (u64)info.nFileIndexHigh << 32 | info.nFileIndexLow;
+	return index ^ (u64)info.dwVolumeSerialNumber << 40;
+}
+
 bool _FSIsFolder(const char *inPath)
 {
 	DWORD a = Attributes(inPath);
@@ -446,6 +470,18 @@ u32 UFileSys::GetSize(TFileSysRef inRef, u32)
 	::CloseHandle(h);
 	if (!ok) _FailWinError((s32)code, nullptr, 0);
 	return (u32)size.QuadPart;
+}
+
+u64 UFileSys::GetSize64(TFileSysRef inRef)
+{
+	Require(inRef);
+	WIN32_FILE_ATTRIBUTE_DATA data;
+	if (inRef->file || !::GetFileAttributesExA(inRef->path, GetFileExInfoStandard, &data)) {
+		LARGE_INTEGER size;
+		if (!inRef->file || !::GetFileSizeEx(FileOf(inRef), &size)) FailLast();
+		return (u64)size.QuadPart;
+	}
+	return (u64)data.nFileSizeHigh << 32 | data.nFileSizeLow;
 }
 
 void UFileSys::SetSize(TFileSysRef inRef, u32 inSize)

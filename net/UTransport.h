@@ -75,3 +75,14 @@ public:
 	static u32 CleanUpAddressText(u16 inType, const void *inText, u32 inSize, void *outText, u32 inMaxSize);
 	static u32 GetPortFromAddressText(u16 inType, const void *inText, u32 inSize);
 };
+
+// Disposes its transport on scope exit, unless released.
+class StTransport {
+public:
+	explicit StTransport(TTransport inTransport) : mRef(inTransport) {}
+	~StTransport() { UTransport::Dispose(mRef); }
+	StTransport(const StTransport &) = delete;
+	StTransport &operator=(const StTransport &) = delete;
+	TTransport Release() { TTransport t = mRef; mRef = nullptr; return t; }
+	TTransport mRef;
+};

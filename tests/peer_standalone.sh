@@ -76,14 +76,24 @@ if start community 30 --once --push "$out/push.txt"; then
   grep -q lovelace "$out/community.log" && fail "community: an account's password reached the log"
 fi
 
+# Files move over the port above: downloads whole and resumed, an upload cut and resumed.
+if start transfers 30 --once; then
+  python3 "$here/peer/standalone_client.py" transfers "$port" "$users" || fail "transfers: the client's checks"
+  ended transfers 0
+  logged transfers '^transfer [0-9]+: sent [0-9]+ bytes$'
+  logged transfers 'kept as the partial file$'
+  logged transfers ', the file is whole$'
+  logged transfers '^transfer 12345: unknown reference 12345: closed$'
+fi
+
 # What it serves, for a person trying the client.
 run_program "$exe" --help >"$out/help.txt" 2>&1
 code=$?
 [ "$code" -eq 0 ] || fail "--help: exit status $code"
 help=$(tr -d '\r' <"$out/help.txt")
-for served in "200 folder listing" "204 delete" "205 new folder" "206 information" "207 rename" "208 move" \
-  "209 make alias" "107 login" "--world FILE" "370 bundle listing" "410 post" "101 the flat board" \
-  "105 chat" "303 client information" "350 to 353" "--push FILE"; do
+for served in "200 folder listing" "202 download or view" "203 upload" "204 delete" "205 new folder" \
+  "206 information" "207 rename" "208 move" "209 make alias" "107 login" "--world FILE" "370 bundle listing" \
+  "410 post" "101 the flat board" "105 chat" "303 client information" "350 to 353" "--push FILE"; do
   grep -qF -- "$served" <<<"$help" || fail "--help does not name '$served'"
 done
 

@@ -3,6 +3,8 @@
 #include "UFileSys.h"
 #include "UGraphics.h"
 #include "UMemory.h"
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -197,9 +199,32 @@ bool _DDFileListIsSound(const u8 *inBlock, u32 inBlockSize)
 	return false;
 }
 
+namespace {
+
+// The flags of the promise waits now running: whoever ends one later finds it gone.
+std::vector<bool *> gPromiseWaits;
+
+class StPromiseWait {
+public:
+	explicit StPromiseWait(bool *inDone) : mDone(inDone) { gPromiseWaits.push_back(inDone); }
+	~StPromiseWait() { gPromiseWaits.erase(std::find(gPromiseWaits.begin(), gPromiseWaits.end(), mDone)); }
+	StPromiseWait(const StPromiseWait &) = delete;
+	StPromiseWait &operator=(const StPromiseWait &) = delete;
+private:
+	bool *mDone;
+};
+
+}
+
+void _DDEndPromise(bool *inDone)
+{
+	if (inDone && std::find(gPromiseWaits.begin(), gPromiseWaits.end(), inDone) != gPromiseWaits.end()) *inDone = true;
+}
+
 void _DDKeepPromise(TDragSendProc inProc, TDrag inDrag, void *inContext)
 {
 	bool done = false;
+	StPromiseWait wait(&done);
 	try {
 		inProc(inDrag, 1, 0, inContext, &done);
 	} catch (...) {

@@ -14,8 +14,11 @@ enum {
 
 enum { dragAction_None = 0, dragAction_Copy = 1, dragAction_Move = 2, dragAction_Link = 3 };
 
-// Makes a promised file when another program takes the drop; sets *outDone when its work has ended, failed or not.
+// Makes a promised file when another program takes the drop; ends the wait on outDone when its work has ended,
+// failed or not (_DDEndPromise: the wait may have ended before, on quit).
 typedef void (*TDragSendProc)(TDrag inDrag, u32 inItem, u32 inFlavor, void *inContext, bool *outDone);
+// Sets the flag of a promise's wait, only while that wait still runs; null and an ended wait are ignored.
+void _DDEndPromise(bool *inDone);
 
 class UDragAndDrop {
 public:

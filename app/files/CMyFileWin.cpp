@@ -6,7 +6,7 @@
 #include "CMyFileTreeView.h"
 #include "CMyGetFileListTask.h"
 #include "CMyItemsWin.h"
-#include "CMyTransferTasks.h"
+#include "CMyDownloadFldrTask.h"
 #include "Corvane.h"
 #include "SMyItemDrop.h"
 #include "UByteOrder.h"

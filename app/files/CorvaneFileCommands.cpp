@@ -8,7 +8,9 @@
 #include "CMyGetFileListTask.h"
 #include "CMyItemsWin.h"
 #include "CMyNewFolderWin.h"
-#include "CMyTransferTasks.h"
+#include "CMyDownloadFldrTask.h"
+#include "CMyUploadFldrTask.h"
+#include "CMyViewFileTask.h"
 #include "CMyViewTextImageWin.h"
 #include "CTextView.h"
 #include "MsgBox.h"
@@ -32,10 +34,6 @@ enum : s32 {
 	kMsgBox_DeleteFile = 140,	// %#s the item: 1 delete
 	kMsgBox_DeleteFolder = 147,
 	kMsgBox_Alias = 148	// an alias that cannot be resolved
-};
-enum : u32 {
-	kViewType_Text = 0x54455854, kViewType_Gif = 0x47494666, kViewType_Jpeg = 0x4A504547,
-	kViewType_Pict = 0x50494354, kViewType_Bmp = 0x424D5020
 };
 
 const u8 kServerMessage[] = "\x0E" "Server Message";

@@ -1,17 +1,17 @@
-// The transfer connection's share of the application: where downloads go and the partial files they resume.
+// The transfer connection's share of the application: where downloads go, the partial files they resume, the
+// progress text, the server's queue notices and the Begin Task button.
 #include "Corvane.h"
+#include "CMyDownloadFileTask.h"
+#include "CMyDownloadFldrTask.h"
+#include "CMyUploadFileTask.h"
+#include "CMyUploadFldrTask.h"
+#include "CorvanePartialFile.h"
+#include "CorvaneTasksWin.h"
 #include "UError.h"
+#include "UFieldData.h"
 #include "UFileSys.h"
 #include "UMemory.h"
-
-#define PSTR(s) ((const u8 *)(s))
-
-namespace {
-
-const u8 kPartialSuffix[] = ".cpf";
-const u32 kPartialSuffixSize = 4;
-
-}	// namespace
+#include "UText.h"
 
 TFileSysRef CMyApplication::GetDownloadFolder()
 {
@@ -33,18 +33,41 @@ TFileSysRef CMyApplication::GetDownloadFolder()
 
 bool CMyApplication::FindResumableFile(TFileSysRef ioRef, bool inIsFolder)
 {
-	Require(ioRef);
-	StFileSysRef copy(UFileSys::Clone(ioRef));
-	bool isFolder = false;
-	if (inIsFolder) return UFileSys::Exists(copy.mRef, &isFolder) && isFolder;
-	u8 name[256];
-	UFileSys::GetName(copy.mRef, name, nullptr);
-	// No name past 255 bytes can exist, so a name with no room for the suffix has no partial file.
-	if (name[0] + kPartialSuffixSize > 255) return false;
-	UMemory::Copy(name + 1 + name[0], kPartialSuffix, kPartialSuffixSize);
-	name[0] = (u8)(name[0] + kPartialSuffixSize);
-	UFileSys::SetRefName(copy.mRef, name);
-	if (!UFileSys::Exists(copy.mRef, &isFolder) || isFolder) return false;
-	UFileSys::SetRef(ioRef, copy.mRef);
-	return true;
+	return FindPartialFile(ioRef, inIsFolder);
+}
+
+void CMyApplication::GetTransferStatText(u32 inDone, u32 inTotal, u32 inBytesPerSec, u32 inSecsLeft, u8 *outText)
+{
+	const u32 kPart = 31;
+	u8 rate[kPart + 1], done[kPart + 1], total[kPart + 1], left[kPart + 1];
+	rate[0] = (u8)UText::SizeToText(inBytesPerSec, rate + 1, kPart, 2);
+	done[0] = (u8)UText::SizeToText(inDone, done + 1, kPart, 0);
+	total[0] = (u8)UText::SizeToText(inTotal, total + 1, kPart, 0);
+	// A rate of 0 cannot tell the time left, and nothing is left once done reaches the total.
+	bool known = inBytesPerSec && inDone < inTotal;
+	left[0] = known ? (u8)UText::SecondsToText(inSecsLeft, left + 1, kPart) : 0;
+	u32 n = UText::Format(outText + 1, 255, known ? "%#s/sec %#s/%#s %#s" : "%#s/sec %#s/%#s", rate, done, total, left);
+	outText[0] = (u8)n;
+}
+
+void CMyApplication::ProcessTran_DownloadInfo(TFieldData inFields)
+{
+	if (!inFields || !UFieldData::GetFieldSize(inFields, 107)) return;
+	u32 refNum = (u32)UFieldData::GetInteger(inFields, 107);
+	u32 position = UFieldData::GetFieldSize(inFields, 116) ? (u32)UFieldData::GetInteger(inFields, 116) : 0;
+	for (u32 i = 1; i <= mTaskList.GetItemCount(); i++) {
+		CMyDownloadTask *task = dynamic_cast<CMyDownloadTask *>(mTaskList.GetItem(i));
+		if (!task || task->mStage == 0 || task->mIsFinished) continue;
+		if (task->ShowWaitingCount(refNum, position)) return;
+	}
+}
+
+// Begin Task starts a download or upload still waiting in the client's queue; a preview keeps its turn.
+void CMyApplication::DoStartTask()
+{
+	CMyTaskListView *view = mTasksWin ? mTasksWin->mViews.list : nullptr;
+	CMyTask *task = view ? view->GetSelectedTask() : nullptr;
+	if (!task || task->mIsFinished) return;
+	if (CMyDownloadTask *download = dynamic_cast<CMyDownloadTask *>(task)) download->Start();
+	else if (CMyUploadTask *upload = dynamic_cast<CMyUploadTask *>(task)) upload->Start();
 }

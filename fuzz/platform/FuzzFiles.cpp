@@ -3,6 +3,7 @@
 #include "UError.h"
 #include "UFileSys.h"
 #include "UFileSysRef.h"
+#include "UMemory.h"
 #include <cstring>
 #include <map>
 #include <set>
@@ -311,9 +312,89 @@ void UFileSys::GetDateStamp(TFileSysRef inRef, SDateTimeStamp *outModified, SDat
 
 TFileSysRef UFileSys::UserSaveFile(const u8 *, const u8 *, u32, u32, u32) { return nullptr; }
 
-// No target lists a folder: every folder here lists as an empty one does on the platform.
+u64 UFileSys::GetSize64(TFileSysRef inRef) { return GetSize(inRef); }
+
+bool UFileSys::IsLink(TFileSysRef inRef)
+{
+	Require(inRef);
+	return false;
+}
+
+u64 UFileSys::GetItemID(TFileSysRef inRef)
+{
+	Require(inRef);
+	std::string key = KeyOf(inRef->path);
+	if (!gFiles.count(key) && key.size() > 3) return 0;
+	u64 id = 1469598103934665603ull;
+	for (char c : key) id = (id ^ (u8)c) * 1099511628211ull;
+	return id ? id : 1;
+}
+
+void UFileSys::SetName(TFileSysRef inRef, const u8 *inName)
+{
+	Require(inRef);
+	Require(inName && inName[0]);
+	std::string key = KeyOf(inRef->path);
+	auto f = gFiles.find(key);
+	if (f == gFiles.end()) _FailWinError(kFileNotFound, __FILE__, __LINE__);
+	for (auto &open : gOpen)
+		if (open->key == key) _FailWinError(kSharingViolation, __FILE__, __LINE__);
+	std::string to = ParentKey(key) + '\\' + KeyOf(std::string((const char *)inName + 1, inName[0]).c_str());
+	if (to != key && gFiles.count(to)) _FailWinError(kAlreadyExists, __FILE__, __LINE__);
+	SFile moved = f->second;
+	gFiles.erase(f);
+	gFiles[to] = moved;
+	_FSReplacePath(inRef, to.c_str(), (u32)to.size());
+}
+
+void UFileSys::DeleteFolder(TFileSysRef inRef)
+{
+	Require(inRef);
+	std::string key = KeyOf(inRef->path);
+	if (!IsFolderKey(key) || key.size() <= 3) return;
+	std::string prefix = key + '\\';
+	for (auto &f : gFiles)
+		if (f.first.compare(0, prefix.size(), prefix) == 0) _FailWinError(kAccessDenied, __FILE__, __LINE__);
+	gFiles.erase(key);
+}
+
+// Each entry: type, creator, size, flags, reserved, created, modified (36 bytes), then the length-prefixed name,
+// padded to 40 + 4 * (length / 4) bytes; folders have the type "fldr" and their item count.
 THdl UFileSys::GetListing(TFileSysRef inFolder, u32)
 {
 	Require(inFolder);
-	return nullptr;
+	std::string key = KeyOf(inFolder->path);
+	if (!IsFolderKey(key)) _FailWinError(kPathNotFound, __FILE__, __LINE__);
+	std::string prefix = key.size() <= 3 ? key : key + '\\';
+	std::vector<u8> listing(4, 0);
+	u32 count = 0;
+	for (auto &f : gFiles) {
+		if (f.first.size() <= prefix.size() || f.first.compare(0, prefix.size(), prefix) != 0) continue;
+		std::string name = f.first.substr(prefix.size());
+		if (name.find('\\') != std::string::npos || name.size() > 255) continue;
+		u8 entry[292] = {};
+		u32 size = 0;
+		if (f.second.isFolder) {
+			std::memcpy(entry, "fldr", 4);
+			for (auto &g : gFiles)
+				if (g.first.size() > f.first.size() + 1 && g.first.compare(0, f.first.size() + 1, f.first + '\\') == 0 &&
+						g.first.find('\\', f.first.size() + 1) == std::string::npos)
+					size++;
+		} else {
+			u32 type, creator;
+			UFileSys::GetExtensionCodes(name.data(), (u32)name.size(), type, creator);
+			std::memcpy(entry, &type, 4);
+			std::memcpy(entry + 4, &creator, 4);
+			size = (u32)f.second.data.size();
+		}
+		std::memcpy(entry + 8, &size, 4);
+		entry[36] = (u8)name.size();
+		std::memcpy(entry + 37, name.data(), name.size());
+		u32 length = 40 + 4 * ((u32)name.size() / 4);
+		listing.insert(listing.end(), entry, entry + length);
+		count++;
+	}
+	if (!count) return nullptr;
+	std::memcpy(listing.data(), &count, 4);
+	return UMemory::NewHandle(listing.data(), (u32)listing.size(), 0);
 }

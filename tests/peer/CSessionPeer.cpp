@@ -869,3 +869,100 @@ void CSessionPeer::SendUserLeft(u16 inUserID)
 {
 	SendRequest(302, CPeerFields().Add(103, PeerInteger(inUserID)).Bytes());
 }
+
+TBytes PeerResumeRecord(u32 inHeld)
+{
+	TBytes out = {'R', 'F', 'L', 'T'};
+	PeerPut16(out, 1);
+	out.resize(40, 0);
+	PeerPut16(out, 2);
+	out.insert(out.end(), {'D', 'A', 'T', 'A'});
+	PeerPut32(out, inHeld);
+	out.resize(58, 0);
+	return out;
+}
+
+bool PeerReadResumeRecord(const TBytes &inRecord, u32 &outHeld)
+{
+	if (inRecord.size() < 42 || std::string(inRecord.begin(), inRecord.begin() + 4) != "RFLT") return false;
+	if (PeerGet16(&inRecord[4]) != 1) return false;
+	for (size_t at = 42; at + 16 <= inRecord.size(); at += 16) {
+		if (std::string(inRecord.begin() + at, inRecord.begin() + at + 4) != "DATA") continue;
+		outHeld = PeerGet32(&inRecord[at + 4]);
+		return true;
+	}
+	return false;
+}
+
+SPeerTransferRequest PeerDecodeTransferRequest(u16 inType, const TBytes &inList)
+{
+	SPeerTransferRequest out;
+	out.type = inType;
+	TFields fields = ParseOrFail(inList, out.problem);
+	out.ids = IDs(fields);
+	if (inType == 202) CheckFieldSet(fields, {201, 202, 203, 204}, out.problem);
+	else if (inType == 203) CheckFieldSet(fields, {201, 202, 108, 204}, out.problem);
+	else if (inType == 210) CheckFieldSet(fields, {201, 202}, out.problem);
+	else if (inType == 213) CheckFieldSet(fields, {201, 202, 108, 220, 204}, out.problem);
+	else out.problem += std::to_string(inType) + " is no transfer request; ";
+	if (!TakeShortText(fields, 201, out.name, out.problem)) out.problem += "field 201 is missing; ";
+	out.hasPath = TakePath(fields, 202, out.path, out.problem);
+	u32 value;
+	if (TakeInteger(fields, 204, value, out.problem)) out.option = value;
+	if (TakeInteger(fields, 108, value, out.problem)) out.size = value;
+	if (TakeInteger(fields, 220, value, out.problem)) out.items = value;
+	if (const TBytes *r = PeerFind(fields, 203)) {
+		out.hasResume = true;
+		out.resume = *r;
+		if (r->size() != 58 || !PeerReadResumeRecord(*r, out.resumeHeld) || PeerGet16(&(*r)[40]) != 2)
+			out.problem += "field 203 is not the 58-byte resume record; ";
+	}
+	if (inType == 202 && out.option >= 0 && (out.option != 2 || out.hasResume)) out.problem += "a view takes 204 = 2 and no 203; ";
+	if (inType == 203 && (out.size >= 0) == (out.option >= 0)) out.problem += "an upload takes 108 or 204, one of them; ";
+	if ((inType == 203 || inType == 213) && out.option >= 0 && out.option != 1) out.problem += "204 of an upload is 1; ";
+	if (inType == 213 && (out.size < 0 || out.items < 0)) out.problem += "a folder upload takes 108 and 220; ";
+	return out;
+}
+
+TBytes PeerTransferReplyList(const SPeerTransferReply &inReply)
+{
+	CPeerFields f;
+	if (inReply.refNum >= 0) f.Add(107, PeerInteger((u32)inReply.refNum));
+	if (inReply.size >= 0) f.Add(108, PeerInteger((u32)inReply.size));
+	if (inReply.queue >= 0) f.Add(116, PeerInteger((u32)inReply.queue));
+	if (inReply.items >= 0) f.Add(220, PeerInteger((u32)inReply.items));
+	if (inReply.hasResume) f.Add(203, inReply.resume);
+	return f.Bytes();
+}
+
+void CSessionPeer::ExpectTransfer(u16 inType)
+{
+	ExpectType(inType);
+	Run([this, inType](CTestPeer &p) {
+		std::vector<SPeerTransaction> t = p.Transactions();
+		std::lock_guard<std::mutex> g(mSessionLock);
+		mTransferRequests.push_back(PeerDecodeTransferRequest(inType, t.back().data));
+	});
+}
+
+SPeerTransferRequest CSessionPeer::TransferRequest()
+{
+	std::lock_guard<std::mutex> g(mSessionLock);
+	return mTransferRequests.empty() ? SPeerTransferRequest() : mTransferRequests.back();
+}
+
+std::vector<SPeerTransferRequest> CSessionPeer::TransferRequests()
+{
+	std::lock_guard<std::mutex> g(mSessionLock);
+	return mTransferRequests;
+}
+
+void CSessionPeer::ReplyTransfer(const SPeerTransferReply &inReply)
+{
+	ReplyToLastOfItsType(PeerTransferReplyList(inReply));
+}
+
+void CSessionPeer::SendDownloadInfo(u32 inRefNum, u32 inPosition)
+{
+	SendRequest(211, CPeerFields().Add(107, PeerInteger(inRefNum)).Add(116, PeerInteger(inPosition)).Bytes());
+}

@@ -163,6 +163,40 @@ struct SPeerMessage {
 TBytes PeerMessageList(const SPeerMessage &inMessage);
 // A user of 117 or 301: 103, 104, 112, 102, with 114 first when inChatID is not negative.
 TBytes PeerUserChangeList(const SPeerUser &inUser, s64 inChatID = -1);
+// The 58-byte resume record ("RFLT" 1, 34 zero bytes, count 2, one entry "DATA" with the size held and 8 zero
+// bytes); reading takes a record of 42 bytes or more and the first DATA entry in it.
+TBytes PeerResumeRecord(u32 inHeld);
+bool PeerReadResumeRecord(const TBytes &inRecord, u32 &outHeld);
+
+// A transfer request as its table has it: 202 download or view (201, 202, 203 resuming, 204 = 2 viewing), 203
+// upload (201, 202, and 108 or 204 = 1), 210 folder download (201, 202), 213 folder upload (201, 202, 108, 220,
+// 204 = 1 resuming). problem names what breaks the table, also a 203 that is not exactly a 58-byte record.
+struct SPeerTransferRequest {
+	u16 type = 0;
+	std::string name;
+	bool hasPath = false;
+	std::vector<std::string> path;
+	bool hasResume = false;
+	TBytes resume;	// 203 of a 202
+	u32 resumeHeld = 0;	// its DATA entry
+	s64 option = -1;	// 204
+	s64 size = -1;	// 108
+	s64 items = -1;	// 220
+	std::vector<u16> ids;
+	std::string problem;
+};
+SPeerTransferRequest PeerDecodeTransferRequest(u16 inType, const TBytes &inList);
+
+// The reply to a transfer request; a negative value leaves its field out. 107 goes as 4 bytes above 65,535.
+struct SPeerTransferReply {
+	s64 refNum = 0x00A1B2C3;	// 107
+	s64 size = -1;	// 108
+	s64 queue = -1;	// 116
+	s64 items = -1;	// 220
+	bool hasResume = false;
+	TBytes resume;	// 203 of an upload's reply
+};
+TBytes PeerTransferReplyList(const SPeerTransferReply &inReply);
 
 class CSessionPeer : public CTestPeer {
 public:
@@ -229,6 +263,13 @@ public:
 	void SendBroadcast(const TBytes &inText);	// 355
 	void SendUserChange(const SPeerUser &inUser);	// 301
 	void SendUserLeft(u16 inUserID);	// 302
+	// Transfers: Expect reads one of 202, 203, 210, 213 (another type fails the peer) and decodes it; the reply
+	// answers the last one read.
+	void ExpectTransfer(u16 inType);
+	SPeerTransferRequest TransferRequest();
+	std::vector<SPeerTransferRequest> TransferRequests();
+	void ReplyTransfer(const SPeerTransferReply &inReply);
+	void SendDownloadInfo(u32 inRefNum, u32 inPosition);	// 211: 107 and 116
 
 	// What the server sends on its own, each a request with the peer's next id.
 	void SendAgreement(const SPeerAgreement &inAgreement);
@@ -254,5 +295,6 @@ private:
 	std::vector<SPeerFileRequest> mFileRequests;
 	std::vector<SPeerNewsRequest> mNewsRequests;
 	std::vector<SPeerChatRequest> mChatRequests;
+	std::vector<SPeerTransferRequest> mTransferRequests;
 	u32 mServerID = 0;
 };

@@ -392,6 +392,73 @@ def community(c, push):
     check(field(kinds[2]["fields"], 101) == b"\rx\xca", "escapes of a pushed text")
 
 
+def flat_data(stream):
+    """The DATA bytes of a flattened stream, or None when it is malformed."""
+    if len(stream) < 24 or stream[:4] != b"FILP":
+        return None
+    at, data = 24, None
+    while at + 16 <= len(stream):
+        kind, size = stream[at:at + 4], struct.unpack_from(">I", stream, at + 12)[0]
+        at += 16
+        if kind == b"DATA":
+            data = stream[at:at + size]
+        at += size
+    return data
+
+
+def flat_stream(name, data):
+    info = b"MWIN" + b"BINA" + b"dosa" + bytes(58) + struct.pack(">H", len(name)) + name + b"\0\0"
+    fork = lambda kind, body: kind + struct.pack(">III", 0, 0, len(body)) + body
+    return b"FILP" + struct.pack(">H", 1) + bytes(16) + struct.pack(">H", 2) + fork(b"INFO", info) + fork(b"DATA", data)
+
+
+def resume_record(held):
+    return b"RFLT" + struct.pack(">H", 1) + bytes(34) + struct.pack(">H", 2) + b"DATA" + struct.pack(">I", held) + bytes(8)
+
+
+def transfer(port, ref, size, send=b"", receive=0):
+    t = socket.create_connection(("127.0.0.1", port + 1), timeout=10)
+    t.sendall(b"CRXF" + struct.pack(">IIHH", ref, size, 0, 0) + send)
+    out = b""
+    while len(out) < receive:
+        piece = t.recv(receive - len(out))
+        if not piece:
+            break
+        out += piece
+    t.close()
+    return out
+
+
+def move_files(c, port):
+    """Downloads over the transfer port, whole and resumed, and an upload cut and resumed."""
+    p = ask(c, 202, [(201, b"Welcome.txt")])
+    ref, size = integer(field(p["fields"], 107)), integer(field(p["fields"], 108))
+    whole = flat_data(transfer(port, ref, 0, receive=size))
+    check(whole is not None and len(whole) == 1843, "Welcome.txt whole: %r bytes" % (whole and len(whole)))
+    p = ask(c, 202, [(201, b"Welcome.txt"), (203, resume_record(1000))])
+    ref, size = integer(field(p["fields"], 107)), integer(field(p["fields"], 108))
+    rest = flat_data(transfer(port, ref, 0, receive=size))
+    check(rest == whole[1000:], "Welcome.txt resumed at 1000")
+    check(transfer(port, 12345, 0, receive=1) == b"", "an unknown reference gets nothing")
+    data = bytes((i * 7) & 0xFF for i in range(5000))
+    stream = flat_stream(b"up.bin", data)
+    uploads = [(202, path_data([b"Uploads"]))]
+    p = ask(c, 203, [(201, b"up.bin")] + uploads + [(108, struct.pack(">I", len(stream)))])
+    transfer(port, integer(field(p["fields"], 107)), len(stream), send=stream[:len(stream) - 3000])
+    check(b"up.bin.cpf" in listed_names(c, [b"Uploads"]), "a cut upload lists as up.bin.cpf")
+    p = ask(c, 203, [(201, b"up.bin")] + uploads + [(204, struct.pack(">H", 1))])
+    record = field(p["fields"], 203) or b""
+    held = struct.unpack_from(">I", record, 46)[0] if len(record) == 58 else -1
+    check(held == 2000, "the resume record holds %r" % held)
+    rest = flat_stream(b"up.bin", data[held:])
+    transfer(port, integer(field(p["fields"], 107)), len(rest), send=rest)
+    names = listed_names(c, [b"Uploads"])
+    check(b"up.bin" in names and b"up.bin.cpf" not in names, "the resumed upload is whole: %r" % names)
+    p = ask(c, 202, [(201, b"up.bin")] + uploads)
+    back = flat_data(transfer(port, integer(field(p["fields"], 107)), 0, receive=integer(field(p["fields"], 108))))
+    check(back == data, "the uploaded file comes back as it was sent")
+
+
 def main():
     scenario, port = sys.argv[1], int(sys.argv[2])
     names = sys.argv[3].split(",") if len(sys.argv) > 3 else []
@@ -441,6 +508,8 @@ def main():
         news(c)
     if scenario == "community":
         community(c, after)
+    if scenario == "transfers":
+        move_files(c, port)
         return
     if scenario == "odd":
         burst = [c.packet() for _ in range(4)]

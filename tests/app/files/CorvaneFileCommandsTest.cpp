@@ -5,7 +5,8 @@
 #include "CMyFileListWin.h"
 #include "CMyFileTreeWin.h"
 #include "CMyNewFolderWin.h"
-#include "CMyTransferTasks.h"
+#include "CMyDownloadFldrTask.h"
+#include "CMyUploadFldrTask.h"
 #include "CSessionPeer.h"
 #include "CTextView.h"
 #include "CButtonView.h"
@@ -131,10 +132,11 @@ protected:
 		ASSERT_TRUE(UseProgramRez());
 		mApp->mOptions.bQueueTransfers = false;
 		mApp->mOptions.bBrowseFolders = false;
-		mStartSerial = gTransferSerial;
 	}
 	void TearDown() override
 	{
+		// Uploads hold their files open: they go first.
+		if (mApp) mApp->KillAllTasks();
 		for (const std::string &p : mMade) RemoveWin(p);
 		AppTest::TearDown();
 	}
@@ -208,13 +210,24 @@ protected:
 		mMade.push_back(inPath);
 		return inPath;
 	}
-	u32 Transfers() const { return gTransferSerial - mStartSerial; }
+	// The transfers started and still under way, and the last of them.
+	u32 Transfers() const
+	{
+		u32 n = 0;
+		for (u32 i = 1; i <= mApp->mTaskList.GetItemCount(); i++) n += dynamic_cast<CMyTransferTask *>(mApp->mTaskList.GetItem(i)) != nullptr;
+		return n;
+	}
+	template <class T> T *Last() const
+	{
+		for (u32 i = mApp->mTaskList.GetItemCount(); i >= 1; i--)
+			if (CMyTransferTask *t = dynamic_cast<CMyTransferTask *>(mApp->mTaskList.GetItem(i))) return dynamic_cast<T *>(t);
+		return nullptr;
+	}
 
 	CFileTestApp *mFileApp = nullptr;
 	CSessionPeer mPeer;
 	u32 mMarks = 0;
 	std::atomic<u32> mMarked{0};
-	u32 mStartSerial = 0;
 	std::vector<std::string> mMade;
 };
 
@@ -411,15 +424,31 @@ TEST_F(CMyFileSession, DownloadedNamesFollowTheNameRulesInsideTheDownloadFolder)
 	CMyFileListWin *win = dynamic_cast<CMyFileListWin *>(OpenRoot(kFilesStyle_List, records));
 	ASSERT_NE(nullptr, win);
 	std::string downloads = DownloadsPath();
+	u32 refused = 0;
 	for (const std::string &n : names) {
 		u32 index = IndexOf(win->FileList(), n);
 		ASSERT_NE(0u, index) << n;
 		win->FileList()->DeselectAll();
 		win->FileList()->SetItemSelect(index, true);
 		u32 before = Transfers();
-		Hit(win, kCmd_FileDownload, 1);
+		try {
+			Hit(win, kCmd_FileDownload, 1);
+		} catch (const SError &err) {
+			// A safe name this file system still cannot store (a leaf of 252 bytes or more passes the platform's
+			// path limit; "-PT" and a superscript fails under Wine's code page): a clear file error, no task.
+			EXPECT_EQ(errorType_FileSys, err.type) << n;
+			EXPECT_EQ(before, Transfers()) << n;
+			refused++;
+			continue;
+		}
 		ASSERT_EQ(before + 1, Transfers()) << n;
-		std::string local = gLastTransferArgs.localPath;
+		CMyDownloadFileTask *task = Last<CMyDownloadFileTask>();
+		ASSERT_NE(nullptr, task) << n;
+		// The task made the partial file, "<local name>.cpf", in the download folder.
+		std::string partial = WinPathOf(task->mFile);
+		ASSERT_TRUE(WinExists(partial)) << n;
+		ASSERT_EQ(".cpf", partial.substr(partial.size() - 4)) << n;
+		std::string local = partial.substr(0, partial.size() - 4);
 		ASSERT_EQ(downloads + "\\", local.substr(0, downloads.size() + 1)) << n;
 		std::string leaf = local.substr(downloads.size() + 1);
 		u8 server[256], rule[256];
@@ -429,9 +458,12 @@ TEST_F(CMyFileSession, DownloadedNamesFollowTheNameRulesInsideTheDownloadFolder)
 		EXPECT_EQ(std::string((const char *)rule + 1, rule[0]), leaf) << n;
 		EXPECT_EQ(std::string::npos, leaf.find_first_of("\\/:*?")) << n;
 		EXPECT_LE(leaf.size() + 4, 255u) << n;
-		EXPECT_EQ(n, std::string((const char *)gLastTransferArgs.name + 1, gLastTransferArgs.name[0]));
-		EXPECT_TRUE(gLastTransferArgs.create);
+		EXPECT_EQ(n, std::string((const char *)task->mFileFldrName + 1, task->mFileFldrName[0]));
+		EXPECT_FALSE(task->mResumed);
+		delete task;
+		EXPECT_FALSE(WinExists(partial)) << n;	// an empty partial file goes with its task
 	}
+	EXPECT_LE(refused, 3u);
 }
 
 TEST_F(CMyFileSession, ReplacingPutsTheOldItemInTheRecycleBinAndAsksAgainWhenItCannot)
@@ -456,15 +488,20 @@ TEST_F(CMyFileSession, ReplacingPutsTheOldItemInTheRecycleBinAndAsksAgainWhenItC
 	ASSERT_EQ(1u, mFileApp->asked.size());
 	EXPECT_EQ(133, mFileApp->asked[0].id);
 	EXPECT_EQ(unique, mFileApp->asked[0].text);
-	EXPECT_FALSE(WinExists(folder));
+	// The download made the folder anew, empty: what it held is in the bin.
+	EXPECT_FALSE(WinExists(folder + "\\one"));
+	EXPECT_FALSE(WinExists(folder + "\\two"));
 	std::string bin = std::string("Z:") + xdg;
 	for (char &c : bin)
 		if (c == '/') c = '\\';
 	EXPECT_TRUE(WinExists(bin + "\\Trash\\files\\" + unique + "\\one"));
 	EXPECT_TRUE(WinExists(bin + "\\Trash\\files\\" + unique + "\\two"));
 	ASSERT_EQ(before + 1, Transfers());
-	EXPECT_EQ(kTransfer_DownloadFolder, gLastTransferArgs.kind);
-	EXPECT_FALSE(gLastTransferArgs.resume);
+	CMyDownloadFldrTask *folderTask = Last<CMyDownloadFldrTask>();
+	ASSERT_NE(nullptr, folderTask);
+	EXPECT_FALSE(folderTask->mResumed);
+	EXPECT_EQ(folder, WinPathOf(folderTask->mFldr));
+	EXPECT_TRUE(WinExists(folder));	// made anew, empty
 	// A complete file there: the save dialog; the item picked goes to the bin. When it cannot, the dialog again.
 	std::string file = Made(downloads + "\\" + unique + ".txt");
 	WriteWin(file);
@@ -479,7 +516,8 @@ TEST_F(CMyFileSession, ReplacingPutsTheOldItemInTheRecycleBinAndAsksAgainWhenItC
 	EXPECT_EQ(unique + ".txt", mFileApp->saveNames[0]);
 	EXPECT_TRUE(WinExists(elsewhere));	// refused: kept, and the user asked again
 	ASSERT_EQ(before + 2, Transfers());
-	EXPECT_EQ(fresh, std::string(gLastTransferArgs.localPath));
+	ASSERT_NE(nullptr, Last<CMyDownloadFileTask>());
+	EXPECT_EQ(Made(fresh + ".cpf"), WinPathOf(Last<CMyDownloadFileTask>()->mFile));
 	// Cancelled: nothing.
 	mFileApp->refuseTrash = false;
 	Hit(win, kCmd_FileDownload, 1);
@@ -506,8 +544,12 @@ TEST_F(CMyFileSession, UploadsAskAboutPartialUploadsFromTheTargetFoldersListing)
 	ASSERT_EQ(1u, mFileApp->asked.size());
 	EXPECT_EQ(134, mFileApp->asked[0].id);
 	EXPECT_EQ("big.zip", mFileApp->asked[0].text);
-	EXPECT_EQ(kTransfer_UploadFile, gLastTransferArgs.kind);
-	EXPECT_TRUE(gLastTransferArgs.resume);
+	CMyUploadFileTask *upload = Last<CMyUploadFileTask>();
+	ASSERT_NE(nullptr, upload);
+	EXPECT_NE(0u, UFieldData::GetFieldSize(upload->mFieldData, 204));	// a resume
+	// It asked the server at once; the peer reads that request before the listings below.
+	mPeer.ExpectTransfer(203);
+	Mark();
 	EXPECT_EQ((std::vector<std::string>{"Docs"}), mPeer.FileListRequests().back().path);
 	// The upload marked the folder stale; cached again, the question comes at once. Cancel starts nothing.
 	EXPECT_EQ(nullptr, mApp->SearchCacheFileList(docs.data(), (u32)docs.size()));
@@ -533,7 +575,11 @@ TEST_F(CMyFileSession, UploadsAskAboutPartialUploadsFromTheTargetFoldersListing)
 	delete win;
 	ASSERT_TRUE(PeerDone());
 	ASSERT_TRUE(Loop([&] { return Transfers() == before + 3; }));
-	EXPECT_FALSE(gLastTransferArgs.resume);
+	ASSERT_NE(nullptr, Last<CMyUploadFileTask>());
+	EXPECT_EQ(0u, UFieldData::GetFieldSize(Last<CMyUploadFileTask>()->mFieldData, 204));
+	EXPECT_EQ(1, mPeer.TransferRequest().option);
+	EXPECT_EQ("big.zip", mPeer.TransferRequest().name);
+	EXPECT_EQ((std::vector<std::string>{"Docs"}), mPeer.TransferRequest().path);
 	EXPECT_EQ(2u, mFileApp->asked.size());
 	EXPECT_EQ(2u, mPeer.FileListRequests().size());	// one listing for the two waiting together
 	EXPECT_EQ(0u, mApp->mPendingUploads.GetItemCount());

@@ -1,5 +1,9 @@
 #include "../AppTest.h"
-#include "CMyTransferTasks.h"
+#include "CMyDownloadFldrTask.h"
+#include "CMyUploadFldrTask.h"
+#include "CMyViewFileTask.h"
+#include "UDragAndDrop.h"
+#include "UTimer.h"
 #include "CSessionPeer.h"
 #include "CMyViewTextImageWin.h"
 #include "UFieldData.h"
@@ -178,81 +182,35 @@ std::string Desc(CMyTask *inTask)
 	return std::string((const char *)text, inTask->GetShortDesc(text, sizeof(text)));
 }
 
-TEST_F(CorvaneTransfersTest, AStandInKeepsWhatItWasStartedWithAndSetsTheDoneFlagWhenItGoes)
+TEST_F(CorvaneTransfersTest, ADownloadKeepsItsOwnCopiesAndMakesItsPartialFile)
 {
 	StFileSysRef folder(mApp->GetDownloadFolder());
 	StFileSysRef target(UFileSys::New(folder.mRef, nullptr, P("a b.txt"), 0, nullptr));
 	TBytes path = PathOf({"Docs", "Sub"});
+	TBytes given = path;
 	bool done = false;
-	u32 serial = gTransferSerial;
-	CMyDownloadFileTask *task = new CMyDownloadFileTask(path.data(), (u32)path.size(), P("a/b.txt"), P("a b.txt"),
-		target.mRef, true, false, false, &done);
-	EXPECT_EQ(serial + 1, gTransferSerial);
-	const SMyTransferArgs &a = task->mArgs;
-	EXPECT_EQ((u32)kTransfer_DownloadFile, a.kind);
-	EXPECT_EQ(path, TBytes(a.path, a.path + a.pathSize));
-	EXPECT_EQ("a/b.txt", PText(a.name));
-	EXPECT_EQ("a b.txt", PText(a.localName));
-	EXPECT_EQ(WinPath(target.mRef), std::string(a.localPath));
-	EXPECT_TRUE(a.resume);
-	EXPECT_FALSE(a.queued);
-	EXPECT_FALSE(a.create);
-	EXPECT_EQ(&done, a.doneFlag);
-	EXPECT_NE(target.mRef, task->mLocalRef);	// its own copy
-	EXPECT_TRUE(UFileSys::Equals(target.mRef, task->mLocalRef));
+	CMyDownloadFileTask *task = new CMyDownloadFileTask(given.data(), (u32)given.size(), P("a/b.txt"), P("a b.txt"),
+		target.mRef, false, false, true, &done);
+	given.assign(given.size(), 0xEE);	// the caller's bytes may go: the task has its own
+	ASSERT_NE(nullptr, task->mPath);
+	EXPECT_EQ(path, TBytes((const u8 *)task->mPath, (const u8 *)task->mPath + task->mPathSize));
+	EXPECT_EQ("a/b.txt", PText(task->mFileFldrName));
+	EXPECT_EQ("a b.txt.cpf", PText(task->mValidatedName));
+	EXPECT_EQ(WinPath(target.mRef) + ".cpf", WinPath(task->mFile));
+	u32 type, creator;
+	UFileSys::GetTypeAndCreatorCode(task->mFile, type, creator);
+	EXPECT_TRUE(UFileSys::Exists(task->mFile, nullptr));
+	EXPECT_FALSE(UFileSys::Exists(target.mRef, nullptr));
 	EXPECT_EQ("Downloading \xD2" "a/b.txt\xD3", RowOf(Rows(), task));
 	EXPECT_EQ("Downloading file: a/b.txt...", Desc(task));
 	EXPECT_TRUE(task->QueueUnder());
-	ASSERT_TRUE(Loop([&] { return done; }));
-	EXPECT_EQ(0u, mApp->mTaskList.GetItemCount());
-	EXPECT_EQ(0u, Rows().GetItemCount());
-	// The record outlives the task.
-	EXPECT_EQ("a/b.txt", PText(gLastTransferArgs.name));
-	EXPECT_EQ(WinPath(target.mRef), std::string(gLastTransferArgs.localPath));
+	std::string partial = WinPath(task->mFile);
+	delete task;
+	// Nothing arrived: no file is left behind. No wait ran, so no flag is written through.
+	StFileSysRef gone(_FSNewRefFromWinPath(partial.c_str(), (u32)partial.size()));
+	EXPECT_FALSE(UFileSys::Exists(gone.mRef, nullptr));
+	EXPECT_FALSE(done);
 	EXPECT_TRUE(mApp->errors.empty());
-}
-
-TEST_F(CorvaneTransfersTest, EachStandInShowsItsRowAndDescription)
-{
-	StFileSysRef folder(mApp->GetDownloadFolder());
-	StFileSysRef local(UFileSys::New(folder.mRef, nullptr, P("up.bin"), 0, nullptr));
-	const std::string longName = "a name of more than thirty-one bytes.txt";
-	const struct {
-		std::function<CMyTask *(bool)> make;
-		u32 kind;
-		std::string row, desc;
-	} cases[] = {
-		{[&](bool q) { return new CMyDownloadFileTask(nullptr, 0, P("f"), P("f"), local.mRef, false, q, true, nullptr); },
-			kTransfer_DownloadFile, "Downloading \xD2" "f\xD3", "Downloading file: f..."},
-		{[&](bool q) { return new CMyDownloadFldrTask(nullptr, 0, P("d"), local.mRef, false, q, true, nullptr); },
-			kTransfer_DownloadFolder, "Downloading Folder \xD2" "d\xD3", "Downloading folder: d..."},
-		{[&](bool q) { return new CMyUploadFileTask(nullptr, 0, local.mRef, false, q); }, kTransfer_UploadFile,
-			"Uploading \xD2" "up.bin\xD3", "Uploading file: up.bin..."},
-		{[&](bool q) { return new CMyUploadFldrTask(nullptr, 0, local.mRef, false, q); }, kTransfer_UploadFolder,
-			"Uploading folder \xD2" "up.bin\xD3", "Uploading folder: up.bin..."},
-		{[&](bool q) { return new CMyViewFileTask(nullptr, 0, P(longName.c_str()), 0x54455854, q, true); },
-			kTransfer_ViewFile, "Viewing \xD2" + longName.substr(0, 31) + "\xD3", "Viewing file: " + longName + "..."},
-	};
-	for (const auto &c : cases) {
-		CMyTransferTask *now = dynamic_cast<CMyTransferTask *>(c.make(false));
-		ASSERT_NE(nullptr, now);
-		EXPECT_EQ(c.kind, now->mArgs.kind);
-		EXPECT_EQ(c.row, RowOf(Rows(), now));
-		EXPECT_EQ(0u, Rows().TaskToInfo(now)->progVal);
-		EXPECT_EQ(1u, Rows().TaskToInfo(now)->progMax);
-		EXPECT_EQ(c.desc, Desc(now));
-		EXPECT_EQ(1, now->mStage);
-		CMyTransferTask *queued = dynamic_cast<CMyTransferTask *>(c.make(true));
-		EXPECT_EQ(c.row + " (queued)", RowOf(Rows(), queued));
-		EXPECT_EQ(0, queued->mStage);
-		EXPECT_TRUE(queued->mArgs.queued);
-		delete now;
-		delete queued;
-	}
-	CMyViewFileTask bare(nullptr, 0, P(""), 0x4A504547, false, false);
-	EXPECT_EQ("Viewing file...", Desc(&bare));
-	EXPECT_EQ(0x4A504547u, bare.mArgs.viewType);
-	EXPECT_FALSE(bare.mArgs.newWindow);
 }
 
 // A task ahead in the list that holds queued transfers back while the test says so.
@@ -263,29 +221,128 @@ public:
 	bool hold = true;
 };
 
-TEST_F(CorvaneTransfersTest, AQueuedStandInWaitsForItsTurnAndStartGoesAtOnce)
+// A drop's wait ends only while it runs: a task that goes later leaves the ended wait's memory alone.
+TEST_F(CorvaneTransfersTest, TheDoneFlagIsSetOnlyWhileItsWaitRuns)
+{
+	StFileSysRef folder(mApp->GetDownloadFolder());
+	StFileSysRef target(UFileSys::New(folder.mRef, nullptr, P("drop.bin"), 0, nullptr));
+	UFileSys::CreateFile(target.mRef, 0x43526674, 0x43525643);
+	static CMyDownloadFileTask *sTask;
+	static TFileSysRef sTarget;
+	sTarget = target.mRef;
+	sTask = nullptr;
+	// Queued behind a holder, the task waits (there is no connection to ask) until the timer ends it.
+	CHolder *holder = new CHolder;
+	// The promise's procedure starts the task on the wait's own flag; the test then ends the task inside the wait.
+	auto send = [](TDrag, u32, u32, void *, bool *outDone) {
+		sTask = new CMyDownloadFileTask(nullptr, 0, P("drop.bin"), P("drop.bin"), sTarget, false, true, false, outDone);
+		gApp->ScheduleTaskProcess();
+	};
+	// Ends the task once, however often a loaded machine lets the timer fire.
+	TTimer timer = UTimer::New([](void *, void *, u32, const void *, u32) {
+		CMyDownloadFileTask *task = sTask;
+		sTask = nullptr;
+		delete task;
+	}, nullptr);
+	UTimer::Start(timer, 50, false);
+	_DDKeepPromise(send, nullptr, (void *)1);
+	UTimer::Dispose(timer);
+	EXPECT_EQ(nullptr, sTask);
+	delete holder;
+	EXPECT_EQ(0u, mApp->mTaskList.GetItemCount());
+	EXPECT_TRUE(mApp->errors.empty());
+	// Without create, the caller's file took the partial name: it is empty and went with the task.
+	EXPECT_FALSE(UFileSys::Exists(target.mRef, nullptr));
+	StFileSysRef partial(UFileSys::New(folder.mRef, nullptr, P("drop.bin.cpf"), 0, nullptr));
+	EXPECT_FALSE(UFileSys::Exists(partial.mRef, nullptr));
+	bool late = false;
+	_DDEndPromise(&late);
+	EXPECT_FALSE(late);
+}
+
+TEST_F(CorvaneTransfersTest, EachTransferShowsItsRowAndDescription)
+{
+	StFileSysRef folder(mApp->GetDownloadFolder());
+	StFileSysRef local(UFileSys::New(folder.mRef, nullptr, P("up.bin"), 0, nullptr));
+	UFileSys::CreateFile(local.mRef, 0, 0);
+	StFileSysRef dir(UFileSys::New(folder.mRef, nullptr, P("updir"), 0, nullptr));
+	UFileSys::CreateFolder(dir.mRef);
+	StFileSysRef target(UFileSys::New(folder.mRef, nullptr, P("f"), 0, nullptr));
+	StFileSysRef into(UFileSys::New(folder.mRef, nullptr, P("d"), 0, nullptr));
+	const std::string longName = "a name of more than thirty-one bytes.txt";
+	const struct {
+		std::function<CMyTask *(bool)> make;
+		std::string row, desc;
+	} cases[] = {
+		{[&](bool q) { return new CMyDownloadFileTask(nullptr, 0, P("f"), P(q ? "fq" : "f"), target.mRef, false, q, true, nullptr); },
+			"Downloading \xD2" "f\xD3", "Downloading file: f..."},
+		{[&](bool q) { return new CMyDownloadFldrTask(nullptr, 0, P("d"), into.mRef, false, q, true, nullptr); },
+			"Downloading Folder \xD2" "d\xD3", "Downloading folder: d..."},
+		{[&](bool q) { return new CMyUploadFileTask(nullptr, 0, local.mRef, false, q); },
+			"Uploading \xD2" "up.bin\xD3", "Uploading file: up.bin..."},
+		{[&](bool q) { return new CMyUploadFldrTask(nullptr, 0, dir.mRef, false, q); },
+			"Uploading folder \xD2" "updir\xD3", "Uploading folder: updir..."},
+		{[&](bool q) { return new CMyViewFileTask(nullptr, 0, P(longName.c_str()), 0x54455854, q, true); },
+			"Viewing \xD2" + longName.substr(0, 31) + "\xD3", "Viewing file: " + longName + "..."},
+	};
+	for (const auto &c : cases) {
+		CMyTransferTask *now = dynamic_cast<CMyTransferTask *>(c.make(false));
+		ASSERT_NE(nullptr, now);
+		EXPECT_EQ(c.row, RowOf(Rows(), now));
+		EXPECT_EQ(0u, Rows().TaskToInfo(now)->progVal);
+		EXPECT_EQ(1u, Rows().TaskToInfo(now)->progMax);
+		EXPECT_EQ(c.desc, Desc(now));
+		EXPECT_EQ(1, now->mStage);
+		CMyTransferTask *queued = dynamic_cast<CMyTransferTask *>(c.make(true));
+		EXPECT_EQ(c.row + " (queued)", RowOf(Rows(), queued));
+		EXPECT_EQ(0, queued->mStage);
+		EXPECT_TRUE(queued->mWasQueued);
+		delete now;
+		delete queued;
+	}
+	CMyViewFileTask bare(nullptr, 0, P(""), 0x4A504547, false, false);
+	EXPECT_EQ("Viewing file...", Desc(&bare));
+	EXPECT_EQ(0x4A504547u, bare.mFileType);
+	EXPECT_FALSE(bare.mNewWindow);
+}
+
+TEST_F(CorvaneTransfersTest, AQueuedTransferWaitsAndStartGoesOnlyFromTheQueue)
 {
 	CHolder *holder = new CHolder;
 	CMyViewFileTask *queued = new CMyViewFileTask(nullptr, 0, P("1"), 0x54455854, true, true);
 	mApp->ProcessTasks();
-	EXPECT_FALSE(queued->mIsFinished);
 	EXPECT_EQ(0, queued->mStage);
 	EXPECT_EQ(1u, mApp->mQueuedTaskCount);
-	holder->hold = false;
-	mApp->ProcessTasks();
-	EXPECT_TRUE(queued->mIsFinished);
-	EXPECT_FALSE(queued->QueueUnder());
-
-	holder->hold = true;
-	CMyUploadFileTask *started = new CMyUploadFileTask(nullptr, 0, nullptr, false, true);
-	started->Start();
-	EXPECT_EQ(1, started->mStage);
-	mApp->ProcessTasks();
-	EXPECT_TRUE(started->mIsFinished);
+	queued->Start();
+	EXPECT_EQ(1, queued->mStage);
 	CMyViewFileTask *running = new CMyViewFileTask(nullptr, 0, P("3"), 0x54455854, false, true);
 	running->mStage = 2;
 	running->Start();	// not waiting: nothing changes
 	EXPECT_EQ(2, running->mStage);
+	delete running;
+	delete queued;
+	delete holder;
+}
+
+// Begin Task starts downloads and uploads from the queue; a preview keeps its turn (the Part's rule).
+TEST_F(CorvaneTransfersTest, BeginTaskStartsQueuedDownloadsAndUploadsButNoPreview)
+{
+	StFileSysRef folder(mApp->GetDownloadFolder());
+	StFileSysRef target(UFileSys::New(folder.mRef, nullptr, P("q.bin"), 0, nullptr));
+	StFileSysRef local(UFileSys::New(folder.mRef, nullptr, P("up.bin"), 0, nullptr));
+	UFileSys::CreateFile(local.mRef, 0, 0);
+	CHolder *holder = new CHolder;
+	CMyTransferTask *tasks[] = {
+		new CMyDownloadFileTask(nullptr, 0, P("q.bin"), P("q.bin"), target.mRef, false, true, true, nullptr),
+		new CMyUploadFileTask(nullptr, 0, local.mRef, false, true),
+		new CMyViewFileTask(nullptr, 0, P("v.txt"), 0x54455854, true, true)};
+	const u16 after[] = {1, 1, 0};
+	for (u32 i = 0; i < 3; i++) {
+		Select(tasks[i]);
+		mApp->DoStartTask();
+		EXPECT_EQ(after[i], tasks[i]->mStage) << i;
+	}
+	for (CMyTransferTask *t : tasks) delete t;
 	delete holder;
 }
 
@@ -301,31 +358,38 @@ TEST_F(CorvaneTransfersTest, UploadsMarkTheTargetListingStale)
 			u32 size = key ? (u32)key->size() : 0;
 			ASSERT_TRUE(mApp->AddCacheFileList(data, size, listing));
 		}
+		StFileSysRef file(UFileSys::New(folder.mRef, nullptr, P("up.txt"), 0, nullptr));
+		if (!UFileSys::Exists(file.mRef, nullptr)) UFileSys::CreateFile(file.mRef, 0, 0);
 		CMyTask *task = isFolder ? (CMyTask *)new CMyUploadFldrTask(docs.data(), (u32)docs.size(), folder.mRef, true, false)
-			: new CMyUploadFileTask(docs.data(), (u32)docs.size(), folder.mRef, false, false);
+			: new CMyUploadFileTask(docs.data(), (u32)docs.size(), file.mRef, false, false);
 		EXPECT_EQ(nullptr, mApp->SearchCacheFileList(docs.data(), (u32)docs.size()));
 		EXPECT_NE(nullptr, mApp->SearchCacheFileList(nullptr, 0));
 		delete task;
 	}
 }
 
-TEST_F(CorvaneTransfersTest, APreviewIsOfTheSameFileOnlyInTheSameFolder)
+TEST_F(CorvaneTransfersTest, APreviewIsOfTheSameFileOnlyByItsWholeNameInTheSameFolder)
 {
 	TBytes docs = PathOf({"Docs"}), other = PathOf({"Other"});
+	const std::string longName(40, 'n'), otherLong = std::string(31, 'n') + "x";
 	CMyViewTextImageWin *inRoot = new CMyViewTextImageWin;
-	inRoot->SetFileName(P("a.txt"));
+	inRoot->SetViewTextImageWin(nullptr, nullptr, 0, P("a.txt"), 0x54455854, 10, true);
 	CMyViewTextImageWin *inDocs = new CMyViewTextImageWin;
-	inDocs->SetPath(docs.data(), (u32)docs.size());
-	inDocs->SetFileName(P("a.txt"));
+	inDocs->SetViewTextImageWin(nullptr, docs.data(), (u32)docs.size(), P(longName.c_str()), 0x54455854, 10, true);
 	ASSERT_EQ(2u, mApp->mViewWinList.GetItemCount());
 	EXPECT_TRUE(inRoot->IsThisFileViewed(nullptr, 0, P("a.txt")));
 	EXPECT_FALSE(inRoot->IsThisFileViewed(docs.data(), (u32)docs.size(), P("a.txt")));
-	EXPECT_TRUE(inDocs->IsThisFileViewed(docs.data(), (u32)docs.size(), P("a.txt")));
-	EXPECT_FALSE(inDocs->IsThisFileViewed(nullptr, 0, P("a.txt")));
-	EXPECT_FALSE(inDocs->IsThisFileViewed(other.data(), (u32)other.size(), P("a.txt")));
-	EXPECT_FALSE(inDocs->IsThisFileViewed(docs.data(), (u32)docs.size(), P("A.txt")));
+	EXPECT_TRUE(inDocs->IsThisFileViewed(docs.data(), (u32)docs.size(), P(longName.c_str())));
+	EXPECT_FALSE(inDocs->IsThisFileViewed(nullptr, 0, P(longName.c_str())));
+	EXPECT_FALSE(inDocs->IsThisFileViewed(other.data(), (u32)other.size(), P(longName.c_str())));
+	// The first 31 bytes alike are not the same name.
+	EXPECT_FALSE(inDocs->IsThisFileViewed(docs.data(), (u32)docs.size(), P(otherLong.c_str())));
 	EXPECT_FALSE(inDocs->IsThisFileViewed(docs.data(), (u32)docs.size(), P("")));
 	EXPECT_FALSE(inDocs->IsThisFileViewed(docs.data(), (u32)docs.size(), nullptr));
+	// Reused for a root file, the window forgets the old folder.
+	inDocs->SetViewTextImageWin(nullptr, nullptr, 0, P("b.txt"), 0x54455854, 10, false);
+	EXPECT_TRUE(inDocs->IsThisFileViewed(nullptr, 0, P("b.txt")));
+	EXPECT_FALSE(inDocs->IsThisFileViewed(docs.data(), (u32)docs.size(), P("b.txt")));
 	delete inRoot;
 	EXPECT_EQ(1u, mApp->mViewWinList.GetItemCount());
 	delete inDocs;

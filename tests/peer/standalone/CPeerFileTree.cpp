@@ -1,4 +1,6 @@
 #include "CPeerFileTree.h"
+#include "CTransferPeer.h"
+#include <algorithm>
 #include <algorithm>
 #include <sstream>
 
@@ -51,6 +53,8 @@ std::string CodeText(const std::string &inCode)
 struct CPeerFileTree::SNode {
 	std::string name, type = "fldr", creator = kZeroCode, comment;
 	u32 size = 0;
+	bool hasData = false;
+	TBytes data;	// what was uploaded; else made on first use
 	std::vector<TNode> children;
 	bool isAlias = false;
 	std::weak_ptr<SNode> target;
@@ -190,9 +194,16 @@ void CPeerFileTree::ResolveAliases()
 
 CPeerFileTree::SAnswer CPeerFileTree::Answer(u16 inType, const TBytes &inRequest)
 {
+	std::lock_guard<std::recursive_mutex> g(mLock);
 	SAnswer a;
 	std::string problem;
-	if (inType == 200) {
+	if (inType == 202 || inType == 203 || inType == 210 || inType == 213) {
+		SPeerTransferRequest r = PeerDecodeTransferRequest(inType, inRequest);
+		problem = r.problem;
+		if (inType == 202) a = Download(r);
+		else if (inType == 203) a = Upload(r);
+		else a.error = "This test server moves single files only, not whole folders.";
+	} else if (inType == 200) {
 		SPeerListRequest r = PeerDecodeListRequest(inRequest);
 		a = List(r);
 		problem = r.problem;
@@ -332,4 +343,143 @@ CPeerFileTree::SAnswer CPeerFileTree::MakeAlias(const SPeerFileRequest &inReques
 	destination->children.push_back(alias);
 	a.note = "made an alias of " + item->name + " in " + PeerPathText(inRequest.destination);
 	return a;
+}
+
+const TBytes &CPeerFileTree::Data(const TNode &inNode)
+{
+	const u32 kMaxMade = 16 * 1024 * 1024;
+	if (inNode->hasData) return inNode->data;
+	u32 size = inNode->size < kMaxMade ? inNode->size : kMaxMade;
+	if (inNode->type == "TEXT" || inNode->type == "ttro") {
+		std::string line = inNode->name + ": a line of the test server's sample text.\r";
+		for (u32 i = 0; i < size; i++) inNode->data.push_back((u8)line[i % line.size()]);
+	} else {
+		u32 seed = 0;
+		for (char c : inNode->name) seed = seed * 31 + (u8)c;
+		inNode->data = PeerPattern(size, seed);
+	}
+	inNode->hasData = true;
+	inNode->size = size;
+	return inNode->data;
+}
+
+CPeerFileTree::SAnswer CPeerFileTree::Download(const SPeerTransferRequest &inRequest)
+{
+	SAnswer a;
+	TNode folder = Folder(inRequest.path);
+	TNode item = folder ? Resolved(Child(folder, inRequest.name)) : nullptr;
+	if (!item || item->IsFolder()) {
+		a.error = !folder ? kNoFolder : kNoItem;
+		return a;
+	}
+	SJob job;
+	job.node = item;
+	job.view = inRequest.option == 2;
+	job.offset = inRequest.hasResume ? inRequest.resumeHeld : 0;
+	const TBytes &data = Data(item);
+	u32 size = job.view ? (u32)data.size() : (u32)PeerFlatStream(item->name, data, job.offset).size();
+	u32 ref = mNextRef++;
+	mJobs[ref] = job;
+	SPeerTransferReply r;
+	r.refNum = ref;
+	r.size = size;
+	a.list = PeerTransferReplyList(r);
+	a.note = (job.view ? "view " : "download ") + PeerPathText(inRequest.path) + "/" + inRequest.name +
+		(job.offset ? " from " + std::to_string(job.offset) : "") + ", reference " + std::to_string(ref);
+	return a;
+}
+
+CPeerFileTree::SAnswer CPeerFileTree::Upload(const SPeerTransferRequest &inRequest)
+{
+	SAnswer a;
+	TNode folder = Folder(inRequest.path);
+	if (!folder) {
+		a.error = kNoFolder;
+		return a;
+	}
+	std::string partialName = inRequest.name + ".cpf";
+	TNode partial = Child(folder, partialName);
+	bool resume = inRequest.option == 1;
+	if (resume && !partial) {
+		a.error = "There is no partial upload of that name to resume.";
+		return a;
+	}
+	if (Child(folder, inRequest.name)) {
+		a.error = "An item of that name is already there.";
+		return a;
+	}
+	if (!resume) {
+		if (partial) folder->children.erase(std::find(folder->children.begin(), folder->children.end(), partial));
+		partial = std::make_shared<SNode>();
+		partial->name = partialName;
+		partial->type = "CRft";
+		partial->creator = "CRVC";
+		partial->hasData = true;
+		folder->children.push_back(partial);
+	}
+	SJob job;
+	job.upload = true;
+	job.node = partial;
+	job.folder = folder;
+	job.name = inRequest.name;
+	job.offset = (u32)Data(partial).size();
+	u32 ref = mNextRef++;
+	mJobs[ref] = job;
+	SPeerTransferReply r;
+	r.refNum = ref;
+	if (resume) {
+		r.hasResume = true;
+		r.resume = PeerResumeRecord(job.offset);
+	}
+	a.list = PeerTransferReplyList(r);
+	a.note = "upload " + PeerPathText(inRequest.path) + "/" + inRequest.name + (resume ? " resuming at " +
+		std::to_string(job.offset) : "") + ", reference " + std::to_string(ref);
+	return a;
+}
+
+std::string CPeerFileTree::Transfer(u32 inRefNum, u32 inHeaderSize, u16 inType, CTestPeer &ioPort)
+{
+	SJob job;
+	TBytes out;
+	{
+		std::lock_guard<std::recursive_mutex> g(mLock);
+		auto found = mJobs.find(inRefNum);
+		if (found == mJobs.end() || inType != 0) return "unknown reference " + std::to_string(inRefNum) + ": closed";
+		job = found->second;
+		mJobs.erase(found);
+		if (!job.upload) out = job.view ? Data(job.node) : PeerFlatStream(job.node->name, Data(job.node), job.offset);
+	}
+	if (!job.upload) {
+		bool sent = ioPort.SendAllBytes(out.data(), (u32)out.size());
+		return std::string(sent ? "sent " : "could not send ") + std::to_string(out.size()) + " bytes";
+	}
+	// The stream as it comes: its DATA bytes go onto the partial file; a whole stream names the file.
+	TBytes stream;
+	u8 chunk[65536];
+	while (stream.size() < inHeaderSize) {
+		u32 n = inHeaderSize - (u32)stream.size() < sizeof(chunk) ? inHeaderSize - (u32)stream.size() : (u32)sizeof(chunk);
+		if (!ioPort.RecvExact(chunk, n)) break;
+		stream.insert(stream.end(), chunk, chunk + n);
+	}
+	std::lock_guard<std::recursive_mutex> g(mLock);
+	size_t at = 24;
+	TBytes data;
+	while (at + 16 <= stream.size()) {
+		std::string fork(stream.begin() + at, stream.begin() + at + 4);
+		u32 size = PeerGet32(&stream[at + 12]);
+		at += 16;
+		size_t end = at + size < stream.size() ? at + size : stream.size();
+		if (fork == "DATA") data.assign(stream.begin() + at, stream.begin() + end);
+		at = end;
+	}
+	job.node->data.insert(job.node->data.end(), data.begin(), data.end());
+	job.node->size = (u32)job.node->data.size();
+	bool whole = stream.size() == inHeaderSize;
+	if (whole) {
+		job.node->name = job.name;
+		job.node->type = "BINA";
+		job.node->creator = "dosa";
+	}
+	return "received " + std::to_string(stream.size()) + " of " + std::to_string(inHeaderSize) + " bytes" +
+		(whole ? ", the file is whole" : ", kept as the partial file");
 }

@@ -2,7 +2,9 @@
 // The console server's folder tree, in memory: read from the world file, listed by 200, shown by 206 and changed
 // by 204, 205, 207, 208 and 209. Its wire code is the peer's own (CSessionPeer).
 #include "CSessionPeer.h"
+#include <map>
 #include <memory>
+#include <mutex>
 
 class CPeerFileTree {
 public:
@@ -20,7 +22,12 @@ public:
 		std::string error, note;
 	};
 	SAnswer Answer(u16 inType, const TBytes &inRequest);
-	static bool Serves(u16 inType) { return inType == 200 || (inType >= 204 && inType <= 209); }
+	static bool Serves(u16 inType) { return inType == 200 || (inType >= 202 && inType <= 209) || inType == 210 || inType == 213; }
+
+	// A transfer the transfer port owes once the client comes with its reference: the file's stream from the
+	// resume point (or its plain bytes for a preview), or an upload into "name.cpf", which takes its name whole.
+	// Answers a note for the log; a reference the port does not know gets the connection closed at once.
+	std::string Transfer(u32 inRefNum, u32 inHeaderSize, u16 inType, class CTestPeer &ioPort);
 
 private:
 	struct SNode;
@@ -43,7 +50,21 @@ private:
 	SAnswer SetInfo(const SPeerFileRequest &inRequest);
 	SAnswer Move(const SPeerFileRequest &inRequest);
 	SAnswer MakeAlias(const SPeerFileRequest &inRequest);
+	SAnswer Download(const SPeerTransferRequest &inRequest);
+	SAnswer Upload(const SPeerTransferRequest &inRequest);
+	static const TBytes &Data(const TNode &inNode);	// a file's bytes, made from its name and size when not given
+
+	struct SJob {
+		bool upload = false, view = false;
+		TNode node;	// the file sent, or the partial file an upload fills
+		TNode folder;
+		std::string name;
+		u32 offset = 0;
+	};
+	std::map<u32, SJob> mJobs;
+	u32 mNextRef = 0x00C0FFEE;
 
 	TNode mRoot;
+	mutable std::recursive_mutex mLock;	// the session and the transfer port each have their thread
 	std::vector<std::pair<TNode, std::string>> mPendingAliases;
 };

@@ -6,6 +6,7 @@
 #include "CPeerFileTree.h"
 #include "CTrackerPeer.h"
 #include "CPeerNews.h"
+#include "CTransferPeer.h"
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -562,6 +563,24 @@ void CServer::Push()
 	}
 }
 
+// The transfer port: each connection opens with "CRXF", the reference, the size and the type; the tree does the
+// rest, and a connection whose header is wrong or unknown is closed with no byte sent.
+void ServeTransfers(CTestPeer &ioPort, CPeerFileTree &ioFiles)
+{
+	while (!ioPort.Stopping() && ioPort.EnsureConnection()) {
+		u8 h[16];
+		if (!ioPort.RecvExact(h, 16)) {
+			gLog.Line("transfer: header cut short");
+		} else if (PeerGet32(h) != 0x43525846 || PeerGet16(h + 14) != 0) {
+			gLog.Line("transfer: header " + Printable(TBytes(h, h + 16)) + " refused");
+		} else {
+			std::string note = ioFiles.Transfer(PeerGet32(h + 4), PeerGet32(h + 8), PeerGet16(h + 12), ioPort);
+			gLog.Line("transfer " + std::to_string(PeerGet32(h + 4)) + ": " + note);
+		}
+		ioPort.CloseConnection();
+	}
+}
+
 bool ParseArguments(int argc, char **argv, SOptions &outOptions)
 {
 	for (int i = 1; i < argc; i++) {
@@ -673,6 +692,9 @@ const char *kServes =
 	"  107 login  the server name, version 151 (149 with old), the banner id; then 354 access and 109 agreement\n"
 	"  121 agreed, 304 user information (no reply), 300 the world's users\n"
 	"  200 folder listing: the world's folder tree, any folder of it (error 1 with a text for an unknown one)\n"
+	"  202 download or view, 203 upload (with resume: the partial upload is \"name.cpf\"), over the transfer port\n"
+	"             one above: the files' bytes are made from their names and sizes, uploads are kept in memory;\n"
+	"             210 and 213 (whole folders) are refused with a text\n"
 	"  204 delete, 205 new folder, 206 information, 207 rename and comment, 208 move, 209 make alias:\n"
 	"             on the tree in memory, for as long as the program runs (error 1 with a text when the item or\n"
 	"             folder is missing or the name is taken)\n"
@@ -720,17 +742,26 @@ int main(int argc, char **argv)
 	::SetConsoleCtrlHandler(OnConsoleSignal, TRUE);
 	int code = 0;
 	{
-		CSessionPeer peer(options.port);
-		if (!peer.Port()) {
-			gLog.Line("cannot listen on 127.0.0.1:" + std::to_string(options.port));
+		// The session port and the transfer port one above it.
+		SPeerPair pair;
+		if (options.port) {
+			pair.session.reset(new CSessionPeer(options.port));
+			pair.transfer.reset(new CTransferPeer((u16)(options.port + 1)));
+		} else pair = PeerAdjacentPorts();
+		if (!pair.session || !pair.session->Port() || !pair.transfer->Port()) {
+			gLog.Line("cannot listen on 127.0.0.1:" + std::to_string(options.port) + " and the port above it");
 			return 1;
 		}
+		CSessionPeer &peer = *pair.session;
 		peer.SetReadTimeout(options.seconds * 1000);
-		gLog.Line("listening on 127.0.0.1:" + std::to_string(peer.Port()) + ", scenario " + options.scenario);
+		pair.transfer->SetReadTimeout(options.seconds * 1000);
+		gLog.Line("listening on 127.0.0.1:" + std::to_string(peer.Port()) + " (transfers " +
+			std::to_string(pair.transfer->Port()) + "), scenario " + options.scenario);
 		std::unique_ptr<CTrackerPeer> tracker = StartTracker(trackerOptions, world, peer.Port(),
 			options.seconds);
 		CServer server(peer, world, options);
 		peer.Run([&server](CTestPeer &) { server.Serve(); });
+		pair.transfer->Run([&world](CTestPeer &p) { ServeTransfers(p, world.files); });
 		u32 waited = 0;
 		while (!gStop && !server.Done() && waited < options.seconds * 1000) {
 			::Sleep(50);
