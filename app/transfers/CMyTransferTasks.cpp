@@ -2,6 +2,9 @@
 #include "Corvane.h"
 #include "UMemory.h"
 #include "UText.h"
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 SMyTransferArgs gLastTransferArgs;
 u32 gTransferSerial = 0;
@@ -9,6 +12,32 @@ u32 gTransferSerial = 0;
 namespace {
 
 const u8 kEmptyText[1] = {0};
+
+void AppendHex(std::string &ioLine, const u8 *inData, u32 inSize)
+{
+	static const char kDigits[] = "0123456789ABCDEF";
+	for (u32 i = 0; i < inSize; i++) {
+		ioLine += kDigits[inData[i] >> 4];
+		ioLine += kDigits[inData[i] & 15];
+	}
+}
+
+// The end-to-end tests read what each transfer was started with from the file this setting names.
+void TraceTransfer(const SMyTransferArgs &inArgs)
+{
+	const char *trace = std::getenv("CORVANE_TRANSFER_TRACE");
+	if (!trace || !trace[0]) return;
+	std::string line = "transfer kind=" + std::to_string(inArgs.kind) + " queued=" + std::to_string(inArgs.queued) +
+		" resume=" + std::to_string(inArgs.resume) + " create=" + std::to_string(inArgs.create) + " name=";
+	AppendHex(line, inArgs.name + 1, inArgs.name[0]);
+	line += " path=";
+	AppendHex(line, inArgs.path, inArgs.pathSize);
+	line += " local=" + std::string(inArgs.localPath) + "\n";
+	if (std::FILE *f = std::fopen(trace, "ab")) {
+		std::fwrite(line.data(), 1, line.size(), f);
+		std::fclose(f);
+	}
+}
 
 void CopyLocalPath(TFileSysRef inRef, char *outPath)
 {
@@ -56,6 +85,7 @@ void CMyTransferTask::ShowRow(const char *inRow, const char *inQueuedRow, u32 in
 	SetProgress(0, 1, row);
 	gLastTransferArgs = mArgs;
 	gTransferSerial++;
+	TraceTransfer(mArgs);
 	gApp->ScheduleTaskProcess();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The five transfer tasks as stand-ins: each keeps what it was started with, shows its row, waits its turn in
-// the client's transfer queue and then finishes without moving a byte. Paths are protocol path data given as
-// (pointer, size), none for the root; names are length-prefixed.
+// the client's transfer queue and then finishes without moving a byte; a line a transfer goes to the file that the
+// environment's CORVANE_TRANSFER_TRACE names. Paths are protocol path data given as (pointer, size), none for the
+// root; names are length-prefixed.
 #include "CorvaneTasks.h"
 #include "UFileSys.h"
 

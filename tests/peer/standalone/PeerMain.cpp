@@ -75,7 +75,7 @@ TBytes FromHex(const std::string &inText)
 
 // One setting a line: name, version, banner, agreement (lines joined by returns), user ID ICON FLAGS NAME,
 // access HEX, goodbye TEXT, agreementimage TYPE FILE (the agreement's image, 152 and 151), and the folder tree's
-// folder, file and alias lines (CPeerFileTree); '#' starts a comment. Names the line that is wrong.
+// folder, file, files and alias lines (CPeerFileTree); '#' starts a comment. Names the line that is wrong.
 bool ReadWorld(const std::string &inPath, SWorld &ioWorld)
 {
 	std::ifstream in(inPath);
@@ -97,7 +97,7 @@ bool ReadWorld(const std::string &inPath, SWorld &ioWorld)
 			continue;
 		}
 		std::getline(s >> std::ws, rest);
-		if (key == "folder" || key == "file" || key == "alias") {
+		if (key == "folder" || key == "file" || key == "files" || key == "alias") {
 			if (ioWorld.files.AddLine(key, rest)) continue;
 			fprintf(stderr, "line %u: a malformed %s line, or a name already taken\n", number, key.c_str());
 			return false;
@@ -472,7 +472,9 @@ const char *kServes =
 	"Every request read and every reply sent is logged (a password only by its size).\n"
 	"World file lines: name TEXT, version N, banner N, agreement TEXT (one line each), user ID ICON FLAGS NAME,\n"
 	"  access HEX, goodbye TEXT, folder PATH [| COMMENT], file TYPE CREATOR SIZE PATH [| COMMENT],\n"
-	"  alias PATH = TARGET; paths are \"/\"-separated, codes padded with blanks, \"-\" four zero bytes.\n";
+	"  alias PATH = TARGET, files COUNT TYPE CREATOR SIZE PATH (its last level's \"#\" numbered 1 to COUNT);\n"
+	"  paths are \"/\"-separated, \"\\xHH\" in a level is the byte HH, codes padded with blanks, \"-\" four zero\n"
+	"  bytes.\n";
 
 }
 
