@@ -76,22 +76,30 @@ make_world() { # access
     echo "folder Uploads"
     echo "file CRft CRVC 524288 Uploads/x.cpf"
     echo "folder DROP BOX"
-    echo "folder drop-box"
+    echo "file TEXT ttxt 100 drop-box/One.txt"
+    echo "file TEXT ttxt 200 drop-box/Two.txt"
     echo "folder Documents"
     echo "file TEXT ttxt 2417 Documents/Read Me.txt | The old comment."
     echo "file ttro ttxt 6150 Documents/Price List"
     echo "folder Documents/Manuals"
     echo "folder Empty"
     echo "alias Old Link = Gone/Away.txt"
-    for i in $(seq -w 1 20); do echo "folder Cache/F$i"; done
+    for i in $(seq -w 1 20); do echo "file TEXT ttxt 10 Cache/F$i/In F$i.txt"; done
     for i in $(seq -w 1 12); do echo "folder Arrows/A$i"; done
     echo "files 10000 TEXT ttxt 1000 Big/Item #.txt"
     for n in "${!hostile[@]}"; do echo "file TEXT ttxt 10 Hostile/$(world_level "$n")"; done
   } >"$world"
 }
-# Root rows in the client's order (letter case ignored): where type-ahead must land.
-declare -A root_row=([Arrows]=1 [Big]=2 [Cache]=3 [Documents]=4 ['DROP BOX']=5 [drop-box]=6 [Empty]=7 [Hostile]=8
-  [Notes.txt]=9 ['Old Link']=10 [Uploads]=11 [Welcome.txt]=12)
+# Root rows in the client's order (letter case ignored), where type-ahead must land; the explorer's folder pane
+# holds the folders only.
+if [ "$style" = explorer ]; then
+  declare -A root_row=([Arrows]=1 [Big]=2 [Cache]=3 [Documents]=4 ['DROP BOX']=5 [drop-box]=6 [Empty]=7 [Hostile]=8
+    [Uploads]=9)
+else
+  declare -A root_row=([Arrows]=1 [Big]=2 [Cache]=3 [Documents]=4 ['DROP BOX']=5 [drop-box]=6 [Empty]=7 [Hostile]=8
+    [Notes.txt]=9 ['Old Link']=10 [Uploads]=11 [Welcome.txt]=12)
+fi
+hex() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n' | tr a-f A-F; }
 
 peer_log() { tr -d '\r' <"$out/peer-$1.log"; }
 peer_logged() { peer_log "$1" | grep -Eq -- "$2"; }
@@ -132,11 +140,8 @@ press_button() { # title button
   if [ "$2" = delete ]; then local f; f=($(window_frame "$1")); x=$((f[2] - 12 - 15)); fi
   click_in "$1" "$x" 15
 }
-# The item views: below the strip inside their scroller's frame; the explorer's list pane from 256.
-list_left=0
-[ "$style" = explorer ] && list_left=256
-readonly kTop=31 kRow=19
-row_y() { echo $((kTop + kRow * ($1 - 1) + 9)); }
+# The item views lie below the strip inside their scroller's frame; the explorer's list pane from 256.
+readonly kTop=31 kRow=19 kListPane=256
 
 start_client() { start_program "client-$1" "$program/corvane.exe"; client_pid=$pid; }
 connect_to() { # port
@@ -175,76 +180,104 @@ area_sum() { # shot x y width height: a signature of the rectangle's pixels
   convert "$out/$1.png" -crop "$4x$5+$((ox + $2))+$((oy + $3))" +repage -format %# info:-
 }
 
-# ---- The list's rows ----
+# ---- The item views' rows ----
 
-# Row r of the item view: its band lit in the highlight colour from one below its top to the next row's top, with
-# the unlit white rows between.
-band_is() { # shot row x
-  local first=$((kTop + kRow * ($2 - 1) + 1)) span
-  span=$(color_span "$1" "${3:-$((list_left + 1))}" "$kTop" $((kTop + 12 * kRow)) "$hl")
+# The view a step looks at: a list (icon at 10, name at 36 from the row's left) or a tree (its rows of the first
+# level after the 24 of the triangle column: icon at 2, name at 28), and its left edge in the client area.
+use_view() { # list|tree left
+  view_kind=$1 view_left=$2
+  if [ "$1" = list ]; then icon_x=10 name_x=36; else icon_x=$((24 + 2)) name_x=$((24 + 28)); fi
+}
+row_y() { echo $((kTop + kRow * ($1 - 1) + 9)); }
+click_row() { # title row [x from the name]
+  click_in "$1" $((view_left + name_x + ${3:-12})) "$(row_y "$2")"
+}
+# Row r lit: its band in the highlight colour from one below its top to the next row's top (18 pixels), with the
+# unlit rows' white between: rows of 19.
+band_is() { # shot row [first pixel row of the band, when scrolled]
+  local first=${3:-$((kTop + kRow * ($2 - 1) + 1))} span
+  span=$(color_span "$1" $((view_left + 1)) "$kTop" $((kTop + 12 * kRow)) "$hl")
   [ "$span" = "$first $((first + 17)) 18" ] ||
     fail "$1: the lit band lies at '$span' (first last count), not in row $2 ($first to $((first + 17)))"
 }
-# Selected but not focused: the row framed in the highlight colour, its inside left white.
+# Selected in a view without the focus: the row framed in the highlight colour, its inside white.
 framed_is() { # shot row
-  local top=$((kTop + kRow * ($2 - 1)))
-  [ "$(pixel "$1" $((list_left + 1)) $((top + 9)))" = "$hl" ] || fail "$1: row $2 has no frame at its left"
-  [ "$(pixel "$1" $((list_left + 30)) $((top + 1)))" = "$hl" ] || fail "$1: row $2 has no frame at its top"
-  [ "$(pixel "$1" $((list_left + 30)) $((top + 18)))" = "$hl" ] || fail "$1: row $2 has no frame at its bottom"
-  [ "$(pixel "$1" $((list_left + 5)) $((top + 9)))" = FFFFFF ] || fail "$1: row $2 is filled, not framed"
+  local top=$((kTop + kRow * ($2 - 1))) x=$((view_left + 1))
+  [ "$(pixel "$1" "$x" $((top + 9)))" = "$hl" ] || fail "$1: row $2 has no frame at its left"
+  [ "$(pixel "$1" $((x + 29)) $((top + 1)))" = "$hl" ] || fail "$1: row $2 has no frame at its top"
+  [ "$(pixel "$1" $((x + 29)) $((top + 18)))" = "$hl" ] || fail "$1: row $2 has no frame at its bottom"
+  [ "$(pixel "$1" $((x + 4)) $((top + 9)))" = FFFFFF ] || fail "$1: row $2 is filled, not framed"
 }
-# The list view's rows: an unlit folder row's icon from 10 to 25, its name's first ink at 36 (the A of Arrows),
-# its count at the right.
+# An unlit folder row: its icon (the folder picture fills its 16 columns) at the icon indent, 2 below the row's top
+# at the least, and its name's first ink at the name indent (the A of Arrows has no margin).
 row_drawn() { # shot row
-  local top=$((kTop + kRow * ($2 - 1)))
-  local icon=($(ink_box "$1" "$list_left" "$top" 30 19)) name=($(ink_box "$1" $((list_left + 27)) "$top" 60 19))
-  [ "${icon[0]:-none} ${icon[2]:-}" = "$((list_left + 10)) $((list_left + 25))" ] ||
-    fail "$1: row $2's icon spans ${icon[*]}, not $((list_left + 10)) to $((list_left + 25))"
+  local top=$((kTop + kRow * ($2 - 1))) from=$((view_left + icon_x - 8))
+  local icon=($(ink_box "$1" "$from" "$top" 32 19)) label=($(ink_box "$1" $((view_left + name_x - 8)) "$top" 60 19))
+  [ "${icon[0]:-none} ${icon[2]:-}" = "$((view_left + icon_x)) $((view_left + icon_x + 15))" ] ||
+    fail "$1: row $2's icon spans ${icon[*]}, not $((view_left + icon_x)) to $((view_left + icon_x + 15))"
   [ "${icon[1]:-0}" -ge $((top + 2)) ] || fail "$1: row $2's icon starts above the row's top + 2"
-  [ "${name[0]:-none}" = $((list_left + 36)) ] || fail "$1: row $2's name starts at ${name[0]:-none}, not $((list_left + 36))"
+  [ "${label[0]:-none}" = $((view_left + name_x)) ] ||
+    fail "$1: row $2's name starts at ${label[0]:-none}, not $((view_left + name_x))"
 }
 
-# ---- Files: the root in the style's window ----
-session=main
-make_world FFFFFFFFFFFFFF00
-start_peer "$session"
-start_client "$session"
-await_window 'Corvane Connect' 120 || die "no main window"
-connect_to "$peer_port"
-await_logged "$session" '^read 300 '
-activate 'Corvane Connect'
-key F4
-await_title Files || die "F4 opened no file window"
-await_focus Files
-await_listing /
-park_mouse
-at_files Files
+# ---- A session: Files (F4) opens the root in the style's window ----
+start_session() { # name access
+  session=$1
+  make_world "$2"
+  start_peer "$session"
+  start_client "$session"
+  await_window 'Corvane Connect' 120 || die "no main window"
+  connect_to "$peer_port"
+  await_logged "$session" '^read 300 '
+  activate 'Corvane Connect'
+  key F4
+  await_title Files || die "F4 opened no file window"
+  await_focus Files
+  await_listing /
+  park_mouse
+  at_files Files
+}
+quit_session() {
+  key ctrl+q
+  wait_exit "$client_pid" 60 || fail "the client did not quit"
+  [ "${exit_code:-1}" -eq 0 ] || fail "the client ended with exit code ${exit_code:-none}"
+  await_logged "$session" '^stopping: done$'
+  peer_stop
+}
+start_session main FFFFFFFFFFFFFF00
+use_view "$([ "$style" = tree ] && echo tree || echo list)" 0
+[ "$style" = explorer ] && use_view tree 0
 root_drawn() { row_drawn root 1; }
 shows root root_drawn
 f=($(window_frame Files))
 width=$((f[2] - 12))
 
-# A click selects a row, filled in the highlight colour; Down moves it one row of 19 on.
-click_in Files $((list_left + 60)) "$(row_y 1)"
+# A click selects a row, filled in the highlight colour; Down moves it one row of 19 on; with another window
+# active the row is framed instead.
+click_row Files 1
 snap clicked
-hl=$(pixel clicked $((list_left + 1)) "$(row_y 1)")
+hl=$(pixel clicked $((view_left + 1)) "$(row_y 1)")
 [ "$hl" != FFFFFF ] || fail "a click on the first row lit nothing"
 first_lit() { band_is first-row 1; }
 shows first-row first_lit
 key Down
 second_lit() { band_is second-row 2; }
 shows second-row second_lit
-# Another window active: the row framed instead.
 activate 'Tasks \(127\.0\.0\.1\)'
 at_files Files
 second_framed() { framed_is unfocused 2; }
 shows unfocused second_framed
 activate Files
 
-# Type-ahead: three letters select the first name holding them after a pause; Return searches at once.
-type_text welc
-typed_welcome() { band_is typed "${root_row[Welcome.txt]}"; }
-shows typed typed_welcome
+# Type-ahead: letters select the first name holding them after a pause; Return searches at once.
+if [ "$style" = explorer ]; then typed=(empt Empty uplo Uploads); else typed=(welc Welcome.txt uplo Uploads); fi
+type_text "${typed[0]}"
+typed_first() { band_is typed "${root_row[${typed[1]}]}"; }
+shows typed typed_first
+type_text "${typed[2]}"
+key Return
+typed_second() { band_is typed-return "${root_row[${typed[3]}]}"; }
+shows typed-return typed_second
 # The buttons with every privilege and a file selected, for the session with fewer privileges.
 declare -A button_look button_off
 for b in download newfolder delete; do
@@ -252,18 +285,29 @@ for b in download newfolder delete; do
   button_look[$b]=$(area_sum typed $((x - 12)) 3 24 24)
   button_off[$b]=$(area_sum root $((x - 12)) 3 24 24)
 done
-type_text uplo
-key Return
-typed_uploads() { band_is typed-return "${root_row[Uploads]}"; }
-shows typed-return typed_uploads
 
-# ---- Folders: opened by type-ahead and Return, in place; back by Go Back (and Backspace in a list window) ----
-# The cache holds 20 listings: the root, Cache and F01 to F18 come from it when seen again; F19 pushes the root
-# out, so the way back asks for it anew.
-open_by_name() { # typed text, title
+# ---- Folders: opened by type-ahead and Return, in place; back by Go Back, and Backspace in a list window ----
+# The cache holds 20 listings: Cache and each F seen again come from it; the 21st listing pushes out the first
+# one stored, the root's, so going back asks for the root anew.
+# The explorer lists a folder in its list pane as soon as it is selected: the folder is opened once that listing
+# is in, so opening it finds it in the cache instead of asking a second time.
+pane_listed() { # shot: the list pane's first row shows an item
+  local icon
+  icon=$(ink_box "$1" $((kListPane + 2)) "$kTop" 30 19)
+  [ "$icon" != none ] || fail "$1: the list pane shows no item"
+  [ -z "${pane_folder:-}" ] || [ "$(count_color "$1" $((kListPane + 2)) "$kTop" 30 19 F2C94C)" -gt 20 ] ||
+    fail "$1: the list pane shows no folder"
+}
+open_by_name() { # typed title [folders: the folder holds folders]
   type_text "$1"
-  key Return Return
+  key Return
+  if [ "$style" = explorer ]; then
+    at_files "$current"
+    pane_folder=${3:-} shows "selected-$2" pane_listed "selected-$2"
+  fi
+  key Return
   await_title "$2"
+  current=$2
 }
 back_to() { # title [backspace]
   if [ "${2:-}" = backspace ]; then key BackSpace; else press_button "$current" back; fi
@@ -272,22 +316,25 @@ back_to() { # title [backspace]
   await_focus "$(title_pattern "$1")"
 }
 current=Files
-open_by_name cach Cache
-current=Cache
+open_by_name cach Cache folders
 await_listing /Cache
 for i in $(seq -w 1 19); do
   open_by_name "f$i" "F$i"
-  current=F$i
   await_listing "/Cache/F$i"
-  if [ "$style" = list ] && [ $((10#$i % 2)) -eq 1 ]; then back_to Cache backspace; else back_to Cache; fi
+  if [ "$style" = list ] && [ $((10#$i % 2)) -eq 1 ]; then back_to Cache backspace; continue; fi
+  if [ "$i" = 01 ]; then	# only a list window goes up by Backspace
+    key BackSpace
+    sleep 1	# the parent would come now
+    has_title F01 || fail "Backspace left a $style window's folder"
+  fi
+  back_to Cache
 done
 [ "$(listings /Cache)" -eq 1 ] || fail "Cache was listed $(listings /Cache) times: seen again, it comes from the cache"
 [ "$(listings /)" -eq 1 ] || fail "the root was listed again while it was still cached"
 back_to Files
 await_listings / 2
-shot after-21
 
-# ---- Refresh asks again, whatever is cached; Backspace at the root goes nowhere ----
+# ---- Refresh asks again whatever is cached; Backspace at the root goes nowhere ----
 press_button Files refresh
 await_listings / 3
 key BackSpace
@@ -296,26 +343,41 @@ sleep 1	# a listing would be asked for now
 has_title Files || fail "Backspace at the root changed the window"
 
 # ---- An empty folder: "0 items in list" in grey ----
-open_by_name empt Empty
-current=Empty
-await_listing /Empty
 empty_status() {
-  [ "$(count_color empty "$list_left" "$kTop" 250 30 7F7F7F)" -gt 30 ] || fail "empty: no grey status text"
-  [ "$(ink_box empty "$list_left" $((kTop + 19)) 250 150)" = none ] || fail "empty: rows below the status"
+  [ "$(count_color empty "$view_left" "$kTop" 200 30 7F7F7F)" -gt 30 ] || fail "empty: no grey status text"
+  [ "$(ink_box empty "$view_left" $((kTop + 19)) 200 150)" = none ] || fail "empty: rows below the status"
 }
+if [ "$style" = explorer ]; then
+  use_view tree 0
+  click_row Files "${root_row[Empty]}"
+  use_view list "$kListPane"
+else
+  open_by_name empt Empty
+fi
+await_listing /Empty
 shows empty empty_status
-back_to Files
+[ "$style" = explorer ] || back_to Files
 
-# ---- Get Info, then Save: a new name sends 201, 202 and 211 ----
-open_by_name docu Documents
-current=Documents
-await_listing /Documents
-type_text read
-key Return
-press_button Documents info
-await_logged "$session" '^read 206 id [0-9]+: 201 \(11 bytes\) "Read Me.txt"; 202 \(14 bytes\) "/Documents"$'
+# ---- Documents: Get Info and Save (a new name sends 201, 202 and 211), New Folder, Delete ----
+if [ "$style" = explorer ]; then
+  use_view tree 0
+  click_row Files "${root_row[Documents]}"
+  await_listing /Documents
+  at_files Files
+  pane_folder=1 shows documents pane_listed documents
+  use_view list "$kListPane"
+  click_row Files 3
+else
+  open_by_name docu Documents
+  await_listing /Documents
+  use_view "$([ "$style" = tree ] && echo tree || echo list)" 0
+  type_text read
+  key Return
+fi
+press_button "$current" info
+await_logged "$session" '^read 206 id [0-9]+: 201 \(11 bytes\) "Read Me\.txt"; 202 \(14 bytes\) "/Documents"$'
 await_title 'Read Me.txt'
-# The information window's client area is 5, 24 into its frame: its name box, its Save button.
+# Its client area is 5, 24 into its frame: the name box, the Save button.
 origin_at 'Read Me\.txt' 5 24
 click 150 23
 key ctrl+a
@@ -325,14 +387,13 @@ park_mouse
 await_no_window 'Read Me\.txt'
 await_logged "$session" \
   '^read 207 id [0-9]+: 201 \(11 bytes\) "Read Me\.txt"; 202 \(14 bytes\) "/Documents"; 211 \(15 bytes\) "Read Me Now\.txt"$'
-activate Documents
+activate "$current"
 
-# ---- New Folder: Create stays grey while the name is empty ----
-press_button Documents newfolder
+press_button "$current" newfolder
 await_title 'Create Folder'
 await_focus 'Create Folder'
-# Its client area is 3, 22 into its frame; Create is the left of the two buttons from 110, 110: black text
-# when enabled, grey when not.
+# Its client area is 3, 22 into its frame; Create is the left of the two buttons from 110, 110: black text when
+# enabled, grey when not.
 origin_at 'Create Folder' 3 22
 create_is() { # shot enabled|disabled
   local n
@@ -350,12 +411,11 @@ shows new-folder-named create_is new-folder-named enabled
 key Return
 await_no_window 'Create Folder'
 await_logged "$session" '^read 205 id [0-9]+: 201 \(9 bytes\) "New Stuff"; 202 \(14 bytes\) "/Documents"$'
-activate Documents
+activate "$current"
 
-# ---- Delete: the box first, then 204 ----
 type_text pric
 key Return
-press_button Documents delete
+press_button "$current" delete
 await_title 'Delete File'
 await_focus 'Delete File'
 shot delete-box
@@ -363,71 +423,140 @@ peer_logged "$session" '^read 204 ' && fail "204 went before the box was answere
 key Return
 await_no_window 'Delete File'
 await_logged "$session" '^read 204 id [0-9]+: 201 \(10 bytes\) "Price List"; 202 \(14 bytes\) "/Documents"$'
-activate Documents
-
-# ---- Dragging an item onto a folder of the same list window sends nothing ----
-if [ "$style" = list ]; then
-  at_files Documents
-  drag $((list_left + 50)) "$(row_y 3)" $((list_left + 50)) "$(row_y 1)"
-  park_mouse
-  sleep 2	# a move would be sent now
-  peer_logged "$session" '^read 20[89] ' && fail "a list window moved its own item onto its folder"
-fi
+activate "$current"
 
 # ---- Files dropped by a second program are uploaded into the folder they are dropped on ----
 start_program dropper "$dropper_exe"
 dropper_pid=$pid
 expect '^ready peer$'
 await_window Peer
+at_files "$current"
+drop_x=$((ox + view_left + 120)) drop_y=$((oy + $(row_y 6)))
 ox=0 oy=0
-at_files Documents
-drop_x=$((list_left + 120)) drop_y=$(row_y 6)
-drop_at=($((ox + drop_x)) $((oy + drop_y)))
-ox=0 oy=0
-drag 700 200 "${drop_at[0]}" "${drop_at[1]}" 12
+drag 700 200 "$drop_x" "$drop_y" 12
 park_mouse
 expect '^peerdrag result=drop'
 uploads() { grep -ac '^transfer kind=3 ' "$out/transfers.txt"; }
 has_uploads() { [ "$(uploads)" -ge 3 ]; }
 await has_uploads || fail "the dropped files started $(uploads) uploads, not 3"
-hex() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n' | tr a-f A-F; }
-drop_path=0001000009$(hex Documents)
 for f in peer-one.txt peer-two.txt peer-three.txt; do
-  grep -aq "^transfer kind=3 .* name=$(hex "$f") path=$drop_path local=.*\\\\$f\$" "$out/transfers.txt" ||
+  grep -aq "^transfer kind=3 .* name=$(hex "$f") path=0001000009$(hex Documents) local=.*\\\\$f\$" "$out/transfers.txt" ||
     fail "no upload of $f into /Documents"
 done
 stop_program "$dropper_pid"
 dropper_pid=
+activate "$current"
+
+# ---- An item dragged onto a folder moves it (208), with Alt and Control an alias (209); not in a list window ----
+# The drag's last step is taken with the keys held.
+drag_holding() { # x1 y1 x2 y2 keys (origin-relative)
+  local i
+  press "$1" "$2"
+  sleep 0.3
+  for i in 1 2 3 4 5 6 7 8; do
+    move $(($1 + ($3 - $1) * i / 8)) $(($2 + ($4 - $2) * i / 8))
+    sleep 0.1
+  done
+  xdotool keydown $5
+  sleep 0.2
+  move $(($3 + 2)) $(($4 + 1))
+  sleep 0.3
+  release
+  sleep 0.2
+  xdotool keyup $5
+}
+move_sent='^read 208 id [0-9]+: 201 \(7 bytes\) "One\.txt"; 202 \(13 bytes\) "/drop-box"; 212 \(10 bytes\) "/Empty"$'
+alias_sent='^read 209 id [0-9]+: 201 \(7 bytes\) "Two\.txt"; 202 \(13 bytes\) "/drop-box"; 212 \(14 bytes\) "/Documents"$'
+case $style in
+  list)
+    at_files Documents
+    drag $((name_x + 12)) "$(row_y 3)" $((name_x + 12)) "$(row_y 1)"
+    park_mouse
+    sleep 2	# a move would be sent now
+    peer_logged "$session" '^read 20[89] ' && fail "a list window moved its own item onto its folder"
+    ;;
+  tree)
+    back_to Files
+    use_view tree 0
+    click_in Files 11 "$(row_y "${root_row[drop-box]}")"	# the triangle
+    await_listing /drop-box
+    at_files Files
+    # The folder's two files below it, one level in; the folders after them one row lower each.
+    two_files() { [ "$(ink_box drop-box $((icon_x + 20)) $((kTop + kRow * 7)) 20 19)" != none ] || fail "drop-box: no Two.txt"; }
+    shows drop-box two_files
+    drag $((name_x + 20 + 12)) "$(row_y 7)" $((name_x + 12)) "$(row_y $((root_row[Empty] + 2)))"
+    await_logged "$session" "$move_sent"
+    drag_holding $((name_x + 20 + 12)) "$(row_y 8)" $((name_x + 12)) "$(row_y "${root_row[Documents]}")" 'ctrl alt'
+    await_logged "$session" "$alias_sent"
+    park_mouse
+    ;;
+  explorer)
+    use_view tree 0
+    click_row Files "${root_row[drop-box]}"
+    await_listing /drop-box
+    at_files Files
+    shows drop-box pane_listed drop-box
+    drag $((kListPane + 36 + 12)) "$(row_y 1)" $((name_x + 12)) "$(row_y "${root_row[Empty]}")"
+    await_logged "$session" "$move_sent"
+    drag_holding $((kListPane + 36 + 12)) "$(row_y 2)" $((name_x + 12)) "$(row_y "${root_row[Documents]}")" 'ctrl alt'
+    await_logged "$session" "$alias_sent"
+    park_mouse
+    ;;
+esac
 
 # ---- A listing of 10,000 items: End, then type-ahead to the last name, each under the watchdog ----
-activate Documents
-back_to Files
-open_by_name big Big
-current=Big
-await_logged "$session" '^sent reply 200 id [0-9]+: /Big: 10000 items$'
-at_files Big
-big_rows() { [ "$(ink_box big "$list_left" "$kTop" 30 19)" != none ] || fail "big: no rows"; }
-shows big big_rows
-first_rows=$(area_sum big "$list_left" "$kTop" 200 $((11 * kRow)))
+if [ "$style" = explorer ]; then
+  use_view tree 0
+  click_row Files "${root_row[Big]}"
+  await_logged "$session" '^sent reply 200 id [0-9]+: /Big: 10000 items$'
+  at_files Files
+  shows big-pane pane_listed big-pane
+  use_view list "$kListPane"
+  click_row Files 1
+  first_lit_big() { band_is big 1; }
+  shows big first_lit_big
+else
+  [ "$current" = Files ] || back_to Files
+  open_by_name big Big
+  await_logged "$session" '^sent reply 200 id [0-9]+: /Big: 10000 items$'
+  use_view "$([ "$style" = tree ] && echo tree || echo list)" 0
+  at_files Big
+  big_rows() { [ "$(ink_box big "$view_left" "$kTop" 30 19)" != none ] || fail "big: no rows"; }
+  shows big big_rows
+fi
+first_rows=$(area_sum big "$view_left" "$kTop" 200 $((8 * kRow)))
 key End
-scrolled() { [ "$(area_sum big-end "$list_left" "$kTop" 200 $((11 * kRow)))" != "$first_rows" ] || fail "End did not scroll"; }
+scrolled() { [ "$(area_sum big-end "$view_left" "$kTop" 200 $((8 * kRow)))" != "$first_rows" ] || fail "End did not scroll"; }
 shows big-end scrolled
-last_rows=$(area_sum big-end "$list_left" "$kTop" 200 $((11 * kRow)))
 type_text 10000
 key Return
-# The last name lit in the last row, and nothing scrolled: End showed the end already.
+# The last name lit in the view's last row (its band ends where the scroller's frame begins), and nothing
+# scrolled: End had shown the end already.
 last_lit() {
-  band_is big-typed 12
-  [ "$(area_sum big-typed "$list_left" "$kTop" 200 $((11 * kRow)))" = "$last_rows" ] || fail "the search scrolled"
+  local span
+  span=($(color_span big-typed $((view_left + 1)) "$kTop" 400 "$hl"))
+  [ "${span[2]}" -eq 18 ] || fail "big-typed: the lit band is ${span[2]} high"
+  [ "$(ink_box big-typed $((view_left + 1)) $((span[1] + 1)) 1 2)" != none ] || fail "big-typed: the lit row is not the last"
+  [ "$(area_sum big-typed "$view_left" "$kTop" 200 $((8 * kRow)))" = "$(area_sum big-end "$view_left" "$kTop" 200 $((8 * kRow)))" ] ||
+    fail "big-typed: the search scrolled"
 }
 shows big-typed last_lit
-back_to Files
+[ "$style" = explorer ] || back_to Files
 
 # ---- Downloads of hostile names: each lands in the download folder under the name rules ----
-open_by_name host Hostile
-current=Hostile
-await_logged "$session" '^sent reply 200 id [0-9]+: /Hostile: 16 items$'
-click_in Hostile $((list_left + 60)) "$(row_y 1)"
+if [ "$style" = explorer ]; then
+  use_view tree 0
+  click_row Files "${root_row[Hostile]}"
+  await_logged "$session" '^sent reply 200 id [0-9]+: /Hostile: 16 items$'
+  at_files Files
+  shows hostile pane_listed hostile
+  use_view list "$kListPane"
+else
+  open_by_name host Hostile
+  await_logged "$session" '^sent reply 200 id [0-9]+: /Hostile: 16 items$'
+  use_view "$([ "$style" = tree ] && echo tree || echo list)" 0
+fi
+click_row "$current" 1
 key Return
 for i in $(seq 2 16); do key Down Return; done
 downloads_started() { [ "$(grep -ac '^transfer kind=1 ' "$out/transfers.txt")" -ge 16 ]; }
@@ -441,32 +570,37 @@ for n in "${!hostile[@]}"; do
   [ "${local_path,,}" = "${want,,}" ] || fail "'$n' downloads to '$local_path', not '$want'"
   [[ $line == *" create=1 "* ]] || fail "'$n': the download is not told to make its file"
 done
-[ -z "$(ls -A "$downloads")" ] || fail "the download folder holds something: $(ls -A "$downloads")"
-[ "$(ls -A "$program")" = "$(printf 'Data\nDownloads\ncorvane.exe')" ] || fail "the program folder holds $(ls -A "$program" | tr '\n' ' ')"
-shot hostile
+[ -z "$(ls -A "$downloads")" ] || fail "the download folder holds $(ls -A "$downloads")"
+[ "$(ls -A "$program" | tr '\n' ' ')" = "Data Downloads corvane.exe " ] ||
+  fail "the program folder holds $(ls -A "$program" | tr '\n' ' ')"
 
-# ---- Quit ----
-key ctrl+q
-wait_exit "$client_pid" 60 || fail "the client did not quit"
-[ "${exit_code:-1}" -eq 0 ] || fail "the client ended with exit code ${exit_code:-none}"
-await_logged "$session" '^stopping: done$'
-peer_stop
+# ---- The explorer's arrow keys: ten quick Downs through the folders list only the last, 500 ms after it ----
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+if [ "$style" = explorer ]; then
+  use_view tree 0
+  click_in Files 11 "$(row_y "${root_row[Arrows]}")"	# the triangle
+  await_listing /Arrows
+  arrows_open() { [ "$(ink_box arrows $((view_left + icon_x + 20)) $((kTop + kRow)) 20 19)" != none ] || fail "arrows: no A01"; }
+  shows arrows arrows_open
+  click_in Files $((view_left + name_x + 20 + 12)) "$(row_y 2)"
+  await_listing /Arrows/A01
+  key Down Down Down Down Down Down Down Down Down Down
+  sent=$(now_ms)
+  await_listing /Arrows/A11
+  waited=$(($(now_ms) - sent))
+  [ "$waited" -ge 450 ] || fail "the last folder was listed $waited ms after the last key, before its 500"
+  sleep 1	# a late listing of another folder would come now
+  for i in 02 03 04 05 06 07 08 09 10 12; do
+    [ "$(listings "/Arrows/A$i")" -eq 0 ] || fail "A$i was listed on the way"
+  done
+  [ "$(listings /Arrows/A11)" -eq 1 ] || fail "A11 was listed $(listings /Arrows/A11) times"
+fi
+quit_session
 
 # ---- Fewer privileges (no download, upload, new folder or file deletion): the buttons follow ----
 if [ "$style" = list ]; then
-  session=limited
-  make_world 1BFFFFFFFFFFFF00
-  start_peer "$session"
-  start_client "$session"
-  await_window 'Corvane Connect' 120 || die "no main window"
-  connect_to "$peer_port"
-  await_logged "$session" '^read 300 '
-  activate 'Corvane Connect'
-  key F4
-  await_title Files
-  await_focus Files
-  await_listing /
-  at_files Files
+  start_session limited 1BFFFFFFFFFFFF00
+  use_view list 0
   type_text welc
   key Return
   limited_selected() { band_is limited "${root_row[Welcome.txt]}"; }
@@ -489,9 +623,6 @@ if [ "$style" = list ]; then
   await_title 'Server Message' && await_focus 'Server Message' && shot limited-refused && key Return
   await_no_window 'Server Message'
   [ "$(grep -ac '^transfer kind=1 ' "$out/transfers.txt")" -eq 16 ] || fail "limited: a download started without the privilege"
-  key ctrl+q
-  wait_exit "$client_pid" 60 || fail "the client did not quit"
-  await_logged "$session" '^stopping: done$'
-  peer_stop
+  quit_session
 fi
 finish
