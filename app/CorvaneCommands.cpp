@@ -7,7 +7,9 @@
 #include "CorvaneWindows.h"
 #include "CorvaneTasks.h"
 #include "CMyFileInfoWin.h"
+#include "CMyFileWin.h"
 #include "CMyGetFileListTask.h"
+#include "CMyViewTextImageWin.h"
 #include "SMyItemDrop.h"
 #include "UApplication.h"
 #include "UDateTime.h"
@@ -320,8 +322,13 @@ void CMyApplication::DoCloseAllNewsWindows() {}
 void CMyApplication::DoCloseWindow(CWindow *inWindow)
 {
 	if (!inWindow) return;
-	if (inWindow == mChatWin || inWindow == mTasksWin || inWindow == mConnectedUsersWin || inWindow == mToolsWin)
+	if (inWindow == mChatWin || inWindow == mTasksWin || inWindow == mConnectedUsersWin || inWindow == mToolsWin) {
 		UWindow::SetVisible(inWindow->mWindow, 0);
+		return;
+	}
+	if (dynamic_cast<CMyFileWin *>(inWindow) || dynamic_cast<CMyFileInfoWin *>(inWindow) ||
+		dynamic_cast<CMyViewTextImageWin *>(inWindow))
+		delete inWindow;
 }
 
 static void SetTitleWithName(CWindow *inWindow, const char *inFormat, const u8 *inBare, const u8 *inName)

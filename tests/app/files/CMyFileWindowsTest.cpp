@@ -5,8 +5,11 @@
 #include "CIconButtonView.h"
 #include "CLabelView.h"
 #include "CMyFileExplWin.h"
+#include "CMyFileInfoWin.h"
 #include "CMyFileListWin.h"
 #include "CMyFileTreeWin.h"
+#include "CMyViewTextImageWin.h"
+#include "CWindowList.h"
 #include "CScrollerView.h"
 #include "CSessionPeer.h"
 #include "SMyItemDrop.h"
@@ -482,6 +485,24 @@ TEST_F(CMyFileWindows, ListsTakeDraggedFilesAndServerItemsAsTheyEnter)
 	}
 	delete expl;
 	delete list;
+}
+
+// The close box, Ctrl+W and Alt+F4 all close a window through DoCloseWindow: the file, information and viewer
+// windows go.
+TEST_F(CMyFileWindows, CloseBoxesCloseTheFileInformationAndViewerWindows)
+{
+	CWindow *windows[] = {new CMyFileListWin(nullptr, 0, 0), new CMyFileTreeWin(nullptr, 0, 0),
+		new CMyFileExplWin(nullptr, 0, 0), new CMyFileInfoWin(false), new CMyViewTextImageWin()};
+	EXPECT_EQ(3u, mApp->mFileWinList.GetItemCount());
+	SHitMsgData hit = {};
+	hit.id = kCloseBoxID;
+	for (CWindow *w : windows) {
+		ASSERT_TRUE(gWindowList.IsWindow(w));
+		mApp->WindowHit(w, hit);
+		EXPECT_FALSE(gWindowList.IsWindow(w));
+	}
+	EXPECT_EQ(0u, mApp->mFileWinList.GetItemCount());
+	EXPECT_EQ(0u, mApp->mViewWinList.GetItemCount());
 }
 
 TEST_F(CMyFileWindows, WindowsAreFoundByTheirPathsBytesNotTheirSums)
