@@ -13,6 +13,7 @@
 #include "CMyUserInfoWin.h"
 #include "CMyGetFileListTask.h"
 #include "CMyNewsTasks.h"
+#include "CMyFileWin.h"
 #include "SMyItemDrop.h"
 #include "UApplication.h"
 #include "UDateTime.h"
@@ -344,7 +345,9 @@ void CMyApplication::DoCloseWindow(CWindow *inWindow)
 	if (inWindow == mChatWin || inWindow == mTasksWin || inWindow == mConnectedUsersWin || inWindow == mToolsWin)
 		UWindow::SetVisible(inWindow->mWindow, 0);
 	else if (CMyChatWin *chat = dynamic_cast<CMyChatWin *>(inWindow)) DoClosePrivateChat(chat);
-	else if (dynamic_cast<CMyPrivMsgWin *>(inWindow) || dynamic_cast<CMyUserInfoWin *>(inWindow)) delete inWindow;
+	else if (dynamic_cast<CMyPrivMsgWin *>(inWindow) || dynamic_cast<CMyUserInfoWin *>(inWindow) ||
+		dynamic_cast<CMyFileWin *>(inWindow) || dynamic_cast<CMyFileInfoWin *>(inWindow))
+		delete inWindow;
 	else if (dynamic_cast<CMyViewTextImageWin *>(inWindow)) delete inWindow;	// its transfer stops with it
 }
 

@@ -1,15 +1,18 @@
 // A long folder listing parsed and shown: the client's processor time from the moment the reply is complete (its
 // last byte in) until the file window has drawn its rows, in the list style, the tree style (the window's folder)
 // and the tree style into an open sub-folder; beside it, a plain parse of the same reply bytes into a vector of
-// rows in the same run. At 10,000, 20,000 and 40,000 items, to see that the cost grows linearly.
+// rows in the same run. At 10,000, 20,000 and 40,000 items, to see that the cost grows linearly; after each size,
+// where the time goes, phase by phase, beside the plain parse's own two phases.
 #include "CMyFileListWin.h"
 #include "CMyFileTreeWin.h"
 #include "CMyGetFileListTask.h"
+#include "CPtrTree.h"
 #include "CScrollerView.h"
 #include "CSessionPeer.h"
 #include "Corvane.h"
 #include "CorvanePrefs.h"
 #include "CorvaneTasks.h"
+#include "SMyFileItem.h"
 #include "SMyPendingUpload.h"
 #include "UApplication.h"
 #include "UError.h"
@@ -99,6 +102,16 @@ struct SRow {
 	std::string name;
 };
 
+bool LessRow(const SRow &a, const SRow &b)
+{
+	size_t n = std::min(a.name.size(), b.name.size());
+	for (size_t i = 0; i < n; i++) {
+		int x = std::tolower((unsigned char)a.name[i]), y = std::tolower((unsigned char)b.name[i]);
+		if (x != y) return x < y;
+	}
+	return a.name.size() < b.name.size();
+}
+
 double PlainParse(const TBytes &inList, size_t &outRows)
 {
 	double start = CpuMillisecs(), wallStart = WallMillisecs();
@@ -119,14 +132,7 @@ double PlainParse(const TBytes &inList, size_t &outRows)
 			u32 n = std::min<u32>(PeerGet16(f + 18), size - 20);
 			rows.push_back({PeerGet32(f), PeerGet32(f + 4), PeerGet32(f + 8), std::string((const char *)f + 20, n)});
 		}
-		std::sort(rows.begin(), rows.end(), [](const SRow &a, const SRow &b) {
-			size_t n = std::min(a.name.size(), b.name.size());
-			for (size_t i = 0; i < n; i++) {
-				int x = std::tolower((unsigned char)a.name[i]), y = std::tolower((unsigned char)b.name[i]);
-				if (x != y) return x < y;
-			}
-			return a.name.size() < b.name.size();
-		});
+		std::sort(rows.begin(), rows.end(), LessRow);
 		passes++;
 	} while (CpuMillisecs() - start < 300);
 	best = (CpuMillisecs() - start) / passes;
@@ -148,6 +154,7 @@ private:
 struct SResult {
 	double cpu = 0, wall = 0;
 	bool ok = false;
+	bool seen = true;	// false: the task took the reply in the pass that completed it, before the watch saw it
 };
 
 enum EStyle { kList, kTree, kTreeSub };
@@ -188,6 +195,11 @@ SResult RunOnce(CBenchApp &ioApp, CSessionPeer &ioPeer, std::atomic<u32> &ioServ
 	bool open = ioApp.mFileWinList.GetItemIndex(items) != 0;	// the session may have ended
 	if (open) ::UpdateWindow(_Rec(items->mWindow)->hwnd);
 	delete watch;
+	r.seen = wall0 != 0;
+	if (done && open && !r.seen) {
+		WaitUntil([&] { return ioServed > served; });
+		return r;
+	}
 	if (!done || !wall0 || !open) {
 		std::printf("run failed: %s%s%s%s\n", done ? "" : "no reply ", wall0 ? "" : "reply unseen ",
 			open ? "" : "window gone ", ioPeer.Failed() ? "peer failed" : "");
@@ -215,6 +227,116 @@ void Report(const char *inStyle, u32 inCount, std::vector<SResult> &ioRuns, doub
 		"  plain parse %6.2f ms  ratio %4.1fx%s\n",
 		inStyle, inCount, cpu, 1000.0 * cpu / inCount, ioRuns[0].wall, wall, inPlain, inPlain > 0 ? cpu / inPlain : 0.0,
 		ok ? "" : "  FAILED");
+}
+
+// ---- Where a fill's time goes ----
+
+// Each phase alone, the best of several passes (the machine is shared: the least is the phase's own cost), per item:
+// the records read into items (their blocks and icons), the list's appends and its sort, the same pointers sorted by
+// the standard library, the tree store's appends and its sort, the list view's rows laid out and drawn; beside them
+// the plain parse's own reading and sorting of its rows.
+const u32 kPhasePasses = 9;
+
+struct SPhase {
+	const char *name;
+	double best = 1e9;
+	void Take(double inMillisecs) { best = std::min(best, inMillisecs); }
+};
+
+s32 CompareItemPtrs(SMyFileItem *inA, SMyFileItem *inB, void *) { return CompareNames(inA, inB); }
+s32 CompareTreePtrs(void *inA, void *inB, void *)
+{
+	return CompareNames(static_cast<SMyFileItem *>(inA), static_cast<SMyFileItem *>(inB));
+}
+void CollectItem(SMyFileItem *inItem, void *inContext)
+{
+	static_cast<std::vector<SMyFileItem *> *>(inContext)->push_back(inItem);
+}
+
+void ProfilePhases(u32 inCount, const std::vector<SPeerFileRecord> &inRecords, const TBytes &inList)
+{
+	StFieldData fields;
+	for (const SPeerFileRecord &r : inRecords) {
+		TBytes b = PeerFileRecord(r);
+		UFieldData::AddField(fields, 200, b.data(), (u32)b.size());
+	}
+	SPhase items{"read into items"}, listAdd{"list appends"}, listSort{"list sort (heap)"},
+		stdSort{"same, std::sort"}, treeAdd{"tree store appends"}, treeSort{"tree store sort (merge)"},
+		layout{"list rows laid out"}, draw{"list rows drawn"}, plainRead{"plain: read rows"},
+		plainSort{"plain: sort rows"};
+	CMyFileListWin *win = new CMyFileListWin(nullptr, 0, 0);
+	UWindow::SetVisible(win->mWindow, 1);
+	CMyFileListView *view = win->FileList();
+	for (u32 pass = 0; pass < kPhasePasses; pass++) {
+		std::vector<SMyFileItem *> made;
+		made.reserve(inCount);
+		double t = WallMillisecs();
+		AddFileItemsFromFields(fields, false, CollectItem, &made);
+		items.Take(WallMillisecs() - t);
+		{
+			CPtrList<SMyFileItem> list;
+			t = WallMillisecs();
+			list.Preallocate((u32)made.size());
+			for (SMyFileItem *item : made) list.AddItem(item);
+			listAdd.Take(WallMillisecs() - t);
+			t = WallMillisecs();
+			list.Sort(CompareItemPtrs, nullptr);
+			listSort.Take(WallMillisecs() - t);
+			list.Clear();
+		}
+		{
+			std::vector<SMyFileItem *> copy = made;
+			t = WallMillisecs();
+			std::sort(copy.begin(), copy.end(), [](SMyFileItem *a, SMyFileItem *b) { return CompareNames(a, b) < 0; });
+			stdSort.Take(WallMillisecs() - t);
+		}
+		{
+			CVoidPtrTree tree;
+			t = WallMillisecs();
+			for (SMyFileItem *item : made) tree.AddItem(0, item);
+			treeAdd.Take(WallMillisecs() - t);
+			t = WallMillisecs();
+			tree.Sort(0, CompareTreePtrs, nullptr);
+			treeSort.Take(WallMillisecs() - t);
+			tree.Clear();
+		}
+		// The view's own list, filled and sorted as a listing fills it; then only its rows are timed.
+		view->DeleteAll();
+		view->mFileList.Preallocate((u32)made.size());
+		for (SMyFileItem *item : made) view->mFileList.AddItem(item);
+		view->mFileList.Sort(CompareItemPtrs, nullptr);
+		made.clear();
+		t = WallMillisecs();
+		view->ItemsInserted(1, view->mFileList.GetItemCount());
+		layout.Take(WallMillisecs() - t);
+		t = WallMillisecs();
+		::UpdateWindow(_Rec(win->mWindow)->hwnd);
+		draw.Take(WallMillisecs() - t);
+		// The plain parse, split into its reading and its sorting.
+		std::vector<SRow> rows;
+		const u8 *p = inList.data();
+		t = WallMillisecs();
+		u32 count = PeerGet16(p), pos = 2;
+		rows.reserve(count);
+		for (u32 i = 0; i < count && pos + 4 <= inList.size(); i++) {
+			u16 id = PeerGet16(p + pos), size = PeerGet16(p + pos + 2);
+			const u8 *f = p + pos + 4;
+			pos += 4 + size;
+			if (id != 200 || size < 20) continue;
+			u32 n = std::min<u32>(PeerGet16(f + 18), size - 20);
+			rows.push_back({PeerGet32(f), PeerGet32(f + 4), PeerGet32(f + 8), std::string((const char *)f + 20, n)});
+		}
+		plainRead.Take(WallMillisecs() - t);
+		t = WallMillisecs();
+		std::sort(rows.begin(), rows.end(), LessRow);
+		plainSort.Take(WallMillisecs() - t);
+	}
+	view->DeleteAll();
+	delete win;
+	for (const SPhase *ph : {&items, &listAdd, &listSort, &stdSort, &treeAdd, &treeSort, &layout, &draw, &plainRead,
+			 &plainSort})
+		std::printf("  phase %-24s %6u items  best %7.2f ms  %6.3f us an item\n", ph->name, inCount, ph->best,
+			1000.0 * ph->best / inCount);
 }
 
 }
@@ -276,13 +398,15 @@ int main()
 			UWindow::SetVisible(win->mItemsWin->mWindow, 1);
 			std::vector<SResult> runs;
 			for (u32 i = 0; i < kRuns + 1; i++) {
-				SResult r = RunOnce(*app, peer, served, win, style, records);
+				SResult r;
+				for (u32 tries = 0; tries < 3 && !(r = RunOnce(*app, peer, served, win, style, records)).seen;) tries++;
 				if (i) runs.push_back(r);	// the first warms up
 			}
 			const char *name = style == kList ? "list window" : style == kTree ? "tree window" : "tree, open sub-folder";
 			Report(name, count, runs, plain);
 		}
 		std::printf("%-22s %6u items  plain parse into %zu rows: %.2f ms\n", "", count, rows, plain);
+		ProfilePhases(count, records, list);
 	}
 	app->DoCloseAllFileWindows();
 	app->DoDisconnect();

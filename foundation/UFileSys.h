@@ -77,8 +77,8 @@ public:
 	static void CreateFolder(TFileSysRef inRef);
 	static void DeleteFile(TFileSysRef inRef);
 	static void DeleteFolder(TFileSysRef inRef);
-	static void DeleteFolderContents(TFileSysRef inRef);
-	static void MoveToTrash(TFileSysRef inRef);
+	static void DeleteFolderContents(TFileSysRef inRef);	// raises when the item is still there
+	static void MoveToTrash(TFileSysRef inRef);	// raises when the item is still there (a missing one is no error)
 	static void SetName(TFileSysRef inRef, const u8 *inName);
 	static void Move(TFileSysRef inRef, TFileSysRef inFolder);
 	static void MoveAndRename(TFileSysRef inRef, TFileSysRef inDest, const u8 *inName);

@@ -149,11 +149,13 @@ u16 ItemType(char *ioPath, u32 inMaxSize, u32 inOptions, bool inMayResolve, bool
 	return folder ? kFSItem_Folder : kFSItem_File;
 }
 
+// The shell's delete of an item; a refusal, a stop or an item still there afterwards raises.
 void ShellDelete(TFileSysRef inRef, FILEOP_FLAGS inFlags)
 {
 	Require(inRef);
-	// The shell expands wildcards: a name with one is never handed to it.
-	if (inRef->pathLength >= kShellPathLimit || std::strpbrk(inRef->path, "*?") || !PathExists(inRef->path)) return;
+	// The shell expands wildcards: a name with one is never handed to it (no item can have such a name).
+	if (std::strpbrk(inRef->path, "*?") || !PathExists(inRef->path)) return;
+	if (inRef->pathLength >= kShellPathLimit) __Fail(errorType_FileSys, 119);
 	char from[kShellPathLimit + 2];
 	std::memcpy(from, inRef->path, inRef->pathLength);
 	from[inRef->pathLength] = 0;
@@ -162,7 +164,8 @@ void ShellDelete(TFileSysRef inRef, FILEOP_FLAGS inFlags)
 	op.wFunc = FO_DELETE;
 	op.pFrom = from;
 	op.fFlags = inFlags;
-	::SHFileOperationA(&op);
+	if (int result = ::SHFileOperationA(&op)) _FailWinError(result, nullptr, 0);
+	if (op.fAnyOperationsAborted || PathExists(inRef->path)) __Fail(errorType_FileSys, 117);
 }
 
 void MoveTo(TFileSysRef inRef, const char *inNewPath)
@@ -521,10 +524,11 @@ void UFileSys::DeleteFolderContents(TFileSysRef inRef)
 	ShellDelete(inRef, FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI);
 }
 
+// An item the recycle bin cannot take the shell would otherwise delete for good without a word: it asks first.
 void UFileSys::MoveToTrash(TFileSysRef inRef)
 {
 	ShellDelete(inRef, FOF_ALLOWUNDO | FOF_SILENT | FOF_NOCONFIRMATION | FOF_RENAMEONCOLLISION |
-		FOF_NOCONFIRMMKDIR | FOF_NOERRORUI);
+		FOF_NOCONFIRMMKDIR | FOF_NOERRORUI | FOF_WANTNUKEWARNING);
 }
 
 void UFileSys::SetName(TFileSysRef inRef, const u8 *inName)

@@ -104,6 +104,18 @@ code=$?
 [ "$code" -eq 2 ] || fail "a clashing world: exit status $code, expected 2"
 tr -d '\r' <"$out/clash.out" | grep -q '^line 3: ' || fail "a clashing world: its line is not named"
 
+# A numbered series of files and names with escaped bytes: "Item 2" of a series of two clashes with a file of that
+# name, and an escaped "/" is a byte of its name, not a level (a file "a" beside "a/b" is no clash).
+printf 'files 2 TEXT ttxt 5 S/Item #\nfile TEXT ttxt 5 S/a\\x2Fb\nfile TEXT ttxt 5 S/Item 2\n' >"$out/series.txt"
+CORVANE_TIMEOUT=60 "$here/../tools/wine-run" "$exe" --world "$out/series.txt" >"$out/series.out" 2>&1
+code=$?
+[ "$code" -eq 2 ] || fail "a series clashing with a file: exit status $code, expected 2"
+tr -d '\r' <"$out/series.out" | grep -q '^line 3: ' || fail "a series clashing with a file: line 3 is not named"
+printf 'files 2 TEXT ttxt 5 S/Item #\nfile TEXT ttxt 5 S/a\\x2Fb\nfile TEXT ttxt 5 S/a\n' >"$out/escaped.txt"
+CORVANE_TIMEOUT=60 "$here/../tools/wine-run" "$exe" --world "$out/escaped.txt" --port 0 --timeout 1 >"$out/escaped.out" 2>&1
+code=$?
+[ "$code" -eq 3 ] || fail "an escaped slash: exit status $code, expected 3 (served, then timed out): $(cat "$out/escaped.out")"
+
 # What the server read, the password by its size only.
 logged world '^read 107 id 1: 105 \(5 bytes\) "guest"; 106 \(6 bytes, plain text once inverted\); 160 \(2 bytes\) = 151$'
 logged world '^read 121 id 2: 102 \(6 bytes\) "Tester"; 104 \(2 bytes\) = 128; 113 \(2 bytes\) = 0$'

@@ -174,6 +174,19 @@ void CMyFileListView::SetItemSelect(u32 inItem, bool inSelect)
 	if (mFileWin) mFileWin->ItemSelectionChanged(this);
 }
 
+// Without the handler's answer on entering and moving, the system would take the drag as refused and never drop.
+void CMyFileListView::DragEnter(const SDragMsgData &inMsg)
+{
+	CMyListStatusView::DragEnter(inMsg);
+	if (CDragAndDropHandler *handler = GetDragAndDropHandler()) handler->HandleSetDragAction(this, inMsg);
+}
+
+void CMyFileListView::DragMove(const SDragMsgData &inMsg)
+{
+	CMyListStatusView::DragMove(inMsg);
+	if (CDragAndDropHandler *handler = GetDragAndDropHandler()) handler->HandleSetDragAction(this, inMsg);
+}
+
 bool CMyFileListView::Drop(const SDragMsgData &inMsg)
 {
 	return DropFileItems(this, mUploadList, inMsg);

@@ -26,6 +26,8 @@ public:
 	u32 GetItemCount() const override { return mFileList.GetItemCount(); }
 	void ItemDraw(u32 inItem, TImage inImage, const SRect &inBounds, const SRect &inUpdate, u32 inOptions) override;
 	void SetItemSelect(u32 inItem, bool inSelect) override;
+	void DragEnter(const SDragMsgData &inMsg) override;	// the window's handler decides the action
+	void DragMove(const SDragMsgData &inMsg) override;
 	bool Drop(const SDragMsgData &inMsg) override;
 
 	bool AddListFromFields(TFieldData inFields);	// sorted by name; true when any item was added

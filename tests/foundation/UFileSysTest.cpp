@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
+#include "TestDialogs.h"
 #include "TestFolder.h"
+#include "TestLoop.h"
 #include "UError.h"
 #include "UFileSys.h"
 #include "UMemory.h"
 #include "Win.h"
 #include <shlobj.h>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -417,6 +421,41 @@ TEST_F(FileSysTest, FoldersMovesAndTrash)
 	UFileSys::DeleteFolderContents(folder.mRef);
 	UFileSys::MoveToTrash(item.mRef);
 	EXPECT_FALSE(Exists("moved"));
+}
+
+// What the recycle bin cannot take (here a file another handle holds) is never reported as moved: the shell asks
+// whether to delete it for good instead, and a No, or a deletion that fails too, raises with the file left in place.
+TEST_F(FileSysTest, MoveToTrashRaisesWhenTheItemStays)
+{
+	WriteFile("held.txt", {1, 2, 3});
+	StFileSysRef held(NewRef("held.txt"));
+	HANDLE h = ::CreateFileA(Path("held.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+	ASSERT_NE(INVALID_HANDLE_VALUE, h);
+	for (WPARAM answer : {IDNO, IDYES}) {
+		std::atomic<bool> asked{false};
+		std::thread user([&] {
+			if (HWND dialog = WaitForOwnDialog(kTestPatience)) {
+				asked = true;
+				::PostMessageA(dialog, WM_COMMAND, answer, 0);
+			}
+		});
+		bool raised = false;
+		try {
+			UFileSys::MoveToTrash(held.mRef);
+		} catch (const SError &e) {
+			raised = true;
+			EXPECT_EQ(errorType_FileSys, e.type) << answer;
+		}
+		user.join();
+		EXPECT_TRUE(asked) << answer;
+		EXPECT_TRUE(raised) << answer;
+		EXPECT_TRUE(Exists("held.txt")) << answer;
+	}
+	::CloseHandle(h);
+	// Let go, it goes to the bin without a question.
+	UFileSys::MoveToTrash(held.mRef);
+	EXPECT_FALSE(Exists("held.txt"));
+	EXPECT_EQ(nullptr, FindOwnDialog());
 }
 
 TEST_F(FileSysTest, ListingAndDates)

@@ -5,11 +5,16 @@
 #include "CIconButtonView.h"
 #include "CLabelView.h"
 #include "CMyFileExplWin.h"
+#include "CMyFileInfoWin.h"
 #include "CMyFileListWin.h"
 #include "CMyFileTreeWin.h"
+#include "CMyViewTextImageWin.h"
+#include "CWindowList.h"
 #include "CScrollerView.h"
 #include "CSessionPeer.h"
 #include "UDateTime.h"
+#include "SMyItemDrop.h"
+#include "UDragAndDrop_W.h"
 #include "UFieldData.h"
 #include "UMemory.h"
 #include "UUserInterface.h"
@@ -439,6 +444,70 @@ TEST_F(CMyFileWindows, TheExplorerShowsTheSelectedFoldersItemsInItsListPane)
 	ASSERT_EQ(sub.size(), size);
 	EXPECT_TRUE(UMemory::Equal(path, sub.data(), size));
 	delete w;
+}
+
+// A drag from another program, as the system hands it over: on entering and moving over a file list the window
+// must say whether it would take the drop, or the system never drops at all.
+TEST_F(CMyFileWindows, ListsTakeDraggedFilesAndServerItemsAsTheyEnter)
+{
+	CMyFileListWin *list = new CMyFileListWin(nullptr, 0, 0);
+	CMyFileExplWin *expl = new CMyFileExplWin(nullptr, 0, 0);
+	struct {
+		CWindow *win;
+		s32 x, y;	// in the list view (the explorer's list pane)
+	} targets[] = {{list, 60, 60}, {expl, 330, 60}};
+	enum EKind { kFiles, kServerItem, kTextOnly };
+	struct {
+		EKind kind;
+		DWORD keys, effect;
+	} cases[] = {
+		{kFiles, MK_LBUTTON, DROPEFFECT_MOVE},
+		{kServerItem, MK_LBUTTON, DROPEFFECT_MOVE},
+		{kServerItem, MK_LBUTTON | MK_CONTROL | MK_ALT, DROPEFFECT_LINK},
+		{kServerItem, MK_LBUTTON | MK_CONTROL, DROPEFFECT_MOVE},
+		{kTextOnly, MK_LBUTTON, DROPEFFECT_NONE},
+	};
+	const char kDropFiles[] = "\x14\0\0\0" "\0\0\0\0\0\0\0\0" "\0\0\0\0\0\0\0\0" "C:\\a.txt\0";
+	for (const auto &t : targets) {
+		SRect b;
+		UWindow::GetBounds(t.win->mWindow, b);
+		for (const auto &c : cases) {
+			StDrag drag;
+			if (c.kind == kFiles) UDragAndDrop::AddFlavor(drag, 1, kDragFlavor_Files, kDropFiles, sizeof(kDropFiles), 0);
+			if (c.kind == kServerItem) UDragAndDrop::AddFlavor(drag, 1, kItemFlavor_Name, "a.txt", 5, 0);
+			UDragAndDrop::AddTextFlavor(drag, 1, "a.txt", 5);
+			IDataObject *data = _DDNewDataObject(drag);
+			IDropTarget *target = _DDNewDropTarget(t.win->mWindow);
+			DWORD entered = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, moved = entered;
+			EXPECT_EQ(S_OK, target->DragEnter(data, c.keys, POINTL{b.left + t.x, b.top + t.y}, &entered));
+			EXPECT_EQ(S_OK, target->DragOver(c.keys, POINTL{b.left + t.x + 3, b.top + t.y + 19}, &moved));
+			EXPECT_EQ(c.effect, entered) << t.x << " " << c.kind << " " << c.keys;
+			EXPECT_EQ(c.effect, moved) << t.x << " " << c.kind << " " << c.keys;
+			target->DragLeave();
+			target->Release();
+			data->Release();
+		}
+	}
+	delete expl;
+	delete list;
+}
+
+// The close box, Ctrl+W and Alt+F4 all close a window through DoCloseWindow: the file, information and viewer
+// windows go.
+TEST_F(CMyFileWindows, CloseBoxesCloseTheFileInformationAndViewerWindows)
+{
+	CWindow *windows[] = {new CMyFileListWin(nullptr, 0, 0), new CMyFileTreeWin(nullptr, 0, 0),
+		new CMyFileExplWin(nullptr, 0, 0), new CMyFileInfoWin(false), new CMyViewTextImageWin()};
+	EXPECT_EQ(3u, mApp->mFileWinList.GetItemCount());
+	SHitMsgData hit = {};
+	hit.id = kCloseBoxID;
+	for (CWindow *w : windows) {
+		ASSERT_TRUE(gWindowList.IsWindow(w));
+		mApp->WindowHit(w, hit);
+		EXPECT_FALSE(gWindowList.IsWindow(w));
+	}
+	EXPECT_EQ(0u, mApp->mFileWinList.GetItemCount());
+	EXPECT_EQ(0u, mApp->mViewWinList.GetItemCount());
 }
 
 TEST_F(CMyFileWindows, WindowsAreFoundByTheirPathsBytesNotTheirSums)

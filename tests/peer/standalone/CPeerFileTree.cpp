@@ -12,7 +12,8 @@ const char *kNameTaken = "An item of that name already exists there.";
 const char *kNameTooLong = "A name holds at most 255 bytes.";
 const std::string kZeroCode(4, '\0');
 
-// Every item shows the same two dates: 2 January 2024 09:30:00 and 15 March 2025 14:05:30.
+// Every item shows the same two dates: 1 January 2024 09:30:00 and 14 March 2025 14:05:30 (a stamp counts the day
+// of the month from 1).
 const u32 kCreatedSeconds = 1 * 86400 + 9 * 3600 + 30 * 60;
 const u32 kModifiedSeconds = 73 * 86400 + 14 * 3600 + 5 * 60 + 30;
 
@@ -22,13 +23,39 @@ std::string Trim(const std::string &inText)
 	return first == std::string::npos ? "" : inText.substr(first, last - first + 1);
 }
 
+int HexDigit(char inChar)
+{
+	if (inChar >= '0' && inChar <= '9') return inChar - '0';
+	if (inChar >= 'A' && inChar <= 'F') return inChar - 'A' + 10;
+	if (inChar >= 'a' && inChar <= 'f') return inChar - 'a' + 10;
+	return -1;
+}
+
+// A level's "\xHH" stands for the byte HH, so a name can hold "/", "\" or a trailing blank; any other backslash
+// is itself.
+std::string Unescape(const std::string &inLevel)
+{
+	std::string out;
+	for (size_t i = 0; i < inLevel.size(); i++) {
+		bool escape = inLevel[i] == '\\' && i + 3 < inLevel.size() && inLevel[i + 1] == 'x';
+		int high = escape ? HexDigit(inLevel[i + 2]) : -1, low = high >= 0 ? HexDigit(inLevel[i + 3]) : -1;
+		if (low < 0) {
+			out += inLevel[i];
+			continue;
+		}
+		out += (char)(high * 16 + low);
+		i += 3;
+	}
+	return out;
+}
+
 std::vector<std::string> SplitPath(const std::string &inPath)
 {
 	std::vector<std::string> levels;
 	std::istringstream s(inPath);
 	std::string level;
 	while (std::getline(s, level, '/'))
-		if (!level.empty()) levels.push_back(level);
+		if (!level.empty()) levels.push_back(Unescape(level));
 	return levels;
 }
 
@@ -168,6 +195,7 @@ bool CPeerFileTree::AddLine(const std::string &inKey, const std::string &inRest)
 		node->size = (u32)size;
 		return AddNode(Trim(path), node);
 	}
+	if (inKey == "files") return AddSeries(inRest);
 	if (inKey == "alias") {
 		size_t equals = rest.find(" = ");
 		if (equals == std::string::npos) return false;
@@ -176,6 +204,28 @@ bool CPeerFileTree::AddLine(const std::string &inKey, const std::string &inRest)
 		return AddNode(Trim(rest.substr(0, equals)), node);
 	}
 	return false;
+}
+
+// "COUNT TYPE CREATOR SIZE PATH": COUNT files whose last level has its "#" replaced by 1 to COUNT, padded with zeros
+// to COUNT's digits.
+bool CPeerFileTree::AddSeries(const std::string &inRest)
+{
+	std::istringstream s(inRest);
+	long long count = 0;
+	std::string type, creator, size, path;
+	s >> count >> type >> creator >> size;
+	std::getline(s >> std::ws, path);
+	size_t mark = path.rfind('#');
+	if (count < 1 || count > 100000 || size.empty() || mark == std::string::npos || path.find('/', mark) != std::string::npos)
+		return false;
+	size_t digits = std::to_string(count).size();
+	for (long long i = 1; i <= count; i++) {
+		std::string number = std::to_string(i);
+		number.insert(0, digits - number.size(), '0');
+		std::string name = path.substr(0, mark) + number + path.substr(mark + 1);
+		if (!AddLine("file", type + " " + creator + " " + size + " " + name)) return false;
+	}
+	return true;
 }
 
 void CPeerFileTree::ResolveAliases()

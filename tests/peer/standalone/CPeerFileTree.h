@@ -11,7 +11,8 @@ public:
 	CPeerFileTree();
 
 	// World lines (after their key): "folder PATH [| COMMENT]", "file TYPE CREATOR SIZE PATH [| COMMENT]",
-	// "alias PATH = TARGET". Missing parent folders are made; false for a malformed line or a clash of names.
+	// "alias PATH = TARGET", "files COUNT TYPE CREATOR SIZE PATH" (the last level's "#" numbered 1 to COUNT). A
+	// level's "\xHH" is the byte HH. Missing parent folders are made; false for a malformed line or a clash of names.
 	bool AddLine(const std::string &inKey, const std::string &inRest);
 	void ResolveAliases();	// once the whole world is read: an alias whose target is missing stays unresolved
 
@@ -42,6 +43,7 @@ private:
 	static SPeerFileRecord Record(const TNode &inNode);
 	TNode MakeFolders(const std::vector<std::string> &inPath);
 	bool AddNode(const std::string &inPath, const TNode &inNode);
+	bool AddSeries(const std::string &inRest);
 
 	SAnswer List(const SPeerListRequest &inRequest) const;
 	SAnswer Delete(const SPeerFileRequest &inRequest);

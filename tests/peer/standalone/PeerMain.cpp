@@ -83,8 +83,8 @@ TBytes FromHex(const std::string &inText)
 
 // One setting a line: name, version, banner, agreement (lines joined by returns), user ID ICON FLAGS NAME,
 // account LOGIN PASSWORD ACCESSHEX NAME (CPeerCommunity), access HEX, goodbye TEXT, agreementimage TYPE FILE (the
-// agreement's image, 152 and 151), the folder tree's folder, file and alias lines (CPeerFileTree) and the news'
-// bundle, category, article and board lines (CPeerNews); '#' starts a comment. Names the line that is wrong.
+// agreement's image, 152 and 151), the folder tree's folder, file, files and alias lines (CPeerFileTree) and the
+// news' bundle, category, article and board lines (CPeerNews); '#' starts a comment. Names the line that is wrong.
 bool ReadWorld(const std::string &inPath, SWorld &ioWorld)
 {
 	std::ifstream in(inPath);
@@ -111,7 +111,7 @@ bool ReadWorld(const std::string &inPath, SWorld &ioWorld)
 			fprintf(stderr, "line %u: a malformed account line\n", number);
 			return false;
 		}
-		if (key == "folder" || key == "file" || key == "alias") {
+		if (key == "folder" || key == "file" || key == "files" || key == "alias") {
 			if (ioWorld.files.AddLine(key, rest)) continue;
 			fprintf(stderr, "line %u: a malformed %s line, or a name already taken\n", number, key.c_str());
 			return false;
@@ -714,8 +714,9 @@ const char *kServes =
 	"World file lines: name TEXT, version N, banner N, agreement TEXT (one line each), user ID ICON FLAGS NAME,\n"
 	"  account LOGIN PASSWORD ACCESSHEX NAME (- for no password),\n"
 	"  access HEX, goodbye TEXT, folder PATH [| COMMENT], file TYPE CREATOR SIZE PATH [| COMMENT],\n"
-	"  alias PATH = TARGET; paths are \"/\"-separated, codes padded with blanks, \"-\" four zero bytes;\n"
-	"  bundle PATH, category PATH, article CATEGORY ID PARENT POSTER | TITLE | TEXT (\\n a line break),\n"
+	"  alias PATH = TARGET, files COUNT TYPE CREATOR SIZE PATH (its last level's \"#\" numbered 1 to COUNT);\n"
+	"  paths are \"/\"-separated, \"\\xHH\" in a level is the byte HH, codes padded with blanks, \"-\" four zero\n"
+	"  bytes; bundle PATH, category PATH, article CATEGORY ID PARENT POSTER | TITLE | TEXT (\\n a line break),\n"
 	"  board TEXT (one line of the flat board each).\n";
 
 }
