@@ -4,7 +4,7 @@
 # and per repetition, for the thread that set them (the client) and for the other threads of its process (the
 # test peer). Build first (tools/setup.sh).
 #   bench/trace.sh net_bench [more arguments]
-# CORVANE_TRACE_KEEP=FILE keeps the whole trace there.
+# CORVANE_TRACE_KEEP=FILE keeps the whole trace there; CORVANE_BENCH_DIR names another folder of benchmarks.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 [ $# -ge 1 ] || { echo "usage: bench/trace.sh BENCH [arguments]" >&2; exit 2; }
@@ -25,7 +25,7 @@ make_prefix
 "$WINESERVER" -k 2>/dev/null || true
 "$WINESERVER" -f -d1 -p 2>"$work/server.trace" </dev/null >/dev/null &
 server_pid=$!
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-900} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/$bench.exe" --trace "$@"
+CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-900} "$top/tools/wine-run" "${CORVANE_BENCH_DIR:-$CORVANE_BUILD/x86_64/bench}/$bench.exe" --trace "$@"
 "$WINESERVER" -k 2>/dev/null || true
 wait "$server_pid" 2>/dev/null
 server_pid=

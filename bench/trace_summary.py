@@ -40,9 +40,18 @@ def group_of(name):
     return 'other: ' + name
 
 
+def marking_thread(path):
+    with open(path, errors='replace') as trace:
+        for line in trace:
+            mark = MARK.match(line)
+            if mark:
+                return mark.group(1)
+    return None
+
+
 def main(path):
-    family = set()
-    main_tid = None
+    main_tid = marking_thread(path)
+    family = {main_tid}
     open_steps = {}
     counts = collections.OrderedDict()  # step -> {'count': n, 'client': Counter, 'others': Counter}
     with open(path, errors='replace') as trace:
@@ -50,9 +59,6 @@ def main(path):
             mark = MARK.match(line)
             if mark:
                 tid, which, text = mark.groups()
-                if main_tid is None:
-                    main_tid = tid
-                    family.add(tid)
                 if tid != main_tid:
                     continue
                 if which == 'begin':

@@ -138,10 +138,17 @@ void UApplication::ProcessAndSleep()
 	Sleep();
 }
 
+// Sleeping lasts while the loop waits; the platform ends it before the dispatch of the message that ended the wait.
+// A post made during that dispatch needs no wake-up: the loop runs the queue as soon as the dispatch returns.
 void UApplication::Sleep()
 {
 	gSleeping = true;
 	_UAWaitForWindowsMessage();
+	gSleeping = false;
+}
+
+void _UAWoken()
+{
 	gSleeping = false;
 }
 

@@ -73,6 +73,7 @@ const char *_GetCommandLineArguments();	// this process's, as _SkipProgramName f
 
 // Platform side of the loop.
 void _UADrainWindowsQueue();
-void _UAWaitForWindowsMessage();
+void _UAWaitForWindowsMessage();	// waits for one native message and dispatches it
+void _UAWoken();	// the wait is over: what is posted from now on runs without a wake-up
 void _UAWake();
 void _UAInitWakeWindow();

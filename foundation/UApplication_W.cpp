@@ -28,7 +28,9 @@ void _UADrainWindowsQueue()
 void _UAWaitForWindowsMessage()
 {
 	MSG msg;
-	if (::GetMessageA(&msg, nullptr, 0, 0) == 1) ::DispatchMessageA(&msg);
+	BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
+	_UAWoken();
+	if (got == 1) ::DispatchMessageA(&msg);
 }
 
 void _UAWake()

@@ -61,6 +61,8 @@ struct THttpTransportObj {
 	u32 headerSize;
 	u64 bodySent;
 	u32 framesOnPost;
+	bool awaitsQuiet;	// the timer counts to the first keep-alive after data sent
+	u32 lastSent;	// when data last went out, while it does
 };
 
 namespace {
@@ -83,8 +85,30 @@ void PostToSelf(THttpTransportObj *inT)
 
 void RestartTimer(THttpTransportObj *inT, u32 inMillisecs)
 {
+	inT->awaitsQuiet = false;
 	UTimer::Stop(inT->timer);
 	UTimer::Start(inT->timer, inMillisecs, 0);
+}
+
+// The first keep-alive follows the last data sent. Sends in a row leave the running timer alone and only note the
+// time (restarting a system timer on every send costs as much as a small send); the timer looks again when it fires.
+void KeepAliveAfterData(THttpTransportObj *inT)
+{
+	inT->lastSent = UDateTime::GetMilliseconds();
+	if (inT->awaitsQuiet) return;
+	RestartTimer(inT, _HTFirstKeepAliveMillisecs);
+	inT->awaitsQuiet = true;
+}
+
+// True when the timer fired before the quiet after the last data was long enough; it then runs on for the rest.
+bool KeepAliveNotDue(THttpTransportObj *inT)
+{
+	if (!inT->awaitsQuiet) return false;
+	u32 quiet = UDateTime::GetMilliseconds() - inT->lastSent;
+	if (quiet >= _HTFirstKeepAliveMillisecs) return false;
+	RestartTimer(inT, _HTFirstKeepAliveMillisecs - quiet);
+	inT->awaitsQuiet = true;
+	return true;
 }
 
 void DisposeQueued(CPtrList<SSendData> &ioList)
@@ -487,7 +511,7 @@ void SendFrame(THttpTransportObj *inT, void *inFrame)
 		return;
 	}
 	HandToSend(inT, inFrame);
-	if (!inT->recvDown) RestartTimer(inT, _HTFirstKeepAliveMillisecs);
+	if (!inT->recvDown) KeepAliveAfterData(inT);
 }
 
 void TimerMessage(void *inContext, void *, u32, const void *, u32)
@@ -499,6 +523,8 @@ void TimerMessage(void *inContext, void *, u32, const void *, u32)
 		return;
 	}
 	try {
+		if (KeepAliveNotDue(t)) return;
+		t->awaitsQuiet = false;
 		if (t->send && URegularTransport::IsConnected(t->send)) {
 			void *b = URegularTransport::NewBuffer(kTunnelBlockSize);
 			_HTWritePaddingFrame(kTunnelBlockSize, b);

@@ -38,6 +38,7 @@ const u32 kLookupBufferSize = 1024;
 const u32 kFaultPieceSize = 32768;
 const u32 kSocksRequestSize = 10;
 const u32 kSocksReplySize = 8;
+const u32 kReadAheadPiece = 4096;	// a read for a requested size takes up to this much: a small reply comes whole
 
 struct SSendBuffer {
 	SSendBuffer *next;
@@ -82,6 +83,9 @@ struct TRegularTransportObj {
 	bool wantsReady;
 	bool disconnectPending;
 	bool isStream;
+	// The socket held nothing more at the last read or query. Any byte arriving since brings a read event (a read
+	// enables the next one), so the socket need not be asked again until that event is handled.
+	bool drained;
 	HANDLE firewallLookup;
 	TPtr firewallBuffer;
 };
@@ -207,9 +211,21 @@ u32 Buffered(TRegularTransportObj *inT)
 
 u32 SocketReadable(TRegularTransportObj *inT, bool &outOK)
 {
+	outOK = true;
+	if (inT->drained) return 0;
 	u_long n = 0;
 	outOK = ::ioctlsocket(inT->socket, FIONREAD, &n) == 0;
+	if (outOK && !n) inT->drained = true;
 	return outOK ? (u32)n : 0;
+}
+
+// A read short of what was asked (nothing there, an error, the end) leaves the socket drained.
+u32 ReadSocket(TRegularTransportObj *inT, u8 *outData, u32 inMaxSize)
+{
+	int n = ::recv(inT->socket, (char *)outData, (int)inMaxSize, 0);
+	u32 got = n > 0 ? (u32)n : 0;
+	if (got < inMaxSize) inT->drained = true;
+	return got;
 }
 
 void GrowReadAhead(TRegularTransportObj *inT, u32 inNeeded)
@@ -223,19 +239,16 @@ void GrowReadAhead(TRegularTransportObj *inT, u32 inNeeded)
 	inT->capacity = capacity;
 }
 
-// inAvailable: what the socket reported readable just before.
-void ReadAheadStep(TRegularTransportObj *inT, u32 inAvailable)
+// Reads past the missing bytes, up to a piece: the rest of a small packet comes in the same read, and no read event
+// is left over for it.
+void ReadAheadStep(TRegularTransportObj *inT)
 {
 	u32 have = Buffered(inT);
-	if (have < inT->requested) {
-		u32 available = inAvailable;
+	if (have < inT->requested && !inT->drained) {
 		u32 want = inT->requested - have;
-		if (want > available) want = available;
-		if (want) {
-			GrowReadAhead(inT, want);
-			int n = ::recv(inT->socket, (char *)inT->readAhead + inT->end, (int)want, 0);
-			if (n > 0) inT->end += (u32)n;
-		}
+		if (want < kReadAheadPiece) want = kReadAheadPiece;
+		GrowReadAhead(inT, want);
+		inT->end += ReadSocket(inT, inT->readAhead + inT->end, want);
 	}
 	if (Buffered(inT) >= inT->requested) {
 		inT->requested = 0;
@@ -420,14 +433,18 @@ void OnRead(TRegularTransportObj *inT)
 		if (inT->firewall && inT->firewall->state == fw_RequestSent) ReadSocksReply(inT);
 		return;
 	}
+	inT->drained = false;
+	if (inT->requested) {
+		ReadAheadStep(inT);	// its read enables the next read event, as the zero-length one below does
+		return;
+	}
 	bool ok;
 	u32 available = SocketReadable(inT, ok);
 	if (!ok) return;
 	if (!available) {
 		char none;
 		::recv(inT->socket, &none, 0, 0);
-	} else if (inT->requested) ReadAheadStep(inT, available);
-	else Post(inT, msg_DataArrived);
+	} else Post(inT, msg_DataArrived);
 }
 
 void OnWrite(TRegularTransportObj *inT)
@@ -473,6 +490,7 @@ void OnSocketEvent(SOCKET inSocket, u16 inEvent, u16 inError)
 			case FD_CONNECT: OnConnect(t, inError); break;
 			case FD_CLOSE:
 				t->connected = false;
+				t->drained = false;
 				Post(t, msg_ConnectionClosed);
 				break;
 		}
@@ -839,10 +857,7 @@ u32 URegularTransport::Receive(TRegularTransport inT, void *outData, u32 inMaxSi
 	if (!inT || !inMaxSize) return 0;
 	inT->requested = 0;
 	u32 n = TakeReadAhead(inT, (u8 *)outData, inMaxSize);
-	if (n < inMaxSize) {
-		int got = ::recv(inT->socket, (char *)outData + n, (int)(inMaxSize - n), 0);
-		if (got > 0) n += (u32)got;
-	}
+	if (n < inMaxSize && !inT->drained) n += ReadSocket(inT, (u8 *)outData + n, inMaxSize - n);
 	return n;
 }
 
@@ -866,12 +881,8 @@ void URegularTransport::NotifyReceivedSize(TRegularTransport inT, u32 inSize)
 	Require(inT);
 	inT->requested = inSize;
 	if (!inSize) return;
-	if (Buffered(inT) >= inSize) {
-		ReadAheadStep(inT, 0);
-		return;
-	}
 	bool ok;
-	if (u32 available = SocketReadable(inT, ok)) ReadAheadStep(inT, available);
+	if (Buffered(inT) >= inSize || SocketReadable(inT, ok)) ReadAheadStep(inT);
 }
 
 void URegularTransport::NotifyReadyToSend(TRegularTransport inT)
