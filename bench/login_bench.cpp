@@ -222,6 +222,8 @@ STimes ClientRun(CBenchApp &ioApp, u32 inVersion)
 	times.ok = times.ok && started.QuadPart && up.QuadPart >= started.QuadPart && sent.QuadPart >= up.QuadPart;
 	ioApp.DoDisconnect();
 	ioApp.KillAllTasks();
+	// The client goes idle, as after a login: its windows are drawn before the next run starts.
+	WaitUntil([] { return !(HIWORD(::GetQueueStatus(QS_PAINT)) & QS_PAINT); });
 	return times;
 }
 

@@ -128,7 +128,7 @@ void UApplication::Init()
 
 void UApplication::Process()
 {
-	_UADrainWindowsQueue();
+	_UADrainWindowsQueue(true);
 	ExecuteAll(nullptr);
 }
 
@@ -152,9 +152,14 @@ void _UAWoken()
 	gSleeping = false;
 }
 
+bool _UAHasPendingWork()
+{
+	return gQueue && UMessageSys::HasPending(gQueue, 0);
+}
+
 void UApplication::ProcessOnly(const u32 *inIDs)
 {
-	_UADrainWindowsQueue();
+	_UADrainWindowsQueue(false);	// what it leaves queued must not hold painting back
 	ExecuteAll(inIDs);
 }
 

@@ -235,12 +235,16 @@ void RequestHeader(THttpTransportObj *inT, TRegularTransport inConnection, bool 
 	outSize = _HTRequestHeader(inIsPost, host, session, outText, kMaxRequestHeader);
 }
 
+void NoteHanded(THttpTransportObj *inT, u32 inFrameSize)
+{
+	inT->handed += inFrameSize;
+	inT->bodySent += inFrameSize;
+	inT->framesOnPost++;
+}
+
 void HandToSend(THttpTransportObj *inT, void *inBuffer)
 {
-	u32 size = URegularTransport::GetBufferSize(inBuffer);
-	inT->handed += size;
-	inT->bodySent += size;
-	inT->framesOnPost++;
+	NoteHanded(inT, URegularTransport::GetBufferSize(inBuffer));
 	URegularTransport::SendBuffer(inT->send, inBuffer);
 }
 
@@ -512,6 +516,22 @@ void SendFrame(THttpTransportObj *inT, void *inFrame)
 	}
 	HandToSend(inT, inFrame);
 	if (!inT->recvDown) KeepAliveAfterData(inT);
+}
+
+// A frame long enough to need no padding goes out from the caller's bytes when its send side is up: made whole
+// first, it would be copied into a fresh block on every send, and a fresh block of that size costs page faults.
+bool SendUnjoined(THttpTransportObj *inT, const void *inData, u32 inSize)
+{
+	u32 frameSize = _HTDataFrameSize(inSize);
+	if (frameSize != kTunnelFrameHeaderSize + inSize || inT->sendDown || !inT->send || !Fits(inT, frameSize))
+		return false;
+	u8 head[kTunnelFrameHeaderSize];
+	WriteBE32(head, tunnelFrame_Data);
+	WriteBE32(head + 4, inSize);
+	NoteHanded(inT, frameSize);
+	_TRSendJoined(inT->send, head, sizeof(head), inData, inSize);
+	if (!inT->recvDown) KeepAliveAfterData(inT);
+	return true;
 }
 
 void TimerMessage(void *inContext, void *, u32, const void *, u32)
@@ -927,6 +947,7 @@ void UHttpTransport::Send(THttpTransport inT, const void *inData, u32 inSize)
 {
 	Checked(inT);
 	if (!inSize || !inData || inT->closed || (!inT->send && !inT->sendDown)) return;
+	if (SendUnjoined(inT, inData, inSize)) return;
 	void *frame = URegularTransport::NewBuffer(_HTDataFrameSize(inSize));
 	_HTWriteDataFrame(inData, inSize, frame);
 	SendFrame(inT, frame);

@@ -21,6 +21,7 @@ namespace {
 
 enum {
 	wm_SocketEvent = 0x373,
+	wm_DeferredClose = 0x374,	// on the socket window; wparam: the transport
 	wm_LookupDone = 0x373,
 	wm_TargetLookupDone = 0x375,
 	wm_FirewallLookupDone = 0x376
@@ -86,6 +87,12 @@ struct TRegularTransportObj {
 	// The socket held nothing more at the last read or query. Any byte arriving since brings a read event (a read
 	// enables the next one), so the socket need not be asked again until that event is handled.
 	bool drained;
+	// The peer closed while read-ahead bytes were unread. The system tells a close only once its own buffer has
+	// been read; so does this transport, once the read-ahead is used up (or cannot grow any more), through its
+	// window, after the owner's current messages.
+	bool closeDeferred;
+	bool closeReposted;
+	bool shutDown;	// this side shut down: a close is told at once
 	HANDLE firewallLookup;
 	TPtr firewallBuffer;
 };
@@ -198,10 +205,18 @@ void Flush(TRegularTransportObj *inT)
 	}
 }
 
+void RepostClose(TRegularTransportObj *inT)
+{
+	if (!inT->closeDeferred || inT->closeReposted) return;
+	inT->closeReposted = ::PostMessageA(gSocketWindow, wm_DeferredClose, (WPARAM)inT, 0) != 0;
+}
+
 void Shutdown(TRegularTransportObj *inT)
 {
 	::shutdown(inT->socket, SD_BOTH);
 	inT->disconnectPending = false;
+	inT->shutDown = true;
+	RepostClose(inT);
 }
 
 u32 Buffered(TRegularTransportObj *inT)
@@ -266,6 +281,7 @@ u32 TakeReadAhead(TRegularTransportObj *inT, u8 *outData, u32 inMax)
 		UMemory::Dispose((TPtr)inT->readAhead);
 		inT->readAhead = nullptr;
 		inT->capacity = inT->end = inT->offset = 0;
+		RepostClose(inT);
 	}
 	return n;
 }
@@ -478,6 +494,21 @@ void OnConnect(TRegularTransportObj *inT, u16 inError)
 	Post(inT, msg_ConnectionEstablished);
 }
 
+void TellClose(TRegularTransportObj *inT)
+{
+	inT->closeDeferred = false;
+	inT->connected = false;
+	Post(inT, msg_ConnectionClosed);
+}
+
+void OnClose(TRegularTransportObj *inT)
+{
+	inT->drained = false;
+	// Deferred only for bytes the owner has been told of: bytes short of a request will not grow any more.
+	if (Buffered(inT) && !inT->requested && !inT->shutDown) inT->closeDeferred = true;
+	else TellClose(inT);
+}
+
 void OnSocketEvent(SOCKET inSocket, u16 inEvent, u16 inError)
 {
 	TRegularTransportObj *t = FindBySocket(inSocket);
@@ -488,11 +519,7 @@ void OnSocketEvent(SOCKET inSocket, u16 inEvent, u16 inError)
 			case FD_WRITE: OnWrite(t); break;
 			case FD_ACCEPT: Post(t, msg_ConnectionRequest); break;
 			case FD_CONNECT: OnConnect(t, inError); break;
-			case FD_CLOSE:
-				t->connected = false;
-				t->drained = false;
-				Post(t, msg_ConnectionClosed);
-				break;
+			case FD_CLOSE: OnClose(t); break;
 		}
 	} catch (const SError &) {
 		// A failure inside the window procedure has nobody to report to; the owner sees the state.
@@ -544,6 +571,11 @@ LRESULT CALLBACK SocketWindowProc(HWND inWindow, UINT inMsg, WPARAM inW, LPARAM 
 {
 	if (inMsg == wm_SocketEvent) {
 		OnSocketEvent((SOCKET)inW, WSAGETSELECTEVENT(inL), WSAGETSELECTERROR(inL));
+		return 0;
+	}
+	if (inMsg == wm_DeferredClose) {
+		for (TRegularTransportObj *t = gTransports; t; t = t->next)
+			if (t == (TRegularTransportObj *)inW && t->closeDeferred) TellClose(t);
 		return 0;
 	}
 	return ::DefWindowProcA(inWindow, inMsg, inW, inL);
@@ -710,10 +742,9 @@ u16 URegularTransport::GetConnectStatus(TRegularTransport inT)
 void URegularTransport::Disconnect(TRegularTransport inT)
 {
 	if (!inT) return;
-	::shutdown(inT->socket, SD_BOTH);
+	Shutdown(inT);
 	CancelLookup(inT->lookup, inT->lookupBuffer);
 	DropQueue(inT);
-	inT->disconnectPending = false;
 }
 
 void URegularTransport::StartDisconnect(TRegularTransport inT)
@@ -775,6 +806,20 @@ void _TRGetUnsentData(TRegularTransport inT, CPtrList<SSendData> &ioList)
 		entry->size = b->size;
 		entry->owned = false;
 	}
+}
+
+void _TRSendJoined(TRegularTransport inT, const void *inHead, u32 inHeadSize, const void *inData, u32 inDataSize)
+{
+	Require(inT);
+	u32 headSent = 0, dataSent = 0;
+	if (!inT->queue && SendAll(inT->socket, (const u8 *)inHead, inHeadSize, headSent))
+		SendAll(inT->socket, (const u8 *)inData, inDataSize, dataSent);
+	if (headSent == inHeadSize && dataSent == inDataSize) return;
+	u8 *b = (u8 *)URegularTransport::NewBuffer(inHeadSize + inDataSize);
+	UMemory::Copy(b, inHead, inHeadSize);
+	UMemory::Copy(b + inHeadSize, inData, inDataSize);
+	HeaderOf(b)->sent = headSent + dataSent;
+	Enqueue(inT, HeaderOf(b));
 }
 
 u16 _TRListenOnLoopback(TRegularTransport inT)
@@ -883,6 +928,7 @@ void URegularTransport::NotifyReceivedSize(TRegularTransport inT, u32 inSize)
 	if (!inSize) return;
 	bool ok;
 	if (Buffered(inT) >= inSize || SocketReadable(inT, ok)) ReadAheadStep(inT);
+	if (inT->requested) RepostClose(inT);	// closed: no more bytes will come for the request
 }
 
 void URegularTransport::NotifyReadyToSend(TRegularTransport inT)

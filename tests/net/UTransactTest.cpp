@@ -3,6 +3,8 @@
 #include "UFieldData.h"
 #include "UMemory.h"
 #include "UTransact.h"
+#include "UApplication.h"
+#include "Win.h"
 
 namespace {
 
@@ -162,6 +164,21 @@ TEST_F(TransactTest, RefusedHandshakes)
 		EXPECT_SERROR(row.type, row.id, LoopUntil([&] { return UTransact::GetConnectStatus(c) == 3; }));
 		UTransact::Dispose(c);
 	}
+}
+
+// The reply read ahead is taken before the close that follows it is told: a refusal stays a refusal.
+TEST_F(TransactTest, RefusalFollowedByTheClose)
+{
+	mPeer.ExpectHandshake();
+	mPeer.ReplyHandshake(kMagicTRTP, 5);
+	mPeer.Close();
+	StartConnect();
+	EXPECT_EQ(2, PollStatus(2));
+	::Sleep(300);	// lets the reply and the close both come, so that one pass handles them together
+	EXPECT_SERROR(1, 7, LoopUntil([&] {
+		UApplication::Process();
+		return UTransact::GetConnectStatus(mConnection) == 3;
+	}));
 }
 
 TEST_F(TransactTest, HandshakeReplyInTwoPieces)

@@ -330,7 +330,48 @@ TEST_F(TransportTest, BytesPastTheRequestAreKeptAndLaterBytesStillArrive)
 	EXPECT_EQ(6, in[10]);
 }
 
-// Wine sends no write event after a partial send: the queue must keep going until the socket would block.
+// The peer's close is told once the bytes read ahead of it have been read, as the system tells it once its own
+// buffer has been; bytes that cannot make up the request any more do not hold it back.
+TEST_F(TransportTest, ThePeersCloseIsToldAfterTheBytesReadAhead)
+{
+	CTestPeer peer;
+	peer.Accept();
+	ConnectTo(peer);
+	UTransport::NotifyReceivedSize(mTransport, 20);
+	peer.SendBytes(TBytes(22, 3));
+	peer.Close();
+	::Sleep(300);	// lets the bytes and the close both come, so that one pass handles them together
+	ASSERT_TRUE(LoopUntil([&] {
+		UApplication::Process();
+		return mLog.Count(msg_DataArrived) == 1;
+	}));
+	EXPECT_EQ(0u, mLog.Count(msg_ConnectionClosed));
+	EXPECT_TRUE(UTransport::IsConnected(mTransport));
+	u8 in[64];
+	ASSERT_EQ(22u, UTransport::Receive(mTransport, in, sizeof(in)));
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_ConnectionClosed) == 1; }));
+	EXPECT_FALSE(UTransport::IsConnected(mTransport));
+	LoopUntil([] { return false; }, 100);
+	EXPECT_EQ(1u, mLog.Count(msg_ConnectionClosed));
+
+	// Twelve bytes and the close: a request for twenty is not left waiting for ever.
+	CTestPeer second;
+	second.Accept();
+	UTransport::Dispose(mTransport);
+	mLog = SMessageLog();
+	mTransport = UTransport::New(transport_TCP, true, 0);
+	UTransport::SetMessageHandler(mTransport, SMessageLog::Proc, &mLog);
+	ConnectTo(second);
+	UTransport::NotifyReceivedSize(mTransport, 20);
+	second.SendBytes(TBytes(12, 4));
+	second.Close();
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_ConnectionClosed) == 1; }));
+	EXPECT_EQ(0u, mLog.Count(msg_DataArrived));
+	EXPECT_EQ(12u, UTransport::GetReceiveSize(mTransport));
+	EXPECT_EQ(12u, UTransport::Receive(mTransport, in, sizeof(in)));
+}
+
+
 TEST_F(TransportTest, QueuedDataDrainsWhileThePeerReadsSlowly)
 {
 	UTransport::Dispose(mTransport);
