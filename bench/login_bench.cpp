@@ -9,10 +9,11 @@
 #include "CorvaneWindows.h"
 #include "UApplication.h"
 #include "UError.h"
+#include "UTransact.h"
 #include "UTransport.h"
 // After the application's headers: the system's headers define a macro by the name of one of its methods.
 #include <winsock2.h>
-#include "Win.h"
+#include "BenchTrace.h"
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -73,8 +74,9 @@ double Millisecs(LARGE_INTEGER inFrom, LARGE_INTEGER inTo)
 	return 1000.0 * (double)(inTo.QuadPart - inFrom.QuadPart) / (double)frequency.QuadPart;
 }
 
-// Looks at the condition between running the framework's messages and sleeping: ProcessAndSleep would sleep on
-// after the very message that fulfilled it. A thread timer keeps the sleep short enough to see the deadline.
+// Looks at the condition between running the framework's messages and sleeping, as the application's modal loops
+// do: ProcessAndSleep would sleep on after the very message that fulfilled it. A thread timer keeps the sleep short
+// enough to see the deadline.
 bool WaitUntil(const std::function<bool()> &inDone, u32 inMillisecs = kRunMillisecs)
 {
 	UINT_PTR tick = ::SetTimer(nullptr, 0, 50, nullptr);
@@ -83,7 +85,7 @@ bool WaitUntil(const std::function<bool()> &inDone, u32 inMillisecs = kRunMillis
 	while (!done && ::GetTickCount() - start < inMillisecs) {
 		UApplication::Process();
 		done = inDone();
-		if (!done) _UAWaitForWindowsMessage();
+		if (!done) UApplication::Sleep();
 	}
 	::KillTimer(nullptr, tick);
 	return done;
@@ -124,8 +126,36 @@ struct STimes {
 	double agreed = 0;	// from the start to connected and agreed
 	double connect = 0;	// from the start to the login request sent: address, connection and handshake
 	double login = 0;	// from the login request sent to its reply taken
+	// The part to the login request sent, step by step: to the connect started (the connect task's first pass),
+	// to the connection up (its message 105 handled), and the rest (the handshake, then the login task made).
+	double started = 0, up = 0, handshake = 0;
 	bool ok = false;
 };
+
+// Markers for bench/trace.sh at the steps of a client run; nothing unless tracing.
+bool gTracing = false;
+
+void Mark(const char *inWhich, const char *inStep)
+{
+	if (gTracing) BenchMark(inWhich, inStep, !std::strcmp(inWhich, "begin") ? 1 : 0);
+}
+
+// Started: the transport's status answers (it raises while no connect was started); up: it is connected.
+bool ConnectStarted(CMyApplication &inApp)
+{
+	if (!inApp.mTpt) return false;
+	try {
+		UTransport::GetConnectStatus(UTransact::GetTransport(inApp.mTpt));
+		return true;
+	} catch (const SError &) {
+		return false;
+	}
+}
+
+bool ConnectionUp(CMyApplication &inApp)
+{
+	return inApp.mTpt && UTransport::IsConnected(UTransact::GetTransport(inApp.mTpt));
+}
 
 bool HasLoginTask(CMyApplication &inApp)
 {
@@ -143,11 +173,29 @@ STimes ClientRun(CBenchApp &ioApp, u32 inVersion)
 	P("127.0.0.1:" + std::to_string(peer.Port()), address);
 	ioApp.boxes = 0;
 	STimes times;
-	LARGE_INTEGER start = Now(), sent = {}, replied = {}, agreed = {};
+	LARGE_INTEGER start = Now(), started = {}, up = {}, sent = {}, replied = {}, agreed = {};
+	Mark("begin", "client: DoConnect to the connect started");
 	// The login task sends its request as it is made, and takes the reply in the message that sets the version.
 	auto watch = [&] {
-		if (!sent.QuadPart && HasLoginTask(ioApp)) sent = Now();
-		if (sent.QuadPart && !replied.QuadPart && ioApp.mServerVers) replied = Now();
+		if (!started.QuadPart && ConnectStarted(ioApp)) {
+			started = Now();
+			Mark("end", "client: DoConnect to the connect started");
+			Mark("begin", "client: connect started to the connection up");
+		}
+		if (started.QuadPart && !up.QuadPart && ConnectionUp(ioApp)) {
+			up = Now();
+			Mark("end", "client: connect started to the connection up");
+			Mark("begin", "client: connection up to the login request sent");
+		}
+		if (!sent.QuadPart && HasLoginTask(ioApp)) {
+			sent = Now();
+			Mark("end", "client: connection up to the login request sent");
+			Mark("begin", "client: login request to its reply");
+		}
+		if (sent.QuadPart && !replied.QuadPart && ioApp.mServerVers) {
+			replied = Now();
+			Mark("end", "client: login request to its reply");
+		}
 		if (!agreed.QuadPart && ioApp.mIsAgreed) agreed = Now();
 	};
 	bool clean = !HasLoginTask(ioApp) && !ioApp.mIsAgreed;	// nothing left of the run before
@@ -168,8 +216,14 @@ STimes ClientRun(CBenchApp &ioApp, u32 inVersion)
 	times.agreed = Millisecs(start, agreed);
 	times.connect = Millisecs(start, sent);
 	times.login = Millisecs(sent, replied);
+	times.started = Millisecs(start, started);
+	times.up = Millisecs(started, up);
+	times.handshake = Millisecs(up, sent);
+	times.ok = times.ok && started.QuadPart && up.QuadPart >= started.QuadPart && sent.QuadPart >= up.QuadPart;
 	ioApp.DoDisconnect();
 	ioApp.KillAllTasks();
+	// The client goes idle, as after a login: its windows are drawn before the next run starts.
+	WaitUntil([] { return !(HIWORD(::GetQueueStatus(QS_PAINT)) & QS_PAINT); });
 	return times;
 }
 
@@ -205,6 +259,7 @@ STimes PlainRun(u32 inVersion)
 	CSessionPeer peer;
 	ScriptLogin(peer, inVersion, peerDone);
 	STimes times;
+	Mark("begin", "plain: socket and connect");
 	LARGE_INTEGER start = Now();
 	SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
 	sockaddr_in a = {};
@@ -212,13 +267,19 @@ STimes PlainRun(u32 inVersion)
 	a.sin_port = ::htons(peer.Port());
 	a.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
 	TBytes reply;
-	bool ok = ::connect(s, (sockaddr *)&a, sizeof(a)) == 0 &&
-		SendAll(s, {'T', 'R', 'T', 'P', 'C', 'R', 'V', 'N', 0, 1, 0, 2}) && ReceiveExact(s, reply, 8);
+	bool ok = ::connect(s, (sockaddr *)&a, sizeof(a)) == 0;
+	LARGE_INTEGER up = Now();
+	Mark("end", "plain: socket and connect");
+	Mark("begin", "plain: handshake");
+	ok = ok && SendAll(s, {'T', 'R', 'T', 'P', 'C', 'R', 'V', 'N', 0, 1, 0, 2}) && ReceiveExact(s, reply, 8);
+	Mark("end", "plain: handshake");
 	LARGE_INTEGER sent = Now(), replied = sent;
 	CPeerFields login;
 	login.Add(105, PeerInverted("guest")).Add(106, PeerInverted("secret")).Add(160, PeerInteger(kClientVersion));
+	Mark("begin", "plain: login request to its reply");
 	ok = ok && SendAll(s, PeerPacket(tran_Login, 1, false, 0, login.Bytes())) && ReceiveTransaction(s) == tran_Login;
 	replied = Now();
+	Mark("end", "plain: login request to its reply");
 	CPeerFields info;
 	info.Add(102, std::string("bench")).Add(104, PeerInteger(kDefaultUserIconID));
 	if (inVersion < kFirstAgreementVersion) ok = ok && SendAll(s, PeerPacket(tran_SetUserInfo, 2, false, 0, info.Bytes()));
@@ -234,19 +295,13 @@ STimes PlainRun(u32 inVersion)
 	times.agreed = Millisecs(start, agreed);
 	times.connect = Millisecs(start, sent);
 	times.login = Millisecs(sent, replied);
+	times.up = Millisecs(start, up);
+	times.handshake = Millisecs(up, sent);
 	return times;
 }
 
-double Median(std::vector<double> inValues)
-{
-	if (inValues.empty()) return 0;
-	std::sort(inValues.begin(), inValues.end());
-	size_t n = inValues.size();
-	return n % 2 ? inValues[n / 2] : (inValues[n / 2 - 1] + inValues[n / 2]) / 2;
-}
-
 struct SSeries {
-	std::vector<double> agreed, connect, login;
+	std::vector<double> agreed, connect, login, started, up, handshake;
 	int failed = 0;
 	void Add(const STimes &inTimes)
 	{
@@ -257,16 +312,29 @@ struct SSeries {
 		agreed.push_back(inTimes.agreed);
 		connect.push_back(inTimes.connect);
 		login.push_back(inTimes.login);
+		started.push_back(inTimes.started);
+		up.push_back(inTimes.up);
+		handshake.push_back(inTimes.handshake);
 	}
 };
 
+// The median, the quartiles (the spread) and the best of each side.
 void Line(const char *inWhat, const std::vector<double> &inClient, const std::vector<double> &inPlain)
 {
-	double c = Median(inClient), p = Median(inPlain);
-	double cBest = inClient.empty() ? 0 : *std::min_element(inClient.begin(), inClient.end());
-	double pBest = inPlain.empty() ? 0 : *std::min_element(inPlain.begin(), inPlain.end());
-	std::printf("  %-36s client %8.3f ms (best %7.3f)  plain %7.3f ms (best %7.3f)  ratio %.2f\n", inWhat, c, cBest,
-		p, pBest, p > 0 ? c / p : 0);
+	auto quartile = [](std::vector<double> inValues, bool inUpper) {
+		if (inValues.empty()) return 0.0;
+		std::sort(inValues.begin(), inValues.end());
+		return inValues[inUpper ? inValues.size() * 3 / 4 : inValues.size() / 4];
+	};
+	double c = BenchMedian(inClient), p = BenchMedian(inPlain);
+	std::printf("  %-40s client %7.3f ms (%.3f-%.3f, best %.3f)  plain %7.3f ms (%.3f-%.3f, best %.3f)  ratio %.2f\n",
+		inWhat, c, quartile(inClient, false), quartile(inClient, true), BenchMin(inClient), p,
+		quartile(inPlain, false), quartile(inPlain, true), BenchMin(inPlain), p > 0 ? c / p : 0);
+}
+
+void StepLine(const char *inWhat, const std::vector<double> &inValues)
+{
+	std::printf("    %-38s %7.3f ms median\n", inWhat, BenchMedian(inValues));
 }
 
 void Report(const char *inSetting, const SSeries &inClient, const SSeries &inPlain)
@@ -276,13 +344,21 @@ void Report(const char *inSetting, const SSeries &inClient, const SSeries &inPla
 	Line("DoConnect to connected and agreed", inClient.agreed, inPlain.agreed);
 	Line("  of it, to the login request sent", inClient.connect, inPlain.connect);
 	Line("107 request to its reply", inClient.login, inPlain.login);
+	std::printf("  client, to the login request sent, step by step (medians, quartiles in brackets above):\n");
+	StepLine("DoConnect to the connect started", inClient.started);
+	StepLine("connect started to the connection up", inClient.up);
+	StepLine("connection up to the login request sent", inClient.handshake);
+	std::printf("  plain Winsock, the same steps:\n");
+	StepLine("socket and connect", inPlain.up);
+	StepLine("handshake", inPlain.handshake);
 }
 
 }
 
-int main()
+int main(int argc, char **argv)
 {
 	try {
+		gTracing = BenchTracing(argc, argv);
 		UApplication::Init();
 		UTransport::Init();
 		CBenchApp *app = new CBenchApp;
@@ -296,7 +372,8 @@ int main()
 			"server version 151, agreement with 154 = 1 (agreed without a window)"};
 		SSeries client[2], plain[2];
 		// The sides and the settings take turns, so that a burst of other load on the machine falls on all.
-		for (int run = 0; run < kWarmRuns + kRuns; run++)
+		int runs = gTracing ? kWarmRuns + 10 : kWarmRuns + kRuns;
+		for (int run = 0; run < runs; run++)
 			for (int v = 0; v < 2; v++) {
 				STimes c = ClientRun(*app, kVersions[v]);
 				STimes p = PlainRun(kVersions[v]);

@@ -1,7 +1,7 @@
 // Loopback throughput of the transport against plain blocking Winsock, transaction round trips per second, and the
 // cost of server requests left pending incomplete.
 #include <winsock2.h>
-#include "Win.h"
+#include "BenchTrace.h"
 #include "CTestPeer.h"
 #include "UApplication.h"
 #include "UError.h"
@@ -101,15 +101,26 @@ struct SFlags {
 	u32 dataArrived = 0;
 };
 
-// Looks at the condition between running the framework's messages and sleeping: ProcessAndSleep would sleep on
-// after the very message that fulfilled it.
+// Where a wait's time goes: in the loop's sleep (blocked for the next native message, then its dispatch, where
+// socket events reach the transport); the rest is the framework's passes and the condition's own calls.
+struct SLoopTimes {
+	double sleeping = 0;
+	u32 sleeps = 0;
+};
+
+// Looks at the condition between running the framework's messages and sleeping, as the application's modal loops
+// do: ProcessAndSleep would sleep on after the very message that fulfilled it.
 template <class TCondition>
-void WaitUntil(TCondition inDone)
+void WaitUntil(TCondition inDone, SLoopTimes *ioTimes = nullptr)
 {
 	while (!inDone()) {
 		UApplication::Process();
 		if (inDone()) break;
-		_UAWaitForWindowsMessage();
+		LARGE_INTEGER before = BenchNow();
+		UApplication::Sleep();
+		if (!ioTimes) continue;
+		ioTimes->sleeping += BenchSeconds(before, BenchNow());
+		ioTimes->sleeps++;
 	}
 }
 
@@ -233,30 +244,52 @@ TTransact ConnectTransact(u16 inPort)
 	return c;
 }
 
-double RoundTrips()
+// One side's round trips: the rate, and per round trip the microseconds spent sending, waiting for the answer
+// (plain: blocked in its receive; ours: in the loop's sleep, the answer's socket event dispatched in it), and the
+// rest (the framework's passes, the session's own calls).
+struct STrips {
+	double rate = 0;
+	double send = 0, waiting = 0, rest = 0;
+	double sleeps = 0;
+};
+
+STrips RoundTrips(u32 inCount = kRoundTrips)
 {
 	CTestPeer peer;
-	ScriptEchoPeer(peer);
+	ScriptEchoPeer(peer, inCount);
 	TTransact c = ConnectTransact(peer.Port());
 	StFieldData list;
 	UFieldData::AddInteger(list, 101, 1);
+	SLoopTimes loop;
+	double sending = 0;
 	LARGE_INTEGER start = Now();
-	for (u32 i = 0; i < kRoundTrips; i++) {
-		TTransactSession s = UTransact::NewSendSession(c, 107);
-		UTransact::SendSessionData(s, list);
-		WaitUntil([&] { return UTransact::IsSessionReceiveComplete(s); });
-		UTransact::DisposeSession(s);
+	{
+		StBenchStep step("UTransact round trip", inCount);
+		for (u32 i = 0; i < inCount; i++) {
+			LARGE_INTEGER before = BenchNow();
+			TTransactSession s = UTransact::NewSendSession(c, 107);
+			UTransact::SendSessionData(s, list);
+			sending += BenchSeconds(before, BenchNow());
+			WaitUntil([&] { return UTransact::IsSessionReceiveComplete(s); }, &loop);
+			UTransact::DisposeSession(s);
+		}
 	}
 	double seconds = Seconds(start);
 	UTransact::Dispose(c);
-	return kRoundTrips / seconds;
+	STrips t;
+	t.rate = inCount / seconds;
+	t.send = 1e6 * sending / inCount;
+	t.waiting = 1e6 * loop.sleeping / inCount;
+	t.rest = 1e6 * seconds / inCount - t.send - t.waiting;
+	t.sleeps = (double)loop.sleeps / inCount;
+	return t;
 }
 
 // The same exchange with plain blocking Winsock, for what the peer and the machine allow.
-double PlainRoundTrips()
+STrips PlainRoundTrips(u32 inCount = kRoundTrips)
 {
 	CTestPeer peer;
-	ScriptEchoPeer(peer);
+	ScriptEchoPeer(peer, inCount);
 	SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
 	sockaddr_in a = LoopbackSocketAddress(peer.Port());
 	::connect(s, (sockaddr *)&a, sizeof(a));
@@ -275,18 +308,28 @@ double PlainRoundTrips()
 	SPeerHeader h;
 	h.type = 107;
 	h.total = h.size = 8;
+	double sending = 0;
 	LARGE_INTEGER start = Now();
-	for (u32 i = 0; i < kRoundTrips; i++) {
-		h.id = i + 1;
-		TBytes request = PeerHeaderBytes(h);
-		const u8 field[8] = {0, 1, 0, 101, 0, 2, 0, 1};
-		request.insert(request.end(), field, field + 8);
-		::send(s, (const char *)request.data(), (int)request.size(), 0);
-		if (!recvExact(22)) break;
+	{
+		StBenchStep step("plain round trip", inCount);
+		for (u32 i = 0; i < inCount; i++) {
+			h.id = i + 1;
+			TBytes request = PeerHeaderBytes(h);
+			const u8 field[8] = {0, 1, 0, 101, 0, 2, 0, 1};
+			request.insert(request.end(), field, field + 8);
+			LARGE_INTEGER before = BenchNow();
+			::send(s, (const char *)request.data(), (int)request.size(), 0);
+			sending += BenchSeconds(before, BenchNow());
+			if (!recvExact(22)) break;
+		}
 	}
 	double seconds = Seconds(start);
 	::closesocket(s);
-	return kRoundTrips / seconds;
+	STrips t;
+	t.rate = inCount / seconds;
+	t.send = 1e6 * sending / inCount;
+	t.waiting = 1e6 * seconds / inCount - t.send;	// in the blocking receive
+	return t;
 }
 
 // Claims complete requests after every message, the way the application does.
@@ -342,37 +385,91 @@ SPendingTimes PendingRequests(u32 inCount)
 	return times;
 }
 
-}
-
-// Each figure is the best of a few rounds, the sides taking turns, so that a burst of other load on the machine
-// does not decide a ratio.
+// The sides take turns in every round, so that a burst of other load on the machine falls on both; each figure is
+// the median of the rounds with their range, each ratio the median of the rounds' own ratios.
 const int kRounds = 5;
 const int kPendingRounds = 3;
 const int kPendingSizes = 3;
 const u32 kPendingCounts[kPendingSizes] = {10000, 20000, 40000};
+const u32 kTracedRoundTrips = 200;
 
-int main()
+struct SSeries {
+	std::vector<double> values;
+	void Add(double inValue) { values.push_back(inValue); }
+	double Median() const { return BenchMedian(values); }
+};
+
+void RateLine(const char *inWhat, const SSeries &inOurs, const SSeries *inRatio, double inScale, const char *inUnit)
+{
+	std::printf("  %-36s %8.1f %s (%.1f-%.1f)", inWhat, inOurs.Median() / inScale, inUnit,
+		BenchMin(inOurs.values) / inScale, BenchMax(inOurs.values) / inScale);
+	if (inRatio)
+		std::printf("  ratio %.2f (%.2f-%.2f)", inRatio->Median(), BenchMin(inRatio->values), BenchMax(inRatio->values));
+	std::printf("\n");
+}
+
+void TripLine(const char *inWhat, const std::vector<STrips> &inTrips)
+{
+	SSeries send, waiting, rest, sleeps;
+	for (const STrips &t : inTrips) {
+		send.Add(t.send);
+		waiting.Add(t.waiting);
+		rest.Add(t.rest);
+		sleeps.Add(t.sleeps);
+	}
+	std::printf("  %-36s send %6.1f  waiting %7.1f  rest %6.1f us  (%.2f sleeps)\n", inWhat, send.Median(),
+		waiting.Median(), rest.Median(), sleeps.Median());
+}
+
+// Only the steps bench/trace.sh counts, a few of each.
+void Trace()
+{
+	for (int i = 0; i < 2; i++) {
+		PlainRoundTrips(kTracedRoundTrips);
+		RoundTrips(kTracedRoundTrips);
+	}
+}
+
+}
+
+int main(int argc, char **argv)
 {
 	try {
 		UApplication::Init();
 		UTransport::Init();
 		_UTMaxIncompleteRequests = 100000;	// above the largest count measured
-		const double MiB = 1024.0 * 1024.0;
-		double plain = 0, sent = 0, received = 0, trips = 0, plainTrips = 0;
-		for (int round = 0; round < kRounds; round++) {
-			plain = std::max(plain, PlainWinsock());
-			sent = std::max(sent, TransportSend());
-			received = std::max(received, TransportReceive());
-			trips = std::max(trips, RoundTrips());
-			plainTrips = std::max(plainTrips, PlainRoundTrips());
+		if (BenchTracing(argc, argv)) {
+			Trace();
+			return 0;
 		}
-		std::printf("256 MiB over loopback, best of %d rounds\n", kRounds);
-		std::printf("  plain blocking Winsock send/recv  %8.1f MiB/s\n", plain / MiB);
-		std::printf("  UTransport SendBuffer (event loop) %8.1f MiB/s  ratio %.2f\n", sent / MiB, sent / plain);
-		std::printf("  UTransport Receive (event loop)    %8.1f MiB/s  ratio %.2f\n", received / MiB, received / plain);
-		std::printf("round trips against the test peer (%u requests each)\n", kRoundTrips);
-		std::printf("  plain blocking Winsock              %8.0f per second\n", plainTrips);
-		std::printf("  UTransact sessions (event loop)     %8.0f per second  ratio %.2f\n", trips, trips / plainTrips);
+		const double MiB = 1024.0 * 1024.0;
+		SSeries plain, sent, received, sentRatio, receivedRatio, trips, plainTrips, tripRatio;
+		std::vector<STrips> ourTrips, theirTrips;
+		for (int round = 0; round < kRounds; round++) {
+			double p = PlainWinsock(), s = TransportSend(), r = TransportReceive();
+			STrips t = RoundTrips(), pt = PlainRoundTrips();
+			plain.Add(p);
+			sent.Add(s);
+			received.Add(r);
+			sentRatio.Add(s / p);
+			receivedRatio.Add(r / p);
+			trips.Add(t.rate);
+			plainTrips.Add(pt.rate);
+			tripRatio.Add(t.rate / pt.rate);
+			ourTrips.push_back(t);
+			theirTrips.push_back(pt);
+		}
+		std::printf("256 MiB over loopback, medians of %d rounds (range)\n", kRounds);
+		RateLine("plain blocking Winsock send/recv", plain, nullptr, MiB, "MiB/s");
+		RateLine("UTransport SendBuffer (event loop)", sent, &sentRatio, MiB, "MiB/s");
+		RateLine("UTransport Receive (event loop)", received, &receivedRatio, MiB, "MiB/s");
+		std::printf("round trips against the test peer (%u requests each), medians of %d rounds (range)\n", kRoundTrips,
+			kRounds);
+		RateLine("plain blocking Winsock", plainTrips, nullptr, 1, "per second");
+		RateLine("UTransact sessions (event loop)", trips, &tripRatio, 1, "per second");
+		std::printf("  where a round trip's time goes, medians:\n");
+		TripLine("plain blocking Winsock", theirTrips);
+		TripLine("UTransact sessions", ourTrips);
 		SPendingTimes pending[kPendingSizes] = {};
 		for (int round = 0; round < kPendingRounds; round++)
 			for (int i = 0; i < kPendingSizes; i++) {

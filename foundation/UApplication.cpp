@@ -128,7 +128,7 @@ void UApplication::Init()
 
 void UApplication::Process()
 {
-	_UADrainWindowsQueue();
+	_UADrainWindowsQueue(true);
 	ExecuteAll(nullptr);
 }
 
@@ -138,6 +138,8 @@ void UApplication::ProcessAndSleep()
 	Sleep();
 }
 
+// Sleeping lasts while the loop waits; the platform ends it before the dispatch of the message that ended the wait.
+// A post made during that dispatch needs no wake-up: the loop runs the queue as soon as the dispatch returns.
 void UApplication::Sleep()
 {
 	gSleeping = true;
@@ -145,9 +147,19 @@ void UApplication::Sleep()
 	gSleeping = false;
 }
 
+void _UAWoken()
+{
+	gSleeping = false;
+}
+
+bool _UAHasPendingWork()
+{
+	return gQueue && UMessageSys::HasPending(gQueue, 0);
+}
+
 void UApplication::ProcessOnly(const u32 *inIDs)
 {
-	_UADrainWindowsQueue();
+	_UADrainWindowsQueue(false);	// what it leaves queued must not hold painting back
 	ExecuteAll(inIDs);
 }
 

@@ -72,7 +72,9 @@ const char *_SkipProgramName(const char *inLine, const char *inLongPath, const c
 const char *_GetCommandLineArguments();	// this process's, as _SkipProgramName finds them
 
 // Platform side of the loop.
-void _UADrainWindowsQueue();
-void _UAWaitForWindowsMessage();
+void _UADrainWindowsQueue(bool inPaintAfterWork);	// painting may wait one pass for pending framework work
+void _UAWaitForWindowsMessage();	// waits for one native message and dispatches it
+void _UAWoken();	// the wait is over: what is posted from now on runs without a wake-up
+bool _UAHasPendingWork();	// framework messages of ordinary priority or above are queued
 void _UAWake();
 void _UAInitWakeWindow();

@@ -8,6 +8,24 @@
 namespace {
 
 HWND gWakeWindow = nullptr;
+const UINT kAllButPaint = PM_QS_INPUT | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE;
+const DWORD kMaxPaintDelay = 100;	// milliseconds painting may wait for framework work
+bool gPaintHeld = false;	// a drain left painting for later, and nothing has painted since
+DWORD gPaintHeldSince = 0;
+
+bool MayHoldPaintBack()
+{
+	return !gPaintHeld || ::GetTickCount() - gPaintHeldSince < kMaxPaintDelay;
+}
+
+void NotePaintHeld(bool inHeld)
+{
+	if (!inHeld) gPaintHeld = false;
+	else if (!gPaintHeld) {
+		gPaintHeld = true;
+		gPaintHeldSince = ::GetTickCount();
+	}
+}
 
 }
 
@@ -18,17 +36,31 @@ void _UAInitWakeWindow()
 	gWakeWindow = _NewHiddenWindow("UApplication-dummy", ::DefWindowProcA);
 }
 
-void _UADrainWindowsQueue()
+// Key messages are never translated into character messages. While framework messages are pending (a socket
+// event's transport message, a task to run), painting waits: the work runs first, so a request goes out before the
+// windows it changed are drawn, and the drawing overlaps the wait for the answer. It waits at most a tenth of a
+// second, so a stream of events cannot starve it.
+void _UADrainWindowsQueue(bool inPaintAfterWork)
 {
-	// Key messages are never translated into character messages.
 	MSG msg;
-	while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
+	for (;;) {
+		bool holdBack = inPaintAfterWork && _UAHasPendingWork() && MayHoldPaintBack();
+		if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | (holdBack ? kAllButPaint : 0))) {
+			NotePaintHeld(holdBack);
+			return;
+		}
+		if (msg.message == WM_PAINT) gPaintHeld = false;
+		::DispatchMessageA(&msg);
+	}
 }
 
 void _UAWaitForWindowsMessage()
 {
 	MSG msg;
-	if (::GetMessageA(&msg, nullptr, 0, 0) == 1) ::DispatchMessageA(&msg);
+	BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
+	_UAWoken();
+	if (got == 1 && msg.message == WM_PAINT) gPaintHeld = false;
+	if (got == 1) ::DispatchMessageA(&msg);
 }
 
 void _UAWake()

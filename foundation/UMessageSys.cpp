@@ -243,6 +243,14 @@ bool UMessageSys::Execute(TMessageSys inQueue, const u32 *inFilter)
 	return true;
 }
 
+bool UMessageSys::HasPending(TMessageSys inQueue, s16 inMinPriority)
+{
+	Require(inQueue);
+	for (u32 i = 0; i < inQueue->levelCount && inQueue->levels[i].priority >= inMinPriority; i++)
+		if (inQueue->levels[i].head) return true;
+	return false;
+}
+
 u32 UMessageSys::GetCount(TMessageSys inQueue)
 {
 	Require(inQueue);

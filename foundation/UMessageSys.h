@@ -15,6 +15,7 @@ public:
 	// inFilter: null, or message ids ended by 0. True when one message ran or was dropped.
 	static bool Execute(TMessageSys inQueue, const u32 *inFilter);
 	static u32 GetCount(TMessageSys inQueue);
+	static bool HasPending(TMessageSys inQueue, s16 inMinPriority);	// a message of this priority or higher
 };
 
 enum { msg_Error = 1 };

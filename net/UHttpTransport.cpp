@@ -61,6 +61,8 @@ struct THttpTransportObj {
 	u32 headerSize;
 	u64 bodySent;
 	u32 framesOnPost;
+	bool awaitsQuiet;	// the timer counts to the first keep-alive after data sent
+	u32 lastSent;	// when data last went out, while it does
 };
 
 namespace {
@@ -83,8 +85,30 @@ void PostToSelf(THttpTransportObj *inT)
 
 void RestartTimer(THttpTransportObj *inT, u32 inMillisecs)
 {
+	inT->awaitsQuiet = false;
 	UTimer::Stop(inT->timer);
 	UTimer::Start(inT->timer, inMillisecs, 0);
+}
+
+// The first keep-alive follows the last data sent. Sends in a row leave the running timer alone and only note the
+// time (restarting a system timer on every send costs as much as a small send); the timer looks again when it fires.
+void KeepAliveAfterData(THttpTransportObj *inT)
+{
+	inT->lastSent = UDateTime::GetMilliseconds();
+	if (inT->awaitsQuiet) return;
+	RestartTimer(inT, _HTFirstKeepAliveMillisecs);
+	inT->awaitsQuiet = true;
+}
+
+// True when the timer fired before the quiet after the last data was long enough; it then runs on for the rest.
+bool KeepAliveNotDue(THttpTransportObj *inT)
+{
+	if (!inT->awaitsQuiet) return false;
+	u32 quiet = UDateTime::GetMilliseconds() - inT->lastSent;
+	if (quiet >= _HTFirstKeepAliveMillisecs) return false;
+	RestartTimer(inT, _HTFirstKeepAliveMillisecs - quiet);
+	inT->awaitsQuiet = true;
+	return true;
 }
 
 void DisposeQueued(CPtrList<SSendData> &ioList)
@@ -211,12 +235,16 @@ void RequestHeader(THttpTransportObj *inT, TRegularTransport inConnection, bool 
 	outSize = _HTRequestHeader(inIsPost, host, session, outText, kMaxRequestHeader);
 }
 
+void NoteHanded(THttpTransportObj *inT, u32 inFrameSize)
+{
+	inT->handed += inFrameSize;
+	inT->bodySent += inFrameSize;
+	inT->framesOnPost++;
+}
+
 void HandToSend(THttpTransportObj *inT, void *inBuffer)
 {
-	u32 size = URegularTransport::GetBufferSize(inBuffer);
-	inT->handed += size;
-	inT->bodySent += size;
-	inT->framesOnPost++;
+	NoteHanded(inT, URegularTransport::GetBufferSize(inBuffer));
 	URegularTransport::SendBuffer(inT->send, inBuffer);
 }
 
@@ -487,7 +515,23 @@ void SendFrame(THttpTransportObj *inT, void *inFrame)
 		return;
 	}
 	HandToSend(inT, inFrame);
-	if (!inT->recvDown) RestartTimer(inT, _HTFirstKeepAliveMillisecs);
+	if (!inT->recvDown) KeepAliveAfterData(inT);
+}
+
+// A frame long enough to need no padding goes out from the caller's bytes when its send side is up: made whole
+// first, it would be copied into a fresh block on every send, and a fresh block of that size costs page faults.
+bool SendUnjoined(THttpTransportObj *inT, const void *inData, u32 inSize)
+{
+	u32 frameSize = _HTDataFrameSize(inSize);
+	if (frameSize != kTunnelFrameHeaderSize + inSize || inT->sendDown || !inT->send || !Fits(inT, frameSize))
+		return false;
+	u8 head[kTunnelFrameHeaderSize];
+	WriteBE32(head, tunnelFrame_Data);
+	WriteBE32(head + 4, inSize);
+	NoteHanded(inT, frameSize);
+	_TRSendJoined(inT->send, head, sizeof(head), inData, inSize);
+	if (!inT->recvDown) KeepAliveAfterData(inT);
+	return true;
 }
 
 void TimerMessage(void *inContext, void *, u32, const void *, u32)
@@ -499,6 +543,8 @@ void TimerMessage(void *inContext, void *, u32, const void *, u32)
 		return;
 	}
 	try {
+		if (KeepAliveNotDue(t)) return;
+		t->awaitsQuiet = false;
 		if (t->send && URegularTransport::IsConnected(t->send)) {
 			void *b = URegularTransport::NewBuffer(kTunnelBlockSize);
 			_HTWritePaddingFrame(kTunnelBlockSize, b);
@@ -901,6 +947,7 @@ void UHttpTransport::Send(THttpTransport inT, const void *inData, u32 inSize)
 {
 	Checked(inT);
 	if (!inSize || !inData || inT->closed || (!inT->send && !inT->sendDown)) return;
+	if (SendUnjoined(inT, inData, inSize)) return;
 	void *frame = URegularTransport::NewBuffer(_HTDataFrameSize(inSize));
 	_HTWriteDataFrame(inData, inSize, frame);
 	SendFrame(inT, frame);

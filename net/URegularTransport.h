@@ -52,6 +52,9 @@ struct SSendData {
 };
 // Moves the queued buffers of which nothing was sent yet into the list; a partly sent one is dropped.
 void _TRGetUnsentData(TRegularTransport inTransport, CPtrList<SSendData> &ioList);
+// Sends a head and its data as one unit, straight from where they lie: only what the socket does not take at once is
+// copied, into one queued buffer of both that counts as partly sent when any of it went.
+void _TRSendJoined(TRegularTransport inTransport, const void *inHead, u32 inHeadSize, const void *inData, u32 inDataSize);
 // Makes the transport listen on 127.0.0.1 at a free port and gives the port; the system itself never listens.
 u16 _TRListenOnLoopback(TRegularTransport inTransport);
 

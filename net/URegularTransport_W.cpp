@@ -21,6 +21,7 @@ namespace {
 
 enum {
 	wm_SocketEvent = 0x373,
+	wm_DeferredClose = 0x374,	// on the socket window; wparam: the transport
 	wm_LookupDone = 0x373,
 	wm_TargetLookupDone = 0x375,
 	wm_FirewallLookupDone = 0x376
@@ -38,6 +39,7 @@ const u32 kLookupBufferSize = 1024;
 const u32 kFaultPieceSize = 32768;
 const u32 kSocksRequestSize = 10;
 const u32 kSocksReplySize = 8;
+const u32 kReadAheadPiece = 4096;	// a read for a requested size takes up to this much: a small reply comes whole
 
 struct SSendBuffer {
 	SSendBuffer *next;
@@ -82,6 +84,15 @@ struct TRegularTransportObj {
 	bool wantsReady;
 	bool disconnectPending;
 	bool isStream;
+	// The socket held nothing more at the last read or query. Any byte arriving since brings a read event (a read
+	// enables the next one), so the socket need not be asked again until that event is handled.
+	bool drained;
+	// The peer closed while read-ahead bytes were unread. The system tells a close only once its own buffer has
+	// been read; so does this transport, once the read-ahead is used up (or cannot grow any more), through its
+	// window, after the owner's current messages.
+	bool closeDeferred;
+	bool closeReposted;
+	bool shutDown;	// this side shut down: a close is told at once
 	HANDLE firewallLookup;
 	TPtr firewallBuffer;
 };
@@ -194,10 +205,18 @@ void Flush(TRegularTransportObj *inT)
 	}
 }
 
+void RepostClose(TRegularTransportObj *inT)
+{
+	if (!inT->closeDeferred || inT->closeReposted) return;
+	inT->closeReposted = ::PostMessageA(gSocketWindow, wm_DeferredClose, (WPARAM)inT, 0) != 0;
+}
+
 void Shutdown(TRegularTransportObj *inT)
 {
 	::shutdown(inT->socket, SD_BOTH);
 	inT->disconnectPending = false;
+	inT->shutDown = true;
+	RepostClose(inT);
 }
 
 u32 Buffered(TRegularTransportObj *inT)
@@ -207,9 +226,21 @@ u32 Buffered(TRegularTransportObj *inT)
 
 u32 SocketReadable(TRegularTransportObj *inT, bool &outOK)
 {
+	outOK = true;
+	if (inT->drained) return 0;
 	u_long n = 0;
 	outOK = ::ioctlsocket(inT->socket, FIONREAD, &n) == 0;
+	if (outOK && !n) inT->drained = true;
 	return outOK ? (u32)n : 0;
+}
+
+// A read short of what was asked (nothing there, an error, the end) leaves the socket drained.
+u32 ReadSocket(TRegularTransportObj *inT, u8 *outData, u32 inMaxSize)
+{
+	int n = ::recv(inT->socket, (char *)outData, (int)inMaxSize, 0);
+	u32 got = n > 0 ? (u32)n : 0;
+	if (got < inMaxSize) inT->drained = true;
+	return got;
 }
 
 void GrowReadAhead(TRegularTransportObj *inT, u32 inNeeded)
@@ -223,19 +254,16 @@ void GrowReadAhead(TRegularTransportObj *inT, u32 inNeeded)
 	inT->capacity = capacity;
 }
 
-// inAvailable: what the socket reported readable just before.
-void ReadAheadStep(TRegularTransportObj *inT, u32 inAvailable)
+// Reads past the missing bytes, up to a piece: the rest of a small packet comes in the same read, and no read event
+// is left over for it.
+void ReadAheadStep(TRegularTransportObj *inT)
 {
 	u32 have = Buffered(inT);
-	if (have < inT->requested) {
-		u32 available = inAvailable;
+	if (have < inT->requested && !inT->drained) {
 		u32 want = inT->requested - have;
-		if (want > available) want = available;
-		if (want) {
-			GrowReadAhead(inT, want);
-			int n = ::recv(inT->socket, (char *)inT->readAhead + inT->end, (int)want, 0);
-			if (n > 0) inT->end += (u32)n;
-		}
+		if (want < kReadAheadPiece) want = kReadAheadPiece;
+		GrowReadAhead(inT, want);
+		inT->end += ReadSocket(inT, inT->readAhead + inT->end, want);
 	}
 	if (Buffered(inT) >= inT->requested) {
 		inT->requested = 0;
@@ -253,6 +281,7 @@ u32 TakeReadAhead(TRegularTransportObj *inT, u8 *outData, u32 inMax)
 		UMemory::Dispose((TPtr)inT->readAhead);
 		inT->readAhead = nullptr;
 		inT->capacity = inT->end = inT->offset = 0;
+		RepostClose(inT);
 	}
 	return n;
 }
@@ -420,14 +449,18 @@ void OnRead(TRegularTransportObj *inT)
 		if (inT->firewall && inT->firewall->state == fw_RequestSent) ReadSocksReply(inT);
 		return;
 	}
+	inT->drained = false;
+	if (inT->requested) {
+		ReadAheadStep(inT);	// its read enables the next read event, as the zero-length one below does
+		return;
+	}
 	bool ok;
 	u32 available = SocketReadable(inT, ok);
 	if (!ok) return;
 	if (!available) {
 		char none;
 		::recv(inT->socket, &none, 0, 0);
-	} else if (inT->requested) ReadAheadStep(inT, available);
-	else Post(inT, msg_DataArrived);
+	} else Post(inT, msg_DataArrived);
 }
 
 void OnWrite(TRegularTransportObj *inT)
@@ -461,6 +494,21 @@ void OnConnect(TRegularTransportObj *inT, u16 inError)
 	Post(inT, msg_ConnectionEstablished);
 }
 
+void TellClose(TRegularTransportObj *inT)
+{
+	inT->closeDeferred = false;
+	inT->connected = false;
+	Post(inT, msg_ConnectionClosed);
+}
+
+void OnClose(TRegularTransportObj *inT)
+{
+	inT->drained = false;
+	// Deferred only for bytes the owner has been told of: bytes short of a request will not grow any more.
+	if (Buffered(inT) && !inT->requested && !inT->shutDown) inT->closeDeferred = true;
+	else TellClose(inT);
+}
+
 void OnSocketEvent(SOCKET inSocket, u16 inEvent, u16 inError)
 {
 	TRegularTransportObj *t = FindBySocket(inSocket);
@@ -471,10 +519,7 @@ void OnSocketEvent(SOCKET inSocket, u16 inEvent, u16 inError)
 			case FD_WRITE: OnWrite(t); break;
 			case FD_ACCEPT: Post(t, msg_ConnectionRequest); break;
 			case FD_CONNECT: OnConnect(t, inError); break;
-			case FD_CLOSE:
-				t->connected = false;
-				Post(t, msg_ConnectionClosed);
-				break;
+			case FD_CLOSE: OnClose(t); break;
 		}
 	} catch (const SError &) {
 		// A failure inside the window procedure has nobody to report to; the owner sees the state.
@@ -526,6 +571,11 @@ LRESULT CALLBACK SocketWindowProc(HWND inWindow, UINT inMsg, WPARAM inW, LPARAM 
 {
 	if (inMsg == wm_SocketEvent) {
 		OnSocketEvent((SOCKET)inW, WSAGETSELECTEVENT(inL), WSAGETSELECTERROR(inL));
+		return 0;
+	}
+	if (inMsg == wm_DeferredClose) {
+		for (TRegularTransportObj *t = gTransports; t; t = t->next)
+			if (t == (TRegularTransportObj *)inW && t->closeDeferred) TellClose(t);
 		return 0;
 	}
 	return ::DefWindowProcA(inWindow, inMsg, inW, inL);
@@ -692,10 +742,9 @@ u16 URegularTransport::GetConnectStatus(TRegularTransport inT)
 void URegularTransport::Disconnect(TRegularTransport inT)
 {
 	if (!inT) return;
-	::shutdown(inT->socket, SD_BOTH);
+	Shutdown(inT);
 	CancelLookup(inT->lookup, inT->lookupBuffer);
 	DropQueue(inT);
-	inT->disconnectPending = false;
 }
 
 void URegularTransport::StartDisconnect(TRegularTransport inT)
@@ -757,6 +806,20 @@ void _TRGetUnsentData(TRegularTransport inT, CPtrList<SSendData> &ioList)
 		entry->size = b->size;
 		entry->owned = false;
 	}
+}
+
+void _TRSendJoined(TRegularTransport inT, const void *inHead, u32 inHeadSize, const void *inData, u32 inDataSize)
+{
+	Require(inT);
+	u32 headSent = 0, dataSent = 0;
+	if (!inT->queue && SendAll(inT->socket, (const u8 *)inHead, inHeadSize, headSent))
+		SendAll(inT->socket, (const u8 *)inData, inDataSize, dataSent);
+	if (headSent == inHeadSize && dataSent == inDataSize) return;
+	u8 *b = (u8 *)URegularTransport::NewBuffer(inHeadSize + inDataSize);
+	UMemory::Copy(b, inHead, inHeadSize);
+	UMemory::Copy(b + inHeadSize, inData, inDataSize);
+	HeaderOf(b)->sent = headSent + dataSent;
+	Enqueue(inT, HeaderOf(b));
 }
 
 u16 _TRListenOnLoopback(TRegularTransport inT)
@@ -839,10 +902,7 @@ u32 URegularTransport::Receive(TRegularTransport inT, void *outData, u32 inMaxSi
 	if (!inT || !inMaxSize) return 0;
 	inT->requested = 0;
 	u32 n = TakeReadAhead(inT, (u8 *)outData, inMaxSize);
-	if (n < inMaxSize) {
-		int got = ::recv(inT->socket, (char *)outData + n, (int)(inMaxSize - n), 0);
-		if (got > 0) n += (u32)got;
-	}
+	if (n < inMaxSize && !inT->drained) n += ReadSocket(inT, (u8 *)outData + n, inMaxSize - n);
 	return n;
 }
 
@@ -866,12 +926,9 @@ void URegularTransport::NotifyReceivedSize(TRegularTransport inT, u32 inSize)
 	Require(inT);
 	inT->requested = inSize;
 	if (!inSize) return;
-	if (Buffered(inT) >= inSize) {
-		ReadAheadStep(inT, 0);
-		return;
-	}
 	bool ok;
-	if (u32 available = SocketReadable(inT, ok)) ReadAheadStep(inT, available);
+	if (Buffered(inT) >= inSize || SocketReadable(inT, ok)) ReadAheadStep(inT);
+	if (inT->requested) RepostClose(inT);	// closed: no more bytes will come for the request
 }
 
 void URegularTransport::NotifyReadyToSend(TRegularTransport inT)

@@ -618,6 +618,8 @@ u16 UTransact::GetConnectStatus(TTransact inC)
 	if (!inC->requestSent) {
 		if (UTransport::GetConnectStatus(inC->transport) != 3) return 1;
 		SendHandshake(inC);
+		// Asked for at once: the reply's read event then reads it, and whatever follows it, in one go.
+		UTransport::NotifyReceivedSize(inC->transport, kHandshakeReplySize);
 		return 2;
 	}
 	if (!UTransport::IsConnected(inC->transport)) __Fail(errorType_Transport, 102);

@@ -73,7 +73,7 @@ bool _StampToCalendar(const SDateTimeStamp &inStamp, SCalendarDate &outDate, u16
 
 // The event loop's wake-ups: nothing waits here, the target runs the queue itself.
 void _UAInitWakeWindow() {}
-void _UADrainWindowsQueue() {}
+void _UADrainWindowsQueue(bool) {}
 void _UAWaitForWindowsMessage() {}
 void _UAWake() {}
 

@@ -237,6 +237,12 @@ void _TRGetUnsentData(TRegularTransport inT, CPtrList<SSendData> &)
 	Require(inT);
 }
 
+void _TRSendJoined(TRegularTransport inT, const void *inHead, u32 inHeadSize, const void *inData, u32 inDataSize)
+{
+	URegularTransport::Send(inT, inHead, inHeadSize);
+	URegularTransport::Send(inT, inData, inDataSize);
+}
+
 // Session ids need no randomness here; the same id every time keeps runs repeatable.
 void UGUID::Generate(SGUID &outGUID)
 {

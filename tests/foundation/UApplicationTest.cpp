@@ -165,6 +165,37 @@ TEST_F(UApplicationTest, ReplaceDoesNotWakeButPostDoes)
 	EXPECT_EQ((std::vector<u32>{1101, 1102}), rec.ids);
 }
 
+// The message that ends the wait is dispatched after it: what its handler posts runs at the loop's next pass, so no
+// wake-up is posted for it (a socket event posting its transport message would pay one every time).
+TEST_F(UApplicationTest, PostFromTheDispatchAfterTheWaitSendsNoWakeUp)
+{
+	SCrossThreadWindow w;
+	gWakeRecorder = &rec;
+	static DWORD postStatus;
+	static bool handled;
+	handled = false;
+	w.onMessage = [] {
+		handled = true;
+		gWakeRecorder->sleepingSeen = UApplication::IsSleeping();
+		UApplication::PostMessage(1106, nullptr, 0, 0, nullptr, nullptr, nullptr);
+		postStatus = HIWORD(::GetQueueStatus(QS_POSTMESSAGE));
+	};
+	HWND target = w.window;
+	std::thread other([target] {
+		for (DWORD start = ::GetTickCount(); !UApplication::IsSleeping() && ::GetTickCount() - start < kTestPatience;)
+			::Sleep(10);
+		::PostMessageA(target, WM_USER, 0, 0);	// queued: GetMessage returns it, the loop dispatches it
+	});
+	UApplication::ProcessAndSleep();
+	other.join();
+	EXPECT_TRUE(handled);
+	EXPECT_FALSE(rec.sleepingSeen);
+	EXPECT_EQ(0u, postStatus & QS_POSTMESSAGE);
+	EXPECT_TRUE(rec.ids.empty());
+	UApplication::Process();
+	EXPECT_EQ((std::vector<u32>{1106}), rec.ids);
+}
+
 TEST_F(UApplicationTest, PostWhileAwakeSendsNoWakeUp)
 {
 	UApplication::PostMessage(1103, nullptr, 0, 0, nullptr, nullptr, nullptr);

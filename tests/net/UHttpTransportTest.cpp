@@ -228,6 +228,7 @@ protected:
 		NetTest::SetUp();
 		mSavedConnect = _HTConnectMillisecs;
 		mSavedLimit = _HTPostBodyLimit;
+		mSavedKeepAlive = _HTFirstKeepAliveMillisecs;
 		mTunnel = UTransport::New(transport_TCP, false, 0);
 		UTransport::SetMessageHandler(mTunnel, SMessageLog::Proc, &mLog);
 	}
@@ -236,6 +237,7 @@ protected:
 		UTransport::Dispose(mTunnel);
 		_HTConnectMillisecs = mSavedConnect;
 		_HTPostBodyLimit = mSavedLimit;
+		_HTFirstKeepAliveMillisecs = mSavedKeepAlive;
 		UApplication::Process();
 	}
 	void Connect()
@@ -271,7 +273,7 @@ protected:
 
 	CTunnelPeer mPeer;
 	TTransport mTunnel = nullptr;
-	u32 mSavedConnect = 0, mSavedLimit = 0;
+	u32 mSavedConnect = 0, mSavedLimit = 0, mSavedKeepAlive = 0;
 };
 
 TEST_F(UHttpTunnelTest, OpensBothSidesUnderOneSessionAndPadsThePost)
@@ -343,6 +345,44 @@ TEST_F(UHttpTunnelTest, WaitsForTheRequestedSize)
 	ASSERT_TRUE(mPeer.SendData(TBytes(8, 'y')));
 	EXPECT_TRUE(LoopUntil([&] { return mLog.Count(msg_DataArrived) == 1; }));
 	EXPECT_EQ(20u, UTransport::GetReceiveSize(mTunnel));
+}
+
+// Sends in a row leave the keep-alive timer running and only note their time: the first keep-alive still comes a
+// period after the last of them, never in the middle of the run.
+TEST_F(UHttpTunnelTest, KeepAliveFollowsTheLastSendOfARun)
+{
+	const u32 kPeriod = 400, kSends = 12;
+	_HTFirstKeepAliveMillisecs = kPeriod;
+	Connect();
+	ASSERT_TRUE(Established());
+	ASSERT_TRUE(PeerHasFrames(4));	// the POST's own padding
+	std::vector<DWORD> sent;
+	TBytes piece(100, 'k');
+	for (u32 i = 0; i < kSends; i++) {	// about 50 ms apart: the run lasts longer than a period
+		UTransport::Send(mTunnel, piece.data(), (u32)piece.size());
+		sent.push_back(::GetTickCount());
+		LoopUntil([] { return false; }, 50);
+	}
+	auto isKeepAlive = [](const SPeerFrame &inFrame) { return inFrame.type == 2 && inFrame.length == 14328; };
+	// Data frames in order, and for each the keep-alives that went out before the next.
+	std::vector<u32> keepAlivesAfter;
+	DWORD seen = 0;
+	ASSERT_TRUE(LoopUntil([&] {
+		std::vector<SPeerFrame> f = mPeer.Frames();
+		keepAlivesAfter.clear();
+		for (size_t i = 4; i < f.size(); i++) {
+			if (f[i].type == 1) keepAlivesAfter.push_back(0);
+			else if (isKeepAlive(f[i]) && !keepAlivesAfter.empty()) keepAlivesAfter.back()++;
+		}
+		seen = ::GetTickCount();
+		return keepAlivesAfter.size() == kSends && keepAlivesAfter.back() > 0;
+	}));
+	for (u32 i = 0; i + 1 < kSends; i++) {
+		if (!keepAlivesAfter[i]) continue;
+		EXPECT_GE(sent[i + 1] - sent[i], kPeriod / 2) << "a keep-alive in the run, after send " << i;
+	}
+	EXPECT_EQ(1u, keepAlivesAfter.back());
+	EXPECT_GE(seen - sent.back(), kPeriod / 2);
 }
 
 TEST_F(UHttpTunnelTest, ResponseHeaderSplitOverReadsStillEstablishes)

@@ -3,6 +3,8 @@
 #include "UFieldData.h"
 #include "UMemory.h"
 #include "UTransact.h"
+#include "UApplication.h"
+#include "Win.h"
 
 namespace {
 
@@ -164,6 +166,21 @@ TEST_F(TransactTest, RefusedHandshakes)
 	}
 }
 
+// The reply read ahead is taken before the close that follows it is told: a refusal stays a refusal.
+TEST_F(TransactTest, RefusalFollowedByTheClose)
+{
+	mPeer.ExpectHandshake();
+	mPeer.ReplyHandshake(kMagicTRTP, 5);
+	mPeer.Close();
+	StartConnect();
+	EXPECT_EQ(2, PollStatus(2));
+	::Sleep(300);	// lets the reply and the close both come, so that one pass handles them together
+	EXPECT_SERROR(1, 7, LoopUntil([&] {
+		UApplication::Process();
+		return UTransact::GetConnectStatus(mConnection) == 3;
+	}));
+}
+
 TEST_F(TransactTest, HandshakeReplyInTwoPieces)
 {
 	mPeer.ExpectHandshake();
@@ -265,6 +282,27 @@ TEST_F(TransactTest, ReplyInTwoPackets)
 	ASSERT_TRUE(WaitComplete(s));
 	EXPECT_EQ(8000u, UTransact::GetSessionReceiveTransferedSize(s));
 	EXPECT_EQ(data, ReceivedData(s));
+}
+
+// Packets that come in one read are all taken from what the transport holds already, without a read event each.
+TEST_F(TransactTest, PacketsArrivingTogetherAreAllTaken)
+{
+	Establish();
+	TTransactSession first = SendEmpty(107), second = SendEmpty(108);
+	mPeer.ReadTransaction();
+	mPeer.ReadTransaction();
+	TBytes burst = PacketBytes(Reply(2, 2, 108), {0, 0});
+	for (const TBytes &b : {PacketBytes(Request(900, 104, 2), {0, 0}), PacketBytes(Reply(1, 12, 107), OneFieldList(12, 4))})
+		burst.insert(burst.end(), b.begin(), b.end());
+	mPeer.SendBytes(burst);
+	ASSERT_TRUE(WaitComplete(first));
+	EXPECT_TRUE(UTransact::IsSessionReceiveComplete(second));
+	EXPECT_EQ(OneFieldList(12, 4), ReceivedData(first));
+	TTransactSession request = UTransact::NewReceiveSession(mConnection, 0, transactMode_Complete);
+	ASSERT_NE(nullptr, request);
+	mSessions.push_back(request);
+	EXPECT_EQ(104, UTransact::GetSessionReceiveType(request));
+	EXPECT_EQ(nullptr, UTransact::NewReceiveSession(mConnection, 0, transactMode_Any));
 }
 
 TEST_F(TransactTest, UnknownIDsAndServerRequests)

@@ -290,7 +290,88 @@ TEST_F(TransportTest, NotifyReceivedSizeHoldsDataArrivedBack)
 	EXPECT_EQ(nullptr, buffer);
 }
 
-// Wine sends no write event after a partial send: the queue must keep going until the socket would block.
+// A read for a requested size takes what follows too, and a socket read dry is not asked again: bytes that come
+// later must still be announced and read, with or without a request.
+TEST_F(TransportTest, BytesPastTheRequestAreKeptAndLaterBytesStillArrive)
+{
+	CTestPeer peer;
+	peer.Accept();
+	ConnectTo(peer);
+	UTransport::NotifyReceivedSize(mTransport, 20);
+	TBytes first(22);
+	for (u32 i = 0; i < first.size(); i++) first[i] = (u8)i;
+	peer.SendBytes(first);
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_DataArrived) == 1; }));
+	EXPECT_EQ(22u, UTransport::GetReceiveSize(mTransport));
+	u8 in[64];
+	ASSERT_EQ(20u, UTransport::Receive(mTransport, in, 20));
+	ASSERT_EQ(2u, UTransport::Receive(mTransport, in + 20, sizeof(in) - 20));
+	EXPECT_EQ(first, TBytes(in, in + 22));
+	EXPECT_EQ(0u, UTransport::Receive(mTransport, in, sizeof(in)));
+	EXPECT_EQ(0u, UTransport::GetReceiveSize(mTransport));
+	LoopUntil([] { return false; }, 200);
+	EXPECT_EQ(1u, mLog.Count(msg_DataArrived)) << "the bytes read with the header were announced again";
+
+	peer.SendBytes({7, 8, 9});
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_DataArrived) == 2; }));
+	EXPECT_EQ(3u, UTransport::GetReceiveSize(mTransport));
+	ASSERT_EQ(3u, UTransport::Receive(mTransport, in, sizeof(in)));
+	EXPECT_EQ(9, in[2]);
+
+	// Bytes already come, their read event not yet handled, when the request is made: announced all the same.
+	peer.SendBytes(TBytes(10, 5));
+	peer.SendBytes(TBytes(10, 6));
+	::Sleep(200);	// lets them land; the request below must not depend on it
+	UTransport::NotifyReceivedSize(mTransport, 20);
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_DataArrived) == 3; }));
+	EXPECT_EQ(20u, UTransport::GetReceiveSize(mTransport));
+	ASSERT_EQ(20u, UTransport::Receive(mTransport, in, sizeof(in)));
+	EXPECT_EQ(5, in[9]);
+	EXPECT_EQ(6, in[10]);
+}
+
+// The peer's close is told once the bytes read ahead of it have been read, as the system tells it once its own
+// buffer has been; bytes that cannot make up the request any more do not hold it back.
+TEST_F(TransportTest, ThePeersCloseIsToldAfterTheBytesReadAhead)
+{
+	CTestPeer peer;
+	peer.Accept();
+	ConnectTo(peer);
+	UTransport::NotifyReceivedSize(mTransport, 20);
+	peer.SendBytes(TBytes(22, 3));
+	peer.Close();
+	::Sleep(300);	// lets the bytes and the close both come, so that one pass handles them together
+	ASSERT_TRUE(LoopUntil([&] {
+		UApplication::Process();
+		return mLog.Count(msg_DataArrived) == 1;
+	}));
+	EXPECT_EQ(0u, mLog.Count(msg_ConnectionClosed));
+	EXPECT_TRUE(UTransport::IsConnected(mTransport));
+	u8 in[64];
+	ASSERT_EQ(22u, UTransport::Receive(mTransport, in, sizeof(in)));
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_ConnectionClosed) == 1; }));
+	EXPECT_FALSE(UTransport::IsConnected(mTransport));
+	LoopUntil([] { return false; }, 100);
+	EXPECT_EQ(1u, mLog.Count(msg_ConnectionClosed));
+
+	// Twelve bytes and the close: a request for twenty is not left waiting for ever.
+	CTestPeer second;
+	second.Accept();
+	UTransport::Dispose(mTransport);
+	mLog = SMessageLog();
+	mTransport = UTransport::New(transport_TCP, true, 0);
+	UTransport::SetMessageHandler(mTransport, SMessageLog::Proc, &mLog);
+	ConnectTo(second);
+	UTransport::NotifyReceivedSize(mTransport, 20);
+	second.SendBytes(TBytes(12, 4));
+	second.Close();
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_ConnectionClosed) == 1; }));
+	EXPECT_EQ(0u, mLog.Count(msg_DataArrived));
+	EXPECT_EQ(12u, UTransport::GetReceiveSize(mTransport));
+	EXPECT_EQ(12u, UTransport::Receive(mTransport, in, sizeof(in)));
+}
+
+
 TEST_F(TransportTest, QueuedDataDrainsWhileThePeerReadsSlowly)
 {
 	UTransport::Dispose(mTransport);

@@ -1,0 +1,64 @@
+#pragma once
+// What the network benchmarks share: the markers that bench/trace.sh counts Wine server calls between, the clock,
+// and medians with their spread. Include after <winsock2.h> where a benchmark uses it.
+#include "Win.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+inline bool BenchTracing(int inArgc, char **inArgv)
+{
+	return inArgc > 1 && std::strcmp(inArgv[1], "--trace") == 0;
+}
+
+// An atom added is one server request that carries its name into the server's trace.
+inline void BenchMark(const char *inWhich, const char *inStep, unsigned inCount)
+{
+	char name[200];
+	if (inCount) std::snprintf(name, sizeof(name), "corvane-trace %s %s %u", inWhich, inStep, inCount);
+	else std::snprintf(name, sizeof(name), "corvane-trace %s %s", inWhich, inStep);
+	::GlobalAddAtomA(name);
+}
+
+// Marks a step repeated inCount times from here to the end of the scope.
+class StBenchStep {
+public:
+	StBenchStep(const char *inStep, unsigned inCount) : mStep(inStep) { BenchMark("begin", inStep, inCount); }
+	~StBenchStep() { BenchMark("end", mStep, 0); }
+
+private:
+	const char *mStep;
+};
+
+inline LARGE_INTEGER BenchNow()
+{
+	LARGE_INTEGER t;
+	::QueryPerformanceCounter(&t);
+	return t;
+}
+
+inline double BenchSeconds(LARGE_INTEGER inFrom, LARGE_INTEGER inTo)
+{
+	LARGE_INTEGER frequency;
+	::QueryPerformanceFrequency(&frequency);
+	return (double)(inTo.QuadPart - inFrom.QuadPart) / (double)frequency.QuadPart;
+}
+
+inline double BenchMedian(std::vector<double> inValues)
+{
+	if (inValues.empty()) return 0;
+	std::sort(inValues.begin(), inValues.end());
+	size_t n = inValues.size();
+	return n % 2 ? inValues[n / 2] : (inValues[n / 2 - 1] + inValues[n / 2]) / 2;
+}
+
+inline double BenchMin(const std::vector<double> &inValues)
+{
+	return inValues.empty() ? 0 : *std::min_element(inValues.begin(), inValues.end());
+}
+
+inline double BenchMax(const std::vector<double> &inValues)
+{
+	return inValues.empty() ? 0 : *std::max_element(inValues.begin(), inValues.end());
+}
