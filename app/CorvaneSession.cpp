@@ -505,6 +505,7 @@ void CMyApplication::DispatchTransaction(u16 inType, TFieldData inFields)
 			break;
 		case tran_NewOldNewsMsg:
 			ProcessTran_NewMsg(inFields);
+			break;
 		case tran_DownloadInfo:
 			ProcessTran_DownloadInfo(inFields);
 			break;

@@ -4,7 +4,7 @@
 
 void CMySearchTerms::Set(const void *inText, u32 inSize)
 {
-	mSize = inText ? (inSize < kMaxSearchText ? inSize : (u32)kMaxSearchText) : 0;
+	mSize = inText ? (inSize < kMaxServerSearchText ? inSize : (u32)kMaxServerSearchText) : 0;
 	if (mSize) UMemory::Copy(mText, inText, mSize);
 	mCount = 0;
 	mPassesAll = mSize == 0 || (mSize == 1 && mText[0] == '-');

@@ -3,7 +3,7 @@
 // a row's lower-cased name and description.
 #include "Base.h"
 
-enum : u32 { kMaxSearchTerms = 25, kMaxSearchText = 255 };
+enum : u32 { kMaxSearchTerms = 25, kMaxServerSearchText = 255 };
 
 struct SMySearchTerm {
 	u32 offset;	// into the lower-cased text
@@ -14,7 +14,7 @@ struct SMySearchTerm {
 class CMySearchTerms {
 public:
 	CMySearchTerms() { Set(nullptr, 0); }
-	// A copy of the text (at most kMaxSearchText bytes), lower-cased and split; the 26th term on is ignored.
+	// A copy of the text (at most kMaxServerSearchText bytes), lower-cased and split; the 26th term on is ignored.
 	void Set(const void *inText, u32 inSize);
 	// An empty text, or "-" alone, lets every row pass.
 	bool PassesAll() const { return mPassesAll; }
@@ -28,7 +28,7 @@ public:
 	const u8 *GetText() const { return mText; }
 
 private:
-	u8 mText[kMaxSearchText];
+	u8 mText[kMaxServerSearchText];
 	u32 mSize;
 	u32 mCount;
 	bool mPassesAll;

@@ -52,7 +52,7 @@ void Exercise(CFuzzInput &ioInput)
 	terms.Set(searchText.data(), (u32)searchText.size());
 	if (terms.GetCount() > kMaxSearchTerms) std::abort();
 	for (u32 i = 0; i < terms.GetCount(); i++)
-		if (terms.GetTerm(i).offset + terms.GetTerm(i).size > kMaxSearchText) std::abort();
+		if (terms.GetTerm(i).offset + terms.GetTerm(i).size > kMaxServerSearchText) std::abort();
 	while (!ioInput.IsEmpty()) {
 		u32 nameSize = 0, descSize = 0;
 		const u8 *name = ioInput.Take(ioInput.TakeByte(), nameSize);
