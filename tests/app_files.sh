@@ -226,7 +226,7 @@ start_session() { # name access
   make_world "$2"
   start_peer "$session"
   start_client "$session"
-  await_window 'Corvane Connect' 120 || die "no main window"
+  await_window 'Corvane Connect' || die "no main window"
   connect_to "$peer_port"
   await_logged "$session" '^read 300 '
   activate 'Corvane Connect'

@@ -133,7 +133,7 @@ click_word_in() { # title word
 prefs_kind 2
 start_peer world explorer || die "no peer"
 start_client explorer
-await_window 'Corvane Connect' 120 || die "no main window"
+await_window 'Corvane Connect' || die "no main window"
 connect_to "$peer_port" || die "no connection"
 await_logged explorer '^read 300 '
 activate 'Corvane Connect'
@@ -260,7 +260,7 @@ fi
 
 start_peer world restart || die "no peer"
 start_client restart
-await_window 'Corvane Connect' 120 || die "no main window after the restart"
+await_window 'Corvane Connect' || die "no main window after the restart"
 connect_to "$peer_port" || die "no connection after the restart"
 await_logged restart '^read 300 '
 activate 'Corvane Connect'
@@ -285,7 +285,7 @@ for kind in 0 1; do
   prefs_kind "$kind"
   start_peer world "$run" || continue
   start_client "$run"
-  await_window 'Corvane Connect' 120 || { fail "$run: no main window"; continue; }
+  await_window 'Corvane Connect' || { fail "$run: no main window"; continue; }
   connect_to "$peer_port" || continue
   await_logged "$run" '^read 300 '
   activate 'Corvane Connect'
@@ -307,7 +307,7 @@ done
 # ---- The flat board of a version-149 server: the fetch, two posts each pushed back, the second on top ----
 start_peer old board || die "no peer"
 start_client board
-await_window 'Corvane Connect' 120 || die "no main window for the board"
+await_window 'Corvane Connect' || die "no main window for the board"
 connect_to "$peer_port" || die "no connection for the board"
 await_logged board '^read 300 '
 activate 'Corvane Connect'

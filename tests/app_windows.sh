@@ -99,7 +99,7 @@ splash_or_wizard() {
 splash_seen=0
 for start in 1 2 3; do
   start_program client "$program/corvane.exe" -CommunityServer "127.0.0.1:$peer_port"
-  await_window 'Corvane Connect' 120 || die "no main window"
+  await_window 'Corvane Connect' || die "no main window"
   await splash_or_wizard
   [ "$splash_seen" -eq 1 ] && break
   echo "note: start $start: the splash came and went unseen; the client starts again"

@@ -4,6 +4,7 @@ what the server answers. Exit status 0 when every check passed; each failure is 
 import socket
 import struct
 import sys
+import time
 
 HANDSHAKE = b"TRTP" + b"CRVN" + struct.pack(">HH", 1, 2)
 failures = []
@@ -182,6 +183,22 @@ def listed_names(c, levels):
     p = ask(c, 200, [(202, path_data(levels))] if levels else [])
     check(p["error"] == 0, "listing %r: error %r" % (levels, p["error"]))
     return [r[20:20 + struct.unpack_from(">H", r, 18)[0]] for f, r in p["fields"] if f == 200]
+
+
+def listed_sizes(c, levels):
+    p = ask(c, 200, [(202, path_data(levels))] if levels else [])
+    return {r[20:20 + struct.unpack_from(">H", r, 18)[0]]: struct.unpack_from(">I", r, 8)[0]
+            for f, r in p["fields"] if f == 200}
+
+
+def until(condition, seconds=120):
+    """True once the condition holds, false when the watchdog's seconds run out first."""
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.1)
+    return True
 
 
 def refused(c, kind, items, text):
@@ -445,15 +462,19 @@ def move_files(c, port):
     uploads = [(202, path_data([b"Uploads"]))]
     p = ask(c, 203, [(201, b"up.bin")] + uploads + [(108, struct.pack(">I", len(stream)))])
     transfer(port, integer(field(p["fields"], 107)), len(stream), send=stream[:len(stream) - 3000])
-    check(b"up.bin.cpf" in listed_names(c, [b"Uploads"]), "a cut upload lists as up.bin.cpf")
+    # The server stores what came once it has read to the connection's end, which may be after this client's
+    # next request reaches it.
+    check(until(lambda: listed_sizes(c, [b"Uploads"]).get(b"up.bin.cpf") == 2000),
+          "a cut upload lists as up.bin.cpf holding 2000 bytes: %r" % listed_sizes(c, [b"Uploads"]))
     p = ask(c, 203, [(201, b"up.bin")] + uploads + [(204, struct.pack(">H", 1))])
     record = field(p["fields"], 203) or b""
     held = struct.unpack_from(">I", record, 46)[0] if len(record) == 58 else -1
     check(held == 2000, "the resume record holds %r" % held)
     rest = flat_stream(b"up.bin", data[held:])
     transfer(port, integer(field(p["fields"], 107)), len(rest), send=rest)
-    names = listed_names(c, [b"Uploads"])
-    check(b"up.bin" in names and b"up.bin.cpf" not in names, "the resumed upload is whole: %r" % names)
+    is_whole = lambda names: b"up.bin" in names and b"up.bin.cpf" not in names
+    check(until(lambda: is_whole(listed_names(c, [b"Uploads"]))),
+          "the resumed upload is whole: %r" % listed_names(c, [b"Uploads"]))
     p = ask(c, 202, [(201, b"up.bin")] + uploads)
     back = flat_data(transfer(port, integer(field(p["fields"], 107)), 0, receive=integer(field(p["fields"], 108))))
     check(back == data, "the uploaded file comes back as it was sent")

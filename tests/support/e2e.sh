@@ -11,7 +11,7 @@ e2e_support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 name=${name:-$(basename "$0" .sh)}
 out=$CORVANE_RUN/${folder:-$name}
 rm -rf "$out" && mkdir -p "$out"
-e2e_patience=${CORVANE_E2E_PATIENCE:-60}
+e2e_patience=${CORVANE_E2E_PATIENCE:-300}
 # A program's time limit: a watchdog against a hang, below the test's own (CORVANE_TEST_TIMEOUT, tests/CMakeLists.txt)
 # so that the script still reports; a loaded machine runs a script many times slower.
 e2e_program_limit=${CORVANE_PROGRAM_LIMIT:-1500}
