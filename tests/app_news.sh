@@ -231,10 +231,14 @@ await_no_window 'Second thoughts'
 # Deleting an article asks first (163), then sends 411. The viewer's move selected the reply in the pane, which
 # opened Hello's thread: Old news is the fourth row.
 activate News
-click_in News "$kArticleX" "$(article_y 4)"	# the article pane has the keys: Delete is shown for articles
-sleep 0.5
-click_in News $((640 - 15)) 15
-await_window 'Delete Article' || die "no delete question"
+# The click on the row gives the article pane the keys, and Delete is shown for articles once it is handled,
+# which a loaded machine may delay: both clicks again until the question comes.
+asks_delete() {
+  click_in News "$kArticleX" "$(article_y 4)"
+  click_in News $((640 - 15)) 15
+  poll 5 has_window 'Delete Article'
+}
+await asks_delete || die "no delete question"
 await_focus 'Delete Article'
 key Return
 await_no_window 'Delete Article'
