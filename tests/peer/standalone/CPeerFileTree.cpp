@@ -508,7 +508,8 @@ std::string CPeerFileTree::Transfer(u32 inRefNum, u32 inHeaderSize, u16 inType, 
 	u8 chunk[65536];
 	while (stream.size() < inHeaderSize) {
 		u32 n = inHeaderSize - (u32)stream.size() < sizeof(chunk) ? inHeaderSize - (u32)stream.size() : (u32)sizeof(chunk);
-		if (!ioPort.RecvExact(chunk, n)) break;
+		n = ioPort.RecvSome(chunk, n);	// a stream cut short keeps what came
+		if (!n) break;
 		stream.insert(stream.end(), chunk, chunk + n);
 	}
 	std::lock_guard<std::recursive_mutex> g(mLock);
