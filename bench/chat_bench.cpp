@@ -5,6 +5,8 @@
 // (2) 106 at 100 lines a second for 60 seconds into the shown public chat: the time a line (handler and drawing)
 //     over the first and the last 100 lines, beside the same lines appended to a native multi-line EDIT
 //     (EM_REPLACESEL at its end); and the share of the processor the client took meanwhile.
+#include "BenchApp.h"
+#include "BenchSupport.h"
 #include "CMyOldChatWin.h"
 #include "CMyUserListWin.h"
 #include "CScrollerView.h"
@@ -36,62 +38,8 @@ const u32 kRuns = 10;	// the machine is shared: the processor's mean and the wal
 const u32 kUsers = 10000;
 const u32 kChanges = 10000;
 const u32 kChatSeconds = 60, kChatLinesPerSecond = 100;
+const u32 kWaitMillisecs = 120000;
 const u16 kSentinelID = 65000;	// the last change of a burst: its arrival ends the burst
-
-class CBenchApp : public CMyApplication {
-public:
-	u32 boxes = 0;
-	void Error(const SError &inError) override
-	{
-		boxes++;
-		std::printf("error %d/%d at %s:%d\n", (int)inError.type, (int)inError.id, inError.file ? inError.file : "",
-			(int)inError.line);
-	}
-	void ShowMessageBox(s32, const u8 *) override { boxes++; }
-	void DisplayStandardMessage(const u8 *, const u8 *, s32, s32) override { boxes++; }
-};
-
-double FileTimeMillisecs(const FILETIME &inTime)
-{
-	return (double)((u64)inTime.dwHighDateTime << 32 | inTime.dwLowDateTime) / 10000.0;
-}
-
-// The thread's processor time in milliseconds, the process's, and the wall clock's.
-double CpuMillisecs()
-{
-	FILETIME created, exited, kernel, user;
-	::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user);
-	return FileTimeMillisecs(kernel) + FileTimeMillisecs(user);
-}
-
-double ProcessCpuMillisecs()
-{
-	FILETIME created, exited, kernel, user;
-	::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
-	return FileTimeMillisecs(kernel) + FileTimeMillisecs(user);
-}
-
-double WallMillisecs()
-{
-	LARGE_INTEGER t, f;
-	::QueryPerformanceCounter(&t);
-	::QueryPerformanceFrequency(&f);
-	return 1000.0 * (double)t.QuadPart / (double)f.QuadPart;
-}
-
-bool WaitUntil(const std::function<bool()> &inDone, u32 inMillisecs = 120000)
-{
-	UINT_PTR tick = ::SetTimer(nullptr, 0, 50, nullptr);
-	DWORD start = ::GetTickCount();
-	bool done = inDone();
-	while (!done && ::GetTickCount() - start < inMillisecs) {
-		UApplication::Process();
-		done = inDone();
-		if (!done) _UAWaitForWindowsMessage();
-	}
-	::KillTimer(nullptr, tick);
-	return done;
-}
 
 HWND WindowOf(CWindow *inWin)
 {
@@ -110,16 +58,6 @@ std::vector<SPeerUser> Users(u32 inCount, u16 inFirstID = 1)
 	return users;
 }
 
-// A task without a row, made before the user list task, so that it sees the reply before that task takes it.
-class CWatchTask : public CMyTask {
-public:
-	explicit CWatchTask(const std::function<void()> &inWatch) : CMyTask(nullptr), mWatch(inWatch) {}
-	void Process() override { mWatch(); }
-
-private:
-	std::function<void()> mWatch;
-};
-
 // What a plain reader makes of the reply: a vector of records.
 struct SRecord {
 	u16 id, flags;
@@ -129,7 +67,7 @@ struct SRecord {
 
 double PlainParse(const TBytes &inList, size_t &outRecords)
 {
-	double start = CpuMillisecs();
+	double start = BenchThreadCpuMillisecs();
 	u32 passes = 0;
 	std::vector<SRecord> records;
 	do {
@@ -146,22 +84,15 @@ double PlainParse(const TBytes &inList, size_t &outRecords)
 			records.push_back({PeerGet16(f), PeerGet16(f + 4), (s16)PeerGet16(f + 2), std::string((const char *)f + 8, n)});
 		}
 		passes++;
-	} while (CpuMillisecs() - start < 300);
+	} while (BenchThreadCpuMillisecs() - start < 300);
 	outRecords = records.size();
-	return (CpuMillisecs() - start) / passes;
+	return (BenchThreadCpuMillisecs() - start) / passes;
 }
 
 struct SResult {
 	double cpu = 0, wall = 0;
 	bool ok = false;
 };
-
-double Median(std::vector<double> inValues)
-{
-	if (inValues.empty()) return 0;
-	std::sort(inValues.begin(), inValues.end());
-	return inValues[inValues.size() / 2];
-}
 
 // One 300 request answered with the users: from the reply complete to the window drawn.
 SResult ListOnce(CBenchApp &ioApp, CSessionPeer &ioPeer, const std::vector<SPeerUser> &inUsers)
@@ -171,19 +102,19 @@ SResult ListOnce(CBenchApp &ioApp, CSessionPeer &ioPeer, const std::vector<SPeer
 	ioPeer.ReplyUserList(inUsers);
 	CMyGetOnlineUsersTask *task = nullptr;
 	double cpu0 = 0, wall0 = 0;
-	CWatchTask *watch = new CWatchTask([&] {
+	CBenchWatchTask *watch = new CBenchWatchTask([&] {
 		if (!wall0 && task && task->mTranSession && UTransact::IsSessionReceiveComplete(task->mTranSession)) {
-			cpu0 = CpuMillisecs();
-			wall0 = WallMillisecs();
+			cpu0 = BenchThreadCpuMillisecs();
+			wall0 = BenchWallMillisecs();
 		}
 	});
 	task = new CMyGetOnlineUsersTask;
-	bool done = WaitUntil([&] { return !ioApp.mTaskList.GetItemIndex(task) || task->mIsFinished; });
+	bool done = BenchWaitUntil([&] { return !ioApp.mTaskList.GetItemIndex(task) || task->mIsFinished; }, kWaitMillisecs);
 	::UpdateWindow(WindowOf(ioApp.mConnectedUsersWin));
 	delete watch;
 	if (!done || !wall0) return r;
-	r.cpu = CpuMillisecs() - cpu0;
-	r.wall = WallMillisecs() - wall0;
+	r.cpu = BenchThreadCpuMillisecs() - cpu0;
+	r.wall = BenchWallMillisecs() - wall0;
 	r.ok = ioApp.mConnectedUsersWin->mViews.list->GetItemCount() == inUsers.size() && !ioApp.boxes && !ioPeer.Failed();
 	return r;
 }
@@ -220,12 +151,12 @@ SResult BurstOnce(CBenchApp &ioApp, CSessionPeer &ioPeer, const std::vector<SPee
 	SResult r;
 	std::vector<std::pair<u16, TBytes>> burst = ChangeBurst(inListed);
 	CMyUserListView *list = ioApp.mConnectedUsersWin->mViews.list;
-	double cpu0 = CpuMillisecs(), wall0 = WallMillisecs();
+	double cpu0 = BenchThreadCpuMillisecs(), wall0 = BenchWallMillisecs();
 	ioPeer.SendBurst(burst);
-	bool done = WaitUntil([&] { return list->mUserList.FindByID(kSentinelID) != 0; });
+	bool done = BenchWaitUntil([&] { return list->mUserList.FindByID(kSentinelID) != 0; }, kWaitMillisecs);
 	::UpdateWindow(WindowOf(ioApp.mConnectedUsersWin));
-	r.cpu = CpuMillisecs() - cpu0;
-	r.wall = WallMillisecs() - wall0;
+	r.cpu = BenchThreadCpuMillisecs() - cpu0;
+	r.wall = BenchWallMillisecs() - wall0;
 	list->DeleteUserByID(kSentinelID, nullptr);
 	r.ok = done && list->GetItemCount() == inListed.size() && !ioApp.boxes && !ioPeer.Failed();
 	return r;
@@ -239,12 +170,12 @@ double DirectBurst(CBenchApp &ioApp, const std::vector<SPeerUser> &inListed)
 	for (const auto &b : burst) {
 		lists.push_back(UFieldData::New(UMemory::NewHandle(b.second.data(), (u32)b.second.size()), 0));
 	}
-	double cpu0 = CpuMillisecs();
+	double cpu0 = BenchThreadCpuMillisecs();
 	for (size_t i = 0; i < burst.size(); i++) {
 		if (burst[i].first == 301) ioApp.ProcessTran_NotifyChangeUser(lists[i]);
 		else ioApp.ProcessTran_NotifyDeleteUser(lists[i]);
 	}
-	double cpu = CpuMillisecs() - cpu0;
+	double cpu = BenchThreadCpuMillisecs() - cpu0;
 	for (TFieldData f : lists) UFieldData::Dispose(f);
 	ioApp.mConnectedUsersWin->mViews.list->DeleteUserByID(kSentinelID, nullptr);
 	return cpu;
@@ -267,7 +198,7 @@ void ListBenchmark(CBenchApp &ioApp, CSessionPeer &ioPeer)
 	cpu /= (double)runs.size();
 	std::printf("300 reply of %u users, received to drawn: processor mean %.1f ms, wall median %.1f ms; plain parse "
 		"into %zu records %.2f ms; ratio %.1fx (goal <= 10x)%s\n",
-		kUsers, cpu, Median(walls), records, plain, plain > 0 ? cpu / plain : 0.0, ok ? "" : "  FAILED");
+		kUsers, cpu, BenchMedian(walls), records, plain, plain > 0 ? cpu / plain : 0.0, ok ? "" : "  FAILED");
 
 	double perChange[2] = {0, 0};
 	u32 sizes[2] = {1000, kUsers};
@@ -291,7 +222,7 @@ void ListBenchmark(CBenchApp &ioApp, CSessionPeer &ioPeer)
 		double direct = DirectBurst(ioApp, listed);
 		std::printf("  (the handlers alone, without the transport: %.1f us a change)\n", 1000.0 * direct / kChanges);
 		std::printf("%u changes at %5u users: processor %.1f ms (%.1f us a change), wall median %.1f ms%s\n", kChanges,
-			sizes[s], mean, perChange[s], Median(walls2), burstsOk ? "" : "  FAILED");
+			sizes[s], mean, perChange[s], BenchMedian(walls2), burstsOk ? "" : "  FAILED");
 	}
 	std::printf("a change at 10,000 users against 1,000: %.2fx (goal <= 1.5x)\n",
 		perChange[0] > 0 ? perChange[1] / perChange[0] : 0.0);
@@ -320,19 +251,19 @@ void ChatBenchmark(CBenchApp &ioApp)
 	const u32 lines = kChatSeconds * kChatLinesPerSecond;
 	std::vector<double> times;
 	times.reserve(lines);
-	double start = WallMillisecs(), cpu0 = ProcessCpuMillisecs();
+	double start = BenchWallMillisecs(), cpu0 = BenchProcessCpuMillisecs();
 	for (u32 i = 0; i < lines; i++) {
 		std::string text = ChatLine(i);
 		StFieldData fields;
 		UFieldData::AddField(fields, 101, text.data(), (u32)text.size());
-		double t0 = WallMillisecs();
+		double t0 = BenchWallMillisecs();
 		ioApp.ProcessTran_ChatMsg(fields);
 		::UpdateWindow(hwnd);
-		times.push_back(WallMillisecs() - t0);
+		times.push_back(BenchWallMillisecs() - t0);
 		double due = start + (double)(i + 1) * 1000.0 / kChatLinesPerSecond;
-		WaitUntil([&] { return WallMillisecs() >= due; }, 1000);
+		BenchWaitUntil([&] { return BenchWallMillisecs() >= due; }, 1000);
 	}
-	double wall = WallMillisecs() - start, cpu = ProcessCpuMillisecs() - cpu0;
+	double wall = BenchWallMillisecs() - start, cpu = BenchProcessCpuMillisecs() - cpu0;
 
 	// The same lines appended to a native EDIT of the same size, as fast as it takes them.
 	RECT bounds;
@@ -345,12 +276,12 @@ void ChatBenchmark(CBenchApp &ioApp)
 	for (u32 i = 0; i < lines; i++) {
 		std::string text = ChatLine(i);
 		for (size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at + 2)) text.insert(at + 1, "\n");
-		double t0 = WallMillisecs();
+		double t0 = BenchWallMillisecs();
 		int end = ::GetWindowTextLengthA(edit);
 		::SendMessageA(edit, EM_SETSEL, end, end);
 		::SendMessageA(edit, EM_REPLACESEL, FALSE, (LPARAM)text.c_str());
 		::UpdateWindow(edit);
-		native.push_back(WallMillisecs() - t0);
+		native.push_back(BenchWallMillisecs() - t0);
 		MSG m;
 		while (::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&m);
 	}
@@ -370,32 +301,17 @@ void ChatBenchmark(CBenchApp &ioApp)
 
 int main()
 {
-	UApplication::Init();
-	UTransport::Init();
-	CBenchApp *app = new CBenchApp;
-	gApp = app;
-	SMyPrefs prefs;
-	CMyPrefs::SetDefaultRecord(prefs);
-	app->MakePermanentWindows(prefs);
+	BenchInitFramework();
+	CBenchApp *app = new CBenchApp(true);
+	BenchStartApp(*app);
 	app->mOptions.bShowJoinLeaveInChat = false;
 	UMemory::Clear(&app->mOptions.SoundPrefs, sizeof(app->mOptions.SoundPrefs));
 	UWindow::SetVisible(app->mConnectedUsersWin->mWindow, 1);
 	CSessionPeer peer;
 	peer.SetReadTimeout(120000);
-	peer.AcceptHandshake();
-	peer.ExpectLogin();
-	SPeerLoginReply reply;
-	reply.version = 149;
-	peer.ReplyLogin(reply);
-	peer.ExpectSetUserInfo();
-	peer.ExpectUserList();
-	peer.ReplyUserList({});
-	u8 address[64];
-	std::string text = "127.0.0.1:" + std::to_string(peer.Port());
-	address[0] = (u8)text.size();
-	std::memcpy(address + 1, text.data(), text.size());
-	app->DoConnect(address, nullptr, (const u8 *)"\x05" "guest", (const u8 *)"\x00", false);
-	if (!WaitUntil([&] { return app->mIsAgreed && !app->mTaskList.GetItemCount(); })) {
+	BenchScriptOldLogin(peer);
+	BenchConnectAsGuest(*app, peer.Port());
+	if (!BenchWaitUntil([&] { return app->mIsAgreed && !app->mTaskList.GetItemCount(); }, kWaitMillisecs)) {
 		std::printf("no session\n");
 		return 1;
 	}

@@ -1,4 +1,4 @@
-#include "../AppTest.h"
+#include "FileSession.h"
 #include "../AppInput.h"
 #include "CMyFileExplWin.h"
 #include "CMyFileInfoWin.h"
@@ -117,7 +117,7 @@ private:
 };
 
 // A session with an old server: all privileges, no agreement.
-class CMyFileSession : public AppTest {
+class CMyFileSession : public CFileSessionTest {
 protected:
 	void SetUp() override
 	{
@@ -140,29 +140,6 @@ protected:
 		for (const std::string &p : mMade) RemoveWin(p);
 		AppTest::TearDown();
 	}
-	void Connect(bool inKeepStartupPath = false)
-	{
-		QueueLogin();
-		StartConnect(inKeepStartupPath);
-	}
-	void QueueLogin()
-	{
-		mPeer.AcceptHandshake();
-		mPeer.ExpectLogin();
-		SPeerLoginReply reply;
-		reply.version = 149;
-		mPeer.ReplyLogin(reply);
-		mPeer.ExpectSetUserInfo();
-		mPeer.ExpectUserList();
-		mPeer.ReplyUserList({});
-		Mark();
-	}
-	void StartConnect(bool inKeepStartupPath)
-	{
-		std::string address = "127.0.0.1:" + std::to_string(mPeer.Port());
-		mApp->DoConnect(P(address.c_str()), nullptr, P("guest"), P(""), inKeepStartupPath);
-		ASSERT_TRUE(Loop([&] { return mApp->mIsAgreed && mMarked >= 1; }));
-	}
 	void Serve(const std::vector<SPeerFileRecord> &inRecords)
 	{
 		mPeer.ExpectFileList();
@@ -175,13 +152,6 @@ protected:
 		mPeer.ReplyEmpty();
 		Mark();
 	}
-	// A step after those queued: when it has run, so have they.
-	void Mark()
-	{
-		mMarks++;
-		mPeer.Run([this](CTestPeer &) { mMarked++; });
-	}
-	bool PeerDone() { return Loop([&] { return mMarked >= mMarks && !mPeer.Failed(); }) && !mPeer.Failed(); }
 	// The window of the style, open at the root and filled.
 	CMyFileWin *OpenRoot(u16 inStyle, const std::vector<SPeerFileRecord> &inRecords)
 	{
@@ -225,9 +195,6 @@ protected:
 	}
 
 	CFileTestApp *mFileApp = nullptr;
-	CSessionPeer mPeer;
-	u32 mMarks = 0;
-	std::atomic<u32> mMarked{0};
 	std::vector<std::string> mMade;
 };
 
