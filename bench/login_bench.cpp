@@ -129,6 +129,7 @@ struct STimes {
 	// The part to the login request sent, step by step: to the connect started (the connect task's first pass),
 	// to the connection up (its message 105 handled), and the rest (the handshake, then the login task made).
 	double started = 0, up = 0, handshake = 0;
+	double call = 0;	// of the first step, DoConnect's own call: the old session ended, the transport made
 	bool ok = false;
 };
 
@@ -201,6 +202,7 @@ STimes ClientRun(CBenchApp &ioApp, u32 inVersion)
 	bool clean = !HasLoginTask(ioApp) && !ioApp.mIsAgreed;	// nothing left of the run before
 	ioApp.watch = watch;
 	ioApp.DoConnect(address, nullptr, P("guest", login), P("secret", password), false);
+	LARGE_INTEGER returned = Now();
 	new CBenchWatchTask(watch);	// the application's task list owns it
 	bool inTime = WaitUntil([&] {
 		watch();	// also what happened outside a message, at the end of the pass
@@ -217,6 +219,7 @@ STimes ClientRun(CBenchApp &ioApp, u32 inVersion)
 	times.connect = Millisecs(start, sent);
 	times.login = Millisecs(sent, replied);
 	times.started = Millisecs(start, started);
+	times.call = Millisecs(start, returned);
 	times.up = Millisecs(started, up);
 	times.handshake = Millisecs(up, sent);
 	times.ok = times.ok && started.QuadPart && up.QuadPart >= started.QuadPart && sent.QuadPart >= up.QuadPart;
@@ -301,7 +304,7 @@ STimes PlainRun(u32 inVersion)
 }
 
 struct SSeries {
-	std::vector<double> agreed, connect, login, started, up, handshake;
+	std::vector<double> agreed, connect, login, started, up, handshake, call;
 	int failed = 0;
 	void Add(const STimes &inTimes)
 	{
@@ -315,6 +318,7 @@ struct SSeries {
 		started.push_back(inTimes.started);
 		up.push_back(inTimes.up);
 		handshake.push_back(inTimes.handshake);
+		call.push_back(inTimes.call);
 	}
 };
 
@@ -346,6 +350,7 @@ void Report(const char *inSetting, const SSeries &inClient, const SSeries &inPla
 	Line("107 request to its reply", inClient.login, inPlain.login);
 	std::printf("  client, to the login request sent, step by step (medians, quartiles in brackets above):\n");
 	StepLine("DoConnect to the connect started", inClient.started);
+	StepLine("  of it, DoConnect's own call", inClient.call);
 	StepLine("connect started to the connection up", inClient.up);
 	StepLine("connection up to the login request sent", inClient.handshake);
 	std::printf("  plain Winsock, the same steps:\n");
