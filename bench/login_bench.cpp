@@ -130,6 +130,7 @@ struct STimes {
 	// to the connection up (its message 105 handled), and the rest (the handshake, then the login task made).
 	double started = 0, up = 0, handshake = 0;
 	double call = 0;	// of the first step, DoConnect's own call: the old session ended, the transport made
+	double made = 0;	// a transaction connection made alone, as DoConnect makes one, outside the other figures
 	bool ok = false;
 };
 
@@ -171,6 +172,10 @@ STimes ClientRun(CBenchApp &ioApp, u32 inVersion)
 	CSessionPeer peer;
 	ScriptLogin(peer, inVersion, peerDone);
 	u8 address[256], login[256], password[256];
+	LARGE_INTEGER before = Now();
+	TTransact probe = UTransact::New(transport_TCP, true, 0);
+	double made = Millisecs(before, Now());
+	UTransact::Dispose(probe);
 	P("127.0.0.1:" + std::to_string(peer.Port()), address);
 	ioApp.boxes = 0;
 	STimes times;
@@ -220,6 +225,7 @@ STimes ClientRun(CBenchApp &ioApp, u32 inVersion)
 	times.login = Millisecs(sent, replied);
 	times.started = Millisecs(start, started);
 	times.call = Millisecs(start, returned);
+	times.made = made;
 	times.up = Millisecs(started, up);
 	times.handshake = Millisecs(up, sent);
 	times.ok = times.ok && started.QuadPart && up.QuadPart >= started.QuadPart && sent.QuadPart >= up.QuadPart;
@@ -304,7 +310,7 @@ STimes PlainRun(u32 inVersion)
 }
 
 struct SSeries {
-	std::vector<double> agreed, connect, login, started, up, handshake, call;
+	std::vector<double> agreed, connect, login, started, up, handshake, call, made;
 	int failed = 0;
 	void Add(const STimes &inTimes)
 	{
@@ -319,6 +325,7 @@ struct SSeries {
 		up.push_back(inTimes.up);
 		handshake.push_back(inTimes.handshake);
 		call.push_back(inTimes.call);
+		made.push_back(inTimes.made);
 	}
 };
 
@@ -351,6 +358,7 @@ void Report(const char *inSetting, const SSeries &inClient, const SSeries &inPla
 	std::printf("  client, to the login request sent, step by step (medians, quartiles in brackets above):\n");
 	StepLine("DoConnect to the connect started", inClient.started);
 	StepLine("  of it, DoConnect's own call", inClient.call);
+	StepLine("    a transaction connection made alone", inClient.made);
 	StepLine("connect started to the connection up", inClient.up);
 	StepLine("connection up to the login request sent", inClient.handshake);
 	std::printf("  plain Winsock, the same steps:\n");

@@ -311,8 +311,11 @@ void Fail(TRegularTransportObj *inT, u16 inCode)
 	Post(inT, msg_ConnectionFailed);
 }
 
+// The connect binds to any local address at a free port by itself: only another address needs a call of its own,
+// which costs two requests to the system on every connection.
 void Bind(TRegularTransportObj *inT)
 {
+	if (inT->localAddress == INADDR_ANY) return;
 	sockaddr_in local = {};
 	local.sin_family = AF_INET;
 	local.sin_addr.s_addr = inT->localAddress;
