@@ -74,6 +74,8 @@ struct STimes {
 	// The part to the login request sent, step by step: to the connect started (the connect task's first pass),
 	// to the connection up (its message 105 handled), and the rest (the handshake, then the login task made).
 	double started = 0, up = 0, handshake = 0;
+	double call = 0;	// of the first step, DoConnect's own call: the old session ended, the transport made
+	double made = 0;	// a transaction connection made alone, as DoConnect makes one, outside the other figures
 	bool ok = false;
 };
 
@@ -115,6 +117,10 @@ STimes ClientRun(CLoginBenchApp &ioApp, u32 inVersion)
 	CSessionPeer peer;
 	ScriptLogin(peer, inVersion, peerDone);
 	u8 address[256], login[256], password[256];
+	double before = BenchWallMillisecs();
+	TTransact probe = UTransact::New(transport_TCP, true, 0);
+	double made = BenchWallMillisecs() - before;
+	UTransact::Dispose(probe);
 	BenchPText("127.0.0.1:" + std::to_string(peer.Port()), address);
 	ioApp.boxes = 0;
 	STimes times;
@@ -146,6 +152,7 @@ STimes ClientRun(CLoginBenchApp &ioApp, u32 inVersion)
 	bool clean = !HasLoginTask(ioApp) && !ioApp.mIsAgreed;	// nothing left of the run before
 	ioApp.watch = watch;
 	ioApp.DoConnect(address, nullptr, BenchPText("guest", login), BenchPText("secret", password), false);
+	double returned = BenchWallMillisecs();
 	// The watch also from inside the task pass. Made after the connect task, it runs after the login task is made
 	// (its request sent) and before that task takes the reply, however soon the reply comes: the connect task, the
 	// login task and its reply can all fall in one pass. The application's task list owns it.
@@ -165,6 +172,8 @@ STimes ClientRun(CLoginBenchApp &ioApp, u32 inVersion)
 	times.connect = sent - start;
 	times.login = replied - sent;
 	times.started = started - start;
+	times.call = returned - start;
+	times.made = made;
 	times.up = up - started;
 	times.handshake = sent - up;
 	times.ok = times.ok && started && up >= started && sent >= up;
@@ -249,7 +258,7 @@ STimes PlainRun(u32 inVersion)
 }
 
 struct SSeries {
-	std::vector<double> agreed, connect, login, started, up, handshake;
+	std::vector<double> agreed, connect, login, started, up, handshake, call, made;
 	int failed = 0;
 	void Add(const STimes &inTimes)
 	{
@@ -263,6 +272,8 @@ struct SSeries {
 		started.push_back(inTimes.started);
 		up.push_back(inTimes.up);
 		handshake.push_back(inTimes.handshake);
+		call.push_back(inTimes.call);
+		made.push_back(inTimes.made);
 	}
 };
 
@@ -294,6 +305,8 @@ void Report(const char *inSetting, const SSeries &inClient, const SSeries &inPla
 	Line("107 request to its reply", inClient.login, inPlain.login);
 	std::printf("  client, to the login request sent, step by step (medians, quartiles in brackets above):\n");
 	StepLine("DoConnect to the connect started", inClient.started);
+	StepLine("  of it, DoConnect's own call", inClient.call);
+	StepLine("    a transaction connection made alone", inClient.made);
 	StepLine("connect started to the connection up", inClient.up);
 	StepLine("connection up to the login request sent", inClient.handshake);
 	std::printf("  plain Winsock, the same steps:\n");
