@@ -7,6 +7,7 @@
 //     (EM_REPLACESEL at its end); and the share of the processor the client took meanwhile.
 #include "BenchApp.h"
 #include "BenchSupport.h"
+// Each part then times its phases apart, handed to the steps straight, to show where the time goes.
 #include "CMyOldChatWin.h"
 #include "CMyUserListWin.h"
 #include "CScrollerView.h"
@@ -16,6 +17,7 @@
 #include "CorvanePrefs.h"
 #include "CorvaneTasks.h"
 #include "UApplication.h"
+#include "UEditText.h"
 #include "UError.h"
 #include "UFieldData.h"
 #include "UMemory.h"
@@ -44,6 +46,15 @@ const u16 kSentinelID = 65000;	// the last change of a burst: its arrival ends t
 HWND WindowOf(CWindow *inWin)
 {
 	return _Rec(inWin->mWindow)->hwnd;
+}
+
+// The window's pending drawing done now, as its draw message would do it later from the event loop: the time of
+// a change includes the drawing it asks for.
+void DrawNow(CWindow *inWin)
+{
+	::UpdateWindow(WindowOf(inWin));
+	SRect r;
+	while (UWindow::GetRedrawRect(inWin->mWindow, r)) inWin->Draw(r);
 }
 
 std::vector<SPeerUser> Users(u32 inCount, u16 inFirstID = 1)
@@ -110,7 +121,7 @@ SResult ListOnce(CBenchApp &ioApp, CSessionPeer &ioPeer, const std::vector<SPeer
 	});
 	task = new CMyGetOnlineUsersTask;
 	bool done = BenchWaitUntil([&] { return !ioApp.mTaskList.GetItemIndex(task) || task->mIsFinished; }, kWaitMillisecs);
-	::UpdateWindow(WindowOf(ioApp.mConnectedUsersWin));
+	DrawNow(ioApp.mConnectedUsersWin);
 	delete watch;
 	if (!done || !wall0) return r;
 	r.cpu = BenchThreadCpuMillisecs() - cpu0;
@@ -154,7 +165,7 @@ SResult BurstOnce(CBenchApp &ioApp, CSessionPeer &ioPeer, const std::vector<SPee
 	double cpu0 = BenchThreadCpuMillisecs(), wall0 = BenchWallMillisecs();
 	ioPeer.SendBurst(burst);
 	bool done = BenchWaitUntil([&] { return list->mUserList.FindByID(kSentinelID) != 0; }, kWaitMillisecs);
-	::UpdateWindow(WindowOf(ioApp.mConnectedUsersWin));
+	DrawNow(ioApp.mConnectedUsersWin);
 	r.cpu = BenchThreadCpuMillisecs() - cpu0;
 	r.wall = BenchWallMillisecs() - wall0;
 	list->DeleteUserByID(kSentinelID, nullptr);
@@ -181,6 +192,37 @@ double DirectBurst(CBenchApp &ioApp, const std::vector<SPeerUser> &inListed)
 	return cpu;
 }
 
+// The reply's handling step by step, as SetOnlineUsers and the drawing take it: the field list's index, emptying
+// the listed users, the model's appends, the view told of them, the rows drawn. The wall clock: the processor's
+// ticks are too coarse for the steps.
+void ListPhases(CBenchApp &ioApp, const TBytes &inList)
+{
+	enum { kIndex, kEmpty, kModel, kView, kDraw, kPhases };
+	static const char *const kNames[kPhases] = {"index", "empty", "model", "view", "draw"};
+	std::vector<double> phases[kPhases];
+	CMyUserListView *list = ioApp.mConnectedUsersWin->mViews.list;
+	for (u32 run = 0; run < kRuns; run++) {
+		double t[kPhases + 1];
+		t[kIndex] = BenchWallMillisecs();
+		StFieldData fields;
+		UFieldData::SetDataHandle(fields, UMemory::NewHandle(inList.data(), (u32)inList.size()), 0);
+		UFieldData::GetFieldCount(fields);
+		t[kEmpty] = BenchWallMillisecs();
+		list->DeleteAll();
+		t[kModel] = BenchWallMillisecs();
+		u32 added = list->mUserList.AddFromFields(fields);
+		t[kView] = BenchWallMillisecs();
+		list->ItemsInserted(1, added);
+		t[kDraw] = BenchWallMillisecs();
+		DrawNow(ioApp.mConnectedUsersWin);
+		t[kPhases] = BenchWallMillisecs();
+		for (u32 i = 0; i < kPhases; i++) phases[i].push_back(t[i + 1] - t[i]);
+	}
+	std::printf("  phases of the reply's handling, wall medians:");
+	for (u32 i = 0; i < kPhases; i++) std::printf(" %s %.2f ms", kNames[i], BenchMedian(phases[i]));
+	std::printf("\n");
+}
+
 void ListBenchmark(CBenchApp &ioApp, CSessionPeer &ioPeer)
 {
 	std::vector<SPeerUser> users = Users(kUsers);
@@ -199,6 +241,10 @@ void ListBenchmark(CBenchApp &ioApp, CSessionPeer &ioPeer)
 	std::printf("300 reply of %u users, received to drawn: processor mean %.1f ms, wall median %.1f ms; plain parse "
 		"into %zu records %.2f ms; ratio %.1fx (goal <= 10x)%s\n",
 		kUsers, cpu, BenchMedian(walls), records, plain, plain > 0 ? cpu / plain : 0.0, ok ? "" : "  FAILED");
+	std::vector<double> sorted = walls;
+	std::sort(sorted.begin(), sorted.end());
+	if (!sorted.empty()) std::printf("  wall spread %.1f to %.1f ms\n", sorted.front(), sorted.back());
+	ListPhases(ioApp, PeerUserListList(users));
 
 	double perChange[2] = {0, 0};
 	u32 sizes[2] = {1000, kUsers};
@@ -241,16 +287,52 @@ double Mean(const std::vector<double> &inValues, size_t inFrom, size_t inCount)
 	return inCount ? sum / (double)inCount : 0;
 }
 
+// A line's steps as Append and the drawing take them, as fast as they go: the text into the editor (with its
+// wrapping), the view sized to its text, the scroll to the bottom, the drawing.
+void ChatPhases(CBenchApp &ioApp)
+{
+	enum { kInsert, kFit, kScroll, kDraw, kPhases };
+	static const char *const kNames[kPhases] = {"insert", "fit", "scroll", "draw"};
+	CMyOldChatWin *chat = ioApp.mChatWin;
+	chat->ClearText();
+	SMyChatTextViews &v = chat->mViews;
+	const u32 lines = kChatSeconds * kChatLinesPerSecond;
+	std::vector<double> phases[kPhases];
+	for (u32 i = 0; i < lines; i++) {
+		std::string text = ChatLine(i);
+		double t[kPhases + 1];
+		t[kInsert] = BenchWallMillisecs();
+		u32 end = UEditText::GetTextSize(v.allText->mText);
+		UEditText::InsertText(v.allText->mText, end, text.data() + (end ? 0 : 1), (u32)text.size() - (end ? 0 : 1), false);
+		t[kFit] = BenchWallMillisecs();
+		v.allText->SetFullHeight();
+		t[kScroll] = BenchWallMillisecs();
+		v.allScroll->ScrollToBottom();
+		t[kDraw] = BenchWallMillisecs();
+		DrawNow(chat);
+		t[kPhases] = BenchWallMillisecs();
+		for (u32 p = 0; p < kPhases; p++) phases[p].push_back(t[p + 1] - t[p]);
+		MSG m;
+		while (::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&m);
+	}
+	std::printf("  phases of a line, first 100 / last 100 (ms):");
+	for (u32 p = 0; p < kPhases; p++)
+		std::printf(" %s %.3f / %.3f", kNames[p], Mean(phases[p], 0, 100), Mean(phases[p], lines - 100, 100));
+	std::printf("\n");
+	chat->ClearText();
+}
+
 // The lines straight into the chat's handler, a line every 10 ms, each timed with the drawing it asks for.
-void ChatBenchmark(CBenchApp &ioApp)
+void ChatBenchmark(CBenchApp &ioApp, bool inNative)
 {
 	CMyOldChatWin *chat = ioApp.mChatWin;
 	UWindow::SetVisible(chat->mWindow, 1);
 	chat->ClearText();
 	HWND hwnd = WindowOf(chat);
 	const u32 lines = kChatSeconds * kChatLinesPerSecond;
-	std::vector<double> times;
+	std::vector<double> times, handler;
 	times.reserve(lines);
+	handler.reserve(lines);
 	double start = BenchWallMillisecs(), cpu0 = BenchProcessCpuMillisecs();
 	for (u32 i = 0; i < lines; i++) {
 		std::string text = ChatLine(i);
@@ -258,7 +340,8 @@ void ChatBenchmark(CBenchApp &ioApp)
 		UFieldData::AddField(fields, 101, text.data(), (u32)text.size());
 		double t0 = BenchWallMillisecs();
 		ioApp.ProcessTran_ChatMsg(fields);
-		::UpdateWindow(hwnd);
+		handler.push_back(BenchWallMillisecs() - t0);
+		DrawNow(chat);
 		times.push_back(BenchWallMillisecs() - t0);
 		double due = start + (double)(i + 1) * 1000.0 / kChatLinesPerSecond;
 		BenchWaitUntil([&] { return BenchWallMillisecs() >= due; }, 1000);
@@ -273,7 +356,7 @@ void ChatBenchmark(CBenchApp &ioApp)
 	::SendMessageA(edit, EM_SETLIMITTEXT, 0, 0);
 	std::vector<double> native;
 	native.reserve(lines);
-	for (u32 i = 0; i < lines; i++) {
+	for (u32 i = 0; inNative && i < lines; i++) {
 		std::string text = ChatLine(i);
 		for (size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at + 2)) text.insert(at + 1, "\n");
 		double t0 = BenchWallMillisecs();
@@ -293,14 +376,22 @@ void ChatBenchmark(CBenchApp &ioApp)
 		"(%.2fx); native EDIT %.3f and %.3f ms (%.2fx); client against EDIT over the last 100: %.2fx (goal <= 1.5x)\n",
 		kChatLinesPerSecond, kChatSeconds, first, last, first > 0 ? last / first : 0.0, nFirst, nLast,
 		nFirst > 0 ? nLast / nFirst : 0.0, nLast > 0 ? last / nLast : 0.0);
+	std::vector<double> firstTimes(times.begin(), times.begin() + 100), lastTimes(times.end() - 100, times.end());
+	std::printf("  a line's median over the first and the last 100: %.3f and %.3f ms (%.2fx); the handler's mean %.3f "
+		"and %.3f ms, the drawing's %.3f and %.3f ms\n", BenchMedian(firstTimes), BenchMedian(lastTimes),
+		BenchMedian(firstTimes) > 0 ? BenchMedian(lastTimes) / BenchMedian(firstTimes) : 0.0, Mean(handler, 0, 100),
+		Mean(handler, lines - 100, 100), first - Mean(handler, 0, 100), last - Mean(handler, lines - 100, 100));
 	std::printf("the client's share of the processor meanwhile: %.1f%% (%.0f ms in %.0f ms)\n", 100.0 * cpu / wall, cpu,
 		wall);
+	ChatPhases(ioApp);
 }
 
 }	// namespace
 
-int main()
+// --no-native leaves out the native EDIT, which takes minutes under Wine.
+int main(int inArgc, char **inArgv)
 {
+	bool native = !(inArgc > 1 && std::strcmp(inArgv[1], "--no-native") == 0);
 	BenchInitFramework();
 	CBenchApp *app = new CBenchApp(true);
 	BenchStartApp(*app);
@@ -317,7 +408,7 @@ int main()
 	}
 	ListBenchmark(*app, peer);
 	UWindow::SetVisible(app->mConnectedUsersWin->mWindow, 0);
-	ChatBenchmark(*app);
+	ChatBenchmark(*app, native);
 	app->DoDisconnect();
 	app->KillAllTasks();
 	delete app;
