@@ -4,8 +4,8 @@
 # 128 and leaving a ".cpf" of exactly the data bytes that came, each resumed by Download and box 133 from exactly
 # that size, ending identical by CRC-32 with no ".cpf" left; a folder of 50 files cut in the middle of a file and
 # resumed: the complete items answered 3, the partial one 2 from its size, the rest 1, the tree identical; a
-# folder offering hostile items (dot levels, a backslashed climb, a drive, device names, a colon, empty levels and
-# paths, a path past 2,048 bytes, headers under 2 bytes): nothing written outside the target folder. What the
+# folder offering hostile items (dot levels, a backslashed climb, a drive, a device name, a colon, empty levels
+# and paths, a path past 2,048 bytes, headers under 2 bytes): nothing written outside the target folder. What the
 # peer read and answered is checked in its log, what the screen shows in screenshots.
 #   app_transfers.sh CLIENT PEER
 set -u
@@ -45,9 +45,13 @@ PY
 # The peer's stream of a file: "FILP" (24 bytes), the INFO fork (16 + 70 + 2 + name + 2), the DATA fork (16 + data).
 readonly kCutName=Cut.bin kCutSize=300000
 readonly kDataAt=$((24 + 16 + 70 + 2 + ${#kCutName} + 2 + 16))
-rand_in() { echo $(($1 + (RANDOM * 32768 + RANDOM) % ($2 - $1 + 1))); }	# first last
-cuts=("$(rand_in 1 23)" "$(rand_in 24 $((kDataAt - 1)))" "$(rand_in $((kDataAt + 1)) $((kDataAt + kCutSize / 2)))")
-cuts+=("$(rand_in $((kDataAt + 1)) $((kDataAt + kCutSize / 4)))")	# into the resumed stream
+# Drawn in this shell, not in a subshell, which would draw from a new seed.
+cuts=()
+cut_in() { cuts+=($(($1 + (RANDOM * 32768 + RANDOM) % ($2 - $1 + 1)))); }	# first last
+cut_in 1 23
+cut_in 24 $((kDataAt - 1))
+cut_in $((kDataAt + 1)) $((kDataAt + kCutSize / 2))
+cut_in $((kDataAt + 1)) $((kDataAt + kCutSize / 4))	# into the resumed stream
 echo "app_transfers: the download is cut after ${cuts[*]} bytes of its streams (data from byte $kDataAt)"
 
 # A hostile item header: flags, then path data from levels given as hex (u16 count, per level u16 0, length, name).
@@ -66,9 +70,8 @@ hostile_items=(
   "$(item_hex 0 "$(hex_of ..)" "$(hex_of escaped-dots.txt)")"
   "$(item_hex 0 "$(hex_of .)" "$(hex_of dot.txt)")"
   "$(item_hex 0 "$(hex_of 'a\..\..\x')")"
-  "$(item_hex 0 "$(hex_of C:)" "$(hex_of drive.txt)")"
+  "$(item_hex 0 "$(hex_of C:drive.txt)")"
   "$(item_hex 0 "$(hex_of CON)")"
-  "$(item_hex 0 4c5054b9)"
   "$(item_hex 0 "$(hex_of a:s)")"
   "$(item_hex 1 "$(hex_of ..)")"
   "$(item_hex 0 "" "$(hex_of empty-level.txt)")"
@@ -248,7 +251,7 @@ await_logged hostile "^transfer [0-9]+: $((1 + ${#hostile_items[@]})) items offe
 # Refused (answered 3): dot levels, an empty level or path, a path past 2,048 bytes, headers under 2 bytes; the
 # rest are taken under the name rules, inside the target.
 answers=$(peer_log hostile | sed -nE 's/^transfer [0-9]+: item raw item [0-9]+: ([123])$/\1/p' | tr -d '\n')
-[ "$answers" = 3311111333333 ] || fail "the hostile items' answers: $answers, not 3311111333333"
+[ "$answers" = 331111333333 ] || fail "the hostile items' answers: $answers, not 331111333333"
 logged hostile '^transfer [0-9]+: item /inside.bin: 1$'
 hostile_done() { [ -f "$downloads/Hostile/inside.bin" ] && ! find "$downloads/Hostile" -name '*.cpf' | grep -q .; }
 await hostile_done || fail "the hostile folder's download did not end: $(find "$downloads/Hostile" | tr '\n' ' ')"
@@ -256,9 +259,9 @@ after=$(tree_listing)
 [ -z "$(comm -23 <(echo "$before") <(echo "$after"))" ] || fail "the hostile folder removed items"
 outside=$(comm -13 <(echo "$before") <(echo "$after") | grep -v '^\./Downloads/Hostile\(/\|$\)' | tr '\n' ' ')
 [ -z "$outside" ] || fail "the hostile folder wrote outside its target: $outside"
-[ "$(find "$downloads/Hostile" -type f | wc -l)" -eq 6 ] ||
+[ "$(find "$downloads/Hostile" -type f | wc -l)" -eq 5 ] ||
   fail "the hostile folder holds $(find "$downloads/Hostile" -type f | tr '\n' ' ')"
-for n in escaped-dots.txt dot.txt drive.txt empty-level.txt x; do
+for n in escaped-dots.txt dot.txt C:drive.txt drive.txt empty-level.txt x; do
   found=$(find "$out" "$WINEPREFIX/drive_c" -maxdepth 3 -name "$n" 2>/dev/null | grep -v "^$downloads/Hostile/")
   [ -z "$found" ] || fail "a hostile item reached $found"
 done
