@@ -98,7 +98,8 @@ code=$?
 help=$(tr -d '\r' <"$out/help.txt")
 for served in "200 folder listing" "202 download or view" "203 upload" "204 delete" "205 new folder" \
   "206 information" "207 rename" "208 move" "209 make alias" "107 login" "--world FILE" "370 bundle listing" \
-  "410 post" "101 the flat board" "105 chat" "303 client information" "350 to 353" "--push FILE"; do
+  "410 post" "101 the flat board" "105 chat" "303 client information" "350 to 353" "--push FILE" \
+  "210 folder download" "213 folder"; do
   grep -qF -- "$served" <<<"$help" || fail "--help does not name '$served'"
 done
 
