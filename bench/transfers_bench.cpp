@@ -14,6 +14,7 @@
 #include "UApplication.h"
 #include "UError.h"
 #include "UFileSys.h"
+#include "UTransact.h"
 #include "UTransport.h"
 #include <winsock2.h>
 #include "Win.h"
@@ -57,6 +58,7 @@ void Connect(CBenchApp &ioApp, SPeerPair &ioPeers)
 double ClientDownload(CBenchApp &ioApp, SPeerPair &ioPeers, const TBytes &inStream, const std::string &inPath)
 {
 	::DeleteFileA(inPath.c_str());
+	double waiting = BenchWallMillisecs(), sent = 0;	// the peer's read time-out runs from here
 	ioPeers.session->ExpectTransfer(202);
 	SPeerTransferReply r;
 	r.refNum = kRef;
@@ -70,12 +72,21 @@ double ClientDownload(CBenchApp &ioApp, SPeerPair &ioPeers, const TBytes &inStre
 	double start = 0;
 	bool done = BenchWaitUntil([&] {
 		if (!ioApp.mTaskList.GetItemIndex(task)) return true;
+		if (!sent && task->mStage >= 2) sent = BenchWallMillisecs();
 		if (!start && task->mStage >= 3) start = BenchWallMillisecs();
 		return (bool)task->mIsFinished;
 	}, kWaitMillisecs);
 	double end = BenchWallMillisecs();
-	if (!done) std::fprintf(stderr, "download stalled at step %u, %u of %u bytes\n", task->mStage,
-		task->mDownloadedSize, task->mTotalSize);
+	if (!done) {
+		std::vector<SPeerTransaction> seen = ioPeers.session->Transactions();
+		std::fprintf(stderr, "download stalled at step %u, %u of %u bytes; the client holds %u unsent bytes; the "
+			"session peer read %u transactions (last type %u), failed %d, steps %u, bytes unread %d; transfer peer failed %d; "
+			"the request went out %.1f s after the peer began to wait\n",
+			task->mStage, task->mDownloadedSize, task->mTotalSize,
+			UTransport::GetUnsentSize(UTransact::GetTransport(ioApp.mTpt)), (u32)seen.size(),
+			seen.empty() ? 0 : seen.back().header.type, (int)ioPeers.session->Failed(), ioPeers.session->StepsDone(),
+			(int)ioPeers.session->WaitForData(0), (int)ioPeers.transfer->Failed(), sent ? (sent - waiting) / 1000 : -1.0);
+	}
 	if (!done || !ioApp.mTaskList.GetItemIndex(task) || !task->mIsFinished) return 0;
 	return (end - start) / 1000;
 }
