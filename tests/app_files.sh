@@ -560,7 +560,9 @@ shows big-typed last_lit
 landed=$out/landed
 mkdir -p "$landed"
 touch "$out/.before-downloads"
-program_before=$(ls -A "$program" | tr '\n' ' ')
+# The program folder's items beside the download folder (made by the first download).
+program_items() { ls -A "$program" | grep -vx Downloads | tr '\n' ' '; }
+program_before=$(program_items)
 if [ "$style" = explorer ]; then
   use_view tree 0
   click_row Files "${root_row[Hostile]}"
@@ -636,8 +638,7 @@ for n in "${!hostile[@]}"; do
   esac
 done
 [ -z "$(landed_entries)" ] || fail "the download folder holds $(landed_entries | tr '\n' ' ')"
-[ "$(ls -A "$program" | tr '\n' ' ')" = "$program_before" ] ||
-  fail "the program folder holds $(ls -A "$program" | tr '\n' ' '), not $program_before"
+[ "$(program_items)" = "$program_before" ] || fail "the program folder holds $(program_items), not $program_before"
 # Any file of the sample texts made since, outside the taken files: a download that escaped its folder.
 declare -A samples=()
 for n in "${!hostile[@]}"; do samples[$(sample "$n" | od -An -v -tx1 | tr -d ' \n')]=1; done
