@@ -591,7 +591,8 @@ for row in $(seq 1 16); do
   key Return
   await asked_or_refused || { fail "row $row: no download asked and no box"; continue; }
   if has_window ERROR; then
-    await_focus ERROR && shot "refused-$row" && key Return
+    poll 10 has_focus ERROR || activate ERROR	# a box may come up behind the file window
+    has_focus ERROR && shot "refused-$row" && key Return
     await_no_window ERROR
     activate "$current"
     refused=$((refused + 1))
