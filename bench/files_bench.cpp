@@ -464,6 +464,10 @@ int main()
 			figures.push_back(Report(name, count, runs, plain));
 		}
 		std::printf("%-22s %6u items  plain parse into %zu rows: %.2f ms\n", "", count, rows, plain);
+		// The plain parse as the reference for the growth: what this machine's memory and the sort's log make of
+		// a larger listing without the client's own structures.
+		SSpread reference{1000.0 * plain / count, 1000.0 * plain / count, 1000.0 * plain / count};
+		figures.push_back({"plain parse (mean)", count, 1000.0 * plain / count, reference, reference});
 		ProfilePhases(count, records, list);
 	}
 	ReportGrowth(figures);
