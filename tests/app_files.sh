@@ -581,6 +581,17 @@ downloads_asked() { count_logged "$session" '^read 202 '; }
 asked_or_refused() { [ "$(downloads_asked)" -gt "$asked" ] || has_window ERROR; }
 landed_entries() { find "$downloads" -mindepth 1 -maxdepth 1 -printf '%f\n'; }
 landed_or_refused() { [ "$(landed_entries | grep -vc '\.cpf$')" -ge 1 ] || has_window ERROR; }
+# A box answered by its one button, centred 24 above its bottom edge: a click, which may only activate a box that
+# came up without the focus, then Return.
+dismiss_box() { # title
+  local f
+  f=($(window_frame "$1")) || return 0
+  xdotool mousemove $((f[0] + f[2] / 2)) $((f[1] + f[3] - 24)) click 1
+  park_mouse
+  poll 10 not has_window "$1" && return 0
+  await_focus "$1" && key Return
+  await_no_window "$1"
+}
 # A field's text in the peer's log ("\xHH" for an odd byte) as its bytes.
 log_text() { printf '%b' "$1"; }
 asked_re='^read 202 id ([0-9]+): 201 \(([0-9]+) bytes\) "([^"]*)"; 202 \(12 bytes\) "/Hostile"$'
@@ -591,9 +602,8 @@ for row in $(seq 1 16); do
   key Return
   await asked_or_refused || { fail "row $row: no download asked and no box"; continue; }
   if has_window ERROR; then
-    poll 10 has_focus ERROR || activate ERROR	# a box may come up behind the file window
-    has_focus ERROR && shot "refused-$row" && key Return
-    await_no_window ERROR
+    shot "refused-$row"
+    dismiss_box ERROR
     activate "$current"
     refused=$((refused + 1))
     continue
@@ -618,8 +628,7 @@ for row in $(seq 1 16); do
   await landed_or_refused || { fail "'$listed' landed nowhere in the download folder ($(landed_entries))"; continue; }
   if has_window ERROR; then
     fail "'$listed': a box came up after its download had started"
-    key Return
-    await_no_window ERROR
+    dismiss_box ERROR
     activate "$current"
     continue
   fi
