@@ -318,7 +318,7 @@ void ProfilePhases(u32 inCount, const std::vector<SPeerFileRecord> &inRecords, c
 		UFieldData::AddField(fields, 200, b.data(), (u32)b.size());
 	}
 	SPhase items{"read into items"}, listAdd{"list appends"}, listSort{"list sort (heap)"},
-		stdSort{"same, std::sort"}, treeAdd{"tree store appends"}, treeSort{"tree store sort (merge)"},
+		stdSort{"same, std::sort"}, keyedSort{"list sort (keyed)"}, treeAdd{"tree store appends"}, treeSort{"tree store sort (merge)"},
 		layout{"list rows laid out"}, draw{"list rows drawn"}, plainRead{"plain: read rows"},
 		plainSort{"plain: sort rows"};
 	CMyFileListWin *win = new CMyFileListWin(nullptr, 0, 0);
@@ -346,6 +346,12 @@ void ProfilePhases(u32 inCount, const std::vector<SPeerFileRecord> &inRecords, c
 			t = WallMillisecs();
 			std::sort(copy.begin(), copy.end(), [](SMyFileItem *a, SMyFileItem *b) { return CompareNames(a, b) < 0; });
 			stdSort.Take(WallMillisecs() - t);
+		}
+		{
+			std::vector<SMyFileItem *> copy = made;
+			t = WallMillisecs();
+			SortFileItems(copy.data(), (u32)copy.size());
+			keyedSort.Take(WallMillisecs() - t);
 		}
 		{
 			CVoidPtrTree tree;
@@ -390,7 +396,7 @@ void ProfilePhases(u32 inCount, const std::vector<SPeerFileRecord> &inRecords, c
 	}
 	view->DeleteAll();
 	delete win;
-	for (const SPhase *ph : {&items, &listAdd, &listSort, &stdSort, &treeAdd, &treeSort, &layout, &draw, &plainRead,
+	for (const SPhase *ph : {&items, &listAdd, &listSort, &stdSort, &keyedSort, &treeAdd, &treeSort, &layout, &draw, &plainRead,
 			 &plainSort})
 		std::printf("  phase %-24s %6u items  best %7.2f ms  %6.3f us an item\n", ph->name, inCount, ph->best,
 			1000.0 * ph->best / inCount);
