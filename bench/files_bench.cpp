@@ -2,7 +2,8 @@
 // last byte in) until the file window has drawn its rows, in the list style, the tree style (the window's folder)
 // and the tree style into an open sub-folder; beside it, a plain parse of the same reply bytes into a vector of
 // rows in the same run. At 10,000, 20,000 and 40,000 items, to see that the cost grows linearly; after each size,
-// where the time goes, phase by phase, beside the plain parse's own two phases.
+// where the time goes, phase by phase, beside the plain parse's own two phases; at the end the growth of the time
+// per item from 10,000 items, medians with their quartiles.
 #include "BenchApp.h"
 #include "BenchSupport.h"
 #include "CMyFileListWin.h"
@@ -164,18 +165,74 @@ SResult RunOnce(CBenchApp &ioApp, CSessionPeer &ioPeer, std::atomic<u32> &ioServ
 	return r;
 }
 
-void Report(const char *inStyle, u32 inCount, std::vector<SResult> &ioRuns, double inPlain)
+// A sample's median and its quartiles.
+struct SSpread {
+	double low = 0, median = 0, high = 0;
+};
+
+SSpread SpreadOf(std::vector<double> inValues)
+{
+	SSpread s;
+	if (inValues.empty()) return s;
+	std::sort(inValues.begin(), inValues.end());
+	auto at = [&](double inFraction) { return inValues[(size_t)(inFraction * (double)(inValues.size() - 1) + 0.5)]; };
+	s.low = at(0.25);
+	s.median = at(0.5);
+	s.high = at(0.75);
+	return s;
+}
+
+// One style at one size: the processor's and the wall clock's time of each run, per item in microseconds.
+struct SFigure {
+	const char *style;
+	u32 count;
+	double cpuMean;
+	SSpread cpu, wall;
+};
+
+SFigure Report(const char *inStyle, u32 inCount, std::vector<SResult> &ioRuns, double inPlain)
 {
 	bool ok = std::all_of(ioRuns.begin(), ioRuns.end(), [](const SResult &r) { return r.ok; });
+	std::vector<double> cpus, walls;
 	double cpu = 0;
-	for (const SResult &r : ioRuns) cpu += r.cpu;
+	for (const SResult &r : ioRuns) {
+		cpu += r.cpu;
+		cpus.push_back(1000.0 * r.cpu / inCount);
+		walls.push_back(1000.0 * r.wall / inCount);
+	}
 	cpu /= (double)ioRuns.size();
-	std::sort(ioRuns.begin(), ioRuns.end(), [](const SResult &a, const SResult &b) { return a.wall < b.wall; });
-	double wall = ioRuns[ioRuns.size() / 2].wall;
-	std::printf("%-22s %6u items  processor mean %6.1f ms (%.2f us an item)  wall best %6.1f median %6.1f ms"
-		"  plain parse %6.2f ms  ratio %4.1fx%s\n",
-		inStyle, inCount, cpu, 1000.0 * cpu / inCount, ioRuns[0].wall, wall, inPlain, inPlain > 0 ? cpu / inPlain : 0.0,
-		ok ? "" : "  FAILED");
+	SFigure f{inStyle, inCount, 1000.0 * cpu / inCount, SpreadOf(cpus), SpreadOf(walls)};
+	std::printf("%-22s %6u items  processor mean %6.1f ms, median %6.1f ms (quartiles %.1f to %.1f)  wall median %6.1f ms"
+		" (quartiles %.1f to %.1f)  plain parse %6.2f ms  ratio %4.1fx%s\n",
+		inStyle, inCount, cpu, f.cpu.median * inCount / 1000.0, f.cpu.low * inCount / 1000.0,
+		f.cpu.high * inCount / 1000.0, f.wall.median * inCount / 1000.0, f.wall.low * inCount / 1000.0,
+		f.wall.high * inCount / 1000.0, inPlain, inPlain > 0 ? cpu / inPlain : 0.0, ok ? "" : "  FAILED");
+	return f;
+}
+
+// The growth of the time per item from the first size to each larger one, style by style: the ratio of the
+// medians, and beside it the ratio's range from the quartiles (the larger size's low over the smaller's high to
+// its high over the smaller's low).
+void ReportGrowth(const std::vector<SFigure> &inFigures)
+{
+	for (const SFigure &base : inFigures) {
+		if (base.count != inFigures.front().count) continue;
+		for (const SFigure &f : inFigures) {
+			if (std::strcmp(f.style, base.style) != 0 || f.count == base.count) continue;
+			auto ratio = [](const SSpread &inLarge, const SSpread &inSmall, double &outLow, double &outHigh) {
+				outLow = inSmall.high > 0 ? inLarge.low / inSmall.high : 0;
+				outHigh = inSmall.low > 0 ? inLarge.high / inSmall.low : 0;
+				return inSmall.median > 0 ? inLarge.median / inSmall.median : 0;
+			};
+			double cpuLow, cpuHigh, wallLow, wallHigh;
+			double cpu = ratio(f.cpu, base.cpu, cpuLow, cpuHigh), wall = ratio(f.wall, base.wall, wallLow, wallHigh);
+			std::printf("growth %-22s %6u to %6u items  per item: processor median %5.2f us to %5.2f us = %.2fx"
+				" (%.2f to %.2f), mean %.2fx  wall median %5.2f us to %5.2f us = %.2fx (%.2f to %.2f)%s\n",
+				f.style, base.count, f.count, base.cpu.median, f.cpu.median, cpu, cpuLow, cpuHigh,
+				base.cpuMean > 0 ? f.cpuMean / base.cpuMean : 0.0, base.wall.median, f.wall.median, wall, wallLow,
+				wallHigh, cpu <= 1.2 && wall <= 1.2 ? "" : "  above 1.2x");
+		}
+	}
 }
 
 // ---- Where a fill's time goes ----
@@ -210,7 +267,7 @@ void ProfilePhases(u32 inCount, const std::vector<SPeerFileRecord> &inRecords, c
 		UFieldData::AddField(fields, 200, b.data(), (u32)b.size());
 	}
 	SPhase items{"read into items"}, listAdd{"list appends"}, listSort{"list sort (heap)"},
-		stdSort{"same, std::sort"}, treeAdd{"tree store appends"}, treeSort{"tree store sort (merge)"},
+		stdSort{"same, std::sort"}, keyedSort{"list sort (keyed)"}, treeAdd{"tree store appends"}, treeSort{"tree store sort (merge)"},
 		layout{"list rows laid out"}, draw{"list rows drawn"}, plainRead{"plain: read rows"},
 		plainSort{"plain: sort rows"};
 	CMyFileListWin *win = new CMyFileListWin(nullptr, 0, 0);
@@ -238,6 +295,12 @@ void ProfilePhases(u32 inCount, const std::vector<SPeerFileRecord> &inRecords, c
 			t = BenchWallMillisecs();
 			std::sort(copy.begin(), copy.end(), [](SMyFileItem *a, SMyFileItem *b) { return CompareNames(a, b) < 0; });
 			stdSort.Take(BenchWallMillisecs() - t);
+		}
+		{
+			std::vector<SMyFileItem *> copy = made;
+			t = WallMillisecs();
+			SortFileItems(copy.data(), (u32)copy.size());
+			keyedSort.Take(WallMillisecs() - t);
 		}
 		{
 			CVoidPtrTree tree;
@@ -272,7 +335,7 @@ void ProfilePhases(u32 inCount, const std::vector<SPeerFileRecord> &inRecords, c
 	}
 	view->DeleteAll();
 	delete win;
-	for (const SPhase *ph : {&items, &listAdd, &listSort, &stdSort, &treeAdd, &treeSort, &layout, &draw, &plainRead,
+	for (const SPhase *ph : {&items, &listAdd, &listSort, &stdSort, &keyedSort, &treeAdd, &treeSort, &layout, &draw, &plainRead,
 			 &plainSort})
 		std::printf("  phase %-24s %6u items  best %7.2f ms  %6.3f us an item\n", ph->name, inCount, ph->best,
 			1000.0 * ph->best / inCount);
@@ -294,6 +357,7 @@ int main()
 		std::printf("no session\n");
 		return 1;
 	}
+	std::vector<SFigure> figures;
 	for (u32 count : {10000u, 20000u, 40000u}) {
 		std::vector<SPeerFileRecord> records = Records(count);
 		TBytes list = PeerFileListList(records);
@@ -327,11 +391,16 @@ int main()
 				if (i) runs.push_back(r);	// the first warms up
 			}
 			const char *name = style == kList ? "list window" : style == kTree ? "tree window" : "tree, open sub-folder";
-			Report(name, count, runs, plain);
+			figures.push_back(Report(name, count, runs, plain));
 		}
 		std::printf("%-22s %6u items  plain parse into %zu rows: %.2f ms\n", "", count, rows, plain);
+		// The plain parse as the reference for the growth: what this machine's memory and the sort's log make of
+		// a larger listing without the client's own structures.
+		SSpread reference{1000.0 * plain / count, 1000.0 * plain / count, 1000.0 * plain / count};
+		figures.push_back({"plain parse (mean)", count, 1000.0 * plain / count, reference, reference});
 		ProfilePhases(count, records, list);
 	}
+	ReportGrowth(figures);
 	app->DoCloseAllFileWindows();
 	app->DoDisconnect();
 	app->KillAllTasks();

@@ -21,6 +21,7 @@
 #include "UMemory.h"
 #include "UWindow.h"
 #include "Win.h"
+#include <shlobj.h>
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
@@ -66,6 +67,27 @@ void WriteWin(const std::string &inPath)
 		::WriteFile(h, "data", 4, &n, nullptr);
 		::CloseHandle(h);
 	}
+}
+
+// A shell link file to the target.
+bool MakeShortcut(const std::string &inLink, const std::string &inTarget)
+{
+	::CoInitialize(nullptr);
+	IShellLinkA *link = nullptr;
+	IPersistFile *file = nullptr;
+	bool saved = false;
+	if (SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, (void **)&link))) {
+		link->SetPath(inTarget.c_str());
+		if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, (void **)&file))) {
+			WCHAR wide[MAX_PATH];
+			::MultiByteToWideChar(CP_ACP, 0, inLink.c_str(), -1, wide, MAX_PATH);
+			saved = SUCCEEDED(file->Save(wide, TRUE));
+			file->Release();
+		}
+		link->Release();
+	}
+	::CoUninitialize();
+	return saved;
 }
 
 void RemoveWin(const std::string &inPath)
@@ -431,6 +453,39 @@ TEST_F(CMyFileSession, DownloadedNamesFollowTheNameRulesInsideTheDownloadFolder)
 		EXPECT_FALSE(WinExists(partial)) << n;	// an empty partial file goes with its task
 	}
 	EXPECT_LE(refused, 3u);
+}
+
+// Shortcuts planted in the download folder under the names a download makes: none is followed.
+TEST_F(CMyFileSession, AShortcutPlantedInTheDownloadFolderRedirectsNoDownload)
+{
+	Connect();
+	std::string unique = "Planted " + std::to_string(::GetTickCount());
+	CMyFileListWin *win = dynamic_cast<CMyFileListWin *>(OpenRoot(kFilesStyle_List, {File(unique + ".txt")}));
+	ASSERT_NE(nullptr, win);
+	std::string downloads = DownloadsPath();
+	std::string outside = Made(downloads + " " + unique);
+	ASSERT_TRUE(::CreateDirectoryA(outside.c_str(), nullptr));
+	std::string target = outside + "\\target.txt";
+	WriteWin(target);
+	std::string local = downloads + "\\" + unique + ".txt";
+	for (const std::string &link : {Made(local + ".lnk"), Made(local + ".cpf.lnk")})
+		ASSERT_TRUE(MakeShortcut(link, target)) << link;
+	SelectOnly(win->FileList(), unique + ".txt");
+	u32 before = Transfers();
+	Hit(win, kCmd_FileDownload, 1);
+	EXPECT_TRUE(mFileApp->asked.empty());	// nothing there to resume or replace
+	EXPECT_TRUE(mFileApp->saveNames.empty());
+	ASSERT_EQ(before + 1, Transfers());
+	CMyDownloadFileTask *task = Last<CMyDownloadFileTask>();
+	ASSERT_NE(nullptr, task);
+	EXPECT_EQ(Made(local + ".cpf"), WinPathOf(task->mFile));
+	EXPECT_TRUE(WinExists(local + ".cpf"));
+	delete task;
+	EXPECT_TRUE(WinExists(local + ".lnk"));
+	EXPECT_TRUE(WinExists(local + ".cpf.lnk"));
+	WIN32_FILE_ATTRIBUTE_DATA data;
+	ASSERT_TRUE(::GetFileAttributesExA(target.c_str(), GetFileExInfoStandard, &data));
+	EXPECT_EQ(4u, data.nFileSizeLow);	// untouched
 }
 
 TEST_F(CMyFileSession, ReplacingPutsTheOldItemInTheRecycleBinAndAsksAgainWhenItCannot)
