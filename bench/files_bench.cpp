@@ -298,9 +298,9 @@ void ProfilePhases(u32 inCount, const std::vector<SPeerFileRecord> &inRecords, c
 		}
 		{
 			std::vector<SMyFileItem *> copy = made;
-			t = WallMillisecs();
+			t = BenchWallMillisecs();
 			SortFileItems(copy.data(), (u32)copy.size());
-			keyedSort.Take(WallMillisecs() - t);
+			keyedSort.Take(BenchWallMillisecs() - t);
 		}
 		{
 			CVoidPtrTree tree;
