@@ -107,16 +107,26 @@ for start in 1 2 3; do
 done
 [ "$splash_seen" -eq 1 ] || fail "no about splash at three first starts"
 await_window 'Welcome to Corvane!' && await_focus 'Welcome to Corvane!'
+# Return flashes Next, whose timer then turns the page, after any input already queued: what goes to the next page
+# waits until its top shows instead of the last shot's: each page's own text, above any field's blinking caret.
+wizard_top() { # shot
+  client_origin 'Welcome to Corvane!' modal && area_sum "$1" 0 0 250 58
+}
+page_turned() { snap wizard-page && [ "$(wizard_top wizard-page)" != "$(wizard_top "$1")" ]; }
+next_page() { # shot of the page shown
+  key Return
+  await page_turned "$1" || fail "the wizard did not turn from its page in $1"
+}
 shot wizard-welcome
-key Return	# Next
+next_page wizard-welcome
 key ctrl+a
 type_text Wren
 shot wizard-name
-key Return
+next_page wizard-name
 # The fourth swatch of the picker (its icon 130), at 50 + 35 x 3, 60 in the pane.
 click_client 'Welcome to Corvane!' modal $((50 + 35 * 3 + 16)) $((60 + 16))
 shot wizard-icon
-key Return
+next_page wizard-icon
 shot wizard-ready
 key Return	# Finish
 await_no_window 'Welcome to Corvane!'
@@ -177,15 +187,29 @@ peer_log wizard | grep -q 'Ignored' && fail "options: the cancelled name reached
 peer_stop
 
 # ---- A connection that stalls: its row of 39 in the tasks window, its bar, and Kill ----
+# The server answers the handshake and never the login, until the script stops it: the client gives a handshake
+# only 20 s, which the shots below can take on a loaded machine, and a login reply minutes.
 python3 -c '
-import socket, time
+import socket, sys, time
 s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(4)
 print(s.getsockname()[1], flush=True)
-c, _ = s.accept(); time.sleep(120)' >"$out/stall.port" &
+c, _ = s.accept()
+def read(n):
+    got = b""
+    while len(got) < n:
+        got += c.recv(n - len(got)) or sys.exit(1)
+read(12)
+c.sendall(b"TRTP\0\0\0\0")
+read(20)	# the header of the login request
+print("login", flush=True)
+time.sleep(int(sys.argv[1]))' "$e2e_program_limit" >"$out/stall.port" &
 stall_pid=$!
 stall_listening() { [ -s "$out/stall.port" ]; }
 await stall_listening || fail "the stalling server did not start"
 connect_to "$(head -1 "$out/stall.port")"
+# The connection's own row goes once the login's comes: the login's is the one looked at.
+stall_login() { grep -qx login "$out/stall.port"; }
+await stall_login || fail "the client did not log in to the stalling server"
 tasks='Tasks \(127\.0\.0\.1\)'
 await_window "$tasks"
 client_origin "$tasks" document
@@ -269,6 +293,6 @@ if start_peer no-agreement banner; then
   logged banner '^read 107 '
 fi
 key ctrl+q
-wait_exit "$pid" 60 || fail "the client did not quit"
+wait_exit "$pid" || fail "the client did not quit"
 [ "${exit_code:-1}" -eq 0 ] || fail "the client ended with exit code ${exit_code:-none}"
 finish
