@@ -85,27 +85,32 @@ start_peer old wizard || die "no peer"
 # The wizard's server is a setting; the test switch points it at the peer.
 # The about box's picture (its dark blue) is up while the splash runs; the wizard comes only after it. A shot may
 # take longer than the splash lasts, so the client is held still while the splash is looked at; a splash caught
-# before its picture is drawn is looked at again, and one that ended unseen is waited for at another first start.
+# before its picture is drawn is looked at again, and one that ended unseen is waited for at another first start
+# (a loaded machine can spend the splash's 3 s before it is drawn).
 splash_drawn() { [ "$(count_color splash 0 0 1280 1024 "$kAbout")" -gt 20000 ]; }
 look_at_splash() {
   splash_shown && snap splash && splash_drawn || return 1
   has_window 'Welcome to Corvane!' && fail "the wizard came before the splash ended"
   return 0
 }
+# A splash not drawn yet is let run a moment before the next look: held still, it would never be drawn.
 splash_or_wizard() {
-  if splash_shown && held_still look_at_splash; then splash_seen=1; return 0; fi
+  if splash_shown; then
+    held_still look_at_splash && { splash_seen=1; return 0; }
+    sleep 1
+  fi
   has_window 'Welcome to Corvane!'
 }
-splash_seen=0
-for start in 1 2 3; do
+splash_seen=0 starts=5
+for start in $(seq "$starts"); do
   start_program client "$program/corvane.exe" -CommunityServer "127.0.0.1:$peer_port"
   await_window 'Corvane Connect' || die "no main window"
   await splash_or_wizard
   [ "$splash_seen" -eq 1 ] && break
-  echo "note: start $start: the splash came and went unseen; the client starts again"
-  stop_program
+  echo "note: start $start: the splash came and went unseen"
+  [ "$start" -lt "$starts" ] && stop_program	# the last start's client goes on to the wizard
 done
-[ "$splash_seen" -eq 1 ] || fail "no about splash at three first starts"
+[ "$splash_seen" -eq 1 ] || fail "no about splash at $starts first starts"
 await_window 'Welcome to Corvane!' && await_focus 'Welcome to Corvane!'
 # Return flashes Next, whose timer then turns the page, after any input already queued: what goes to the next page
 # waits until its top shows instead of the last shot's: each page's own text, above any field's blinking caret.
