@@ -236,7 +236,7 @@ start_session() { # name access
 }
 quit_session() {
   key ctrl+q
-  wait_exit "$client_pid" 60 || fail "the client did not quit"
+  wait_exit "$client_pid" || fail "the client did not quit"
   [ "${exit_code:-1}" -eq 0 ] || fail "the client ended with exit code ${exit_code:-none}"
   await_logged "$session" '^stopping: done$'
   peer_stop

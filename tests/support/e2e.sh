@@ -11,6 +11,8 @@ e2e_support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 name=${name:-$(basename "$0" .sh)}
 out=$CORVANE_RUN/${folder:-$name}
 rm -rf "$out" && mkdir -p "$out"
+# Minutes: a loaded machine can take that long to start Wine and show a window, and a watchdog costs time only
+# when something is wrong.
 e2e_patience=${CORVANE_E2E_PATIENCE:-300}
 # A program's time limit: a watchdog against a hang, below the test's own (CORVANE_TEST_TIMEOUT, tests/CMakeLists.txt)
 # so that the script still reports; a loaded machine runs a script many times slower.
@@ -279,11 +281,16 @@ has_focus() {
   local focus
   focus=$(xdotool getwindowfocus 2>/dev/null) && window_ids "$1" | grep -qx "$focus"
 }
+# A click that a modal loop (the splash's) refused is given again, seconds apart so that two never make a double
+# click.
 activate() { # title
-  local f
-  f=($(window_frame "$1")) || { fail "no window '$1' to activate"; return 1; }
-  xdotool mousemove $((f[0] + 60)) $((f[1] + 10)) click 1
-  await has_focus "$1" && return 0
+  local f deadline=$((SECONDS + e2e_patience))
+  while :; do
+    f=($(window_frame "$1")) || { fail "no window '$1' to activate"; return 1; }
+    xdotool mousemove $((f[0] + 60)) $((f[1] + 10)) click 1
+    poll 5 has_focus "$1" && return 0
+    [ $SECONDS -ge $deadline ] && break
+  done
   fail "the window '$1' did not become active"
 }
 await_focus() { # title
