@@ -315,7 +315,14 @@ type_text() { xdotool type --delay 40 "$1"; }
 drag() { # x1 y1 x2 y2 [steps]
   local steps=${5:-8} i
   rm -f "$out/.drag-watchdog"
-  (sleep "$e2e_patience"; xdotool mouseup 1; touch "$out/.drag-watchdog") &
+  # Its sleep goes with it, and it holds none of the script's output open: a sleep left behind kept the test's
+  # output open, so the test ended only when the sleep did.
+  (
+    trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+    sleep "$e2e_patience" &
+    nap=$!
+    wait "$nap" && xdotool mouseup 1 && touch "$out/.drag-watchdog"
+  ) >/dev/null 2>&1 &
   local watchdog=$!
   press "$1" "$2"
   sleep 0.3
