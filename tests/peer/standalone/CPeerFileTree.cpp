@@ -1,7 +1,9 @@
 #include "CPeerFileTree.h"
 #include "CTransferPeer.h"
 #include <algorithm>
-#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -198,6 +200,9 @@ bool CPeerFileTree::AddLine(const std::string &inKey, const std::string &inRest)
 	if (inKey == "files") return AddSeries(inRest);
 	if (inKey == "cut") return AddCuts(inRest);
 	if (inKey == "item") return AddRawItem(inRest);
+	if (inKey == "queue") return AddQueue(inRest);
+	if (inKey == "hold") return AddHold(inRest);
+	if (inKey == "content") return AddContent(inRest);
 	if (inKey == "alias") {
 		size_t equals = rest.find(" = ");
 		if (equals == std::string::npos) return false;
@@ -436,9 +441,20 @@ CPeerFileTree::SAnswer CPeerFileTree::Download(const SPeerTransferRequest &inReq
 	SPeerTransferReply r;
 	r.refNum = ref;
 	r.size = size;
+	auto queue = mQueues.find(inRequest.name);
+	if (!job.view && queue != mQueues.end() && !queue->second.empty()) {
+		r.queue = queue->second.front();
+		queue->second.pop_front();
+	}
+	auto hold = mHolds.find(inRequest.name);
+	if (hold != mHolds.end()) {
+		mJobs[ref].hold = hold->second;
+		mHolds.erase(hold);
+	}
 	a.list = PeerTransferReplyList(r);
 	a.note = (job.view ? "view " : "download ") + PeerPathText(inRequest.path) + "/" + inRequest.name +
-		(job.offset ? " from " + std::to_string(job.offset) : "") + ", reference " + std::to_string(ref);
+		(job.offset ? " from " + std::to_string(job.offset) : "") + ", reference " + std::to_string(ref) +
+		(r.queue >= 0 ? ", queue position " + std::to_string(r.queue) : "");
 	return a;
 }
 
@@ -518,6 +534,86 @@ bool CPeerFileTree::AddRawItem(const std::string &inRest)
 	}
 	mRawItems[PeerPathText(SplitPath(folder))].push_back(raw);
 	return true;
+}
+
+// "NAME POS...": the positions the next downloads of NAME are told in 116, one each.
+bool CPeerFileTree::AddQueue(const std::string &inRest)
+{
+	std::istringstream s(inRest);
+	std::string name;
+	long long n;
+	s >> name;
+	std::deque<u32> &positions = mQueues[name];
+	while (s >> n) {
+		if (n < 0 || n > 0xFFFFFFFFLL) return false;
+		positions.push_back((u32)n);
+	}
+	return !name.empty() && !positions.empty() && s.eof();
+}
+
+// "NAME FILE N...": the byte counts rise.
+bool CPeerFileTree::AddHold(const std::string &inRest)
+{
+	std::istringstream s(inRest);
+	std::string name;
+	SHold hold;
+	long long n;
+	s >> name >> hold.file;
+	while (s >> n) {
+		if (n < 0 || n > 0xFFFFFFFFLL || (!hold.at.empty() && (u32)n < hold.at.back())) return false;
+		hold.at.push_back((u32)n);
+	}
+	if (name.empty() || hold.file.empty() || hold.at.empty() || !s.eof()) return false;
+	mHolds[name] = hold;
+	return true;
+}
+
+// "PATH = FILE": a file line made the item first; its size becomes the file's.
+bool CPeerFileTree::AddContent(const std::string &inRest)
+{
+	size_t equals = inRest.find(" = ");
+	if (equals == std::string::npos) return false;
+	std::vector<std::string> levels = SplitPath(Trim(inRest.substr(0, equals)));
+	if (levels.empty()) return false;
+	std::string name = levels.back();
+	levels.pop_back();
+	TNode folder = Folder(levels);
+	TNode item = folder ? Child(folder, name) : nullptr;
+	std::ifstream in(Trim(inRest.substr(equals + 3)), std::ios::binary);
+	if (!item || item->IsFolder() || item->isAlias || !in) return false;
+	item->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	item->size = (u32)item->data.size();
+	item->hasData = true;
+	return true;
+}
+
+// The bytes in parts: after each, the log says so and the rest waits for the file (gone again once seen), so
+// that a script looks at what the client shows of a part before the next comes. Empty once all went.
+std::string CPeerFileTree::SendHeld(CTestPeer &ioPort, const TBytes &inBytes, const SHold &inHold, const TLog &inLog)
+{
+	const u32 kLookMillisecs = 100;
+	u32 sent = 0, total = (u32)inBytes.size();
+	std::string of = " of " + std::to_string(total) + " bytes";
+	for (u32 at : inHold.at) {
+		u32 upTo = at < total ? at : total;
+		if (upTo > sent && !ioPort.SendAllBytes(inBytes.data() + sent, upTo - sent))
+			return "the client left after " + std::to_string(sent) + of;
+		sent = upTo;
+		inLog("held after " + std::to_string(sent) + of);
+		for (;;) {
+			if (std::ifstream(inHold.file).good()) {
+				std::remove(inHold.file.c_str());
+				break;
+			}
+			if (ioPort.Stopping()) return "stopped while held after " + std::to_string(sent) + of;
+			u8 byte;
+			if (ioPort.WaitForData(kLookMillisecs) && !ioPort.RecvSome(&byte, 1))
+				return "the client closed the connection after " + std::to_string(sent) + of;
+		}
+	}
+	if (sent < total && !ioPort.SendAllBytes(inBytes.data() + sent, total - sent))
+		return "the client left after " + std::to_string(sent) + of;
+	return "";
 }
 
 s64 CPeerFileTree::NextCut()
@@ -722,6 +818,13 @@ std::string CPeerFileTree::Transfer(u32 inRefNum, u32 inHeaderSize, u16 inType, 
 	s64 cut = NextCut();
 	if (job.isFolder && job.upload) return TakeFolder(job.node, cut, ioPort, inLog);
 	if (job.isFolder) return ServeFolder(job.offers, cut, ioPort, inLog);
+	if (!job.upload && !job.hold.at.empty()) {
+		std::string note = SendHeld(ioPort, out, job.hold, inLog);
+		if (!note.empty()) return note;
+		std::lock_guard<std::recursive_mutex> g(mLock);
+		inLog("data crc32 " + Hex32(Crc32(Data(job.node))));
+		return "sent " + std::to_string(out.size()) + " bytes";
+	}
 	if (!job.upload) {
 		s64 budget = cut;
 		if (!SendWithin(ioPort, out, budget)) return "cut after " + std::to_string(cut) + " of " + std::to_string(out.size()) + " bytes";

@@ -17,7 +17,10 @@ public:
 	// level's "\xHH" is the byte HH. Missing parent folders are made; false for a malformed line or a clash of names.
 	// Two more shape the transfers: "cut N..." (the next transfer connections, one number each, close after N bytes
 	// of file streams, sent or taken; then they run whole) and "item FOLDER HEX" (that folder's download offers,
-	// after its own items, one whose header is the HEX bytes as they are: hostile items).
+	// after its own items, one whose header is the HEX bytes as they are: hostile items). And for the queue and
+	// previews: "queue NAME POS..." (the next downloads of the file NAME reply 116 = POS, a number each), "hold NAME
+	// FILE N..." (the next transfer of NAME sends N bytes and waits, for each N, until FILE exists, which it
+	// deletes, or the client closes the connection) and "content PATH = FILE" (the file at PATH serves FILE's bytes).
 	bool AddLine(const std::string &inKey, const std::string &inRest);
 	void ResolveAliases();	// once the whole world is read: an alias whose target is missing stays unresolved
 
@@ -65,6 +68,9 @@ private:
 	SAnswer FolderUpload(const SPeerTransferRequest &inRequest);
 	bool AddCuts(const std::string &inRest);
 	bool AddRawItem(const std::string &inRest);
+	bool AddQueue(const std::string &inRest);
+	bool AddHold(const std::string &inRest);
+	bool AddContent(const std::string &inRest);
 	s64 NextCut();
 
 	// One item a folder download offers: a folder, a file (node) or a raw header.
@@ -81,6 +87,12 @@ private:
 		CTestPeer &ioPort, const TLog &inLog);
 	static const TBytes &Data(const TNode &inNode);	// a file's bytes, made from its name and size when not given
 
+	struct SHold {
+		std::string file;	// the next part goes once it exists
+		std::vector<u32> at;	// the byte counts after which it waits, rising
+	};
+	static std::string SendHeld(CTestPeer &ioPort, const TBytes &inBytes, const SHold &inHold, const TLog &inLog);
+
 	struct SJob {
 		bool upload = false, view = false, isFolder = false;
 		std::vector<SOffer> offers;	// a folder download's
@@ -88,6 +100,7 @@ private:
 		TNode folder;	// an upload's target
 		std::string name;
 		u32 offset = 0;
+		SHold hold;	// none when its list is empty
 	};
 	std::map<u32, SJob> mJobs;
 	u32 mNextRef = 0x00C0FFEE;
@@ -97,4 +110,6 @@ private:
 	std::vector<std::pair<TNode, std::string>> mPendingAliases;
 	std::deque<u32> mCuts;
 	std::map<std::string, std::vector<TBytes>> mRawItems;	// by the folder's path text
+	std::map<std::string, std::deque<u32>> mQueues;	// by the file's name
+	std::map<std::string, SHold> mHolds;	// by the file's name, for its next transfer
 };

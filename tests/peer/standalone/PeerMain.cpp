@@ -111,7 +111,8 @@ bool ReadWorld(const std::string &inPath, SWorld &ioWorld)
 			fprintf(stderr, "line %u: a malformed account line\n", number);
 			return false;
 		}
-		if (key == "folder" || key == "file" || key == "files" || key == "alias" || key == "cut" || key == "item") {
+		if (key == "folder" || key == "file" || key == "files" || key == "alias" || key == "cut" || key == "item" ||
+			key == "queue" || key == "hold" || key == "content") {
 			if (ioWorld.files.AddLine(key, rest)) continue;
 			fprintf(stderr, "line %u: a malformed %s line, or a name already taken\n", number, key.c_str());
 			return false;
@@ -721,7 +722,10 @@ const char *kServes =
 	"  paths are \"/\"-separated, \"\\xHH\" in a level is the byte HH, codes padded with blanks, \"-\" four zero\n"
 	"  bytes; bundle PATH, category PATH, article CATEGORY ID PARENT POSTER | TITLE | TEXT (\\n a line break),\n"
 	"  board TEXT (one line of the flat board each); cut N... (the next transfer connections, a number each,\n"
-	"  close after N bytes of file streams), item FOLDER HEX (that folder's download also offers this raw item).\n";
+	"  close after N bytes of file streams), item FOLDER HEX (that folder's download also offers this raw item),\n"
+	"  queue NAME POS... (the next downloads of NAME are told 116 = POS, one each), hold NAME FILE N... (the next\n"
+	"  transfer of NAME waits after N bytes, each N, until FILE exists, and deletes it), content PATH = FILE (the\n"
+	"  file at PATH, made by a file line before, serves FILE's bytes).\n";
 
 }
 
