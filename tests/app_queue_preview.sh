@@ -73,16 +73,15 @@ read_text() { # shot x y w h
   tesseract "$out/$1-ocr.png" - --psm 6 2>/dev/null | tr -cd 'A-Za-z0-9' | tr 'A-Z' 'a-z'
 }
 row_text() { read_text "$1" 4 $(($(task_top "$2") + 2)) $((kTasksWidth - 40)) 16; }	# shot row
-# The filled share of a row's bar in percent: its middle line from the fill's first pixel, which is the face
-# colour (of the strip above the rows) where nothing is filled, to the bar's highlighted right edge.
+# The filled share of a row's bar in percent, along its middle line: the fill from its first pixel, up to the
+# face colour that the bar's inside ends in (where nothing is filled), before the bar's white right edge.
 bar_percent() { # shot row
-  local face
-  face=$(pixel "$1" 300 15)
   convert "$out/$1.png" -crop "$((kTasksWidth - 20))x1+$((ox + 7))+$((oy + $(task_top "$2") + 25))" +repage txt:- |
-    awk -v face="$face" 'NR > 1 { c = substr($3, 2, 6); x = NR - 2
-        if (x == 0) state = c == face ? 1 : 2
-        if (state == 2 && c == face) { cut = x; state = 1 }
-        else if (state == 1 && c != face) { if (x > 1) print int(100 * cut / (x - 1) + 0.5); exit } }'
+    awk 'NR > 1 { c[n++] = substr($3, 2, 6) }
+      END { for (end = 1; end < n && c[end] != "FFFFFF"; end++);
+        if (end < 3 || end == n) exit
+        for (fill = 0; fill < end - 1 && c[fill] != c[end - 1]; fill++);
+        print int(100 * fill / (end - 1) + 0.5) }'
 }
 # The row reads as the words, and its bar is filled about that share (within 3 points).
 row_is() { # shot row percent words...
