@@ -185,8 +185,14 @@ long=$(preview_title Long.txt)
 await_window "$long"
 await_logged main '^transfer [0-9]+: sent 100000 bytes$'
 at_files "$long"
-text_top() { [[ $(read_text long-top 4 4 300 40) == l00001abcdefghijklmnopqrstuvl00002* ]] ||
-  fail "the text preview does not begin with its first lines (read: $(read_text long-top 4 4 300 40))"; }
+# OCR takes 0 for o and 1 for l or i now and then in the fixed-width face: both sides are read alike.
+alike() { tr 'oli' '011' <<<"$1"; }
+text_top() {
+  local got
+  got=$(read_text long-top 4 4 300 40)
+  [[ $(alike "$got") == $(alike l00001abcdefghijklmnopqrstuvl00002)* ]] ||
+    fail "the text preview does not begin with its first lines (read: $got)"
+}
 shows long-top text_top
 [ "$(temp_files | comm -13 <(echo "$before_temp") - | grep -c .)" -eq 1 ] ||
   fail "the text preview keeps no temporary file of its own"
@@ -197,9 +203,9 @@ park_mouse
 text_end() {
   local got
   got=$(read_text long-end 4 100 340 170)
-  [[ $got == *l02389abcdefghijklmnopqrstuvl02390abcthisisjustapreviewfortheentiretextsaveordownloadthefile* ]] ||
+  [[ $(alike "$got") == *$(alike l02389abcdefghijklmnopqrstuvl02390abcthisisjustapreviewfortheentiretextsaveordownloadthefile)* ]] ||
     fail "the text preview does not end at byte 71,680 with the notice (read: $got)"
-  [[ $got != *l02391* ]] || fail "the text preview shows bytes past 71,680 (read: $got)"
+  [[ $(alike "$got") != *$(alike l02391)* ]] || fail "the text preview shows bytes past 71,680 (read: $got)"
 }
 shows long-end text_end
 saved=$out/saved-Long.txt
