@@ -578,9 +578,11 @@ TEST_F(CMyTransferSession, AnUploadSendsItsStreamAndAResumeSendsTheRestTheServer
 	EXPECT_EQ(0u, mApp->CountBoxes(msgBox_TransferLost));
 }
 
+// The file is larger than the system's socket buffers can hold (a few MiB on loopback): a smaller one can go out
+// whole before the server closes, and then nothing tells the client that the server dropped the rest.
 TEST_F(CMyTransferSession, AnUploadTheServerClosesEarlyIsALostLinkNotASuccess)
 {
-	TBytes data = PeerPattern(300000, 21);
+	TBytes data = PeerPattern(16 << 20, 21);
 	WriteWin(Local("cut.dat"), data);
 	u32 size = (u32)PeerFlatStream("cut.dat", data).size();
 	Steps(3, 2);
