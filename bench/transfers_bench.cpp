@@ -56,6 +56,24 @@ void Connect(CBenchApp &ioApp, SPeerPair &ioPeers)
 	BenchWaitUntil([&] { return ioApp.mIsAgreed && s.StepsDone() >= 6; }, 20000);
 }
 
+const u64 kNoFile = ~0ull;
+
+u64 FileSize(const std::string &inPath)
+{
+	WIN32_FILE_ATTRIBUTE_DATA data;
+	if (!::GetFileAttributesExA(inPath.c_str(), GetFileExInfoStandard, &data)) return kNoFile;
+	return (u64)data.nFileSizeHigh << 32 | data.nFileSizeLow;
+}
+
+// Failed runs (0) are left out of the figures and counted.
+std::vector<double> Succeeded(const std::vector<double> &inRuns)
+{
+	std::vector<double> out;
+	for (double v : inRuns)
+		if (v > 0) out.push_back(v);
+	return out;
+}
+
 // When the client's request left, counted from the peers' steps queued; -1 when it never did.
 double gRequestAfter = -1;
 
@@ -95,7 +113,9 @@ double ClientDownload(CBenchApp &ioApp, SPeerPair &ioPeers, const std::shared_pt
 			seen.empty() ? 0 : seen.back().header.type, (int)ioPeers.session->Failed(), ioPeers.session->StepsDone(),
 			(int)ioPeers.session->WaitForData(1), (int)ioPeers.transfer->Failed(), gRequestAfter);
 	}
-	if (!done || !ioApp.mTaskList.GetItemIndex(task) || !task->mIsFinished) return 0;
+	// The task may be finished and deleted by the task timer within one pass of the loop: the file tells.
+	u64 size = FileSize(inPath);
+	if (!done || size != kBigSize || FileSize(inPath + ".cpf") != kNoFile) return 0;
 	return (end - start) / 1000;
 }
 
@@ -133,18 +153,25 @@ double PlainDownload(SPeerPair &ioPeers, const std::shared_ptr<const TBytes> &in
 	return got == inStream->size() ? (end - start) / 1000 : 0;
 }
 
-void PrintDownloadFigures(const std::vector<double> &inClient, const std::vector<double> &inPlain,
-	const std::vector<double> &inPlain64)
+void PrintDownloadFigures(const std::vector<double> &inClientRuns, const std::vector<double> &inPlainRuns,
+	const std::vector<double> &inPlain64Runs)
 {
+	std::vector<double> client = Succeeded(inClientRuns), plain = Succeeded(inPlainRuns),
+		plain64 = Succeeded(inPlain64Runs);
+	if (client.size() < inClientRuns.size() || plain.size() < inPlainRuns.size() ||
+		plain64.size() < inPlain64Runs.size())
+		std::printf("failed runs, left out: client %u, plain %u, plain with 64 KiB reads %u\n",
+			(u32)(inClientRuns.size() - client.size()), (u32)(inPlainRuns.size() - plain.size()),
+			(u32)(inPlain64Runs.size() - plain64.size()));
 	double mib = kBigSize / 1048576.0;
-	double c = BenchMedian(inClient), p = BenchMedian(inPlain), q = BenchMedian(inPlain64);
+	double c = BenchMedian(client), p = BenchMedian(plain), q = BenchMedian(plain64);
 	std::printf("download of %.0f MiB, reply to file closed, median of %d (min-max): client %.3f s (%.3f-%.3f, "
 		"%.1f MiB/s); plain Winsock, %u KiB reads as the client's: %.3f s (%.3f-%.3f, %.1f MiB/s); the client's "
-		"throughput %.2f x the plain copy's (goal >= 0.9)\n", mib, kRuns, c, BenchMin(inClient), BenchMax(inClient),
-		c ? mib / c : 0, (unsigned)(kReceiveChunk / 1024), p, BenchMin(inPlain), BenchMax(inPlain), p ? mib / p : 0,
+		"throughput %.2f x the plain copy's (goal >= 0.9)\n", mib, kRuns, c, BenchMin(client), BenchMax(client),
+		c ? mib / c : 0, (unsigned)(kReceiveChunk / 1024), p, BenchMin(plain), BenchMax(plain), p ? mib / p : 0,
 		c ? p / c : 0);
 	std::printf("  beside plain Winsock with 64 KiB reads: %.3f s (%.3f-%.3f, %.1f MiB/s): the client's throughput "
-		"%.2f x\n", q, BenchMin(inPlain64), BenchMax(inPlain64), q ? mib / q : 0, c ? q / c : 0);
+		"%.2f x\n", q, BenchMin(plain64), BenchMax(plain64), q ? mib / q : 0, c ? q / c : 0);
 }
 
 void MakeFiles(const std::string &inFolder, u32 inCount)
