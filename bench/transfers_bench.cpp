@@ -74,6 +74,10 @@ std::vector<double> Succeeded(const std::vector<double> &inRuns)
 	return out;
 }
 
+// Processor time of the whole process over the last download's timed part (the peer's sending thread included):
+// steadier than the wall clock on a loaded machine.
+double gCpuMillisecs = 0;
+
 // When the client's request left, counted from the peers' steps queued; -1 when it never did.
 double gRequestAfter = -1;
 
@@ -94,14 +98,15 @@ double ClientDownload(CBenchApp &ioApp, SPeerPair &ioPeers, const std::shared_pt
 	ioPeers.session->ReplyTransfer(r);
 	ioPeers.transfer->ExpectHeader(kRef, 0, 0);
 	ioPeers.transfer->ServeBytes(inStream);
-	double start = 0;
+	double start = 0, cpu = 0;
 	bool done = BenchWaitUntil([&] {
 		if (!ioApp.mTaskList.GetItemIndex(task)) return true;
 		if (!sent && task->mStage >= 2) sent = BenchWallMillisecs();
-		if (!start && task->mStage >= 3) start = BenchWallMillisecs();
+		if (!start && task->mStage >= 3) start = BenchWallMillisecs(), cpu = BenchProcessCpuMillisecs();
 		return (bool)task->mIsFinished;
 	}, kWaitMillisecs);
 	double end = BenchWallMillisecs();
+	gCpuMillisecs = BenchProcessCpuMillisecs() - cpu;
 	gRequestAfter = sent ? (sent - waiting) / 1000 : -1.0;
 	if (!done) {
 		std::vector<SPeerTransaction> seen = ioPeers.session->Transactions();
@@ -134,7 +139,7 @@ double PlainDownload(SPeerPair &ioPeers, const std::shared_ptr<const TBytes> &in
 	DWORD timeout = 60000;	// a peer that failed sends nothing: the run fails instead of hanging
 	::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char *)&timeout, sizeof(timeout));
 	if (::connect(s, (sockaddr *)&a, sizeof(a)) != 0) return 0;
-	double start = BenchWallMillisecs();
+	double start = BenchWallMillisecs(), cpu = BenchProcessCpuMillisecs();
 	TBytes header = PeerTransferHeader(kRef, 0, 0);
 	::send(s, (const char *)header.data(), (int)header.size(), 0);
 	HANDLE f = ::CreateFileA(inPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -149,6 +154,7 @@ double PlainDownload(SPeerPair &ioPeers, const std::shared_ptr<const TBytes> &in
 	}
 	::CloseHandle(f);
 	double end = BenchWallMillisecs();
+	gCpuMillisecs = BenchProcessCpuMillisecs() - cpu;
 	::closesocket(s);
 	return got == inStream->size() ? (end - start) / 1000 : 0;
 }
@@ -248,16 +254,22 @@ int main()
 		::CreateDirectoryA(folder.c_str(), nullptr);
 		std::shared_ptr<const TBytes> stream =
 			std::make_shared<const TBytes>(PeerFlatStream("big.bin", PeerPattern(kBigSize, 5)));
-		std::vector<double> client, plain, plain64;
+		std::vector<double> client, plain, plain64, clientCpu, plainCpu, plain64Cpu;
 		for (int run = 0; run < kRuns; run++) {
 			client.push_back(ClientDownload(*app, peers, stream, folder + "\\big.bin"));
+			clientCpu.push_back(client.back() ? gCpuMillisecs : 0);
 			plain.push_back(PlainDownload(peers, stream, folder + "\\plain.bin", kReceiveChunk));
+			plainCpu.push_back(plain.back() ? gCpuMillisecs : 0);
 			plain64.push_back(PlainDownload(peers, stream, folder + "\\plain.bin", 65536));
+			plain64Cpu.push_back(plain64.back() ? gCpuMillisecs : 0);
 			std::fprintf(stderr, "run %d: client %.3f s (its request %.3f s after the peers' steps), plain %.3f s, "
 				"plain with 64 KiB reads %.3f s (peer failed: %d %d)\n", run, client.back(), gRequestAfter, plain.back(),
 				plain64.back(), (int)peers.session->Failed(), (int)peers.transfer->Failed());
 		}
 		PrintDownloadFigures(client, plain, plain64);
+		std::printf("  processor time of the process over the same parts, medians: client %.0f ms, plain %.0f ms, "
+			"plain with 64 KiB reads %.0f ms\n", BenchMedian(Succeeded(clientCpu)), BenchMedian(Succeeded(plainCpu)),
+			BenchMedian(Succeeded(plain64Cpu)));
 		stream.reset();
 		bool uploads = !std::getenv("CORVANE_BENCH_NO_UPLOAD");
 		for (u32 count : {1000u, 4000u}) {
