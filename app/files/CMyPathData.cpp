@@ -101,3 +101,20 @@ void CMyPathData::GetLastName(const void *inPath, u32 inSize, u8 *outName)
 	if (!at || at + 3 > inSize || at + 3 + p[at + 2] > inSize) return;
 	UMemory::Copy(outName, p + at + 2, p[at + 2] + 1u);
 }
+
+TPtr CMyPathData::NewParentPath(const void *inPath, u32 inSize, u32 &outSize)
+{
+	u16 count = GetLevelCount(inPath, inSize);
+	outSize = 0;
+	return count > 1 ? NewLevelsPath(inPath, inSize, (u16)(count - 1), outSize) : nullptr;
+}
+
+bool CMyPathData::SplitLastLevel(const void *inPath, u32 inSize, TPtr &outParent, u32 &outParentSize, u8 *outName)
+{
+	outParent = nullptr;
+	outParentSize = 0;
+	GetLastName(inPath, inSize, outName);
+	if (!outName[0]) return false;
+	outParent = NewParentPath(inPath, inSize, outParentSize);
+	return true;
+}

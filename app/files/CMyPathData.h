@@ -25,6 +25,11 @@ public:
 	static TPtr NewLevelsPath(const void *inPath, u32 inSize, u16 inLevels, u32 &outSize);
 	// The last level's name (length-prefixed, empty for the root or bad data).
 	static void GetLastName(const void *inPath, u32 inSize, u8 *outName);
+	// The path less its last level; null (outSize 0) for the root and a first level. The caller owns the block.
+	static TPtr NewParentPath(const void *inPath, u32 inSize, u32 &outSize);
+	// The parent's path (null for the root, as for a first level) and the last level's name; false, with no block,
+	// when the path has no named last level. The caller owns the block.
+	static bool SplitLastLevel(const void *inPath, u32 inSize, TPtr &outParent, u32 &outParentSize, u8 *outName);
 
 	TPtr mPathData;
 	u32 mPathSize;
