@@ -103,7 +103,7 @@ void CMyFileExplWin::SetAccess()
 		isFolder = GetSelectedItemName(name, &type, nullptr, view);
 		GetSelectedParentFolderPath(folder, size, view);
 	} else {
-		folder = CopyPath(mPathData, mPathSize);
+		folder = CMyPathData::CopyPath(mPathData, mPathSize);
 		size = folder ? mPathSize : 0;
 	}
 	StPtr holder(folder);
@@ -119,7 +119,7 @@ void CMyFileExplWin::SetContent(const void *inPath, u32 inPathSize, TFieldData i
 	if (HasTreeSelection()) {
 		u32 size = 0;
 		StPtr selected(FileTree()->GetSelectedFolderPath(size));
-		if (size == (inPath ? inPathSize : 0) && (!size || UMemory::Equal(selected, inPath, size))) {
+		if (CMyPathData::SamePath(selected, size, inPath, inPathSize)) {
 			mFileListView->DeleteAll();
 			mFileListView->SetStatus(mFileListView->AddListFromFields(inFields) ? kStatus_None : kStatus_Empty);
 		}

@@ -42,7 +42,7 @@ CMyFileListWin::~CMyFileListWin()
 
 bool CMyFileListWin::OwnPath(TPtr &outPath, u32 &outSize) const
 {
-	outPath = CopyPath(mPathData, mPathSize);
+	outPath = CMyPathData::CopyPath(mPathData, mPathSize);
 	outSize = outPath ? mPathSize : 0;
 	return true;
 }

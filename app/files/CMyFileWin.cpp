@@ -108,11 +108,6 @@ void SearchTreeNames(CLabelView *ioLabel, CMyFileTreeView *inView)
 	if (u32 found = inView->SearchNames(text)) inView->SelectAndShow(found);
 }
 
-TPtr CopyPath(const void *inPath, u32 inPathSize)
-{
-	return inPath && inPathSize ? UMemory::New(inPath, inPathSize) : nullptr;
-}
-
 CMyFileWin::CMyFileWin(CMyItemsWin *inWin) : mItemsWin(inWin), mCurrentDrag(nullptr), mSearchTimer(nullptr), mViews(),
 	mRefusesOwnDrag(false)
 {

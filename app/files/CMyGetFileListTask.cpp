@@ -101,7 +101,7 @@ void CMyStartupGetFileListTask::ShowListing()
 	if (fileWin) {
 		UWindow::BringToFront(win->mWindow);
 	} else {
-		TPtr copy = mPathSize ? UMemory::New(mPathData, mPathSize) : nullptr;
+		TPtr copy = CMyPathData::CopyPath(mPathData, mPathSize);
 		win = gApp->NewFolderWin(copy, mPathSize, mName[0] ? mName : nullptr);
 		win->SetAutoBounds(2, 4);
 		UWindow::SetVisible(win->mWindow, 1);

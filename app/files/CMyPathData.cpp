@@ -20,11 +20,16 @@ void CMyPathData::SetPath(TPtr inPath, u32 inSize, u32 inSum)
 	mPathSum = inPath && !inSum ? GetPathSum(inPath, mPathSize) : inPath ? inSum : 0;
 }
 
-bool CMyPathData::IsPathEqual(const void *inPath, u32 inSize) const
+TPtr CMyPathData::CopyPath(const void *inPath, u32 inSize)
 {
-	if (!inPath) inSize = 0;
-	if (inSize != mPathSize) return false;
-	return !inSize || UMemory::Equal(mPathData, inPath, inSize);
+	return inPath && inSize ? UMemory::New(inPath, inSize) : nullptr;
+}
+
+bool CMyPathData::SamePath(const void *inA, u32 inSizeA, const void *inB, u32 inSizeB)
+{
+	if (!inA) inSizeA = 0;
+	if (!inB) inSizeB = 0;
+	return inSizeA == inSizeB && (!inSizeA || UMemory::Equal(inA, inB, inSizeA));
 }
 
 TPtr CMyPathData::MakePath(const void *inBase, u32 inBaseSize, const void *inLevels, u32 inLevelsSize,

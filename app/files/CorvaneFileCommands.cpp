@@ -55,13 +55,6 @@ CMyFileWin *FileWinOf(CWindow *inWindow)
 	return dynamic_cast<CMyFileWin *>(inWindow);
 }
 
-bool SamePath(const void *inA, u32 inSizeA, const void *inB, u32 inSizeB)
-{
-	if (!inA) inSizeA = 0;
-	if (!inB) inSizeB = 0;
-	return inSizeA == inSizeB && (!inSizeA || UMemory::Equal(inA, inB, inSizeA));
-}
-
 // The selected item of a view and its folder, the path a copy: a command's boxes may outlive the window.
 struct SMySelection {
 	u8 name[256];
@@ -199,7 +192,6 @@ bool IsItemOrInside(const u8 *inName, const void *inSource, u32 inSourceSize, co
 	return UMemory::Equal((const u8 *)inDest + 2, (const u8 *)(TPtr)item + 2, itemSize - 2);
 }
 
-// The path of the first inLevels levels, with its count set; null for 0 levels.
 // A folder shown in the window (browsing in place) or in a new one, and its content asked for.
 void ShowFolder(CMyItemsWin *inWin, TPtr inPath, u32 inPathSize, const u8 *inTitle, u16 inMods)
 {
@@ -296,7 +288,7 @@ void CMyApplication::DoFileDownload(const u8 *inName, const void *inPath, u32 in
 		return;
 	}
 	// The path is the caller's: a copy lives through the questions.
-	StPtr path(inPath && inPathSize ? UMemory::New(inPath, inPathSize) : nullptr);
+	StPtr path(CMyPathData::CopyPath(inPath, inPathSize));
 	u32 pathSize = path ? inPathSize : 0;
 	SMyDownloadTarget target;
 	if (!ChooseDownloadTarget(inName, inIsFolder, inMods, target) || !InSession()) return;
@@ -386,7 +378,7 @@ void CMyApplication::DoFileMove(u16 inMods, const u8 *inName, const void *inSour
 	const void *inDest, u32 inDestSize)
 {
 	if (!InSession() || !inName || !inName[0]) return;
-	if (SamePath(inSource, inSourceSize, inDest, inDestSize)) return;
+	if (CMyPathData::SamePath(inSource, inSourceSize, inDest, inDestSize)) return;
 	if (IsItemOrInside(inName, inSource, inSourceSize, inDest, inDestSize)) return;
 	if ((inMods & (kMod_Alt | kMod_Control)) != (kMod_Alt | kMod_Control)) {
 		new CMyMoveFileTask(inName, inSource, inSourceSize, inDest, inDestSize);
@@ -410,7 +402,7 @@ void CMyApplication::DoFileDelete(const u8 *inName, const void *inPath, u32 inPa
 	if (!InSession() || !inName || !inName[0]) return;
 	if (inIsFolder && !HasFolderPriv(kPriv_DeleteFolders)) return Refuse("You are not allowed to delete folders.");
 	if (!inIsFolder && !HasFolderPriv(kPriv_DeleteFiles)) return Refuse("You are not allowed to delete files.");
-	StPtr path(inPath && inPathSize ? UMemory::New(inPath, inPathSize) : nullptr);
+	StPtr path(CMyPathData::CopyPath(inPath, inPathSize));
 	u32 pathSize = path ? inPathSize : 0;
 	if (AskMessageBox(inIsFolder ? kMsgBox_DeleteFolder : kMsgBox_DeleteFile, inName) != 1 || !InSession()) return;
 	new CMyDeleteFileTask(path, pathSize, inName, inIsFolder);
@@ -461,9 +453,8 @@ void CMyApplication::DoFileOpenParent(CWindow *inWindow, u16 inMods)
 	CMyFileWin *win = FileWinOf(inWindow);
 	if (!InSession() || !win || win->mItemsWin->IsRoot()) return;
 	CMyItemsWin *items = win->mItemsWin;
-	u16 count = CMyPathData::GetLevelCount(items->mPathData, items->mPathSize);
 	u32 size = 0;
-	TPtr parent = count ? CMyPathData::NewLevelsPath(items->mPathData, items->mPathSize, (u16)(count - 1), size) : nullptr;
+	TPtr parent = CMyPathData::NewParentPath(items->mPathData, items->mPathSize, size);
 	if (parent) {
 		if (CMyItemsWin *open = GetFolderWinByPath(parent, size, 0)) {
 			UMemory::Dispose(parent);

@@ -5,11 +5,11 @@
 #include "CMyFileListWin.h"
 #include "CMyFileTreeWin.h"
 #include "CMyGetFileListTask.h"
+#include "CMyPathData.h"
 #include "SMyCacheListInfo.h"
 #include "SMyPendingUpload.h"
 #include "UApplication.h"
 #include "CBoxView.h"
-#include "UByteOrder.h"
 #include "UFileSys.h"
 #include "UMemory.h"
 #include "UWindow.h"
@@ -50,18 +50,9 @@ bool CMyApplication::ChangedCacheFileList(const void *inPath, u32 inPathSize, co
 {
 	bool marked = ChangedCacheList(mCacheFileList, inPath, inPathSize);
 	if (!inItemName || !inItemName[0]) return marked;
-	u32 base = inPath && inPathSize >= 2 ? inPathSize : 0;
-	u32 size = (base ? base : 2) + 3 + inItemName[0];
-	StPtr item(UMemory::New(size));
-	u8 *p = (u8 *)(TPtr)item;
-	if (base) UMemory::Copy(p, inPath, base);
-	else WriteBE16(p, 0);
-	u32 at = base ? base : 2;
-	WriteBE16(p + at, 0);
-	p[at + 2] = inItemName[0];
-	UMemory::Copy(p + at + 3, inItemName + 1, inItemName[0]);
-	WriteBE16(p, (u16)(ReadBE16(p) + 1));
-	return ChangedCacheListsUnder(mCacheFileList, p, size) || marked;
+	u32 size = 0;
+	StPtr item(CMyPathData::MakeChildPath(inPath, inPathSize, inItemName, &size));
+	return ChangedCacheListsUnder(mCacheFileList, item, size) || marked;
 }
 
 bool CMyApplication::ChangedCacheBundleList(const void *inPath, u32 inPathSize)
@@ -187,12 +178,6 @@ void FreePending(SMyPendingUpload *inUpload)
 	UMemory::Dispose((TPtr)inUpload);
 }
 
-bool SamePath(const SMyPendingUpload *inUpload, const void *inPath, u32 inPathSize)
-{
-	if (!inPath) inPathSize = 0;
-	return inUpload->pathSize == inPathSize && (!inPathSize || UMemory::Equal(inUpload->path, inPath, inPathSize));
-}
-
 void RunResolvedProc(void *, void *, u32, const void *, u32)
 {
 	if (gApp) RunResolvedUploads();
@@ -211,7 +196,7 @@ void QueueUpload(const void *inPath, u32 inPathSize, TFileSysRef inRef, bool inI
 	upload->queue = inQueue;
 	upload->fromDrop = inFromDrop;
 	try {
-		upload->path = inPathSize ? UMemory::New(inPath, inPathSize) : nullptr;
+		upload->path = CMyPathData::CopyPath(inPath, inPathSize);
 		upload->pathSize = inPathSize;
 		gApp->mPendingUploads.AddItem(upload);
 	} catch (...) {
@@ -225,8 +210,8 @@ void QueueUpload(const void *inPath, u32 inPathSize, TFileSysRef inRef, bool inI
 	bool asked = false;
 	for (u32 i = 1; i <= gApp->mTaskList.GetItemCount() && !asked; i++) {
 		CMyGetFileListTask *task = dynamic_cast<CMyGetFileListTask *>(gApp->mTaskList.GetItem(i));
-		asked = task && !task->mIsFinished && task->mPathSize == inPathSize &&
-			(!inPathSize || UMemory::Equal(task->mPathData, inPath, inPathSize));
+		asked = task && !task->mIsFinished &&
+			CMyPathData::SamePath(task->mPathData, task->mPathSize, inPath, inPathSize);
 	}
 	if (!asked) new CMyGetFileListTask(inPath, inPathSize);
 }
@@ -236,7 +221,7 @@ void CMyApplication::ResolvePendingUploads(const void *inPath, u32 inPathSize, T
 	bool any = false;
 	for (u32 i = 1; i <= mPendingUploads.GetItemCount(); i++) {
 		SMyPendingUpload *upload = mPendingUploads.GetItem(i);
-		if (upload->resolved || !SamePath(upload, inPath, inPathSize)) continue;
+		if (upload->resolved || !CMyPathData::SamePath(upload->path, upload->pathSize, inPath, inPathSize)) continue;
 		u8 name[256];
 		UFileSys::GetName(upload->ref, name, nullptr);
 		upload->partial = HasPartialFile(inListing, name, upload->isFolder);

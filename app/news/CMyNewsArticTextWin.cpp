@@ -65,7 +65,7 @@ CMyNewsArticTextWin::CMyNewsArticTextWin(CNZReadList *inReadList, bool inComposi
 	mTitle[0] = 0;
 	if (mReadList) mReadList->Retain();
 	gApp->mNewsArticTxtWinList.AddItem(this);
-	mPath = CopyNewsPath(inPath, inPathSize);
+	mPath = CMyPathData::CopyPath(inPath, inPathSize);
 	mPathSize = mPath ? inPathSize : 0;
 	mPathSum = mPath ? (inPathSum ? inPathSum : CMyPathData::GetPathSum(mPath, mPathSize)) : 0;
 	_SetWinIcon(mWindow, kIcon_NewArticle);
@@ -105,7 +105,7 @@ CMyNewsArticTextWin::CMyNewsArticTextWin(CNZReadList *inReadList, bool inComposi
 		(*values[row])->mSizing = sizing_RightSticky;
 	}
 	u8 category[256];
-	NewsPathName(mPath, mPathSize, category);
+	CMyPathData::GetLastName(mPath, mPathSize, category);
 	mViews.category->SetText(category + 1, category[0]);
 	s32 textTop = kRowTop + 4 * (kRowHeight + kRowGap) - kRowGap + 10;
 	s32 out = mIsComposing ? 3 : 2;

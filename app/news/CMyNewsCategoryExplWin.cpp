@@ -1,4 +1,5 @@
 #include "CMyNewsCategoryExplWin.h"
+#include "CMyPathData.h"
 #include "CContainerView.h"
 #include "CIconButtonView.h"
 #include "CMyNewsArticleTreeWin.h"
@@ -245,7 +246,7 @@ bool CMyNewsCategoryExplWin::IsSelectedCategory(const void *inPath, u32 inPathSi
 {
 	u32 size = 0;
 	StPtr selected(GetSelectedCategoryPath(size, nullptr));
-	return selected && SameNewsPath(selected, size, inPath, inPathSize);
+	return selected && CMyPathData::SamePath(selected, size, inPath, inPathSize);
 }
 
 void CMyNewsCategoryExplWin::SetContentArticleList(const void *inPath, u32 inPathSize, TFieldData inFields,

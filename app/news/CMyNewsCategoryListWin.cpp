@@ -1,4 +1,5 @@
 #include "CMyNewsCategoryListWin.h"
+#include "CMyPathData.h"
 #include "CContainerView.h"
 #include "CMyNewsTasks.h"
 #include "CScrollerView.h"
@@ -84,7 +85,7 @@ u8 CMyNewsCategoryListWin::GetSelectedItemName(u8 *outName, SGUID *outGUID)
 TPtr CMyNewsCategoryListWin::GetSelectedParentBundlePath(u32 &outSize)
 {
 	outSize = mPathData ? mPathSize : 0;
-	return CopyNewsPath(mPathData, mPathSize);
+	return CMyPathData::CopyPath(mPathData, mPathSize);
 }
 
 TPtr CMyNewsCategoryListWin::GetSelectedBundlePath(u32 &outSize)

@@ -95,7 +95,7 @@ void CMyStartupGetNewsCatListTask::ShowListing()
 		newsWin->DeleteAllItems();
 		UWindow::BringToFront(win->mWindow);
 	} else {
-		TPtr copy = CopyNewsPath(mPathData, mPathSize);
+		TPtr copy = CMyPathData::CopyPath(mPathData, mPathSize);
 		win = gApp->NewNewsFolderWin(copy, mPathSize, mName[0] ? mName : (const u8 *)"\x04" "News");
 		win->SetAutoBounds(2, 4);
 		UWindow::SetVisible(win->mWindow, 1);
@@ -268,7 +268,7 @@ u32 CMyGetNewsArticleDataTask::GetShortDesc(u8 *outText, u32 inMaxSize)
 
 bool CMyGetNewsArticleDataTask::GetThisNewsArticle(const void *inPath, u32 inPathSize, u32 inID) const
 {
-	return inID == mID && SameNewsPath(mPathData, mPathSize, inPath, inPathSize);
+	return inID == mID && CMyPathData::SamePath(mPathData, mPathSize, inPath, inPathSize);
 }
 
 CMyPostNewsTextArticle::CMyPostNewsTextArticle(const void *inPath, u32 inPathSize, u32 inParentID, const u8 *inTitle,

@@ -36,31 +36,6 @@ CIconButtonView *MakeNewsButton(CContainerView *inParent, const SRect &inBounds,
 	return b;
 }
 
-TPtr CopyNewsPath(const void *inPath, u32 inPathSize)
-{
-	return inPath && inPathSize ? UMemory::New(inPath, inPathSize) : nullptr;
-}
-
-bool SameNewsPath(const void *inA, u32 inSizeA, const void *inB, u32 inSizeB)
-{
-	if (!inA) inSizeA = 0;
-	if (!inB) inSizeB = 0;
-	return inSizeA == inSizeB && (!inSizeA || UMemory::Equal(inA, inB, inSizeA));
-}
-
-void NewsPathName(const void *inPath, u32 inPathSize, u8 *outName)
-{
-	CMyPathData::GetLastName(inPath, inPathSize, outName);
-}
-
-TPtr NewsParentPath(const CMyPathData *inPath, u32 &outSize)
-{
-	u16 count = CMyPathData::GetLevelCount(inPath->mPathData, inPath->mPathSize);
-	outSize = 0;
-	return count > 1 ? CMyPathData::NewLevelsPath(inPath->mPathData, inPath->mPathSize, (u16)(count - 1), outSize)
-					 : nullptr;
-}
-
 void RefuseNews(const char *inText)
 {
 	u8 text[128];

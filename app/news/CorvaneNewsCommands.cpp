@@ -101,7 +101,7 @@ void NameNewsItem(const void *inPath, u32 inPathSize, bool inCategory)
 	if (!gApp->HasBundlePriv(inCategory ? kPriv_CreateCategories : kPriv_CreateNewsBundles))
 		return RefuseNews(inCategory ? "You are not allowed to create news categories."
 									 : "You are not allowed to create news bundles.");
-	StPtr path(CopyNewsPath(inPath, inPathSize));
+	StPtr path(CMyPathData::CopyPath(inPath, inPathSize));
 	u32 pathSize = path ? inPathSize : 0;
 	u8 name[256];
 	const u8 *prompt = inCategory ? (const u8 *)"\x22" "Enter a name for the new category:"
@@ -269,7 +269,7 @@ void CMyApplication::DoNewsFldrTrash(const u8 *inName, const void *inPath, u32 i
 	if (bundle && !HasBundlePriv(kPriv_DeleteNewsBundles)) return RefuseNews("You are not allowed to delete news bundles.");
 	if (!bundle && !HasBundlePriv(kPriv_DeleteCategories))
 		return RefuseNews("You are not allowed to delete news categories.");
-	StPtr path(CopyNewsPath(inPath, inPathSize));
+	StPtr path(CMyPathData::CopyPath(inPath, inPathSize));
 	u32 pathSize = path ? inPathSize : 0;
 	u8 kind[16];
 	kind[0] = (u8)UText::Format(kind + 1, 15, "%s", bundle ? "news bundle" : "news item");
@@ -311,7 +311,7 @@ void CMyApplication::DoNewsFldrOpenParent(CWindow *inWindow, u16 inMods)
 	if (!InSession() || !win || win->mItemsWin->IsRoot()) return;
 	CMyItemsWin *items = win->mItemsWin;
 	u32 size = 0;
-	TPtr parent = NewsParentPath(items, size);
+	TPtr parent = CMyPathData::NewParentPath(items->mPathData, items->mPathSize, size);
 	if (!parent) {
 		if (!BrowsesInPlace(inMods)) {
 			DoShowNewsWin();
@@ -332,7 +332,7 @@ void CMyApplication::DoNewsFldrOpenParent(CWindow *inWindow, u16 inMods)
 		return;
 	}
 	u8 name[256];
-	NewsPathName(parent, size, name);
+	CMyPathData::GetLastName(parent, size, name);
 	ShowBundle(items, parent, size, name, inMods, BrowsesInPlace(inMods));
 }
 
@@ -343,7 +343,7 @@ void CMyApplication::DoNewsCatOpenParent(CWindow *inWindow)
 	CMyNewsArticleTreeWin *win = ArticleListOf(inWindow);
 	if (!InSession() || !win) return;
 	u32 size = 0;
-	TPtr parent = NewsParentPath(win, size);
+	TPtr parent = CMyPathData::NewParentPath(win->mPathData, win->mPathSize, size);
 	if (!parent) {
 		DoShowNewsWin();
 		return;
@@ -354,7 +354,7 @@ void CMyApplication::DoNewsCatOpenParent(CWindow *inWindow)
 		return;
 	}
 	u8 name[256];
-	NewsPathName(parent, size, name);
+	CMyPathData::GetLastName(parent, size, name);
 	CMyItemsWin *bundle = NewNewsFolderWin(parent, size, name);
 	ShowItemsWinNear(bundle, inWindow);
 	bundle->GetContent();
@@ -372,11 +372,11 @@ void CMyApplication::DoNewsArticOpenParent(CWindow *inWindow)
 		UWindow::BringToFront(open->mWindow);
 		return;
 	}
-	TPtr path = CopyNewsPath(win->mPath, win->mPathSize);
+	TPtr path = CMyPathData::CopyPath(win->mPath, win->mPathSize);
 	CMyNewsArticleTreeWin *list = new CMyNewsArticleTreeWin(win->mReadList, path, win->mPathSize, win->mPathSum);
 	try {
 		u8 name[256];
-		NewsPathName(win->mPath, win->mPathSize, name);
+		CMyPathData::GetLastName(win->mPath, win->mPathSize, name);
 		UWindow::SetTitle(list->mWindow, name);
 		ShowItemsWinNear(list, inWindow);
 		list->GetContent();
@@ -404,8 +404,8 @@ void CMyApplication::DoNewsCatOpen(CWindow *inWindow)
 	if (CMyNewsArticleTreeWin *list = ArticleListOf(inWindow)) {
 		u32 id = list->Articles()->ReadSelectedItemNameAndID(title);
 		if (!id) return;
-		DoNewsCatOpen(CopyNewsPath(list->mPathData, list->mPathSize), list->mPathSize, list->mPathSum, id, title,
-			list->Articles()->mReadList, bounds);
+		DoNewsCatOpen(CMyPathData::CopyPath(list->mPathData, list->mPathSize), list->mPathSize, list->mPathSum, id,
+			title, list->Articles()->mReadList, bounds);
 		return;
 	}
 	CMyNewsCategoryExplWin *expl = ExplorerOf(inWindow);
@@ -502,7 +502,7 @@ void CMyApplication::DoNewsCatTrash(CWindow *inWindow)
 // The question comes before the privilege check: cancelling never shows the refusal.
 void CMyApplication::DoNewsCatTrash(const void *inPath, u32 inPathSize, u32 inID, const u8 *inTitle)
 {
-	StPtr path(CopyNewsPath(inPath, inPathSize));
+	StPtr path(CMyPathData::CopyPath(inPath, inPathSize));
 	u32 pathSize = path ? inPathSize : 0;
 	u16 answer = AskMessageBox(kMsgBox_DeleteArticle, inTitle);
 	if (answer != 1 && answer != 2) return;
