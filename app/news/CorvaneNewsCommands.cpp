@@ -112,6 +112,16 @@ void NameNewsItem(const void *inPath, u32 inPathSize, bool inCategory)
 	else new CMyNewNewsFldrTask(path, pathSize, name);
 }
 
+// The same in the bundle a bundle window has selected.
+void NameNewsItemIn(CWindow *inWindow, bool inCategory)
+{
+	CMyNewsCategoryWin *win = NewsWinOf(inWindow);
+	if (!InSession() || !win) return;
+	u32 size = 0;
+	StPtr path(win->GetSelectedBundlePath(size));
+	NameNewsItem(path, size, inCategory);
+}
+
 u16 AskNewsItemDelete(const u8 *inKind, const u8 *inName)
 {
 	return MsgBox(kMsgBox_DeleteNewsItem, inKind, inName);
@@ -279,11 +289,7 @@ void CMyApplication::DoNewsFldrTrash(const u8 *inName, const void *inPath, u32 i
 
 void CMyApplication::DoNewsFldrNewCat(CWindow *inWindow)
 {
-	CMyNewsCategoryWin *win = NewsWinOf(inWindow);
-	if (!InSession() || !win) return;
-	u32 size = 0;
-	StPtr path(win->GetSelectedBundlePath(size));
-	DoNewsFldrNewCat(path, size);
+	NameNewsItemIn(inWindow, true);
 }
 
 void CMyApplication::DoNewsFldrNewCat(const void *inPath, u32 inPathSize)
@@ -293,11 +299,7 @@ void CMyApplication::DoNewsFldrNewCat(const void *inPath, u32 inPathSize)
 
 void CMyApplication::DoNewsFldrNewFldr(CWindow *inWindow)
 {
-	CMyNewsCategoryWin *win = NewsWinOf(inWindow);
-	if (!InSession() || !win) return;
-	u32 size = 0;
-	StPtr path(win->GetSelectedBundlePath(size));
-	DoNewsFldrNewFldr(path, size);
+	NameNewsItemIn(inWindow, false);
 }
 
 void CMyApplication::DoNewsFldrNewFldr(const void *inPath, u32 inPathSize)
