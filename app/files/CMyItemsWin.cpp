@@ -5,7 +5,7 @@
 
 namespace {
 
-enum : u16 { kItemsWinOptions = 7 };
+enum : u16 { kItemsWinOptions = 7, kItemsWinPatternStyle = 4 };
 
 }
 
@@ -49,12 +49,51 @@ void CMyItemsListWin::UserZoom(const SMouseMsgData &)
 
 void ShowItemsWinNear(CWindow *inWin, CWindow *inNear)
 {
-	if (inNear) {
-		SRect bounds;
-		UWindow::GetBounds(inNear->mWindow, bounds);
-		inWin->SetLocation(SPoint{bounds.left, bounds.top});
-	}
+	SRect bounds;
+	if (inNear) UWindow::GetBounds(inNear->mWindow, bounds);
+	ShowItemsWinAt(inWin, inNear ? &bounds : nullptr);
+}
+
+void ShowItemsWinAt(CWindow *inWin, const SRect *inPlace)
+{
+	if (inPlace) inWin->SetLocation(SPoint{inPlace->left, inPlace->top});
 	inWin->SetAutoBounds(10, 4);
 	inWin->SetAutoBounds(12, 4);
 	UWindow::SetVisible(inWin->mWindow, 1);
 }
+
+CMyItemsWin *FindRootItemsWin(const CPtrList<CMyItemsWin> &inList)
+{
+	for (u32 i = 1; i <= inList.GetItemCount(); i++)
+		if (inList.GetItem(i)->IsRoot()) return inList.GetItem(i);
+	return nullptr;
+}
+
+CMyItemsWin *DressNewItemsWin(CMyItemsWin *inWin, s16 inPattern, const u8 *inTitle)
+{
+	try {
+		if (inPattern) {
+			inWin->mBoxView->SetStyle(kItemsWinPatternStyle);
+			inWin->mBoxView->SetPattern(inPattern);
+		}
+		if (inTitle && inTitle[0]) UWindow::SetTitle(inWin->mWindow, inTitle);
+	} catch (...) {
+		delete inWin;
+		throw;
+	}
+	return inWin;
+}
+
+void ShowNewRootWin(CMyItemsWin *inWin, const CPtrList<CMyItemsWin> &inList)
+{
+	try {
+		inWin->SetAutoBounds(2, 4);
+		inWin->SetAutoBounds(12, 4);
+		UWindow::SetVisible(inWin->mWindow, 1);
+		inWin->GetContent();
+	} catch (...) {
+		if (inList.GetItemIndex(inWin)) delete inWin;
+		throw;
+	}
+}
+

@@ -85,11 +85,7 @@ CMyFileWin *FileWinOf(CMyItemsWin *inWin)
 
 CMyItemsWin *CMyApplication::GetRootFolderWin()
 {
-	for (u32 i = 1; i <= mFileWinList.GetItemCount(); i++) {
-		CMyItemsWin *win = mFileWinList.GetItem(i);
-		if (win->IsRoot()) return win;
-	}
-	return nullptr;
+	return FindRootItemsWin(mFileWinList);
 }
 
 CMyItemsWin *CMyApplication::GetFolderWinByPath(const void *inPath, u32 inPathSize, u32 inPathSum)
@@ -120,17 +116,7 @@ CMyItemsWin *CMyApplication::NewFolderWin(TPtr inPath, u32 inPathSize, const u8 
 	if (mOptions.nFilesWindow == kFilesStyle_List) win = new CMyFileListWin(inPath, inPathSize, sum);
 	else if (mOptions.nFilesWindow == kFilesStyle_Tree) win = new CMyFileTreeWin(inPath, inPathSize, sum);
 	else win = new CMyFileExplWin(inPath, inPathSize, sum);
-	try {
-		if (mWindowPat) {
-			win->mBoxView->SetStyle(4);
-			win->mBoxView->SetPattern(mWindowPat);
-		}
-		if (inTitle && inTitle[0]) UWindow::SetTitle(win->mWindow, inTitle);
-	} catch (...) {
-		delete win;
-		throw;
-	}
-	return win;
+	return DressNewItemsWin(win, mWindowPat, inTitle);
 }
 
 void CMyApplication::SetFileWindowsAccess()
@@ -146,25 +132,12 @@ void CMyApplication::DoShowPublicFiles()
 		UWindow::BringToFront(root->mWindow);
 		return;
 	}
-	CMyItemsWin *win = NewFolderWin(nullptr, 0, nullptr);
-	try {
-		win->SetAutoBounds(2, 4);
-		win->SetAutoBounds(12, 4);
-		UWindow::SetVisible(win->mWindow, 1);
-		win->GetContent();
-	} catch (...) {
-		if (mFileWinList.GetItemIndex(win)) delete win;
-		throw;
-	}
+	ShowNewRootWin(NewFolderWin(nullptr, 0, nullptr), mFileWinList);
 }
 
 void CMyApplication::DoCloseAllFileWindows()
 {
-	while (u32 count = mFileWinList.GetItemCount()) {
-		CMyItemsWin *win = mFileWinList.GetItem(1u);
-		delete win;
-		if (mFileWinList.GetItemCount() == count && mFileWinList.GetItem(1u) == win) mFileWinList.RemoveItem(1u);
-	}
+	DeleteItemsWins(mFileWinList);
 }
 
 // ---- Uploads that wait for their folder's listing ----

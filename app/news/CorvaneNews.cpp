@@ -67,9 +67,7 @@ TFileSysRef CMyApplication::GetNewsHistRef()
 
 CMyItemsWin *CMyApplication::GetRootNewsFolderWin()
 {
-	for (u32 i = 1; i <= mCategoryWinList.GetItemCount(); i++)
-		if (mCategoryWinList.GetItem(i)->IsRoot()) return mCategoryWinList.GetItem(i);
-	return nullptr;
+	return FindRootItemsWin(mCategoryWinList);
 }
 
 CMyItemsWin *CMyApplication::GetNewsFolderWinByPath(const void *inPath, u32 inPathSize, u32 inPathSum)
@@ -97,17 +95,7 @@ CMyItemsWin *CMyApplication::NewNewsFolderWin(TPtr inPath, u32 inPathSize, const
 	if (mOptions.nNewsWindow == kNewsStyle_List) win = new CMyNewsCategoryListWin(inPath, inPathSize, sum);
 	else if (mOptions.nNewsWindow == kNewsStyle_Tree) win = new CMyNewsCategoryTreeWin(inPath, inPathSize, sum);
 	else win = new CMyNewsCategoryExplWin(inPath, inPathSize, sum);
-	try {
-		if (mWindowPat) {
-			win->mBoxView->SetStyle(4);
-			win->mBoxView->SetPattern(mWindowPat);
-		}
-		if (inTitle && inTitle[0]) UWindow::SetTitle(win->mWindow, inTitle);
-	} catch (...) {
-		delete win;
-		throw;
-	}
-	return win;
+	return DressNewItemsWin(win, mWindowPat, inTitle);
 }
 
 // ---- Filling them ----
@@ -229,34 +217,15 @@ void CMyApplication::DoShowNewsWin()
 		UWindow::BringToFront(root->mWindow);
 		return;
 	}
-	CMyItemsWin *win = NewNewsFolderWin(nullptr, 0, nullptr);
-	try {
-		win->SetAutoBounds(2, 4);
-		win->SetAutoBounds(12, 4);
-		UWindow::SetVisible(win->mWindow, 1);
-		win->GetContent();
-	} catch (...) {
-		if (mCategoryWinList.GetItemIndex(win)) delete win;
-		throw;
-	}
+	ShowNewRootWin(NewNewsFolderWin(nullptr, 0, nullptr), mCategoryWinList);
 }
 
 // Composers that hold text stay open: what the user typed is never lost unasked (Send refuses while
 // disconnected). The rest are deleted, bundle windows first.
 void CMyApplication::DoCloseAllNewsWindows()
 {
-	while (u32 count = mCategoryWinList.GetItemCount()) {
-		CMyItemsWin *win = mCategoryWinList.GetItem(1u);
-		delete win;
-		if (mCategoryWinList.GetItemCount() == count && mCategoryWinList.GetItem(1u) == win)
-			mCategoryWinList.RemoveItem(1u);
-	}
-	while (u32 count = mArticleTreeWinList.GetItemCount()) {
-		CMyNewsArticleTreeWin *win = mArticleTreeWinList.GetItem(1u);
-		delete win;
-		if (mArticleTreeWinList.GetItemCount() == count && mArticleTreeWinList.GetItem(1u) == win)
-			mArticleTreeWinList.RemoveItem(1u);
-	}
+	DeleteItemsWins(mCategoryWinList);
+	DeleteItemsWins(mArticleTreeWinList);
 	for (u32 i = mNewsArticTxtWinList.GetItemCount(); i >= 1; i--) {
 		if (i > mNewsArticTxtWinList.GetItemCount()) continue;
 		CMyNewsArticTextWin *win = mNewsArticTxtWinList.GetItem(i);

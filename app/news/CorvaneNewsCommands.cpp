@@ -51,14 +51,6 @@ void BoundsOf(CWindow *inWindow, SRect &outBounds)
 	UWindow::GetBounds(inWindow->mWindow, outBounds);
 }
 
-void PlaceAt(CWindow *inWindow, const SRect &inBounds)
-{
-	inWindow->SetLocation(SPoint{inBounds.left, inBounds.top});
-	inWindow->SetAutoBounds(10, 4);
-	inWindow->SetAutoBounds(12, 4);
-	UWindow::SetVisible(inWindow->mWindow, 1);
-}
-
 // A bundle shown in the window (browsing in place) or in a new one, and its content asked for.
 void ShowBundle(CMyItemsWin *inWin, TPtr inPath, u32 inPathSize, const u8 *inTitle, u16 inMods, bool inInPlace)
 {
@@ -235,12 +227,8 @@ void CMyApplication::DoNewsFldrOpen(CWindow *inWindow, const u8 *inName, const v
 		UMemory::Dispose(path);
 		throw;
 	}
+	DressNewItemsWin(articles, mWindowPat, inName);
 	try {
-		if (mWindowPat) {
-			articles->mBoxView->SetStyle(4);
-			articles->mBoxView->SetPattern(mWindowPat);
-		}
-		UWindow::SetTitle(articles->mWindow, inName);
 		ShowItemsWinNear(articles, inWindow);
 		articles->GetContent();
 	} catch (...) {
@@ -437,7 +425,7 @@ void CMyApplication::DoNewsCatOpen(TPtr inPath, u32 inPathSize, u32 inPathSum, u
 	try {
 		win->SetMyTitle(inTitle);
 		win->SetTextColor(mOptions.ColorNews);
-		PlaceAt(win, inBounds);
+		ShowItemsWinAt(win, &inBounds);
 		if (!SearchGetNewsArticleTask(path, inPathSize, inID))
 			new CMyGetNewsArticleDataTask(path, inPathSize, inID, inTitle, "text/plain", 0);
 	} catch (...) {
@@ -477,7 +465,7 @@ void CMyApplication::DoNewsCatNewArticle(const void *inPath, u32 inPathSize, u32
 	CMyNewsArticTextWin *win = new CMyNewsArticTextWin(inReadList, true, 0, inPath, inPathSize, inPathSum, 0);
 	try {
 		win->SetTextColor(mOptions.ColorNews);
-		PlaceAt(win, inBounds);
+		ShowItemsWinAt(win, &inBounds);
 	} catch (...) {
 		delete win;
 		throw;
@@ -600,7 +588,7 @@ void CMyApplication::DoNewsNavigateArticle(CMyNewsArticTextWin *inWindow, u32 in
 	if (alt) {
 		SRect bounds;
 		BoundsOf(inWindow, bounds);
-		PlaceAt(target, bounds);
+		ShowItemsWinAt(target, &bounds);
 	} else target->SetArticID(inTarget);
 	if (!SearchGetNewsArticleTask(target->mPath, target->mPathSize, inTarget))
 		new CMyGetNewsArticleDataTask(target->mPath, target->mPathSize, inTarget, nullptr, "text/plain", inCmd);
