@@ -37,31 +37,13 @@ s32 CompareTreeItems(SNewsCatItm *inA, SNewsCatItm *inB, void *)
 
 CMyNewsCategoryTreeView::CMyNewsCategoryTreeView(CViewHandler *inHandler, const SRect &inBounds,
 	CMyNewsCategoryWin *inWin, const CMyPathData *inFolder, bool inTreeExpl)
-	: CMyTreeStatusView<SNewsCatItm>(inHandler, inBounds), mNewsWin(inWin), mFolder(inFolder), mTreeExpl(inTreeExpl),
-	  mKeyDownTime(0), mRefreshBundleIndex(0), mFilling(false)
+	: CMyTreeStatusView<SNewsCatItm>(inHandler, inBounds, FreeNewsCatItem), mNewsWin(inWin), mFolder(inFolder),
+	  mTreeExpl(inTreeExpl), mKeyDownTime(0), mRefreshBundleIndex(0)
 {
 	SetBehaviour(kNewsItemBehaviour);
 	SetCanFocus(true);
 	mSizing = sizing_RightSticky | sizing_FullHeight;
 	SetDragAndDropHandler(inWin);
-}
-
-CMyNewsCategoryTreeView::~CMyNewsCategoryTreeView()
-{
-	for (u32 i = 1; i <= GetTreeCount(); i++) FreeNewsCatItem(GetTreeItem(i));
-}
-
-// The items leave the tree before they are freed, so nothing the removal reports reaches a freed one.
-void CMyNewsCategoryTreeView::RemoveChildren(u32 inIndex)
-{
-	u32 last = inIndex ? mTreeView.GetSubtreeEnd(inIndex) : GetTreeCount();
-	if (last <= inIndex) return;
-	std::vector<SNewsCatItm *> items;
-	items.reserve(last - inIndex);
-	for (u32 i = inIndex + 1; i <= last; i++) items.push_back(GetTreeItem(i));
-	if (inIndex) RemoveChildTree(inIndex);
-	else ClearTree();
-	for (SNewsCatItm *item : items) FreeNewsCatItem(item);
 }
 
 bool CMyNewsCategoryTreeView::KeyDown(const SKeyMsgData &inMsg)
@@ -97,11 +79,6 @@ void CMyNewsCategoryTreeView::ItemDraw(u32, u32, SNewsCatItm *inItem, STreeViewI
 	DrawNewsCatItem(inItem, inImage, inContent, inContent.left + kTreeIconLeft, lit, text);
 }
 
-void CMyNewsCategoryTreeView::ItemsInserted(u32 inRow, u32 inCount)
-{
-	if (!mFilling) CMyTreeStatusView<SNewsCatItm>::ItemsInserted(inRow, inCount);
-}
-
 bool CMyNewsCategoryTreeView::AddListFromFields(const void *inPath, u32 inPathSize, TFieldData inFields)
 {
 	u32 parent;
@@ -128,7 +105,7 @@ bool CMyNewsCategoryTreeView::AddListFromFields(const void *inPath, u32 inPathSi
 
 void CMyNewsCategoryTreeView::DeleteAll()
 {
-	RemoveChildren(0);
+	RemoveChildItems(0);
 	mRefreshBundleIndex = 0;
 }
 
@@ -204,14 +181,7 @@ TPtr CMyNewsCategoryTreeView::GetBundlePath(u32 &ioIndex, u32 &outSize) const
 void CMyNewsCategoryTreeView::DeletePath(const void *inPath, u32 inPathSize)
 {
 	u32 index;
-	if (GetBundleIndex(inPath, inPathSize, index)) RemoveChildren(index);
-}
-
-SNewsCatItm *CMyNewsCategoryTreeView::GetSelectedItem(u32 *outIndex) const
-{
-	u32 index = GetFirstSelectedTreeItem();
-	if (outIndex) *outIndex = index;
-	return index ? GetTreeItem(index) : nullptr;
+	if (GetBundleIndex(inPath, inPathSize, index)) RemoveChildItems(index);
 }
 
 u8 CMyNewsCategoryTreeView::GetSelectedItemName(u8 *outName, SGUID *outGUID) const
@@ -252,16 +222,6 @@ TPtr CMyNewsCategoryTreeView::GetSelectedBundlePath(u32 &outSize) const
 	return GetBundlePath(index, outSize);
 }
 
-bool CMyNewsCategoryTreeView::SelectAndShow(u32 inIndex)
-{
-	if (!inIndex || inIndex > GetTreeCount()) return false;
-	DeselectAllTreeItems();
-	MakeTreeItemVisible(inIndex);
-	SelectTreeItem(inIndex, true);
-	MakeTreeItemVisibleInList(inIndex, kItemShowOptions);
-	return true;
-}
-
 TPtr CMyNewsCategoryTreeView::RefreshSelectedBundlePath(u32 &outSize, bool &outIsCategory)
 {
 	outIsCategory = false;
@@ -273,7 +233,7 @@ TPtr CMyNewsCategoryTreeView::RefreshSelectedBundlePath(u32 &outSize, bool &outI
 	}
 	u32 index = GetFirstSelectedTreeItem();
 	TPtr path = GetBundlePath(index, outSize);
-	RemoveChildren(index);
+	RemoveChildItems(index);
 	if (!index) return path;
 	SelectAndShow(index);
 	if (GetDisclosure(index) != disclosure_Expanded) {
