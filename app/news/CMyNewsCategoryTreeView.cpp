@@ -1,8 +1,8 @@
 #include "CMyNewsCategoryTreeView.h"
 #include "CMyNewsCategoryListView.h"
 #include "CMyNewsCategoryWin.h"
+#include "CMyFolderTree.h"
 #include "Corvane.h"
-#include "UByteOrder.h"
 #include "UDateTime.h"
 #include "UError.h"
 #include "UFontDesc.h"
@@ -31,6 +31,15 @@ void AddToTree(SNewsCatItm *inItem, void *inContext)
 s32 CompareTreeItems(SNewsCatItm *inA, SNewsCatItm *inB, void *)
 {
 	return CompareNewsNames(inA, inB);
+}
+
+// A path's levels name bundles of type 2 only.
+const u8 *NodeName(void *inNode, bool &outIsBundle)
+{
+	const SNewsCatItm *item = inNode ? static_cast<const SNewsCatItm *>(static_cast<STreeViewItem *>(inNode)->pTreeItem)
+									 : nullptr;
+	outIsBundle = item && item->type == kNewsType_Bundle;
+	return item ? item->name : nullptr;
 }
 
 }	// namespace
@@ -109,73 +118,15 @@ void CMyNewsCategoryTreeView::DeleteAll()
 	mRefreshBundleIndex = 0;
 }
 
-u32 CMyNewsCategoryTreeView::FindChildBundle(u32 inParent, const u8 *inName, u32 inSize) const
-{
-	if (inParent > GetTreeCount() || !GetChildTreeCount(inParent)) return 0;
-	u32 index = inParent;
-	SNewsCatItm *item = nullptr;
-	if (!GetNextTreeItem(item, index, false)) return 0;
-	do {
-		if (item && item->type == kNewsType_Bundle && item->name[0] == inSize &&
-			UMemory::Equal(item->name + 1, inName, inSize))
-			return index;
-	} while (GetNextTreeItem(item, index, true));
-	return 0;
-}
-
 bool CMyNewsCategoryTreeView::GetBundleIndex(const void *inPath, u32 inPathSize, u32 &outIndex) const
 {
-	const u8 *win = (const u8 *)mFolder->mPathData, *path = (const u8 *)inPath;
-	u32 winSize = win ? mFolder->mPathSize : 0;
-	if (!path || !inPathSize) {
-		outIndex = 0;
-		return winSize == 0;
-	}
-	if (inPathSize <= 5) return false;
-	u32 pos = 2, levels = ReadBE16(path);
-	if (winSize) {
-		if (winSize < 2 || inPathSize < winSize || !UMemory::Equal(path + 2, win + 2, winSize - 2)) return false;
-		u32 winLevels = ReadBE16(win);
-		if (levels < winLevels) return false;
-		levels -= winLevels;
-		pos = winSize;
-	}
-	u32 index = 0;
-	for (u32 i = 0; i < levels; i++) {
-		if (pos + 3 > inPathSize) return false;
-		u32 size = path[pos + 2];
-		if (!size || pos + 3 + size > inPathSize) return false;
-		index = FindChildBundle(index, path + pos + 3, size);
-		if (!index) return false;
-		pos += 3 + size;
-	}
-	outIndex = index;
-	return true;
+	return CMyFolderTree::GetFolderIndex(mTreeView, NodeName, mFolder->mPathData, mFolder->mPathSize, inPath,
+		inPathSize, outIndex);
 }
 
 TPtr CMyNewsCategoryTreeView::GetBundlePath(u32 &ioIndex, u32 &outSize) const
 {
-	const void *winPath = mFolder->mPathData;
-	u32 winSize = winPath ? mFolder->mPathSize : 0;
-	u32 index = ioIndex > GetTreeCount() ? 0 : ioIndex;
-	if (index && GetTreeItem(index)->type != kNewsType_Bundle) index = GetParentTreeIndex(index);
-	ioIndex = index;
-	if (!index) {
-		outSize = winSize;
-		return winSize ? UMemory::New(winPath, winSize) : nullptr;
-	}
-	std::vector<u32> chain;
-	for (u32 i = index; i; i = GetParentTreeIndex(i)) chain.push_back(i);
-	std::vector<u8> levels;
-	for (size_t k = chain.size(); k-- > 0;) {
-		const SNewsCatItm *item = GetTreeItem(chain[k]);
-		u32 n = item->name[0];
-		levels.push_back(0);
-		levels.push_back(0);
-		levels.push_back((u8)n);
-		levels.insert(levels.end(), item->name + 1, item->name + 1 + n);
-	}
-	return CMyPathData::MakePath(winPath, winSize, levels.data(), (u32)levels.size(), (u16)chain.size(), &outSize);
+	return CMyFolderTree::GetFolderPath(mTreeView, NodeName, mFolder->mPathData, mFolder->mPathSize, ioIndex, outSize);
 }
 
 void CMyNewsCategoryTreeView::DeletePath(const void *inPath, u32 inPathSize)

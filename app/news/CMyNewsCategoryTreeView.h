@@ -38,6 +38,4 @@ public:
 	u32 mKeyDownTime;
 	u32 mRefreshBundleIndex;
 
-private:
-	u32 FindChildBundle(u32 inParent, const u8 *inName, u32 inSize) const;
 };
