@@ -1,11 +1,13 @@
 #include "CMyItemsWin.h"
 #include "CBoxView.h"
 #include "CContainerView.h"
+#include "CScrollerView.h"
 #include "UWindow.h"
 
 namespace {
 
-enum : u16 { kItemsWinOptions = 7, kItemsWinPatternStyle = 4 };
+enum : u16 { kItemsWinOptions = 7, kItemsWinPatternStyle = 4, kItemsScrollerOptions = 0x36 };
+enum : s32 { kMaxWinSize = 32767 };
 
 }
 
@@ -30,6 +32,26 @@ void CMyItemsWin::ZoomToHeight(u32 inContentHeight)
 	wanted.bottom = bounds.top + (s32)(inContentHeight ? inContentHeight + 30 : 60);
 	SRect zoomed;
 	if (UWindow::GetZoomBounds(mWindow, wanted, zoomed)) SetBounds(zoomed);
+}
+
+void CMyItemsWin::SetFrame(const u8 *inTitle, s32 inMinWidth, s32 inMinHeight, u16 inIconID)
+{
+	UWindow::SetTitle(mWindow, inTitle);
+	UWindow::SetLimits(mWindow, inMinWidth, inMinHeight, kMaxWinSize, kMaxWinSize);
+	_SetWinIcon(mWindow, inIconID);
+}
+
+CScrollerView *CMyItemsWin::MakeItemsScroller(SRect &outContent)
+{
+	const SRect &b = mVC->mBounds;
+	CScrollerView *s = new CScrollerView(mVC, SRect(-1, kItemsWinStripHeight, b.right + 1, b.bottom + 1),
+		kItemsScrollerOptions, 0);
+	s->mSizing = sizing_RightSticky | sizing_BottomSticky;
+	s->SetCanFocus(true);
+	s->SetVisible(true);
+	mVC->SetFocusView(s);
+	outContent = SRect(0, 0, (s32)s->GetVisibleContentWidth(), (s32)s->GetVisibleContentHeight());
+	return s;
 }
 
 CMyItemsListWin::CMyItemsListWin(const SRect &inBounds, TPtr inPath, u32 inPathSize, u32 inPathSum)

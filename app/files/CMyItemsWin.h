@@ -9,6 +9,7 @@
 
 class CBoxView;
 class CContainerView;
+class CScrollerView;
 
 enum : s32 { kItemsWinStripHeight = 30 };
 
@@ -39,6 +40,10 @@ public:
 
 protected:
 	void ZoomToHeight(u32 inContentHeight);	// the item view's full height, or 0 without one
+	void SetFrame(const u8 *inTitle, s32 inMinWidth, s32 inMinHeight, u16 inIconID);	// title, least size, icon
+	// The focused scroller of a list or tree window, below the strip over the rest of the window; outContent the
+	// bounds its item view starts with.
+	CScrollerView *MakeItemsScroller(SRect &outContent);
 };
 
 // Shown at the other window's place (staggered from it) or, without one, at a free spot.

@@ -59,9 +59,7 @@ CMyNewsCategoryExplWin::CMyNewsCategoryExplWin(TPtr inPath, u32 inPathSize, u32 
 	  CMyNewsCategoryWin(this), mArticleListTimer(nullptr), mArticleTextTimer(nullptr), mArticleTreeView(nullptr),
 	  mNewViews(), mPanes(nullptr), mArticlePanes(nullptr), mTreeScroller(nullptr), mArticleScroller(nullptr)
 {
-	UWindow::SetTitle(mWindow, (const u8 *)"\x04" "News");
-	UWindow::SetLimits(mWindow, kMinWidth, kMinHeight, 32767, 32767);
-	_SetWinIcon(mWindow, kIcon_NewsCategory);
+	SetFrame((const u8 *)"\x04" "News", kMinWidth, kMinHeight, kIcon_NewsCategory);
 	mPanes = new CPaneView(mVC, SRect(0, 0, kWidth, kHeight));
 	mPanes->mSizing = sizing_RightSticky | sizing_BottomSticky;
 	mPanes->SetVisible(true);

@@ -32,12 +32,10 @@ CMyNewsCategoryTreeWin::CMyNewsCategoryTreeWin(TPtr inPath, u32 inPathSize, u32 
 	: CMyItemsTreeWin<SNewsCatItm>(SRect(0, 0, kNewsWinSize, kNewsWinSize), inPath, inPathSize, inPathSum),
 	  CMyNewsCategoryWin(this), mScroller(nullptr)
 {
-	UWindow::SetTitle(mWindow, (const u8 *)"\x04" "News");
-	UWindow::SetLimits(mWindow, kNewsWinMinWidth, kNewsWinMinHeight, 32767, 32767);
-	_SetWinIcon(mWindow, kIcon_NewsCategory);
+	SetFrame((const u8 *)"\x04" "News", kNewsWinMinWidth, kNewsWinMinHeight, kIcon_NewsCategory);
 	BuildButtons(SRect(0, 0, kNewsWinSize, kNewsWinSize), mVC);
-	mScroller = MakeNewsScroller(mVC, SRect(-1, 30, kNewsWinSize + 1, kNewsWinSize + 1));
-	SRect content(0, 0, (s32)mScroller->GetVisibleContentWidth(), (s32)mScroller->GetVisibleContentHeight());
+	SRect content;
+	mScroller = MakeItemsScroller(content);
 	CMyNewsCategoryTreeView *tree = new CMyNewsCategoryTreeView(mScroller, content, this, this, true);
 	tree->mID = kCmd_NewsTreeView;
 	tree->SetVisible(true);
