@@ -45,9 +45,10 @@ CMyNewsArticleTreeWin::CMyNewsArticleTreeWin(CNZReadList *inReadList, TPtr inPat
 {
 	gApp->mArticleTreeWinList.AddItem(this);
 	SetFrame((const u8 *)"\x08" "Articles", kMinWidth, kMinHeight, kIcon_NewsCategory);
-	mViews.newArt = MakeNewsButton(mVC, SRect(3, 3, 27, 27), kIcon_NewArticle, kCmd_NewArticle, "\x0B" "New Article");
-	mViews.refresh = MakeNewsButton(mVC, SRect(30, 3, 54, 27), 205, kCmd_Refresh, "\x07" "Refresh");
-	mViews.trash = MakeNewsButton(mVC, SRect(kWidth - 27, 3, kWidth - 3, 27), 212, kCmd_Delete, "\x06" "Delete");
+	mViews.newArt = _MakeShellIconButton(mVC, SRect(3, 3, 27, 27), kIcon_NewArticle, kCmd_NewArticle,
+		"\x0B" "New Article");
+	mViews.refresh = _MakeShellIconButton(mVC, SRect(30, 3, 54, 27), 205, kCmd_Refresh, "\x07" "Refresh");
+	mViews.trash = _MakeShellIconButton(mVC, SRect(kWidth - 27, 3, kWidth - 3, 27), 212, kCmd_Delete, "\x06" "Delete");
 	mViews.trash->mSizing = sizing_LeftSticky | sizing_RightSticky;
 	SRect content;
 	mScroller = MakeItemsScroller(content);

@@ -69,8 +69,10 @@ CMyNewsCategoryExplWin::CMyNewsCategoryExplWin(TPtr inPath, u32 inPathSize, u32 
 	right->SetVisible(true);
 	mPanes->SetViewLimits(mTreeScroller, kTreeMinWidth, 0);
 	mPanes->SetViewLimits(right, kRightMinWidth, 0);
-	mNewViews.newArt = MakeNewsButton(right, SRect(3, 3, 27, 27), kIcon_NewArticle, kCmd_NewArticle, "\x0B" "New Article");
-	mNewViews.replArt = MakeNewsButton(right, SRect(30, 3, 54, 27), kIcon_Reply, kCmd_ArticleReply, "\x05" "Reply");
+	mNewViews.newArt = _MakeShellIconButton(right, SRect(3, 3, 27, 27), kIcon_NewArticle, kCmd_NewArticle,
+		"\x0B" "New Article");
+	mNewViews.replArt = _MakeShellIconButton(right, SRect(30, 3, 54, 27), kIcon_Reply, kCmd_ArticleReply,
+		"\x05" "Reply");
 	mArticlePanes = new CPaneView(right, SRect(0, 30, kWidth - 255, kHeight));
 	mArticlePanes->mSizing = sizing_RightSticky | sizing_BottomSticky;
 	mArticlePanes->SetVisible(true);

@@ -1,9 +1,7 @@
 // The application's news part: the read history's file, finding and filling the news windows, the flat board's
 // push, and the helpers the news windows and commands share.
 #include "CorvaneNews.h"
-#include "CContainerView.h"
 #include "CBoxView.h"
-#include "CIconButtonView.h"
 #include "CMyItemsWin.h"
 #include "CMyNewsArticTextWin.h"
 #include "CMyNewsArticleTreeWin.h"
@@ -25,16 +23,6 @@
 #include <vector>
 
 // ---- Helpers ----
-
-CIconButtonView *MakeNewsButton(CContainerView *inParent, const SRect &inBounds, s32 inIcon, u32 inCmd,
-	const char *inTooltip)
-{
-	CIconButtonView *b = new CIconButtonView(inParent, inBounds, inCmd, nullptr, inIcon, 0, nullptr);
-	b->mID = inCmd;
-	b->SetTooltipMsg((const u8 *)inTooltip);
-	b->SetVisible(true);
-	return b;
-}
 
 void RefuseNews(const char *inText)
 {

@@ -33,13 +33,8 @@ enum : s32 { kIcon_NewArticle = 223, kIcon_Reply = 220, kIcon_OpenParent = 221, 
 // The flat board keeps at most this much text: pushed messages go on top and the oldest text goes.
 enum : u32 { kMaxOldNewsText = 256 * 1024 };
 
-class CContainerView;
-class CIconButtonView;
 class CWindow;
 
-// An icon button of a news window, shown.
-CIconButtonView *MakeNewsButton(CContainerView *inParent, const SRect &inBounds, s32 inIcon, u32 inCmd,
-	const char *inTooltip);
 // Box 160 with its two placeholders; a test can answer it instead.
 typedef u16 (*TAskNewsItemDeleteProc)(const u8 *inKind, const u8 *inName);
 extern TAskNewsItemDeleteProc gAskNewsItemDelete;
