@@ -9,7 +9,6 @@
 #include "SMyCacheListInfo.h"
 #include "SMyPendingUpload.h"
 #include "UApplication.h"
-#include "CBoxView.h"
 #include "UFileSys.h"
 #include "UMemory.h"
 #include "UWindow.h"

@@ -1,7 +1,6 @@
 // The application's news part: the read history's file, finding and filling the news windows, the flat board's
 // push, and the helpers the news windows and commands share.
 #include "CorvaneNews.h"
-#include "CBoxView.h"
 #include "CMyItemsWin.h"
 #include "CMyNewsArticTextWin.h"
 #include "CMyNewsArticleTreeWin.h"
