@@ -17,18 +17,11 @@
 #include "UFieldData.h"
 #include "UFileSys.h"
 #include "UMemory.h"
-#include "UText.h"
 #include "UWindow.h"
 #include <vector>
 
 // ---- Helpers ----
 
-void RefuseNews(const char *inText)
-{
-	u8 text[128];
-	text[0] = (u8)UText::Format(text + 1, 127, "%s", inText);
-	gApp->DisplayStandardMessage((const u8 *)"\x0E" "Server Message", text, 1002, 1);
-}
 
 // ---- The history's file ----
 

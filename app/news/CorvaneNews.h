@@ -38,5 +38,3 @@ class CWindow;
 // Box 160 with its two placeholders; a test can answer it instead.
 typedef u16 (*TAskNewsItemDeleteProc)(const u8 *inKind, const u8 *inName);
 extern TAskNewsItemDeleteProc gAskNewsItemDelete;
-// The texts of the news commands' refusals, in the standard box titled "Server Message".
-void RefuseNews(const char *inText);

@@ -26,11 +26,6 @@
 
 namespace {
 
-bool InSession()
-{
-	return gApp->mIsConnected && gApp->mIsAgreed && gApp->mTpt;
-}
-
 CMyNewsArticleTreeWin *ArticleListOf(CWindow *inWindow)
 {
 	return dynamic_cast<CMyNewsArticleTreeWin *>(inWindow);
@@ -89,17 +84,17 @@ void ReplyTitle(const u8 *inTitle, u8 *outTitle)
 // prompt and title, then its request.
 void NameNewsItem(const void *inPath, u32 inPathSize, bool inCategory)
 {
-	if (!InSession()) return;
+	if (!gApp->IsInSession()) return;
 	if (!gApp->HasBundlePriv(inCategory ? kPriv_CreateCategories : kPriv_CreateNewsBundles))
-		return RefuseNews(inCategory ? "You are not allowed to create news categories."
-									 : "You are not allowed to create news bundles.");
+		return gApp->RefuseCommand(inCategory ? "You are not allowed to create news categories."
+											  : "You are not allowed to create news bundles.");
 	StPtr path(CMyPathData::CopyPath(inPath, inPathSize));
 	u32 pathSize = path ? inPathSize : 0;
 	u8 name[256];
 	const u8 *prompt = inCategory ? (const u8 *)"\x22" "Enter a name for the new category:"
 								  : (const u8 *)"\x25" "Enter a name for the new news bundle:";
 	const u8 *title = inCategory ? (const u8 *)"\x14" "Create News Category" : (const u8 *)"\x12" "Create News Folder";
-	if (!CMyNewFolderWin::Run(prompt, title, name) || !name[0] || !InSession()) return;
+	if (!CMyNewFolderWin::Run(prompt, title, name) || !name[0] || !gApp->IsInSession()) return;
 	if (inCategory) new CMyNewNewsCatTask(path, pathSize, name);
 	else new CMyNewNewsFldrTask(path, pathSize, name);
 }
@@ -108,7 +103,7 @@ void NameNewsItem(const void *inPath, u32 inPathSize, bool inCategory)
 void NameNewsItemIn(CWindow *inWindow, bool inCategory)
 {
 	CMyNewsCategoryWin *win = NewsWinOf(inWindow);
-	if (!InSession() || !win) return;
+	if (!gApp->IsInSession() || !win) return;
 	u32 size = 0;
 	StPtr path(win->GetSelectedBundlePath(size));
 	NameNewsItem(path, size, inCategory);
@@ -186,7 +181,7 @@ bool CMyApplication::RouteNewsCommand(u32 inCmd, CWindow *inWindow, u16 inMods, 
 void CMyApplication::DoNewsFldrOpen(CWindow *inWindow, u16 inMods)
 {
 	CMyNewsCategoryWin *win = NewsWinOf(inWindow);
-	if (!InSession() || !win) return;
+	if (!IsInSession() || !win) return;
 	u8 name[256];
 	SGUID guid;
 	u8 type = win->GetSelectedItemName(name, &guid);
@@ -200,7 +195,7 @@ void CMyApplication::DoNewsFldrOpen(CWindow *inWindow, const u8 *inName, const v
 	const SGUID &inGUID, u16 inMods)
 {
 	CMyNewsCategoryWin *win = NewsWinOf(inWindow);
-	if (!InSession() || !win || !inName || !inName[0]) return;
+	if (!IsInSession() || !win || !inName || !inName[0]) return;
 	if (!IsNewsBundle(inType) && !IsNewsCategory(inType)) return;
 	u32 size = 0;
 	TPtr path = CMyPathData::MakeChildPath(inPath, inPathSize, inName, &size);
@@ -240,13 +235,13 @@ void CMyApplication::DoNewsFldrOpen(CWindow *inWindow, const u8 *inName, const v
 void CMyApplication::DoNewsFldrRefresh(CWindow *inWindow, u16 inMods)
 {
 	CMyNewsCategoryWin *win = NewsWinOf(inWindow);
-	if (InSession() && win) win->Refresh(inMods);
+	if (IsInSession() && win) win->Refresh(inMods);
 }
 
 void CMyApplication::DoNewsFldrTrash(CWindow *inWindow)
 {
 	CMyNewsCategoryWin *win = NewsWinOf(inWindow);
-	if (!InSession() || !win) return;
+	if (!IsInSession() || !win) return;
 	CMyNewsCategoryExplWin *expl = ExplorerOf(inWindow);
 	if (expl && expl->IsArticlePaneFocused()) {
 		DoNewsCatTrash(inWindow);
@@ -262,16 +257,17 @@ void CMyApplication::DoNewsFldrTrash(CWindow *inWindow)
 
 void CMyApplication::DoNewsFldrTrash(const u8 *inName, const void *inPath, u32 inPathSize, u8 inType)
 {
-	if (!InSession() || !inName || !inName[0]) return;
+	if (!IsInSession() || !inName || !inName[0]) return;
 	bool bundle = IsNewsBundle(inType);
-	if (bundle && !HasBundlePriv(kPriv_DeleteNewsBundles)) return RefuseNews("You are not allowed to delete news bundles.");
+	if (bundle && !HasBundlePriv(kPriv_DeleteNewsBundles))
+		return RefuseCommand("You are not allowed to delete news bundles.");
 	if (!bundle && !HasBundlePriv(kPriv_DeleteCategories))
-		return RefuseNews("You are not allowed to delete news categories.");
+		return RefuseCommand("You are not allowed to delete news categories.");
 	StPtr path(CMyPathData::CopyPath(inPath, inPathSize));
 	u32 pathSize = path ? inPathSize : 0;
 	u8 kind[16];
 	kind[0] = (u8)UText::Format(kind + 1, 15, "%s", bundle ? "news bundle" : "news item");
-	if (gAskNewsItemDelete(kind, inName) == 2 || !InSession()) return;
+	if (gAskNewsItemDelete(kind, inName) == 2 || !IsInSession()) return;
 	new CMyDeleteNewsFldrItemTask(inName, inType, path, pathSize);
 }
 
@@ -298,7 +294,7 @@ void CMyApplication::DoNewsFldrNewFldr(const void *inPath, u32 inPathSize)
 void CMyApplication::DoNewsFldrOpenParent(CWindow *inWindow, u16 inMods)
 {
 	CMyNewsCategoryWin *win = NewsWinOf(inWindow);
-	if (!InSession() || !win || win->mItemsWin->IsRoot()) return;
+	if (!IsInSession() || !win || win->mItemsWin->IsRoot()) return;
 	CMyItemsWin *items = win->mItemsWin;
 	u32 size = 0;
 	TPtr parent = CMyPathData::NewParentPath(items->mPathData, items->mPathSize, size);
@@ -331,7 +327,7 @@ void CMyApplication::DoNewsFldrOpenParent(CWindow *inWindow, u16 inMods)
 void CMyApplication::DoNewsCatOpenParent(CWindow *inWindow)
 {
 	CMyNewsArticleTreeWin *win = ArticleListOf(inWindow);
-	if (!InSession() || !win) return;
+	if (!IsInSession() || !win) return;
 	u32 size = 0;
 	TPtr parent = CMyPathData::NewParentPath(win->mPathData, win->mPathSize, size);
 	if (!parent) {
@@ -353,7 +349,7 @@ void CMyApplication::DoNewsCatOpenParent(CWindow *inWindow)
 void CMyApplication::DoNewsArticOpenParent(CWindow *inWindow)
 {
 	CMyNewsArticTextWin *win = ArticleWinOf(inWindow);
-	if (!InSession() || !win) return;
+	if (!IsInSession() || !win) return;
 	if (win->mPathSize <= 2) {
 		DoShowNewsWin();
 		return;
@@ -379,7 +375,7 @@ void CMyApplication::DoNewsArticOpenParent(CWindow *inWindow)
 void CMyApplication::DoNewsCatRefresh(CWindow *inWindow)
 {
 	CMyNewsArticleTreeWin *win = ArticleListOf(inWindow);
-	if (!InSession() || !win || !win->mPathSize) return;
+	if (!IsInSession() || !win || !win->mPathSize) return;
 	win->Articles()->DeleteAll();
 	win->SetStatus(kStatus_Loading);
 	new CMyGetNewsArtListTask(win->mPathData, win->mPathSize);
@@ -387,7 +383,7 @@ void CMyApplication::DoNewsCatRefresh(CWindow *inWindow)
 
 void CMyApplication::DoNewsCatOpen(CWindow *inWindow)
 {
-	if (!InSession()) return;
+	if (!IsInSession()) return;
 	u8 title[256];
 	SRect bounds;
 	BoundsOf(inWindow, bounds);
@@ -416,7 +412,7 @@ void CMyApplication::DoNewsCatOpen(TPtr inPath, u32 inPathSize, u32 inPathSum, u
 {
 	StPtr path(inPath);
 	if (!inPath || !inPathSize || !HasBundlePriv(kPriv_ReadArticles))
-		return RefuseNews("You are not allowed to read articles.");
+		return RefuseCommand("You are not allowed to read articles.");
 	if (CMyNewsArticTextWin *open = CMyNewsArticTextWin::FindWindowByPathAndID(inID, inPath, inPathSize, inPathSum)) {
 		UWindow::BringToFront(open->mWindow);
 		return;
@@ -436,16 +432,16 @@ void CMyApplication::DoNewsCatOpen(TPtr inPath, u32 inPathSize, u32 inPathSum, u
 
 void CMyApplication::DoNewsCatOpen(const void *inPath, u32 inPathSize, u32 inID, const u8 *inTitle)
 {
-	if (!InSession()) return;
+	if (!IsInSession()) return;
 	if (!inPath || !inPathSize || !HasBundlePriv(kPriv_ReadArticles))
-		return RefuseNews("You are not allowed to read articles.");
+		return RefuseCommand("You are not allowed to read articles.");
 	if (!SearchGetNewsArticleTask(inPath, inPathSize, inID))
 		new CMyGetNewsArticleDataTask(inPath, inPathSize, inID, inTitle, "text/plain", 0);
 }
 
 void CMyApplication::DoNewsCatNewArticle(CWindow *inWindow)
 {
-	if (!InSession()) return;
+	if (!IsInSession()) return;
 	SRect bounds;
 	BoundsOf(inWindow, bounds);
 	if (CMyNewsArticleTreeWin *list = ArticleListOf(inWindow)) {
@@ -474,7 +470,7 @@ void CMyApplication::DoNewsCatNewArticle(const void *inPath, u32 inPathSize, u32
 
 void CMyApplication::DoNewsCatTrash(CWindow *inWindow)
 {
-	if (!InSession()) return;
+	if (!IsInSession()) return;
 	u8 title[256];
 	if (CMyNewsArticleTreeWin *list = ArticleListOf(inWindow)) {
 		u32 id = list->Articles()->GetSelectedItemNameAndID(title);
@@ -496,8 +492,8 @@ void CMyApplication::DoNewsCatTrash(const void *inPath, u32 inPathSize, u32 inID
 	u32 pathSize = path ? inPathSize : 0;
 	u16 answer = AskMessageBox(kMsgBox_DeleteArticle, inTitle);
 	if (answer != 1 && answer != 2) return;
-	if (!InSession()) return;
-	if (!path || !HasBundlePriv(kPriv_DeleteArticles)) return RefuseNews("You are not allowed to delete articles.");
+	if (!IsInSession()) return;
+	if (!path || !HasBundlePriv(kPriv_DeleteArticles)) return RefuseCommand("You are not allowed to delete articles.");
 	new CMyNewsDeleteArticTask(path, pathSize, inID, inTitle, answer == 2);
 }
 
@@ -512,8 +508,9 @@ void CMyApplication::DoNewsArticSend(CWindow *inWindow)
 {
 	CMyNewsArticTextWin *win = ArticleWinOf(inWindow);
 	if (!win || !win->mIsComposing) return;
-	if (!InSession()) return;
-	if (!win->mPathSize || !HasBundlePriv(kPriv_PostArticles)) return RefuseNews("You are not allowed to post articles.");
+	if (!IsInSession()) return;
+	if (!win->mPathSize || !HasBundlePriv(kPriv_PostArticles))
+		return RefuseCommand("You are not allowed to post articles.");
 	u8 title[256];
 	win->GetWindowTitle(title);
 	if (!title[0]) return;
@@ -554,7 +551,7 @@ void CMyApplication::DoNewsArticGoFirstChild(CWindow *inWindow, u16 inMods)
 
 void CMyApplication::DoNewsNavigateArticle(CMyNewsArticTextWin *inWindow, u32 inTarget, u32 inCmd, u16 inMods)
 {
-	if (!InSession() || !inWindow || inWindow->mIsComposing || !inTarget || !inWindow->mPathSize) return;
+	if (!IsInSession() || !inWindow || inWindow->mIsComposing || !inTarget || !inWindow->mPathSize) return;
 	bool alt = (inMods & kMod_Alt) != 0;
 	if (CMyNewsArticTextWin *open =
 			CMyNewsArticTextWin::FindWindowByPathAndID(inTarget, inWindow->mPath, inWindow->mPathSize, inWindow->mPathSum)) {
@@ -596,7 +593,7 @@ void CMyApplication::DoNewsNavigateArticle(CMyNewsArticTextWin *inWindow, u32 in
 
 void CMyApplication::DoNewsArticReply(CWindow *inWindow)
 {
-	if (!InSession()) return;
+	if (!IsInSession()) return;
 	u8 title[256];
 	if (CMyNewsArticTextWin *win = ArticleWinOf(inWindow)) {
 		if (win->mIsComposing) return;
@@ -635,7 +632,7 @@ void CMyApplication::DoNewsArticReply(const void *inPath, u32 inPathSize, u32 in
 void CMyApplication::DoOldPostNewsWin()
 {
 	if (!mIsConnected || !mIsAgreed) return;
-	if (!HasBundlePriv(kPriv_PostArticles)) return RefuseNews("You are not allowed to post news.");
+	if (!HasBundlePriv(kPriv_PostArticles)) return RefuseCommand("You are not allowed to post news.");
 	THdl text = nullptr;
 	if (!CMyEnterMsgWin::Run(text)) return;
 	StHdl holder(text);
