@@ -55,8 +55,7 @@ bool TakeArticleText(TFieldData inFields, CTextView *inText)
 u32 CMyNewsCategoryExplWin::sArticleDelay = 500;
 
 CMyNewsCategoryExplWin::CMyNewsCategoryExplWin(TPtr inPath, u32 inPathSize, u32 inPathSum)
-	: CMyItemsTreeWin<SNewsCatItm>(SRect(0, 0, kWidth, kHeight), inPath, inPathSize, inPathSum),
-	  CMyNewsCategoryWin(this), mArticleListTimer(nullptr), mArticleTextTimer(nullptr), mArticleTreeView(nullptr),
+	: CMyNewsBundleTreeWin(SRect(0, 0, kWidth, kHeight), inPath, inPathSize, inPathSum), mArticleListTimer(nullptr), mArticleTextTimer(nullptr), mArticleTreeView(nullptr),
 	  mNewViews(), mPanes(nullptr), mArticlePanes(nullptr), mTreeScroller(nullptr), mArticleScroller(nullptr)
 {
 	SetFrame((const u8 *)"\x04" "News", kMinWidth, kMinHeight, kIcon_NewsCategory);
@@ -110,8 +109,6 @@ CMyNewsCategoryExplWin::~CMyNewsCategoryExplWin()
 {
 	UTimer::Dispose(mArticleListTimer);
 	UTimer::Dispose(mArticleTextTimer);
-	NewsTree()->mNewsWin = nullptr;
-	NewsTree()->SetDragAndDropHandler(nullptr);
 	mArticleTreeView->mSelectionProc = nullptr;
 	mArticleTreeView->mFocusProc = nullptr;
 }
@@ -136,46 +133,12 @@ void CMyNewsCategoryExplWin::GetContent()
 
 void CMyNewsCategoryExplWin::SetAccess()
 {
-	SetNewsTreeAccess(this, NewsTree());
+	SetTreeAccess();
 	SNewsCatItm *item = NewsTree()->GetSelectedItem();
 	bool canPost = !(item && item->type == kNewsType_Bundle) && gApp->HasBundlePriv(kPriv_PostArticles);
 	mNewViews.newArt->SetEnable(canPost);
 	mNewViews.replArt->SetEnable(canPost && mArticleTreeView->GetSelectedItemNameAndID(nullptr) != 0);
 	if (IsArticlePaneFocused()) mViews.trash->SetVisible(gApp->HasBundlePriv(kPriv_DeleteArticles));
-}
-
-void CMyNewsCategoryExplWin::SetContent(const void *inPath, u32 inPathSize, TFieldData inFields, bool inCache)
-{
-	if (SetNewsTreeContent(NewsTree(), inPath, inPathSize, inFields)) {
-		SetAccess();
-		SetParentEnabled();
-	}
-	if (inCache && inFields) gApp->AddCacheBundleList(inPath, inPathSize, inFields);
-}
-
-u8 CMyNewsCategoryExplWin::GetSelectedItemName(u8 *outName, SGUID *outGUID)
-{
-	return NewsTree()->GetSelectedItemName(outName, outGUID);
-}
-
-TPtr CMyNewsCategoryExplWin::GetSelectedParentBundlePath(u32 &outSize)
-{
-	return NewsTree()->GetSelectedParentBundlePath(outSize);
-}
-
-TPtr CMyNewsCategoryExplWin::GetSelectedBundlePath(u32 &outSize)
-{
-	return NewsTree()->GetSelectedBundlePath(outSize);
-}
-
-u32 CMyNewsCategoryExplWin::SelectNames(const u8 *inName)
-{
-	return NewsTree()->SelectNames(inName);
-}
-
-void CMyNewsCategoryExplWin::DeleteAllItems()
-{
-	NewsTree()->DeleteAll();
 }
 
 void CMyNewsCategoryExplWin::Refresh(u16 inMods)
