@@ -184,12 +184,10 @@ bool CMyFileTreeView::AddListFromFields(const void *inPath, u32 inPathSize, TFie
 	try {
 		added = AddFileItemsFromFields(inFields, !mTreeExpl, AddToTree, &context);
 	} catch (...) {
-		mFilling = false;
-		ResizeToSizing();
-		Refresh();
+		EndFilling();
 		throw;
 	}
-	mFilling = false;
+	mFilling = false;	// drawn by the sort, sized only when rows came
 	if (!added) return false;
 	ResizeToSizing();
 	Sort(parent, CompareTreeItems, nullptr);

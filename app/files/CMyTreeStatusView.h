@@ -83,6 +83,13 @@ protected:
 		return true;
 	}
 
+	void EndFilling()	// the rows are in (or a failure stopped them): sized and drawn once
+	{
+		mFilling = false;
+		this->ResizeToSizing();
+		this->Refresh();
+	}
+
 	bool mFilling;
 
 private:

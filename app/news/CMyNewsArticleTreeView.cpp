@@ -85,14 +85,10 @@ bool CMyNewsArticleTreeView::SetItemsFromData(const void *inData, u32 inSize)
 			if (children[k] && GetTreeItemLevel(index) > 1) SetDisclosure(index, disclosure_Expanded);
 		}
 	} catch (...) {
-		mFilling = false;
-		ResizeToSizing();
-		Refresh();
+		EndFilling();
 		throw;
 	}
-	mFilling = false;
-	ResizeToSizing();
-	Refresh();
+	EndFilling();
 	if (listing.cut) __Fail(errorType_General, 9);
 	// Only a whole listing tells which ids are no longer on the server.
 	if (mReadList) mReadList->PurgeUnchecked();

@@ -98,14 +98,10 @@ bool CMyNewsCategoryTreeView::AddListFromFields(const void *inPath, u32 inPathSi
 	try {
 		added = AddNewsCatItemsFromFields(inFields, gApp ? gApp->mNZHist : nullptr, AddToTree, &context);
 	} catch (...) {
-		mFilling = false;
-		ResizeToSizing();
-		Refresh();
+		EndFilling();
 		throw;
 	}
-	mFilling = false;
-	ResizeToSizing();
-	Refresh();
+	EndFilling();
 	if (!added) return false;
 	Sort(parent, [](void *a, void *b, void *) { return CompareTreeItems((SNewsCatItm *)a, (SNewsCatItm *)b, nullptr); },
 		nullptr);
