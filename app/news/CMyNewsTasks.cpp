@@ -110,23 +110,31 @@ void CMyStartupGetNewsCatListTask::ShowListing()
 
 // ---- New bundles and categories, deleting ----
 
-CMyNewNewsFldrTask::CMyNewNewsFldrTask(const void *inPath, u32 inPathSize, const u8 *inName) : CMyTransactTask(kNoText)
+CMyNewNewsItemTask::CMyNewNewsItemTask(const void *inPath, u32 inPathSize, const u8 *inName, u16 inNameField,
+	u16 inTranType, const char *inProgress)
+	: CMyTransactTask(kNoText)
 {
 	_CopyPString(mName, inName, 255);
-	if (mName[0]) UFieldData::AddField(mFieldData, kField_NewNewsFolderName, mName + 1, mName[0]);
+	if (mName[0]) UFieldData::AddField(mFieldData, inNameField, mName + 1, mName[0]);
 	AddPath(mFieldData, inPath, inPathSize);
-	SendRequest(tran_NewNewsFolder);
+	SendRequest(inTranType);
 	u8 text[256];
-	text[0] = (u8)UText::Format(text + 1, 255, "Create news bundle \xD2%#s\xD3", mName);
+	text[0] = (u8)UText::Format(text + 1, 255, inProgress, mName);
 	SetProgress(1, 2, text);
 	gApp->ChangedCacheBundleList(inPath, inPathSize);
 }
 
-void CMyNewNewsFldrTask::Process()
+void CMyNewNewsItemTask::Process()
 {
 	if (!TakeReply()) return;
 	SetProgress(2, 2);
 	Finish();
+}
+
+CMyNewNewsFldrTask::CMyNewNewsFldrTask(const void *inPath, u32 inPathSize, const u8 *inName)
+	: CMyNewNewsItemTask(inPath, inPathSize, inName, kField_NewNewsFolderName, tran_NewNewsFolder,
+		  "Create news bundle \xD2%#s\xD3")
+{
 }
 
 u32 CMyNewNewsFldrTask::GetShortDesc(u8 *outText, u32 inMaxSize)
@@ -134,23 +142,10 @@ u32 CMyNewNewsFldrTask::GetShortDesc(u8 *outText, u32 inMaxSize)
 	return FormatShortDesc(outText, inMaxSize, "Creating news bundle: %#s...", mName);
 }
 
-CMyNewNewsCatTask::CMyNewNewsCatTask(const void *inPath, u32 inPathSize, const u8 *inName) : CMyTransactTask(kNoText)
+CMyNewNewsCatTask::CMyNewNewsCatTask(const void *inPath, u32 inPathSize, const u8 *inName)
+	: CMyNewNewsItemTask(inPath, inPathSize, inName, kField_NewNewsCatName, tran_NewNewsCategory,
+		  "Create news category \xD2%#s\xD3")
 {
-	_CopyPString(mName, inName, 255);
-	if (mName[0]) UFieldData::AddField(mFieldData, kField_NewNewsCatName, mName + 1, mName[0]);
-	AddPath(mFieldData, inPath, inPathSize);
-	SendRequest(tran_NewNewsCategory);
-	u8 text[256];
-	text[0] = (u8)UText::Format(text + 1, 255, "Create news category \xD2%#s\xD3", mName);
-	SetProgress(1, 2, text);
-	gApp->ChangedCacheBundleList(inPath, inPathSize);
-}
-
-void CMyNewNewsCatTask::Process()
-{
-	if (!TakeReply()) return;
-	SetProgress(2, 2);
-	Finish();
 }
 
 u32 CMyNewNewsCatTask::GetShortDesc(u8 *outText, u32 inMaxSize)

@@ -22,20 +22,28 @@ private:
 	void RetryParent();
 };
 
-class CMyNewNewsFldrTask : public CMyTransactTask {
+// A new bundle or category: its name in the name's field, in the bundle of the path, whose listing goes stale.
+class CMyNewNewsItemTask : public CMyTransactTask {
 public:
-	CMyNewNewsFldrTask(const void *inPath, u32 inPathSize, const u8 *inName);
 	void Process() override;
-	u32 GetShortDesc(u8 *outText, u32 inMaxSize) override;
 	u8 mName[256];
+
+protected:
+	// inProgress: the task's text, %#s the name.
+	CMyNewNewsItemTask(const void *inPath, u32 inPathSize, const u8 *inName, u16 inNameField, u16 inTranType,
+		const char *inProgress);
 };
 
-class CMyNewNewsCatTask : public CMyTransactTask {
+class CMyNewNewsFldrTask : public CMyNewNewsItemTask {
+public:
+	CMyNewNewsFldrTask(const void *inPath, u32 inPathSize, const u8 *inName);
+	u32 GetShortDesc(u8 *outText, u32 inMaxSize) override;
+};
+
+class CMyNewNewsCatTask : public CMyNewNewsItemTask {
 public:
 	CMyNewNewsCatTask(const void *inPath, u32 inPathSize, const u8 *inName);
-	void Process() override;
 	u32 GetShortDesc(u8 *outText, u32 inMaxSize) override;
-	u8 mName[256];
 };
 
 // Deleting a bundle closes its open bundle window, deleting a category its open article list window.
