@@ -171,6 +171,19 @@ protected:
 		Transfer().ExpectHeader(kRef, 0, 0);
 		Transfer().ServeBytes(inStream, inPiece, inCutAfter);
 	}
+	// One folder download, its items served whole in order.
+	void ServeFolderDownload(const std::vector<SPeerFolderItem> &inItems, u32 inTotal)
+	{
+		Steps(3, 2);
+		Session().ExpectTransfer(210);
+		SPeerTransferReply r;
+		r.refNum = kRef;
+		r.size = inTotal;
+		r.items = (s64)inItems.size();
+		Session().ReplyTransfer(r);
+		Transfer().ExpectHeader(kRef, 0, 1, {0, 3});
+		Transfer().ServeFolder(inItems);
+	}
 	std::string Errors() const
 	{
 		std::string out;
@@ -499,15 +512,7 @@ TEST_F(CMyTransferSession, HostileFolderItemsStayInsideTheTargetOrAreRefused)
 		PeerFileEntry({"a:s"}, TBytes(5, 7)), PeerFileEntry({"a", "", "b"}, TBytes(5, 8)),
 		PeerFileEntry({}, TBytes(5, 9)), raw({0}), raw({}), PeerFolderEntry({"d", "..", ".."}),
 		PeerFileEntry({"planted.lnk", "in"}, TBytes(5, 10)), PeerFileEntry({"ok.txt"}, TBytes(5, 11)), raw(tooLong)};
-	Steps(3, 2);
-	Session().ExpectTransfer(210);
-	SPeerTransferReply r;
-	r.refNum = kRef;
-	r.size = 1000;
-	r.items = (s64)items.size();
-	Session().ReplyTransfer(r);
-	Transfer().ExpectHeader(kRef, 0, 1, {0, 3});
-	Transfer().ServeFolder(items);
+	ServeFolderDownload(items, 1000);
 	std::map<std::string, TBytes> outside;
 	ListTree(mFolder, "", outside);
 	CMyDownloadFldrTask *task = new CMyDownloadFldrTask(nullptr, 0, P("Target"), local.mRef, true, false, true, nullptr);
@@ -550,15 +555,7 @@ TEST_F(CMyTransferSession, ItemsWithNowhereToLandAreSkippedAndTheFolderGoesOn)
 		PeerFolderEntry({"Never", "Deeper"}), PeerFileEntry({"first.txt", "under-a-file.txt"}, TBytes(5, 4)),
 		PeerFolderEntry({"Sub"}), PeerFileEntry({"Sub", "LPT\xB9.log"}, TBytes(5, 5)),
 		PeerFileEntry({"Sub", "last.txt"}, TBytes(5, 6))};
-	Steps(3, 2);
-	Session().ExpectTransfer(210);
-	SPeerTransferReply r;
-	r.refNum = kRef;
-	r.size = 30;
-	r.items = (s64)items.size();
-	Session().ReplyTransfer(r);
-	Transfer().ExpectHeader(kRef, 0, 1, {0, 3});
-	Transfer().ServeFolder(items);
+	ServeFolderDownload(items, 30);
 	CMyDownloadFldrTask *task = new CMyDownloadFldrTask(nullptr, 0, P("Odd"), local.mRef, false, false, true, nullptr);
 	ASSERT_TRUE(Finished(task)) << Errors();
 	ASSERT_TRUE(PeersDone());
