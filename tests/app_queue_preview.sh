@@ -17,12 +17,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 folder=app-queue-preview
 source "$here/support/e2e.sh"
 source "$here/peer/peer-session.sh"
-source "$here/support/transfers.sh"
+source "$here/support/transfer-session.sh"
 at_exit() { peer_stop; }
 
 # The tasks window wide at the bottom, where the waiting text fits on its row and no preview covers it.
 readonly kTasksLeft=10 kTasksTop=760 kTasksRight=790 kTasksBottom=1000
-make_program $kTasksLeft $kTasksTop $kTasksRight $kTasksBottom
+make_program "$out/client" $kTasksLeft $kTasksTop $kTasksRight $kTasksBottom
 push=$out/push.txt
 : >"$push"
 pushing() { printf '%s\n' "$*" | tr ' ' '\t' >>"$push"; }	# fields separated by blanks here, tabs on the line

@@ -2,15 +2,23 @@
 # Defines stop_wine_session, which stops only what it started.
 source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 
+# Whether display N's lock names our Xvfb (or a child of it, where setsid had to fork).
+owns_display() {
+  local owner
+  owner=$(tr -d ' \n' </tmp/.X$1-lock 2>/dev/null) || return 1
+  [ "$owner" = "$xvfb_pid" ] || [ "$(ps -o ppid= -p "$owner" 2>/dev/null | tr -d ' ')" = "$xvfb_pid" ]
+}
+
 start_xvfb() {
   local n started=$SECONDS
   for n in $(seq 90 130); do
     [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
     setsid Xvfb :$n -screen 0 "${CORVANE_SCREEN:-1280x1024x24}" -nolisten tcp </dev/null >/dev/null 2>&1 &
     xvfb_pid=$!
-    # Until it is there or has ended (its display taken meanwhile): a loaded machine starts it slowly.
+    # Until it is there or has ended (its display taken meanwhile): a loaded machine starts it slowly. The
+    # display is ours only if the lock names our server: another run may have taken the number first.
     while kill -0 "$xvfb_pid" 2>/dev/null; do
-      [ -e /tmp/.X11-unix/X$n ] && { export DISPLAY=:$n; return 0; }
+      [ -e /tmp/.X11-unix/X$n ] && owns_display "$n" && { export DISPLAY=:$n; return 0; }
       [ $SECONDS -ge $((started + 300)) ] && break
       sleep 0.1
     done

@@ -1,22 +1,28 @@
-# What the transfer scripts share (source it after e2e.sh and peer-session.sh, with client_exe, peer_exe and world
-# set): a copy of the client in a folder of its own with its preferences, the console peer and its log, a session
-# on the list window of the server's root, its rows and Download button, boxes answered, and the quit.
+# What the transfer scripts share (source it after e2e.sh and peer-session.sh, with client_exe, peer_exe and
+# world set): the client's program folder, a session against the peer's console server in the list window
+# style, the peer's log, the file window's rows and buttons, boxes, sizes and CRCs.
+#   make_program [FOLDER [LEFT TOP RIGHT BOTTOM]]
+#                                $program (the client with its data and preferences; $out/client unless given),
+#                                $downloads; the tasks window at those bounds (else at the bottom right)
+#   start_session NAME [WORLD [PEER ARGUMENTS...]]
+#                                the peer (log $out/peer-NAME.log), the client, connected, a file window open
+#   quit_session                 Ctrl+Q, the client's exit status, the peer's end
 
-# The client in $out/client, writing into $downloads; the preferences record (784 bytes, little-endian): the main
-# window at the top left, the tasks window where given, no tooltips, transfers not queued, folders browsed in
-# place, the list window style.
-make_program() { # [tasks window: left top right bottom]
-  program=$out/client
-  downloads=$program/Downloads
+make_program() {
+  program=${1:-$out/client}
   mkdir -p "$program/Data"
   cp "$client_exe" "$program/corvane.exe"
   cp "$(dirname "$client_exe")/Data/corvane.dat" "$program/Data/"
-  python3 - "$program/Data/Corvane Prefs" "${@:-990 880 1260 1000}" <<'PY'
+  downloads=$program/Downloads
+  # The preferences record (784 bytes, little-endian): the main and tasks windows out of the way at the top left
+  # and bottom right (or where given), no tooltips, transfers not queued, folders browsed in place, the list
+  # window style.
+  python3 - "$program/Data/Corvane Prefs" "${@:2}" <<'PY'
 import struct, sys
 d = bytearray(784)
 struct.pack_into("<HH", d, 0, 7, 0b11)
 struct.pack_into("<4i", d, 4, 10, 40, 410, 88)
-struct.pack_into("<4i", d, 20, *map(int, " ".join(sys.argv[2:]).split()))
+struct.pack_into("<4i", d, 20, *(map(int, sys.argv[2:6]) if len(sys.argv) > 2 else (990, 880, 1260, 1000)))
 name = b"Tester"
 d[344] = len(name)
 d[345:345 + len(name)] = name
@@ -25,15 +31,6 @@ open(sys.argv[1], "wb").write(d)
 PY
 }
 
-peer_log() { tr -d '\r' <"$out/peer-$1.log"; }
-peer_logged() { peer_log "$1" | grep -Eq -- "$2"; }
-logged() { peer_logged "$1" "$2" || fail "$1: the peer logged no line matching '$2'"; }
-await_logged() { # name pattern
-  await peer_logged "$1" "$2" && return 0
-  fail "$1: the peer logged no line matching '$2'"
-}
-count_logged() { peer_log "$1" | grep -Ec -- "$2"; }
-has_count_logged() { [ "$(count_logged "$1" "$2")" -ge "$3" ]; }
 start_peer() { # name [world [more arguments]]
   peer_start "$peer_exe" "$out/peer-$1.log" 900 --world "${2:-$world}" --scenario no-agreement --once "${@:3}" &&
     return 0
@@ -89,3 +86,6 @@ quit_session() {
   await_logged "$session" '^stopping: done$'
   peer_stop
 }
+transfers_done() { has_count_logged "$session" '^transfer [0-9]+: ' "$1"; }
+# Everything in the program's folder but the client's own data: what a transfer wrote.
+tree_listing() { (cd "$program" && find . -path ./Data -prune -o -print | LC_ALL=C sort); }
