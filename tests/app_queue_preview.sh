@@ -23,18 +23,32 @@ at_exit() { peer_stop; }
 # The tasks window wide at the bottom, where the waiting text fits on its row and no preview covers it.
 readonly kTasksLeft=10 kTasksTop=760 kTasksRight=790 kTasksBottom=1000
 make_program "$out/client" $kTasksLeft $kTasksTop $kTasksRight $kTasksBottom
+# Previews of texts in black on white at 18: at the usual 12 OCR misreads the fixed-width face's letters.
+python3 - "$program/Data/Corvane Prefs" <<'PY'
+import struct, sys
+d = bytearray(open(sys.argv[1], "rb").read())
+struct.pack_into("<6HH", d, 505 + 3 * 14, 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF, 18)
+open(sys.argv[1], "wb").write(d)
+PY
 push=$out/push.txt
 : >"$push"
 pushing() { printf '%s\n' "$*" | tr ' ' '\t' >>"$push"; }	# fields separated by blanks here, tabs on the line
 let_go() { : >"$out/go-$1"; }	# the peer's held transfer of that name goes on
 
-# A text of 100,000 bytes in lines of 30 ("L00001 " and 22 letters and a return): 71,680 ends 10 bytes into
-# line 2,390. A GIF of two colours in random pixels, so that its rows come evenly over its bytes.
-readonly kTextSize=100000 kShownLine=L02390 kPicWidth=240 kPicHeight=180
-python3 - "$out/long.txt" "$kTextSize" <<'PY'
+# A text of 100,000 bytes in words, which OCR reads more surely than digits: two first lines, lines of letters,
+# and at byte 71,680 the last "s" of "the last shown words", straight followed by "zz past the limit" and lines
+# of that. A GIF of two colours in random pixels, so that its rows come evenly over its bytes.
+readonly kTextSize=100000 kTextLimit=71680 kPicWidth=240 kPicHeight=180
+python3 - "$out/long.txt" "$kTextSize" "$kTextLimit" <<'PY'
 import sys
-lines = b"".join(b"L%05d abcdefghijklmnopqrstuv\r" % n for n in range(1, 4000))
-open(sys.argv[1], "wb").write(lines[:int(sys.argv[2])])
+size, limit = int(sys.argv[2]), int(sys.argv[3])
+head, filler, last = b"first line of the text\rsecond line follows\r", b"abcdefghij klmnopqrst\r", b"the last shown words"
+lines, rest = divmod(limit - len(head) - len(last), len(filler))
+assert rest > 1
+shown = head + filler * lines + filler[:rest - 1] + b"\r" + last
+text = shown + b"zz past the limit\r" * ((size - limit) // 18 + 1)
+assert len(shown) == limit
+open(sys.argv[1], "wb").write(text[:size])
 PY
 convert -size ${kPicWidth}x${kPicHeight} xc:gray50 -seed 7 +noise Random -colorspace Gray -threshold 50% \
   -fill '#FF0000' -opaque white -fill '#0000FF' -opaque black -interlace None "$out/slow.gif"
@@ -66,10 +80,11 @@ tasks='Tasks \(127\.0\.0\.1\)'
 readonly kTasksWidth=$((kTasksRight - kTasksLeft))
 at_tasks() { origin_at "$tasks" 6 25; }
 task_top() { echo $((31 + 39 * ($1 - 1))); }	# a task row's cell in the tasks window
-# A rectangle of a shot, origin-relative, read by OCR: letters and digits only, lower-cased.
-read_text() { # shot x y w h
-  convert "$out/$1.png" -crop "$4x$5+$((ox + $2))+$((oy + $3))" +repage -resize 300% -colorspace Gray \
-    "$out/$1-ocr.png"
+# A rectangle of a shot, origin-relative, read by OCR: letters and digits only, lower-cased. A margin keeps
+# glyphs at the edge of the text from being cut off for OCR (the task rows read better without one).
+read_text() { # shot x y w h [margin]
+  convert "$out/$1.png" -crop "$4x$5+$((ox + $2))+$((oy + $3))" +repage -bordercolor white -border "${6:-0}" \
+    -resize 300% -colorspace Gray "$out/$1-ocr.png"
   tesseract "$out/$1-ocr.png" - --psm 6 2>/dev/null | tr -cd 'A-Za-z0-9' | tr 'A-Z' 'a-z'
 }
 row_text() { read_text "$1" 4 $(($(task_top "$2") + 2)) $((kTasksWidth - 40)) 16; }	# shot row
@@ -189,8 +204,8 @@ at_files "$long"
 alike() { tr 'oli' '011' <<<"$1"; }
 text_top() {
   local got
-  got=$(read_text long-top 4 4 300 40)
-  [[ $(alike "$got") == $(alike l00001abcdefghijklmnopqrstuvl00002)* ]] ||
+  got=$(read_text long-top 2 2 348 292 10)
+  [[ $(alike "$got") == $(alike firstlineofthetextsecondlinefollowsabcdefghijklmnopqrst)* ]] ||
     fail "the text preview does not begin with its first lines (read: $got)"
 }
 shows long-top text_top
@@ -199,13 +214,13 @@ shows long-top text_top
 click 150 150
 key ctrl+End
 park_mouse
-# The last lines: line 2,390 cut after 10 bytes, the separator, the notice, and nothing of line 2,391.
+# The last lines: the words up to byte 71,680, the separator and the notice at the end, nothing past the limit.
 text_end() {
   local got
-  got=$(read_text long-end 4 100 340 170)
-  [[ $(alike "$got") == *$(alike l02389abcdefghijklmnopqrstuvl02390abcthisisjustapreviewfortheentiretextsaveordownloadthefile)* ]] ||
+  got=$(read_text long-end 2 2 348 292 10)
+  [[ $(alike "$got") == *$(alike klmnopqrstabcdefthelastshownwordsthisisjustapreviewfortheentiretextsaveordownloadthefile) ]] ||
     fail "the text preview does not end at byte 71,680 with the notice (read: $got)"
-  [[ $(alike "$got") != *$(alike l02391)* ]] || fail "the text preview shows bytes past 71,680 (read: $got)"
+  [[ $got != *zz* && $got != *past* ]] || fail "the text preview shows bytes past 71,680 (read: $got)"
 }
 shows long-end text_end
 saved=$out/saved-Long.txt
