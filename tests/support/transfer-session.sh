@@ -69,7 +69,7 @@ start_session() { # name [world [more peer arguments]]
   session=$1
   start_peer "$session" "${@:2}"
   start_client "$session"
-  await_window 'Corvane Connect' 120 || die "no main window"
+  await_window 'Corvane Connect' || die "no main window"
   connect_to "$peer_port"
   await_logged "$session" '^read 300 '
   activate 'Corvane Connect'
