@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks under Wine, then the start-up one; build first (tools/setup.sh). `bench/run.sh image` runs
-# only the image benchmark.
+# only the image benchmark, `bench/run.sh transfers` only the transfers one.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/tools/wine-prefix.sh"
@@ -32,6 +32,13 @@ if [ "${1:-}" = image ]; then
   image_part
   exit
 fi
+transfers_part() {
+  CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-1800} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/transfers_bench.exe"
+}
+if [ "${1:-}" = transfers ]; then
+  transfers_part
+  exit
+fi
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/foundation_bench.exe" "$@"
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/net_bench.exe"
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/tunnel_bench.exe"
@@ -44,6 +51,7 @@ CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x8
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/servers_bench.exe"
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/news_bench.exe"
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/chat_bench.exe"
+transfers_part
 # The HTTP benchmark GETs a 64 MiB file from nginx on loopback, with a private configuration, stopped by its pid.
 http_work=$(mktemp -d)
 chmod 755 "$http_work"

@@ -145,14 +145,22 @@ void CTransferPeer::ExpectHeader(u32 inRefNum, u32 inSize, u16 inType, const TBy
 
 void CTransferPeer::ServeBytes(const TBytes &inBytes, u32 inPiece, s64 inCutAfter, u32 inPauseMillisecs)
 {
+	ServeBytes(std::make_shared<const TBytes>(inBytes), inPiece, inCutAfter, inPauseMillisecs);
+}
+
+void CTransferPeer::ServeBytes(std::shared_ptr<const TBytes> inBytes, u32 inPiece, s64 inCutAfter,
+	u32 inPauseMillisecs)
+{
+	// The step and its copies in the queue hold the pointer, never the bytes.
 	Run([inBytes, inPiece, inCutAfter, inPauseMillisecs](CTestPeer &p) {
-		u32 total = inCutAfter < 0 || (u64)inCutAfter > inBytes.size() ? (u32)inBytes.size() : (u32)inCutAfter;
+		const TBytes &bytes = *inBytes;
+		u32 total = inCutAfter < 0 || (u64)inCutAfter > bytes.size() ? (u32)bytes.size() : (u32)inCutAfter;
 		// Sends of at most 1 MiB: Wine's socket can stall on one of hundreds.
 		const u32 kMaxSend = 1024 * 1024;
 		u32 piece = inPiece ? inPiece : total < kMaxSend ? (total ? total : 1) : kMaxSend;
 		for (u32 at = 0; at < total; at += piece) {
 			u32 n = total - at < piece ? total - at : piece;
-			if (!p.SendAllBytes(inBytes.data() + at, n)) {
+			if (!p.SendAllBytes(bytes.data() + at, n)) {
 				p.MarkFailed();
 				return;
 			}

@@ -44,6 +44,9 @@ public:
 	void ExpectHeader(u32 inRefNum, u32 inSize, u16 inType, const TBytes &inExtra = {}, bool inExpectRefusal = false);
 	// Sends inBytes in pieces (0: at once); inCutAfter of them (negative: all), then closes. inPause between pieces.
 	void ServeBytes(const TBytes &inBytes, u32 inPiece = 0, s64 inCutAfter = -1, u32 inPauseMillisecs = 0);
+	// The same over bytes the caller shares: a stream of hundreds of MiB is not copied into the step.
+	void ServeBytes(std::shared_ptr<const TBytes> inBytes, u32 inPiece = 0, s64 inCutAfter = -1,
+		u32 inPauseMillisecs = 0);
 	// A folder download: the items in order, each file from the point the client resumes it. Stops and closes
 	// after inCutAfterBytes bytes of file streams in all (negative: never). Actions() tells what the client said.
 	void ServeFolder(const std::vector<SPeerFolderItem> &inItems, s64 inCutAfterBytes = -1);
