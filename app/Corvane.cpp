@@ -460,6 +460,18 @@ bool CMyApplication::HasFolderPriv(u32 inBit) const
 	return CMyAccess::HasAccess(mMyAccess, inBit);
 }
 
+void CMyApplication::RefuseCommand(const char *inText)
+{
+	u8 text[128];
+	text[0] = (u8)UText::Format(text + 1, 127, "%s", inText);
+	DisplayStandardMessage(PSTR("\x0E" "Server Message"), text, 1002, 1);
+}
+
+bool CMyApplication::IsInSession() const
+{
+	return mIsConnected && mIsAgreed && mTpt;
+}
+
 bool CMyApplication::HasBundlePriv(u32 inBit) const
 {
 	return CMyAccess::HasAccess(mMyAccess, inBit);

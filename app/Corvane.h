@@ -323,12 +323,14 @@ public:
 	void DeleteChatSessionWindows();	// private chats, invitations and user information
 
 	// Shared routines.
+	bool IsInSession() const;	// connected and agreed, with a transport: the session's commands may run
 	bool HasGeneralPriv(u32 inBit) const;
 	bool HasFolderPriv(u32 inBit) const;
 	bool HasBundlePriv(u32 inBit) const;
 	// Both show a modal box; virtual so that a test can watch them instead.
 	virtual void DisplayStandardMessage(const u8 *inTitle, const u8 *inText, s32 inIconID, s32 inSoundID);
 	virtual void ShowMessageBox(s32 inID, const u8 *inText);	// inText: the box's placeholder, or nil
+	void RefuseCommand(const char *inText);	// the standard box titled "Server Message" with the refusal
 	void DoAbout();
 	void DoShowPublicFiles();
 	void DoShowNewsWin();

@@ -77,12 +77,27 @@ void CMyTransactTask::SendRequest(u16 inType)
 
 bool CMyTransactTask::TakeReply()
 {
+	u32 error = 0;
+	if (!TakeReplyError(error)) return false;
+	gApp->CheckServerError(error, mFieldData);
+	return true;
+}
+
+bool CMyTransactTask::TakeReplyError(u32 &outError)
+{
 	if (!mTranSession || !UTransact::IsSessionReceiveComplete(mTranSession)) return false;
 	UTransact::ReceiveSessionData(mTranSession, mFieldData);
-	u32 error = UTransact::GetSessionReceiveError(mTranSession);
+	outError = UTransact::GetSessionReceiveError(mTranSession);
 	UTransact::DisposeSession(mTranSession);
 	mTranSession = nullptr;
-	gApp->CheckServerError(error, mFieldData);
+	return true;
+}
+
+bool CMyTransactTask::IsReceiving()
+{
+	if (!mTranSession || UTransact::IsSessionReceiveComplete(mTranSession)) return false;
+	SetProgress(UTransact::GetSessionReceiveTransferedSize(mTranSession),
+		UTransact::GetSessionReceiveSize(mTranSession));
 	return true;
 }
 
@@ -236,12 +251,7 @@ CMyGetOnlineUsersTask::CMyGetOnlineUsersTask() : CMyTransactTask(PSTR("\x24" "Tr
 
 void CMyGetOnlineUsersTask::Process()
 {
-	if (mTranSession && !UTransact::IsSessionReceiveComplete(mTranSession)) {
-		SetProgress(UTransact::GetSessionReceiveTransferedSize(mTranSession),
-			UTransact::GetSessionReceiveSize(mTranSession));
-		return;
-	}
-	if (!TakeReply()) return;
+	if (IsReceiving() || !TakeReply()) return;
 	gApp->SetOnlineUsers(mFieldData);
 	Finish();
 }

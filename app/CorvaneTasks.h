@@ -38,6 +38,9 @@ protected:
 	void SendRequest(u16 inType);	// opens the send session on the connection and sends mFieldData
 	// True once the reply is complete: it is then in mFieldData, the session disposed and CheckServerError run.
 	bool TakeReply();
+	// As TakeReply, but the server's error is given instead of checked.
+	bool TakeReplyError(u32 &outError);
+	bool IsReceiving();	// true while the reply arrives, its progress shown
 };
 
 // Only a row, while the client waits for something the server sends unasked.

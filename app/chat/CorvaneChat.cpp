@@ -36,11 +36,6 @@ const u16 kFirstVersionAnsweringInvites = 151;
 const char *const kPorkTexts[] = {"doze frogz are gunna pay", "pork pork", "pork pork pork", "pork pork pork pork",
 	"pork"};
 
-bool InSession()
-{
-	return gApp->mIsConnected && gApp->mIsAgreed && gApp->mTpt;
-}
-
 void SendFields(u16 inType, TFieldData inFields)
 {
 	if (gApp->mTpt) UTransact::SendTransaction(gApp->mTpt, inType, inFields);
@@ -69,10 +64,9 @@ bool TakeEntryText(CTextView *inEntry, u8 *outText, u32 &outSize)
 
 void CMyApplication::DoChatSend(bool inAlternate)
 {
-	if (!InSession() || !mChatWin) return;
+	if (!IsInSession() || !mChatWin) return;
 	if (!HasGeneralPriv(kPriv_SendChat)) {
-		DisplayStandardMessage(PSTR("\x0E" "Server Message"),
-			PSTR("\x2B" "You are not allowed to participate in chat."), 1002, 1);
+		RefuseCommand("You are not allowed to participate in chat.");
 		return;
 	}
 	CTextView *entry = mChatWin->mViews.sendText;
@@ -103,10 +97,9 @@ void CMyApplication::DoChatSend(bool inAlternate)
 
 void CMyApplication::DoPrivChatSend(CMyChatWin *inWin, bool inAlternate)
 {
-	if (!InSession() || !inWin || !inWin->mChatID) return;
+	if (!IsInSession() || !inWin || !inWin->mChatID) return;
 	if (!HasGeneralPriv(kPriv_SendChat)) {
-		DisplayStandardMessage(PSTR("\x0E" "Server Message"),
-			PSTR("\x2B" "You are not allowed to participate in chat."), 1002, 1);
+		RefuseCommand("You are not allowed to participate in chat.");
 		return;
 	}
 	CTextView *entry = inWin->mText.sendText;
@@ -145,28 +138,28 @@ void CMyApplication::ProcessTran_ChatMsg(TFieldData inFields)
 
 void CMyApplication::DoOpenPrivateChat()
 {
-	if (!InSession() || !mConnectedUsersWin) return;
+	if (!IsInSession() || !mConnectedUsersWin) return;
 	u32 id = mConnectedUsersWin->mViews.list->GetSelectedUserID(nullptr);
 	if (id) new CMyInviteNewChatTask(&id, 1);
 }
 
 void CMyApplication::DoOpenPrivateChat(CMyUserInfoWin *inWin)
 {
-	if (!InSession() || !inWin) return;
+	if (!IsInSession() || !inWin) return;
 	u32 id = inWin->mUserID;
 	if (id) new CMyInviteNewChatTask(&id, 1);
 }
 
 void CMyApplication::DoOpenPrivateChat(CMyChatWin *inWin)
 {
-	if (!InSession() || !inWin) return;
+	if (!IsInSession() || !inWin) return;
 	u32 id = inWin->mViews.list->GetSelectedUserID(nullptr);
 	if (id) new CMyInviteNewChatTask(&id, 1);
 }
 
 void CMyApplication::DoOpenPrivateChat(CMyPrivMsgWin *inWin)
 {
-	if (!InSession() || !inWin) return;
+	if (!IsInSession() || !inWin) return;
 	u32 id = inWin->mUserID;
 	if (id) new CMyInviteNewChatTask(&id, 1);
 }
@@ -184,7 +177,7 @@ void CMyApplication::DoAcceptChatInvite(CMyChatInviteWin *inWin)
 	if (!inWin) return;
 	u32 chatID = inWin->mChatID;
 	delete inWin;
-	if (!InSession() || !chatID || CMyChatWin::GetChatWinByID(chatID)) return;
+	if (!IsInSession() || !chatID || CMyChatWin::GetChatWinByID(chatID)) return;
 	CMyChatWin *win = new CMyChatWin;
 	try {
 		win->SetAutoBounds(kAutoCentred, kAutoReference);
@@ -210,7 +203,7 @@ void CMyApplication::DoRejectChatInvite(CMyChatInviteWin *inWin)
 
 void CMyApplication::DoSetChatSubject(CMyChatWin *inWin)
 {
-	if (!InSession() || !inWin) return;
+	if (!IsInSession() || !inWin) return;
 	u8 subject[kChatSubjectMax];
 	u32 size = inWin->GetSubject(subject, sizeof(subject));
 	u32 chatID = inWin->mChatID, serial = mSessionSerial;
@@ -307,7 +300,7 @@ void CMyApplication::DoInviteDrop(const SHitMsgData &inHit)
 	u32 size = inHit.dataSize < (u32)kMaxHitDataSize ? inHit.dataSize : (u32)kMaxHitDataSize;
 	u32 userID, chatID;
 	if (inHit.type != kDropHitType || !ReadInviteHit(inHit.data, size, userID, chatID)) return;
-	if (!InSession() || !userID || userID > 0xFFFF || !chatID) return;
+	if (!IsInSession() || !userID || userID > 0xFFFF || !chatID) return;
 	StFieldData fields;
 	UFieldData::AddInteger(fields, kField_UserID, (s32)userID);
 	UFieldData::AddInteger(fields, kField_ChatID, (s32)chatID);

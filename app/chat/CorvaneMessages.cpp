@@ -26,11 +26,6 @@ enum : u16 { kField_Text = 101, kField_Name = 102, kField_UserID = 103, kField_S
 enum : s32 { kSound_PrivMsg = 132 };
 const u16 kLastVersionAnsweredByClient = 150;
 
-bool InSession()
-{
-	return gApp->mIsConnected && gApp->mIsAgreed && gApp->mTpt;
-}
-
 // A field's bytes in a new handle the caller owns; null when the field is empty or missing.
 THdl FieldHandle(TFieldData inFields, u16 inID)
 {
@@ -69,7 +64,7 @@ bool SendFromDialog(CTextView *inText, u16 inUserID, THdl inQuote, bool *outSent
 
 void CMyApplication::DoSendPrivMsg()
 {
-	if (!InSession() || !mConnectedUsersWin) {
+	if (!IsInSession() || !mConnectedUsersWin) {
 		USound::Beep();
 		return;
 	}
@@ -79,7 +74,7 @@ void CMyApplication::DoSendPrivMsg()
 
 void CMyApplication::DoSendPrivMsg(CMyUserInfoWin *inWin)
 {
-	if (!InSession() || !inWin) {
+	if (!IsInSession() || !inWin) {
 		USound::Beep();
 		return;
 	}
@@ -88,7 +83,7 @@ void CMyApplication::DoSendPrivMsg(CMyUserInfoWin *inWin)
 
 void CMyApplication::DoSendPrivMsg(CMyChatWin *inWin)
 {
-	if (!InSession() || !inWin) {
+	if (!IsInSession() || !inWin) {
 		USound::Beep();
 		return;
 	}
@@ -108,7 +103,7 @@ void CMyApplication::DoSendPrivMsg(u32 inUserID, const u8 *inName)
 
 void CMyApplication::DoReplyPrivMsg(CMyPrivMsgWin *inWin)
 {
-	if (!InSession() || !inWin) {
+	if (!IsInSession() || !inWin) {
 		USound::Beep();
 		return;
 	}
@@ -200,12 +195,12 @@ void CMyApplication::ShowStandardMessage(TFieldData inFields, const u8 *inTitle,
 
 void CMyApplication::DoBroadcast()
 {
-	if (!InSession()) {
+	if (!IsInSession()) {
 		USound::Beep();
 		return;
 	}
 	if (!HasGeneralPriv(kPriv_Broadcast)) {
-		DisplayStandardMessage(PSTR("\x0E" "Server Message"), PSTR("\x21" "You are not allowed to broadcast."), 1002, 1);
+		RefuseCommand("You are not allowed to broadcast.");
 		return;
 	}
 	CMyBroadcastWin *win = new CMyBroadcastWin;

@@ -20,11 +20,6 @@ const u16 kJokeIcon = 154;
 // The send buffer a value sets, in bytes: at least what the connection needs, at most a size the system grants.
 const s64 kMinSendBuffer = 16 * 1024, kMaxSendBuffer = 4 * 1024 * 1024;
 
-bool InSession()
-{
-	return gApp->mIsConnected && gApp->mIsAgreed && gApp->mTpt;
-}
-
 void SendPublicChat(const u8 *inText, bool inAlternate)
 {
 	StFieldData fields;
@@ -121,13 +116,13 @@ void CMyApplication::DoSecret()
 	if (!executed) return;
 	bool done = true;
 	switch (IdentifySecretCode(code)) {
-		case secret_Statistics: if (InSession()) AnnounceStatistics(); break;
-		case secret_Ratio: if (InSession()) AnnounceRatio(); break;
+		case secret_Statistics: if (IsInSession()) AnnounceStatistics(); break;
+		case secret_Ratio: if (IsInSession()) AnnounceRatio(); break;
 		case secret_Icon: done = SetIconFromValue(value); break;
 		case secret_Icon410: mIconID = 410; break;
 		case secret_Icon2019: mIconID = 2019; break;
 		case secret_SendBuffer: SetSendBuffer(value); break;
-		case secret_Joke: if (InSession()) StartJokeMode(); break;
+		case secret_Joke: if (IsInSession()) StartJokeMode(); break;
 		case secret_Scramble: SetScramble(value); break;
 		case secret_None: done = false; break;
 	}

@@ -13,7 +13,7 @@
 
 namespace {
 
-enum : s32 { kWidth = 520, kHeight = 320, kMinWidth = 350, kMinHeight = 200, kMaxSize = 32767, kPaneMin = 150 };
+enum : s32 { kWidth = 520, kHeight = 320, kMinWidth = 350, kMinHeight = 200, kPaneMin = 150 };
 enum : u16 { kTreeScrollerOptions = 50, kListScrollerOptions = 54 };
 
 CScrollerView *MakeScroller(CContainerView *inPanes, const SRect &inBounds, u16 inOptions)
@@ -36,9 +36,7 @@ CMyFileExplWin::CMyFileExplWin(TPtr inPath, u32 inPathSize, u32 inPathSum)
 	: CMyItemsTreeWin<SMyFileItem>(SRect(0, 0, kWidth, kHeight), inPath, inPathSize, inPathSum), CMyFileWin(this),
 	  mFileListTimer(nullptr), mFileListView(nullptr), mPanes(nullptr), mTreeScroller(nullptr), mListScroller(nullptr)
 {
-	UWindow::SetTitle(mWindow, (const u8 *)"\x05" "Files");
-	UWindow::SetLimits(mWindow, kMinWidth, kMinHeight, kMaxSize, kMaxSize);
-	_SetWinIcon(mWindow, kIcon_Folder);
+	SetFrame((const u8 *)"\x05" "Files", kMinWidth, kMinHeight, kIcon_Folder);
 	mPanes = new CPaneView(mVC, SRect(0, 30, kWidth, kHeight));
 	mPanes->mSizing = sizing_RightSticky | sizing_BottomSticky;
 	mPanes->SetVisible(true);
@@ -103,7 +101,7 @@ void CMyFileExplWin::SetAccess()
 		isFolder = GetSelectedItemName(name, &type, nullptr, view);
 		GetSelectedParentFolderPath(folder, size, view);
 	} else {
-		folder = CopyPath(mPathData, mPathSize);
+		folder = CMyPathData::CopyPath(mPathData, mPathSize);
 		size = folder ? mPathSize : 0;
 	}
 	StPtr holder(folder);
@@ -119,7 +117,7 @@ void CMyFileExplWin::SetContent(const void *inPath, u32 inPathSize, TFieldData i
 	if (HasTreeSelection()) {
 		u32 size = 0;
 		StPtr selected(FileTree()->GetSelectedFolderPath(size));
-		if (size == (inPath ? inPathSize : 0) && (!size || UMemory::Equal(selected, inPath, size))) {
+		if (CMyPathData::SamePath(selected, size, inPath, inPathSize)) {
 			mFileListView->DeleteAll();
 			mFileListView->SetStatus(mFileListView->AddListFromFields(inFields) ? kStatus_None : kStatus_Empty);
 		}

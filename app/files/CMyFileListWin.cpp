@@ -8,8 +8,7 @@
 
 namespace {
 
-enum : s32 { kWidth = 300, kHeight = 260, kMinWidth = 280, kMinHeight = 150, kMaxSize = 32767 };
-enum : u16 { kScrollerOptions = 54 };
+enum : s32 { kWidth = 300, kHeight = 260, kMinWidth = 280, kMinHeight = 150 };
 
 }
 
@@ -17,15 +16,9 @@ CMyFileListWin::CMyFileListWin(TPtr inPath, u32 inPathSize, u32 inPathSum)
 	: CMyItemsListWin(SRect(0, 0, kWidth, kHeight), inPath, inPathSize, inPathSum), CMyFileWin(this), mScroller(nullptr)
 {
 	mRefusesOwnDrag = true;
-	UWindow::SetTitle(mWindow, (const u8 *)"\x05" "Files");
-	UWindow::SetLimits(mWindow, kMinWidth, kMinHeight, kMaxSize, kMaxSize);
-	_SetWinIcon(mWindow, kIcon_Folder);
-	mScroller = new CScrollerView(mVC, SRect(-1, 30, kWidth + 1, kHeight + 1), kScrollerOptions, 0);
-	mScroller->mSizing = sizing_RightSticky | sizing_BottomSticky;
-	mScroller->SetCanFocus(true);
-	mScroller->SetVisible(true);
-	mVC->SetFocusView(mScroller);
-	SRect content(0, 0, (s32)mScroller->GetVisibleContentWidth(), (s32)mScroller->GetVisibleContentHeight());
+	SetFrame((const u8 *)"\x05" "Files", kMinWidth, kMinHeight, kIcon_Folder);
+	SRect content;
+	mScroller = MakeItemsScroller(content);
 	CMyFileListView *list = new CMyFileListView(mScroller, content, this, true);
 	list->mID = kView_FileList;
 	list->SetVisible(true);
@@ -42,7 +35,7 @@ CMyFileListWin::~CMyFileListWin()
 
 bool CMyFileListWin::OwnPath(TPtr &outPath, u32 &outSize) const
 {
-	outPath = CopyPath(mPathData, mPathSize);
+	outPath = CMyPathData::CopyPath(mPathData, mPathSize);
 	outSize = outPath ? mPathSize : 0;
 	return true;
 }

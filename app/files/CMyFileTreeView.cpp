@@ -11,7 +11,6 @@
 #include "UMemory.h"
 #include "UText.h"
 #include "UUserInterface.h"
-#include <vector>
 
 namespace {
 
@@ -51,9 +50,9 @@ bool LoweredEqual(const u8 *inA, const u8 *inB)
 
 CMyFileTreeView::CMyFileTreeView(CViewHandler *inHandler, const SRect &inBounds, CMyFileWin *inWin,
 	const CMyPathData *inFolder, bool inTreeExpl)
-	: CMyTreeStatusView<SMyFileItem>(inHandler, inBounds), mFileWin(inWin), mFolder(inFolder), mTreeExpl(inTreeExpl),
-	  mKeyDownTime(0), mRefreshFolderIndex(0), mDropFolderIndex(0), mSavedFolderIndex(0), mDropPath(nullptr),
-	  mDropPathSize(0), mHasDropPath(false), mFilling(false)
+	: CMyTreeStatusView<SMyFileItem>(inHandler, inBounds, FreeFileItem), mFileWin(inWin), mFolder(inFolder),
+	  mTreeExpl(inTreeExpl), mKeyDownTime(0), mRefreshFolderIndex(0), mDropFolderIndex(0), mSavedFolderIndex(0),
+	  mDropPath(nullptr), mDropPathSize(0), mHasDropPath(false)
 {
 	SetBehaviour(kFileItemBehaviour);
 	SetCanFocus(true);
@@ -63,28 +62,13 @@ CMyFileTreeView::CMyFileTreeView(CViewHandler *inHandler, const SRect &inBounds,
 
 CMyFileTreeView::~CMyFileTreeView()
 {
-	FreeItems(1, GetTreeCount());
 	ClearUploadList();
 	UMemory::Dispose(mDropPath);
 }
 
-void CMyFileTreeView::FreeItems(u32 inFirst, u32 inLast)
-{
-	for (u32 i = inFirst; i <= inLast; i++) FreeFileItem(GetTreeItem(i));
-}
-
-// The items leave the tree before they are freed, so nothing the removal reports can reach a freed one.
 void CMyFileTreeView::RemoveChildren(u32 inIndex)
 {
-	u32 last = inIndex ? mTreeView.GetSubtreeEnd(inIndex) : GetTreeCount();
-	if (last <= inIndex) return;
-	std::vector<SMyFileItem *> items;
-	items.reserve(last - inIndex);
-	for (u32 i = inIndex + 1; i <= last; i++) items.push_back(GetTreeItem(i));
-	if (inIndex) RemoveChildTree(inIndex);
-	else ClearTree();
-	for (SMyFileItem *item : items) FreeFileItem(item);
-	mDropFolderIndex = mSavedFolderIndex = 0;
+	if (RemoveChildItems(inIndex)) mDropFolderIndex = mSavedFolderIndex = 0;
 }
 
 s32 CMyFileTreeView::ContentLeft(u32 inIndex) const
@@ -200,21 +184,14 @@ bool CMyFileTreeView::AddListFromFields(const void *inPath, u32 inPathSize, TFie
 	try {
 		added = AddFileItemsFromFields(inFields, !mTreeExpl, AddToTree, &context);
 	} catch (...) {
-		mFilling = false;
-		ResizeToSizing();
-		Refresh();
+		EndFilling();
 		throw;
 	}
-	mFilling = false;
+	mFilling = false;	// drawn by the sort, sized only when rows came
 	if (!added) return false;
 	ResizeToSizing();
 	Sort(parent, CompareTreeItems, nullptr);
 	return true;
-}
-
-void CMyFileTreeView::ItemsInserted(u32 inRow, u32 inCount)
-{
-	if (!mFilling) CMyTreeStatusView<SMyFileItem>::ItemsInserted(inRow, inCount);
 }
 
 void CMyFileTreeView::DeleteAll()
@@ -240,13 +217,6 @@ void CMyFileTreeView::DeletePath(const void *inPath, u32 inPathSize)
 	u32 index;
 	if (!GetFolderIndex(inPath, inPathSize, index)) return;
 	RemoveChildren(index);
-}
-
-SMyFileItem *CMyFileTreeView::GetSelectedItem(u32 *outIndex) const
-{
-	u32 index = GetFirstSelectedTreeItem();
-	if (outIndex) *outIndex = index;
-	return index ? GetTreeItem(index) : nullptr;
 }
 
 TPtr CMyFileTreeView::GetSelectedFolderPath(u32 &outSize) const
@@ -276,16 +246,6 @@ TPtr CMyFileTreeView::GetDropFolderPath(u32 &outSize)
 	u32 index = mSavedFolderIndex;
 	mSavedFolderIndex = 0;
 	return GetFolderPath(index, outSize);
-}
-
-bool CMyFileTreeView::SelectAndShow(u32 inIndex)
-{
-	if (!inIndex || inIndex > GetTreeCount()) return false;
-	DeselectAllTreeItems();
-	MakeTreeItemVisible(inIndex);
-	SelectTreeItem(inIndex, true);
-	MakeTreeItemVisibleInList(inIndex, kItemShowOptions);
-	return true;
 }
 
 TPtr CMyFileTreeView::RefreshSelectedFolderPath(u32 &outSize)

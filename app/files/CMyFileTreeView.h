@@ -24,7 +24,6 @@ public:
 	void DragMove(const SDragMsgData &inMsg) override;
 	void DragLeave(const SDragMsgData &inMsg) override;
 	bool Drop(const SDragMsgData &inMsg) override;
-	void ItemsInserted(u32 inRow, u32 inCount) override;
 
 	// The listing of a folder of the tree as its children; false when it added nothing or the folder is not held.
 	bool AddListFromFields(const void *inPath, u32 inPathSize, TFieldData inFields);
@@ -39,8 +38,6 @@ public:
 	u32 SelectChildNames(const u8 *inName);
 	u32 SelectNames(const u8 *inName);	// visible rows only, in display order
 	u32 SearchNames(const u8 *inText);
-	SMyFileItem *GetSelectedItem(u32 *outIndex = nullptr) const;
-	bool SelectAndShow(u32 inIndex);
 	TFileSysRef GetItemToUpload();
 	void ClearUploadList();
 	u32 GetRowIndex(u32 inRow) const { return ConvertListToTree(inRow); }
@@ -58,10 +55,8 @@ private:
 	void SetDropFolderIndex(const SDragMsgData &inMsg);
 	u32 DropFolderAt(SPoint inPoint) const;
 	s32 ContentLeft(u32 inIndex) const;
-	void FreeItems(u32 inFirst, u32 inLast);
-	void RemoveChildren(u32 inIndex);	// 0: the whole tree
+	void RemoveChildren(u32 inIndex);	// 0: the whole tree; the drop marks go with the rows
 	TPtr mDropPath;	// the drop folder's path, taken when the drop came: the tree may change before its hit runs
 	u32 mDropPathSize;
 	bool mHasDropPath;
-	bool mFilling;	// a listing is going in: one refresh and resize at its end, not one a row
 };

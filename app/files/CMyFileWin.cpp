@@ -8,6 +8,7 @@
 #include "CMyItemsWin.h"
 #include "CMyDownloadFldrTask.h"
 #include "Corvane.h"
+#include "CorvaneWindows.h"
 #include "SMyItemDrop.h"
 #include "UByteOrder.h"
 #include "UFieldData.h"
@@ -20,15 +21,6 @@
 namespace {
 
 enum : u32 { kItemDragIndex = 1 };
-
-CIconButtonView *MakeButton(CContainerView *inRoot, const SRect &inBounds, s32 inIcon, u32 inID, const char *inTip)
-{
-	CIconButtonView *b = new CIconButtonView(inRoot, inBounds, inID, nullptr, inIcon, 0, nullptr);
-	b->mID = inID;
-	b->SetTooltipMsg((const u8 *)inTip);
-	b->SetVisible(true);
-	return b;
-}
 
 // Drag and drop of a server item without a session would start nothing: the drop is over.
 bool CanDownload()
@@ -108,24 +100,20 @@ void SearchTreeNames(CLabelView *ioLabel, CMyFileTreeView *inView)
 	if (u32 found = inView->SearchNames(text)) inView->SelectAndShow(found);
 }
 
-TPtr CopyPath(const void *inPath, u32 inPathSize)
-{
-	return inPath && inPathSize ? UMemory::New(inPath, inPathSize) : nullptr;
-}
-
 CMyFileWin::CMyFileWin(CMyItemsWin *inWin) : mItemsWin(inWin), mCurrentDrag(nullptr), mSearchTimer(nullptr), mViews(),
 	mRefusesOwnDrag(false)
 {
 	CContainerView *root = inWin->mVC;
 	s32 width = root->mBounds.GetWidth();
-	mViews.parentFolder = MakeButton(root, SRect(3, 3, 27, 27), 230, kCmd_GoBack, "\x07" "Go Back");
-	mViews.downloadBtn = MakeButton(root, SRect(30, 3, 54, 27), 210, kCmd_FileDownload, "\x08" "Download");
-	mViews.uploadBtn = MakeButton(root, SRect(57, 3, 81, 27), 211, kCmd_FileUpload, "\x06" "Upload");
-	mViews.viewBtn = MakeButton(root, SRect(84, 3, 108, 27), 217, kCmd_FileView, "\x04" "View");
-	mViews.infoBtn = MakeButton(root, SRect(111, 3, 135, 27), 215, kCmd_GetInfo, "\x08" "Get Info");
-	mViews.newfolderBtn = MakeButton(root, SRect(138, 3, 162, 27), 401, kCmd_NewFolder, "\x0A" "New Folder");
-	MakeButton(root, SRect(165, 3, 189, 27), 205, kCmd_Refresh, "\x07" "Refresh");
-	mViews.deleteBtn = MakeButton(root, SRect(width - 27, 3, width - 3, 27), 212, kCmd_Delete, "\x06" "Delete");
+	mViews.parentFolder = _MakeShellIconButton(root, SRect(3, 3, 27, 27), 230, kCmd_GoBack, "\x07" "Go Back");
+	mViews.downloadBtn = _MakeShellIconButton(root, SRect(30, 3, 54, 27), 210, kCmd_FileDownload, "\x08" "Download");
+	mViews.uploadBtn = _MakeShellIconButton(root, SRect(57, 3, 81, 27), 211, kCmd_FileUpload, "\x06" "Upload");
+	mViews.viewBtn = _MakeShellIconButton(root, SRect(84, 3, 108, 27), 217, kCmd_FileView, "\x04" "View");
+	mViews.infoBtn = _MakeShellIconButton(root, SRect(111, 3, 135, 27), 215, kCmd_GetInfo, "\x08" "Get Info");
+	mViews.newfolderBtn = _MakeShellIconButton(root, SRect(138, 3, 162, 27), 401, kCmd_NewFolder, "\x0A" "New Folder");
+	_MakeShellIconButton(root, SRect(165, 3, 189, 27), 205, kCmd_Refresh, "\x07" "Refresh");
+	mViews.deleteBtn = _MakeShellIconButton(root, SRect(width - 27, 3, width - 3, 27), 212, kCmd_Delete,
+		"\x06" "Delete");
 	mViews.deleteBtn->mSizing = sizing_LeftSticky | sizing_RightSticky;
 	mViews.searchText = new CLabelView(root, SRect(194, 10, width - 32, 24), nullptr, fd_Default9Bold);
 	mViews.searchText->mSizing = sizing_RightSticky;

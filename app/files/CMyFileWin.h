@@ -85,4 +85,3 @@ bool GetTreeSelection(CMyFileTreeView *inView, u8 *outName, u32 *outType, const 
 // The typed text (taken and cleared), searched in the view; the first match is selected and shown.
 void SearchListNames(CLabelView *ioLabel, CMyFileListView *inView);
 void SearchTreeNames(CLabelView *ioLabel, CMyFileTreeView *inView);
-TPtr CopyPath(const void *inPath, u32 inPathSize);	// null for the root

@@ -6,12 +6,9 @@
 
 namespace {
 
-bool NameIs(const SMyFileItem *inItem, const u8 *inName, u32 inSize)
-{
-	return inItem && inItem->name[0] == inSize && UMemory::Equal(inItem->name + 1, inName, inSize);
-}
-
-u32 FindChildBytes(const CVoidPtrTree &inTree, TNodeFileItemProc inItemOf, u32 inParent, const u8 *inName, u32 inSize,
+// The file trees and the bundle trees walk their nodes alike: NameOf(node, isFolder) gives a node's name.
+template <class NameOf>
+u32 FindChildBytes(const CVoidPtrTree &inTree, NameOf inNameOf, u32 inParent, const u8 *inName, u32 inSize,
 	bool inFoldersOnly)
 {
 	if (inParent > inTree.GetTreeCount() || !inTree.GetChildTreeCount(inParent)) return 0;
@@ -20,22 +17,17 @@ u32 FindChildBytes(const CVoidPtrTree &inTree, TNodeFileItemProc inItemOf, u32 i
 	// The first child follows its parent; the rest are its siblings.
 	if (!inTree.GetNext(node, index, false)) return 0;
 	do {
-		const SMyFileItem *item = inItemOf(node);
-		if (NameIs(item, inName, inSize) && (!inFoldersOnly || IsFolderTyped(item))) return index;
+		bool isFolder = false;
+		const u8 *name = inNameOf(node, isFolder);
+		if (name && name[0] == inSize && UMemory::Equal(name + 1, inName, inSize) && (!inFoldersOnly || isFolder))
+			return index;
 	} while (inTree.GetNext(node, index, true));
 	return 0;
 }
 
-}
-
-u32 CMyFolderTree::FindChild(const CVoidPtrTree &inTree, TNodeFileItemProc inItemOf, u32 inParent, const u8 *inName,
-	bool inFoldersOnly)
-{
-	return inName ? FindChildBytes(inTree, inItemOf, inParent, inName + 1, inName[0], inFoldersOnly) : 0;
-}
-
-bool CMyFolderTree::GetFolderIndex(const CVoidPtrTree &inTree, TNodeFileItemProc inItemOf, const void *inWinPath,
-	u32 inWinPathSize, const void *inPath, u32 inPathSize, u32 &outIndex)
+template <class NameOf>
+bool FolderIndex(const CVoidPtrTree &inTree, NameOf inNameOf, const void *inWinPath, u32 inWinPathSize,
+	const void *inPath, u32 inPathSize, u32 &outIndex)
 {
 	const u8 *win = (const u8 *)inWinPath, *path = (const u8 *)inPath;
 	if (!win) inWinPathSize = 0;
@@ -58,7 +50,7 @@ bool CMyFolderTree::GetFolderIndex(const CVoidPtrTree &inTree, TNodeFileItemProc
 		if (pos + 3 > inPathSize) return false;
 		u32 size = path[pos + 2];
 		if (!size || pos + 3 + size > inPathSize) return false;
-		index = FindChildBytes(inTree, inItemOf, index, path + pos + 3, size, true);
+		index = FindChildBytes(inTree, inNameOf, index, path + pos + 3, size, true);
 		if (!index) return false;
 		pos += 3 + size;
 	}
@@ -66,12 +58,15 @@ bool CMyFolderTree::GetFolderIndex(const CVoidPtrTree &inTree, TNodeFileItemProc
 	return true;
 }
 
-TPtr CMyFolderTree::GetFolderPath(const CVoidPtrTree &inTree, TNodeFileItemProc inItemOf, const void *inWinPath,
-	u32 inWinPathSize, u32 &ioIndex, u32 &outSize)
+template <class NameOf>
+TPtr FolderPath(const CVoidPtrTree &inTree, NameOf inNameOf, const void *inWinPath, u32 inWinPathSize, u32 &ioIndex,
+	u32 &outSize)
 {
 	if (!inWinPath) inWinPathSize = 0;
 	u32 index = ioIndex > inTree.GetTreeCount() ? 0 : ioIndex;
-	if (index && !IsFolderTyped(inItemOf(inTree.GetItem(index)))) index = inTree.GetParentIndex(index);
+	bool isFolder = false;
+	if (index) inNameOf(inTree.GetItem(index), isFolder);
+	if (index && !isFolder) index = inTree.GetParentIndex(index);
 	ioIndex = index;
 	if (!index) {
 		outSize = inWinPathSize;
@@ -81,13 +76,55 @@ TPtr CMyFolderTree::GetFolderPath(const CVoidPtrTree &inTree, TNodeFileItemProc 
 	for (u32 i = index; i; i = inTree.GetParentIndex(i)) chain.push_back(i);
 	std::vector<u8> levels;
 	for (size_t k = chain.size(); k-- > 0;) {
-		const SMyFileItem *item = inItemOf(inTree.GetItem(chain[k]));
-		u32 n = item ? item->name[0] : 0;
+		const u8 *name = inNameOf(inTree.GetItem(chain[k]), isFolder);
+		u32 n = name ? name[0] : 0;
 		levels.push_back(0);
 		levels.push_back(0);
 		levels.push_back((u8)n);
-		if (n) levels.insert(levels.end(), item->name + 1, item->name + 1 + n);
+		if (n) levels.insert(levels.end(), name + 1, name + 1 + n);
 	}
 	return CMyPathData::MakePath(inWinPath, inWinPathSize, levels.data(), (u32)levels.size(), (u16)chain.size(),
 		&outSize);
+}
+
+struct SFileNames {
+	TNodeFileItemProc itemOf;
+	const u8 *operator()(void *inNode, bool &outIsFolder) const
+	{
+		const SMyFileItem *item = itemOf(inNode);
+		outIsFolder = item && IsFolderTyped(item);
+		return item ? item->name : nullptr;
+	}
+};
+
+}
+
+u32 CMyFolderTree::FindChild(const CVoidPtrTree &inTree, TNodeFileItemProc inItemOf, u32 inParent, const u8 *inName,
+	bool inFoldersOnly)
+{
+	return inName ? FindChildBytes(inTree, SFileNames{inItemOf}, inParent, inName + 1, inName[0], inFoldersOnly) : 0;
+}
+
+bool CMyFolderTree::GetFolderIndex(const CVoidPtrTree &inTree, TNodeFileItemProc inItemOf, const void *inWinPath,
+	u32 inWinPathSize, const void *inPath, u32 inPathSize, u32 &outIndex)
+{
+	return FolderIndex(inTree, SFileNames{inItemOf}, inWinPath, inWinPathSize, inPath, inPathSize, outIndex);
+}
+
+TPtr CMyFolderTree::GetFolderPath(const CVoidPtrTree &inTree, TNodeFileItemProc inItemOf, const void *inWinPath,
+	u32 inWinPathSize, u32 &ioIndex, u32 &outSize)
+{
+	return FolderPath(inTree, SFileNames{inItemOf}, inWinPath, inWinPathSize, ioIndex, outSize);
+}
+
+bool CMyFolderTree::GetFolderIndex(const CVoidPtrTree &inTree, TNodeNameProc inNameOf, const void *inWinPath,
+	u32 inWinPathSize, const void *inPath, u32 inPathSize, u32 &outIndex)
+{
+	return FolderIndex(inTree, inNameOf, inWinPath, inWinPathSize, inPath, inPathSize, outIndex);
+}
+
+TPtr CMyFolderTree::GetFolderPath(const CVoidPtrTree &inTree, TNodeNameProc inNameOf, const void *inWinPath,
+	u32 inWinPathSize, u32 &ioIndex, u32 &outSize)
+{
+	return FolderPath(inTree, inNameOf, inWinPath, inWinPathSize, ioIndex, outSize);
 }

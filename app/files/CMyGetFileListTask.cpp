@@ -10,29 +10,9 @@
 #include "UTransact.h"
 #include "UWindow.h"
 
-namespace {
-
-const u8 kNoText[1] = {0};
-
-void Message(const char *inText)
+CMyGetFileListTask::CMyGetFileListTask(const void *inPath, u32 inPathSize) : CMyPathTask(inPath, inPathSize)
 {
-	u8 text[64];
-	text[0] = (u8)UText::Format(text + 1, 63, "%s", inText);
-	gApp->PostAppMessage(msg_ServerError, text, text[0] + 1u, 10);
-}
-
-}
-
-CMyGetFileListTask::CMyGetFileListTask(const void *inPath, u32 inPathSize)
-	: CMyTransactTask(kNoText), mPathData(nullptr), mPathSize(0)
-{
-	mName[0] = 0;
-	if (inPath && inPathSize) {
-		mPathData = UMemory::New(inPath, inPathSize);
-		mPathSize = inPathSize;
-		CMyPathData::GetLastName(inPath, inPathSize, mName);
-		UFieldData::AddField(mFieldData, kField_FilePath, inPath, inPathSize);
-	}
+	if (mPathData) UFieldData::AddField(mFieldData, kField_FilePath, mPathData, mPathSize);
 	SendRequest(tran_GetFileList);
 	u8 text[256];
 	if (mName[0]) text[0] = (u8)UText::Format(text + 1, 255, "Listing folder \xD2%#s\xD3", mName);
@@ -43,7 +23,6 @@ CMyGetFileListTask::CMyGetFileListTask(const void *inPath, u32 inPathSize)
 CMyGetFileListTask::~CMyGetFileListTask()
 {
 	if (!mIsFinished) ReportEnded();
-	UMemory::Dispose(mPathData);
 }
 
 void CMyGetFileListTask::ReportEnded()
@@ -58,13 +37,8 @@ void CMyGetFileListTask::ReportEnded()
 
 bool CMyGetFileListTask::TakeListing()
 {
-	if (mTranSession && !UTransact::IsSessionReceiveComplete(mTranSession)) {
-		SetProgress(UTransact::GetSessionReceiveTransferedSize(mTranSession),
-			UTransact::GetSessionReceiveSize(mTranSession));
-		return false;
-	}
 	try {
-		return TakeReply();
+		return CMyPathTask::TakeListing();
 	} catch (...) {
 		ReportEnded();
 		throw;
@@ -94,16 +68,8 @@ CMyStartupGetFileListTask::CMyStartupGetFileListTask(const void *inPath, u32 inP
 
 void CMyStartupGetFileListTask::Process()
 {
-	if (mTranSession && !UTransact::IsSessionReceiveComplete(mTranSession)) {
-		SetProgress(UTransact::GetSessionReceiveTransferedSize(mTranSession),
-			UTransact::GetSessionReceiveSize(mTranSession));
-		return;
-	}
-	if (!mTranSession) return;
-	UTransact::ReceiveSessionData(mTranSession, mFieldData);
-	u32 error = UTransact::GetSessionReceiveError(mTranSession);
-	UTransact::DisposeSession(mTranSession);
-	mTranSession = nullptr;
+	u32 error = 0;
+	if (IsReceiving() || !TakeReplyError(error)) return;
 	if (error) {
 		ReportEnded();
 		Finish();
@@ -117,19 +83,14 @@ void CMyStartupGetFileListTask::Process()
 // A path whose last level names a file: the parent is listed and the file selected there.
 void CMyStartupGetFileListTask::RetryParent()
 {
-	u16 count = CMyPathData::GetLevelCount(mPathData, mPathSize);
-	if (!count || mFileName[0]) {
-		Message("The specified folder could not be found.");
-		return;
-	}
+	TPtr parent = nullptr;
+	u32 size = 0;
 	u8 name[256];
-	CMyPathData::GetLastName(mPathData, mPathSize, name);
-	u32 size = CMyPathData::GetLevelsSize(mPathData, mPathSize, (u16)(count - 1));
-	if (!name[0] || !size) {
-		Message("The specified folder could not be found.");
+	if (mFileName[0] || !CMyPathData::SplitLastLevel(mPathData, mPathSize, parent, size, name)) {
+		PostServerText("The specified folder could not be found.");
 		return;
 	}
-	StPtr parent(CMyPathData::NewLevelsPath(mPathData, mPathSize, (u16)(count - 1), size));
+	StPtr holder(parent);
 	new CMyStartupGetFileListTask(parent, size, name);
 }
 
@@ -140,7 +101,7 @@ void CMyStartupGetFileListTask::ShowListing()
 	if (fileWin) {
 		UWindow::BringToFront(win->mWindow);
 	} else {
-		TPtr copy = mPathSize ? UMemory::New(mPathData, mPathSize) : nullptr;
+		TPtr copy = CMyPathData::CopyPath(mPathData, mPathSize);
 		win = gApp->NewFolderWin(copy, mPathSize, mName[0] ? mName : nullptr);
 		win->SetAutoBounds(2, 4);
 		UWindow::SetVisible(win->mWindow, 1);
@@ -150,5 +111,5 @@ void CMyStartupGetFileListTask::ShowListing()
 	Finish();
 	if (!mFileName[0] || !fileWin) return;
 	// Selected only: the user starts the download.
-	if (!fileWin->SelectItemNamed(mFileName)) Message("The specified file could not be found.");
+	if (!fileWin->SelectItemNamed(mFileName)) PostServerText("The specified file could not be found.");
 }

@@ -1,23 +1,19 @@
 #pragma once
 // A folder's listing (transaction 200), and its start-up form that opens the window of the folder it lists.
-#include "CorvaneTasks.h"
+#include "CMyPathTask.h"
 
 enum : u16 { tran_GetFileList = 200 };
 enum : u16 { kField_FilePath = 202 };
 
-class CMyGetFileListTask : public CMyTransactTask {
+class CMyGetFileListTask : public CMyPathTask {
 public:
 	CMyGetFileListTask(const void *inPath, u32 inPathSize);	// null path: the root
 	~CMyGetFileListTask() override;
 	void Process() override;
 	u32 GetShortDesc(u8 *outText, u32 inMaxSize) override;
 
-	TPtr mPathData;
-	u32 mPathSize;
-	u8 mName[256];	// the folder's name; empty for the root
-
 protected:
-	bool TakeListing();	// reports progress; true once the reply is in mFieldData (a server error raises)
+	bool TakeListing();	// as the base's, and a failed listing tells the uploads
 	void ReportEnded();	// tells the uploads that wait on this folder's listing
 };
 

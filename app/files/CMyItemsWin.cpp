@@ -1,11 +1,13 @@
 #include "CMyItemsWin.h"
 #include "CBoxView.h"
 #include "CContainerView.h"
+#include "CScrollerView.h"
 #include "UWindow.h"
 
 namespace {
 
-enum : u16 { kItemsWinOptions = 7 };
+enum : u16 { kItemsWinOptions = 7, kItemsWinPatternStyle = 4, kItemsScrollerOptions = 0x36 };
+enum : s32 { kMaxWinSize = 32767 };
 
 }
 
@@ -32,6 +34,26 @@ void CMyItemsWin::ZoomToHeight(u32 inContentHeight)
 	if (UWindow::GetZoomBounds(mWindow, wanted, zoomed)) SetBounds(zoomed);
 }
 
+void CMyItemsWin::SetFrame(const u8 *inTitle, s32 inMinWidth, s32 inMinHeight, u16 inIconID)
+{
+	UWindow::SetTitle(mWindow, inTitle);
+	UWindow::SetLimits(mWindow, inMinWidth, inMinHeight, kMaxWinSize, kMaxWinSize);
+	_SetWinIcon(mWindow, inIconID);
+}
+
+CScrollerView *CMyItemsWin::MakeItemsScroller(SRect &outContent)
+{
+	const SRect &b = mVC->mBounds;
+	CScrollerView *s = new CScrollerView(mVC, SRect(-1, kItemsWinStripHeight, b.right + 1, b.bottom + 1),
+		kItemsScrollerOptions, 0);
+	s->mSizing = sizing_RightSticky | sizing_BottomSticky;
+	s->SetCanFocus(true);
+	s->SetVisible(true);
+	mVC->SetFocusView(s);
+	outContent = SRect(0, 0, (s32)s->GetVisibleContentWidth(), (s32)s->GetVisibleContentHeight());
+	return s;
+}
+
 CMyItemsListWin::CMyItemsListWin(const SRect &inBounds, TPtr inPath, u32 inPathSize, u32 inPathSum)
 	: CMyItemsWin(inBounds, inPath, inPathSize, inPathSum), mListView(nullptr)
 {
@@ -49,12 +71,51 @@ void CMyItemsListWin::UserZoom(const SMouseMsgData &)
 
 void ShowItemsWinNear(CWindow *inWin, CWindow *inNear)
 {
-	if (inNear) {
-		SRect bounds;
-		UWindow::GetBounds(inNear->mWindow, bounds);
-		inWin->SetLocation(SPoint{bounds.left, bounds.top});
-	}
+	SRect bounds;
+	if (inNear) UWindow::GetBounds(inNear->mWindow, bounds);
+	ShowItemsWinAt(inWin, inNear ? &bounds : nullptr);
+}
+
+void ShowItemsWinAt(CWindow *inWin, const SRect *inPlace)
+{
+	if (inPlace) inWin->SetLocation(SPoint{inPlace->left, inPlace->top});
 	inWin->SetAutoBounds(10, 4);
 	inWin->SetAutoBounds(12, 4);
 	UWindow::SetVisible(inWin->mWindow, 1);
 }
+
+CMyItemsWin *FindRootItemsWin(const CPtrList<CMyItemsWin> &inList)
+{
+	for (u32 i = 1; i <= inList.GetItemCount(); i++)
+		if (inList.GetItem(i)->IsRoot()) return inList.GetItem(i);
+	return nullptr;
+}
+
+CMyItemsWin *DressNewItemsWin(CMyItemsWin *inWin, s16 inPattern, const u8 *inTitle)
+{
+	try {
+		if (inPattern) {
+			inWin->mBoxView->SetStyle(kItemsWinPatternStyle);
+			inWin->mBoxView->SetPattern(inPattern);
+		}
+		if (inTitle && inTitle[0]) UWindow::SetTitle(inWin->mWindow, inTitle);
+	} catch (...) {
+		delete inWin;
+		throw;
+	}
+	return inWin;
+}
+
+void ShowNewRootWin(CMyItemsWin *inWin, const CPtrList<CMyItemsWin> &inList)
+{
+	try {
+		inWin->SetAutoBounds(2, 4);
+		inWin->SetAutoBounds(12, 4);
+		UWindow::SetVisible(inWin->mWindow, 1);
+		inWin->GetContent();
+	} catch (...) {
+		if (inList.GetItemIndex(inWin)) delete inWin;
+		throw;
+	}
+}
+

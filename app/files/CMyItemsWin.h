@@ -9,6 +9,7 @@
 
 class CBoxView;
 class CContainerView;
+class CScrollerView;
 
 enum : s32 { kItemsWinStripHeight = 30 };
 
@@ -39,10 +40,32 @@ public:
 
 protected:
 	void ZoomToHeight(u32 inContentHeight);	// the item view's full height, or 0 without one
+	void SetFrame(const u8 *inTitle, s32 inMinWidth, s32 inMinHeight, u16 inIconID);	// title, least size, icon
+	// The focused scroller of a list or tree window, below the strip over the rest of the window; outContent the
+	// bounds its item view starts with.
+	CScrollerView *MakeItemsScroller(SRect &outContent);
 };
 
 // Shown at the other window's place (staggered from it) or, without one, at a free spot.
 void ShowItemsWinNear(CWindow *inWin, CWindow *inNear);
+void ShowItemsWinAt(CWindow *inWin, const SRect *inPlace);	// the same at a place's top left
+
+// The lists of file and bundle windows.
+CMyItemsWin *FindRootItemsWin(const CPtrList<CMyItemsWin> &inList);	// null when none shows the root
+// A new window with the window pattern (0: none) and, given one, the title; deleted when that fails.
+CMyItemsWin *DressNewItemsWin(CMyItemsWin *inWin, s16 inPattern, const u8 *inTitle);
+// A new root window shown at its automatic place and asked for its content; deleted on a failure while listed.
+void ShowNewRootWin(CMyItemsWin *inWin, const CPtrList<CMyItemsWin> &inList);
+// Every window of the list deleted; one its destructor leaves listed is taken off.
+template <class W>
+void DeleteItemsWins(CPtrList<W> &ioList)
+{
+	while (u32 count = ioList.GetItemCount()) {
+		W *win = ioList.GetItem(1u);
+		delete win;
+		if (ioList.GetItemCount() == count && ioList.GetItem(1u) == win) ioList.RemoveItem(1u);
+	}
+}
 
 class CMyItemsListWin : public CMyItemsWin {
 public:

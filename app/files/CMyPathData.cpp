@@ -20,11 +20,16 @@ void CMyPathData::SetPath(TPtr inPath, u32 inSize, u32 inSum)
 	mPathSum = inPath && !inSum ? GetPathSum(inPath, mPathSize) : inPath ? inSum : 0;
 }
 
-bool CMyPathData::IsPathEqual(const void *inPath, u32 inSize) const
+TPtr CMyPathData::CopyPath(const void *inPath, u32 inSize)
 {
-	if (!inPath) inSize = 0;
-	if (inSize != mPathSize) return false;
-	return !inSize || UMemory::Equal(mPathData, inPath, inSize);
+	return inPath && inSize ? UMemory::New(inPath, inSize) : nullptr;
+}
+
+bool CMyPathData::SamePath(const void *inA, u32 inSizeA, const void *inB, u32 inSizeB)
+{
+	if (!inA) inSizeA = 0;
+	if (!inB) inSizeB = 0;
+	return inSizeA == inSizeB && (!inSizeA || UMemory::Equal(inA, inB, inSizeA));
 }
 
 TPtr CMyPathData::MakePath(const void *inBase, u32 inBaseSize, const void *inLevels, u32 inLevelsSize,
@@ -100,4 +105,21 @@ void CMyPathData::GetLastName(const void *inPath, u32 inSize, u8 *outName)
 	const u8 *p = (const u8 *)inPath;
 	if (!at || at + 3 > inSize || at + 3 + p[at + 2] > inSize) return;
 	UMemory::Copy(outName, p + at + 2, p[at + 2] + 1u);
+}
+
+TPtr CMyPathData::NewParentPath(const void *inPath, u32 inSize, u32 &outSize)
+{
+	u16 count = GetLevelCount(inPath, inSize);
+	outSize = 0;
+	return count > 1 ? NewLevelsPath(inPath, inSize, (u16)(count - 1), outSize) : nullptr;
+}
+
+bool CMyPathData::SplitLastLevel(const void *inPath, u32 inSize, TPtr &outParent, u32 &outParentSize, u8 *outName)
+{
+	outParent = nullptr;
+	outParentSize = 0;
+	GetLastName(inPath, inSize, outName);
+	if (!outName[0]) return false;
+	outParent = NewParentPath(inPath, inSize, outParentSize);
+	return true;
 }

@@ -9,7 +9,7 @@ public:
 	virtual ~CMyPathData();
 
 	void SetPath(TPtr inPath, u32 inSize, u32 inSum);	// frees the old block and takes the new one
-	bool IsPathEqual(const void *inPath, u32 inSize) const;
+	bool IsPathEqual(const void *inPath, u32 inSize) const { return SamePath(mPathData, mPathSize, inPath, inSize); }
 	bool IsRoot() const { return !mPathData || !mPathSize; }
 
 	// The base's bytes (or a zero count) followed by the levels, the count raised by inLevelCount; the caller owns
@@ -17,6 +17,8 @@ public:
 	static TPtr MakePath(const void *inBase, u32 inBaseSize, const void *inLevels, u32 inLevelsSize, u16 inLevelCount,
 		u32 *outSize);
 	static TPtr MakeChildPath(const void *inBase, u32 inBaseSize, const u8 *inName, u32 *outSize);	// one more level
+	static TPtr CopyPath(const void *inPath, u32 inSize);	// null for the root; the caller owns the block
+	static bool SamePath(const void *inA, u32 inSizeA, const void *inB, u32 inSizeB);	// null is the root
 	static u32 GetPathSum(const void *inPath, u32 inSize);	// UMemory::Checksum; 0 for the root
 	static u16 GetLevelCount(const void *inPath, u32 inSize);	// 0 for the root and for data under 2 bytes
 	// The size of the first inLevels levels, only when they lie wholly inside the data; else 0.
@@ -25,6 +27,11 @@ public:
 	static TPtr NewLevelsPath(const void *inPath, u32 inSize, u16 inLevels, u32 &outSize);
 	// The last level's name (length-prefixed, empty for the root or bad data).
 	static void GetLastName(const void *inPath, u32 inSize, u8 *outName);
+	// The path less its last level; null (outSize 0) for the root and a first level. The caller owns the block.
+	static TPtr NewParentPath(const void *inPath, u32 inSize, u32 &outSize);
+	// The parent's path (null for the root, as for a first level) and the last level's name; false, with no block,
+	// when the path has no named last level. The caller owns the block.
+	static bool SplitLastLevel(const void *inPath, u32 inSize, TPtr &outParent, u32 &outParentSize, u8 *outName);
 
 	TPtr mPathData;
 	u32 mPathSize;

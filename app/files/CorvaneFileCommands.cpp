@@ -21,7 +21,6 @@
 #include "UFileSys.h"
 #include "UMemory.h"
 #include "USound.h"
-#include "UText.h"
 #include "UWindow.h"
 
 #define PSTR(s) ((const u8 *)(s))
@@ -36,30 +35,9 @@ enum : s32 {
 	kMsgBox_Alias = 148	// an alias that cannot be resolved
 };
 
-const u8 kServerMessage[] = "\x0E" "Server Message";
-
-bool InSession()
-{
-	return gApp->mIsConnected && gApp->mIsAgreed && gApp->mTpt;
-}
-
-void Refuse(const char *inText)
-{
-	u8 text[128];
-	text[0] = (u8)UText::Format(text + 1, 127, "%s", inText);
-	gApp->DisplayStandardMessage(kServerMessage, text, 1002, 1);
-}
-
 CMyFileWin *FileWinOf(CWindow *inWindow)
 {
 	return dynamic_cast<CMyFileWin *>(inWindow);
-}
-
-bool SamePath(const void *inA, u32 inSizeA, const void *inB, u32 inSizeB)
-{
-	if (!inA) inSizeA = 0;
-	if (!inB) inSizeB = 0;
-	return inSizeA == inSizeB && (!inSizeA || UMemory::Equal(inA, inB, inSizeA));
 }
 
 // The selected item of a view and its folder, the path a copy: a command's boxes may outlive the window.
@@ -199,7 +177,6 @@ bool IsItemOrInside(const u8 *inName, const void *inSource, u32 inSourceSize, co
 	return UMemory::Equal((const u8 *)inDest + 2, (const u8 *)(TPtr)item + 2, itemSize - 2);
 }
 
-// The path of the first inLevels levels, with its count set; null for 0 levels.
 // A folder shown in the window (browsing in place) or in a new one, and its content asked for.
 void ShowFolder(CMyItemsWin *inWin, TPtr inPath, u32 inPathSize, const u8 *inTitle, u16 inMods)
 {
@@ -250,14 +227,14 @@ bool CMyApplication::TrashFile(TFileSysRef inRef)
 void CMyApplication::DoFileView(CWindow *inWindow, u16 inMods)
 {
 	SMySelection item;
-	if (!InSession() || !GetSelection(FileWinOf(inWindow), item) || item.isFolder) return;
+	if (!IsInSession() || !GetSelection(FileWinOf(inWindow), item) || item.isFolder) return;
 	DoFileView(item.name, item.path, item.pathSize, item.type, inMods);
 }
 
 void CMyApplication::DoFileView(const u8 *inName, const void *inPath, u32 inPathSize, u32 inType, u16 inMods)
 {
-	if (!InSession() || !inName || !inName[0]) return;
-	if (!HasFolderPriv(kPriv_DownloadFiles)) return Refuse("You are not allowed to view files.");
+	if (!IsInSession() || !inName || !inName[0]) return;
+	if (!HasFolderPriv(kPriv_DownloadFiles)) return RefuseCommand("You are not allowed to view files.");
 	for (u32 i = 1; i <= mViewWinList.GetItemCount(); i++) {
 		CMyViewTextImageWin *win = mViewWinList.GetItem(i);
 		if (!win->IsThisFileViewed(inPath, inPathSize, inName)) continue;
@@ -278,28 +255,29 @@ void CMyApplication::DoFileView(const u8 *inName, const void *inPath, u32 inPath
 void CMyApplication::DoFileDownload(CWindow *inWindow, u16 inMods)
 {
 	SMySelection item;
-	if (!InSession() || !GetSelection(FileWinOf(inWindow), item)) return;
+	if (!IsInSession() || !GetSelection(FileWinOf(inWindow), item)) return;
 	DoFileDownload(item.name, item.path, item.pathSize, item.type, item.isFolder, inMods);
 }
 
 void CMyApplication::DoFileDownload(const u8 *inName, const void *inPath, u32 inPathSize, u32 inType,
 	bool inIsFolder, u16 inMods)
 {
-	if (!InSession() || !inName || !inName[0]) return;
+	if (!IsInSession() || !inName || !inName[0]) return;
 	bool queue = IsQueued(inMods);
 	if (!HasFolderPriv(kPriv_DownloadFiles)) {
 		bool root = !inPath || !inPathSize;
-		return Refuse(root ? "You are not allowed to download this root folder." : "You are not allowed to download files.");
+		return RefuseCommand(root ? "You are not allowed to download this root folder."
+								  : "You are not allowed to download files.");
 	}
 	if (inType == kFileType_Alias) {
 		ShowMessageBox(kMsgBox_Alias, inName);
 		return;
 	}
 	// The path is the caller's: a copy lives through the questions.
-	StPtr path(inPath && inPathSize ? UMemory::New(inPath, inPathSize) : nullptr);
+	StPtr path(CMyPathData::CopyPath(inPath, inPathSize));
 	u32 pathSize = path ? inPathSize : 0;
 	SMyDownloadTarget target;
-	if (!ChooseDownloadTarget(inName, inIsFolder, inMods, target) || !InSession()) return;
+	if (!ChooseDownloadTarget(inName, inIsFolder, inMods, target) || !IsInSession()) return;
 	if (inIsFolder)
 		new CMyDownloadFldrTask(path, pathSize, inName, target.ref, target.resume, queue, true, nullptr);
 	else new CMyDownloadFileTask(path, pathSize, inName, target.localName, target.ref, target.resume, queue, true, nullptr);
@@ -310,15 +288,15 @@ void CMyApplication::DoFileDownload(const u8 *inName, const void *inPath, u32 in
 void CMyApplication::DoFileUpload(CWindow *inWindow, u16 inMods)
 {
 	CMyFileWin *win = FileWinOf(inWindow);
-	if (!InSession() || !win) return;
-	if (!HasFolderPriv(kPriv_UploadFiles)) return Refuse("You are not allowed to upload files.");
+	if (!IsInSession() || !win) return;
+	if (!HasFolderPriv(kPriv_UploadFiles)) return RefuseCommand("You are not allowed to upload files.");
 	bool queue = IsQueued(inMods);
 	TPtr folder = nullptr;
 	u32 folderSize = 0;
 	if (!win->GetUploadFolderPath(folder, folderSize)) return;
 	StPtr path(folder);
 	TFileSysRef ref = AskSelectFile();
-	if (!ref || !InSession()) {
+	if (!ref || !IsInSession()) {
 		UFileSys::Dispose(ref);
 		return;
 	}
@@ -329,13 +307,13 @@ void CMyApplication::DoFileUploadFromDrop(CWindow *inWindow, u32 inViewID)
 {
 	CMyFileWin *win = FileWinOf(inWindow);
 	if (!win) return;
-	if (!InSession()) {
+	if (!IsInSession()) {
 		win->ClearUploadList();
 		return;
 	}
 	if (!HasFolderPriv(kPriv_UploadFiles)) {
 		win->ClearUploadList();
-		return Refuse("You are not allowed to upload files.");
+		return RefuseCommand("You are not allowed to upload files.");
 	}
 	TPtr folder = nullptr;
 	u32 folderSize = 0;
@@ -356,11 +334,11 @@ void CMyApplication::DoFileUploadFromDrop(CWindow *inWindow, u32 inViewID)
 
 void StartUpload(const SMyPendingUpload &inUpload)
 {
-	if (!InSession()) return;
+	if (!gApp->IsInSession()) return;
 	u8 name[256];
 	UFileSys::GetName(inUpload.ref, name, nullptr);
 	if (inUpload.partial && gApp->AskMessageBox(kMsgBox_ResumeUpload, name) == 2) return;
-	if (!InSession()) return;
+	if (!gApp->IsInSession()) return;
 	if (inUpload.isFolder)
 		new CMyUploadFldrTask(inUpload.path, inUpload.pathSize, inUpload.ref, inUpload.partial, inUpload.queue);
 	else new CMyUploadFileTask(inUpload.path, inUpload.pathSize, inUpload.ref, inUpload.partial, inUpload.queue);
@@ -371,7 +349,7 @@ void StartUpload(const SMyPendingUpload &inUpload)
 void CMyApplication::DoFileMove(CWindow *inWindow, u32 inViewID, const SHitMsgData &inHit)
 {
 	CMyFileWin *win = FileWinOf(inWindow);
-	if (!InSession() || !win) return;
+	if (!IsInSession() || !win) return;
 	u32 size = inHit.dataSize < (u32)kMaxHitDataSize ? inHit.dataSize : (u32)kMaxHitDataSize;
 	SMyItemDrop drop;
 	if (!ReadItemDrop(inHit.data, size, drop)) return;
@@ -385,14 +363,14 @@ void CMyApplication::DoFileMove(CWindow *inWindow, u32 inViewID, const SHitMsgDa
 void CMyApplication::DoFileMove(u16 inMods, const u8 *inName, const void *inSource, u32 inSourceSize,
 	const void *inDest, u32 inDestSize)
 {
-	if (!InSession() || !inName || !inName[0]) return;
-	if (SamePath(inSource, inSourceSize, inDest, inDestSize)) return;
+	if (!IsInSession() || !inName || !inName[0]) return;
+	if (CMyPathData::SamePath(inSource, inSourceSize, inDest, inDestSize)) return;
 	if (IsItemOrInside(inName, inSource, inSourceSize, inDest, inDestSize)) return;
 	if ((inMods & (kMod_Alt | kMod_Control)) != (kMod_Alt | kMod_Control)) {
 		new CMyMoveFileTask(inName, inSource, inSourceSize, inDest, inDestSize);
 		return;
 	}
-	if (!HasFolderPriv(kPriv_MakeAliases)) return Refuse("You are not allowed to make aliases.");
+	if (!HasFolderPriv(kPriv_MakeAliases)) return RefuseCommand("You are not allowed to make aliases.");
 	new CMyMakeFileAliasTask(inName, inSource, inSourceSize, inDest, inDestSize);
 }
 
@@ -401,18 +379,19 @@ void CMyApplication::DoFileMove(u16 inMods, const u8 *inName, const void *inSour
 void CMyApplication::DoFileDelete(CWindow *inWindow)
 {
 	SMySelection item;
-	if (!InSession() || !GetSelection(FileWinOf(inWindow), item)) return;
+	if (!IsInSession() || !GetSelection(FileWinOf(inWindow), item)) return;
 	DoFileDelete(item.name, item.path, item.pathSize, item.isFolder);
 }
 
 void CMyApplication::DoFileDelete(const u8 *inName, const void *inPath, u32 inPathSize, bool inIsFolder)
 {
-	if (!InSession() || !inName || !inName[0]) return;
-	if (inIsFolder && !HasFolderPriv(kPriv_DeleteFolders)) return Refuse("You are not allowed to delete folders.");
-	if (!inIsFolder && !HasFolderPriv(kPriv_DeleteFiles)) return Refuse("You are not allowed to delete files.");
-	StPtr path(inPath && inPathSize ? UMemory::New(inPath, inPathSize) : nullptr);
+	if (!IsInSession() || !inName || !inName[0]) return;
+	if (inIsFolder && !HasFolderPriv(kPriv_DeleteFolders))
+		return RefuseCommand("You are not allowed to delete folders.");
+	if (!inIsFolder && !HasFolderPriv(kPriv_DeleteFiles)) return RefuseCommand("You are not allowed to delete files.");
+	StPtr path(CMyPathData::CopyPath(inPath, inPathSize));
 	u32 pathSize = path ? inPathSize : 0;
-	if (AskMessageBox(inIsFolder ? kMsgBox_DeleteFolder : kMsgBox_DeleteFile, inName) != 1 || !InSession()) return;
+	if (AskMessageBox(inIsFolder ? kMsgBox_DeleteFolder : kMsgBox_DeleteFile, inName) != 1 || !IsInSession()) return;
 	new CMyDeleteFileTask(path, pathSize, inName, inIsFolder);
 }
 
@@ -421,7 +400,7 @@ void CMyApplication::DoFileDelete(const u8 *inName, const void *inPath, u32 inPa
 void CMyApplication::DoFileRefresh(CWindow *inWindow, u16 inMods)
 {
 	CMyFileWin *win = FileWinOf(inWindow);
-	if (InSession() && win) win->Refresh(inMods);
+	if (IsInSession() && win) win->Refresh(inMods);
 }
 
 void CMyApplication::DoFileDoubleClick(CWindow *inWindow, u32 inViewID, u16 inMods)
@@ -429,7 +408,7 @@ void CMyApplication::DoFileDoubleClick(CWindow *inWindow, u32 inViewID, u16 inMo
 	CMyFileWin *win = FileWinOf(inWindow);
 	CView *view = win ? win->GetFileView(inViewID) : nullptr;
 	SMySelection item;
-	if (!InSession() || !GetSelection(win, item, view)) return;
+	if (!IsInSession() || !GetSelection(win, item, view)) return;
 	if (!item.isFolder) {
 		DoFileDownload(item.name, item.path, item.pathSize, item.type, false, 0);
 		return;
@@ -445,7 +424,7 @@ void CMyApplication::DoFileOpenFolder(CWindow *inWindow, const u8 *inName, const
 	u16 inMods)
 {
 	CMyFileWin *win = FileWinOf(inWindow);
-	if (!InSession() || !win || !inName || !inName[0]) return;
+	if (!IsInSession() || !win || !inName || !inName[0]) return;
 	u32 size = 0;
 	TPtr path = CMyPathData::MakeChildPath(inParent, inParentSize, inName, &size);
 	if (CMyItemsWin *open = GetFolderWinByPath(path, size, 0)) {
@@ -459,11 +438,10 @@ void CMyApplication::DoFileOpenFolder(CWindow *inWindow, const u8 *inName, const
 void CMyApplication::DoFileOpenParent(CWindow *inWindow, u16 inMods)
 {
 	CMyFileWin *win = FileWinOf(inWindow);
-	if (!InSession() || !win || win->mItemsWin->IsRoot()) return;
+	if (!IsInSession() || !win || win->mItemsWin->IsRoot()) return;
 	CMyItemsWin *items = win->mItemsWin;
-	u16 count = CMyPathData::GetLevelCount(items->mPathData, items->mPathSize);
 	u32 size = 0;
-	TPtr parent = count ? CMyPathData::NewLevelsPath(items->mPathData, items->mPathSize, (u16)(count - 1), size) : nullptr;
+	TPtr parent = CMyPathData::NewParentPath(items->mPathData, items->mPathSize, size);
 	if (parent) {
 		if (CMyItemsWin *open = GetFolderWinByPath(parent, size, 0)) {
 			UMemory::Dispose(parent);
@@ -494,8 +472,8 @@ void CMyApplication::DoFileOpenParent(CWindow *inWindow, u16 inMods)
 void CMyApplication::DoFileNewFolder(CWindow *inWindow)
 {
 	CMyFileWin *win = FileWinOf(inWindow);
-	if (!InSession() || !win) return;
-	if (!HasFolderPriv(kPriv_CreateFolders)) return Refuse("You are not allowed to create folders.");
+	if (!IsInSession() || !win) return;
+	if (!HasFolderPriv(kPriv_CreateFolders)) return RefuseCommand("You are not allowed to create folders.");
 	TPtr folder = nullptr;
 	u32 size = 0;
 	if (!win->GetNewFolderPath(folder, size)) return;
@@ -503,13 +481,13 @@ void CMyApplication::DoFileNewFolder(CWindow *inWindow)
 	u8 name[256];
 	if (!CMyNewFolderWin::Run(PSTR("\x20" "Enter a name for the new folder:"), PSTR("\x0D" "Create Folder"), name))
 		return;
-	if (name[0] && InSession()) new CMyNewFolderTask(path, size, name);
+	if (name[0] && IsInSession()) new CMyNewFolderTask(path, size, name);
 }
 
 void CMyApplication::DoFileGetInfo(CWindow *inWindow)
 {
 	SMySelection item;
-	if (!InSession() || !GetSelection(FileWinOf(inWindow), item)) return;
+	if (!IsInSession() || !GetSelection(FileWinOf(inWindow), item)) return;
 	new CMyGetFileInfoTask(item.path, item.pathSize, item.name);
 }
 
@@ -518,8 +496,9 @@ void CMyApplication::DoFileSaveInfo(CWindow *inWindow)
 	CMyFileInfoWin *win = dynamic_cast<CMyFileInfoWin *>(inWindow);
 	if (!win) return;
 	if (win->mIsFolder && !HasFolderPriv(kPriv_CommentFolders))
-		return Refuse("You are not allowed set comments for folders.");
-	if (!win->mIsFolder && !HasFolderPriv(kPriv_CommentFiles)) return Refuse("You are not allowed set comments for files.");
+		return RefuseCommand("You are not allowed set comments for folders.");
+	if (!win->mIsFolder && !HasFolderPriv(kPriv_CommentFiles))
+		return RefuseCommand("You are not allowed set comments for files.");
 	u8 name[256], comment[256];
 	win->GetInfo(name, comment);
 	if (!name[0]) {

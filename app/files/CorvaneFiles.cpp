@@ -5,11 +5,10 @@
 #include "CMyFileListWin.h"
 #include "CMyFileTreeWin.h"
 #include "CMyGetFileListTask.h"
+#include "CMyPathData.h"
 #include "SMyCacheListInfo.h"
 #include "SMyPendingUpload.h"
 #include "UApplication.h"
-#include "CBoxView.h"
-#include "UByteOrder.h"
 #include "UFileSys.h"
 #include "UMemory.h"
 #include "UWindow.h"
@@ -50,18 +49,9 @@ bool CMyApplication::ChangedCacheFileList(const void *inPath, u32 inPathSize, co
 {
 	bool marked = ChangedCacheList(mCacheFileList, inPath, inPathSize);
 	if (!inItemName || !inItemName[0]) return marked;
-	u32 base = inPath && inPathSize >= 2 ? inPathSize : 0;
-	u32 size = (base ? base : 2) + 3 + inItemName[0];
-	StPtr item(UMemory::New(size));
-	u8 *p = (u8 *)(TPtr)item;
-	if (base) UMemory::Copy(p, inPath, base);
-	else WriteBE16(p, 0);
-	u32 at = base ? base : 2;
-	WriteBE16(p + at, 0);
-	p[at + 2] = inItemName[0];
-	UMemory::Copy(p + at + 3, inItemName + 1, inItemName[0]);
-	WriteBE16(p, (u16)(ReadBE16(p) + 1));
-	return ChangedCacheListsUnder(mCacheFileList, p, size) || marked;
+	u32 size = 0;
+	StPtr item(CMyPathData::MakeChildPath(inPath, inPathSize, inItemName, &size));
+	return ChangedCacheListsUnder(mCacheFileList, item, size) || marked;
 }
 
 bool CMyApplication::ChangedCacheBundleList(const void *inPath, u32 inPathSize)
@@ -94,11 +84,7 @@ CMyFileWin *FileWinOf(CMyItemsWin *inWin)
 
 CMyItemsWin *CMyApplication::GetRootFolderWin()
 {
-	for (u32 i = 1; i <= mFileWinList.GetItemCount(); i++) {
-		CMyItemsWin *win = mFileWinList.GetItem(i);
-		if (win->IsRoot()) return win;
-	}
-	return nullptr;
+	return FindRootItemsWin(mFileWinList);
 }
 
 CMyItemsWin *CMyApplication::GetFolderWinByPath(const void *inPath, u32 inPathSize, u32 inPathSum)
@@ -129,17 +115,7 @@ CMyItemsWin *CMyApplication::NewFolderWin(TPtr inPath, u32 inPathSize, const u8 
 	if (mOptions.nFilesWindow == kFilesStyle_List) win = new CMyFileListWin(inPath, inPathSize, sum);
 	else if (mOptions.nFilesWindow == kFilesStyle_Tree) win = new CMyFileTreeWin(inPath, inPathSize, sum);
 	else win = new CMyFileExplWin(inPath, inPathSize, sum);
-	try {
-		if (mWindowPat) {
-			win->mBoxView->SetStyle(4);
-			win->mBoxView->SetPattern(mWindowPat);
-		}
-		if (inTitle && inTitle[0]) UWindow::SetTitle(win->mWindow, inTitle);
-	} catch (...) {
-		delete win;
-		throw;
-	}
-	return win;
+	return DressNewItemsWin(win, mWindowPat, inTitle);
 }
 
 void CMyApplication::SetFileWindowsAccess()
@@ -155,25 +131,12 @@ void CMyApplication::DoShowPublicFiles()
 		UWindow::BringToFront(root->mWindow);
 		return;
 	}
-	CMyItemsWin *win = NewFolderWin(nullptr, 0, nullptr);
-	try {
-		win->SetAutoBounds(2, 4);
-		win->SetAutoBounds(12, 4);
-		UWindow::SetVisible(win->mWindow, 1);
-		win->GetContent();
-	} catch (...) {
-		if (mFileWinList.GetItemIndex(win)) delete win;
-		throw;
-	}
+	ShowNewRootWin(NewFolderWin(nullptr, 0, nullptr), mFileWinList);
 }
 
 void CMyApplication::DoCloseAllFileWindows()
 {
-	while (u32 count = mFileWinList.GetItemCount()) {
-		CMyItemsWin *win = mFileWinList.GetItem(1u);
-		delete win;
-		if (mFileWinList.GetItemCount() == count && mFileWinList.GetItem(1u) == win) mFileWinList.RemoveItem(1u);
-	}
+	DeleteItemsWins(mFileWinList);
 }
 
 // ---- Uploads that wait for their folder's listing ----
@@ -185,12 +148,6 @@ void FreePending(SMyPendingUpload *inUpload)
 	UFileSys::Dispose(inUpload->ref);
 	UMemory::Dispose(inUpload->path);
 	UMemory::Dispose((TPtr)inUpload);
-}
-
-bool SamePath(const SMyPendingUpload *inUpload, const void *inPath, u32 inPathSize)
-{
-	if (!inPath) inPathSize = 0;
-	return inUpload->pathSize == inPathSize && (!inPathSize || UMemory::Equal(inUpload->path, inPath, inPathSize));
 }
 
 void RunResolvedProc(void *, void *, u32, const void *, u32)
@@ -211,7 +168,7 @@ void QueueUpload(const void *inPath, u32 inPathSize, TFileSysRef inRef, bool inI
 	upload->queue = inQueue;
 	upload->fromDrop = inFromDrop;
 	try {
-		upload->path = inPathSize ? UMemory::New(inPath, inPathSize) : nullptr;
+		upload->path = CMyPathData::CopyPath(inPath, inPathSize);
 		upload->pathSize = inPathSize;
 		gApp->mPendingUploads.AddItem(upload);
 	} catch (...) {
@@ -225,8 +182,8 @@ void QueueUpload(const void *inPath, u32 inPathSize, TFileSysRef inRef, bool inI
 	bool asked = false;
 	for (u32 i = 1; i <= gApp->mTaskList.GetItemCount() && !asked; i++) {
 		CMyGetFileListTask *task = dynamic_cast<CMyGetFileListTask *>(gApp->mTaskList.GetItem(i));
-		asked = task && !task->mIsFinished && task->mPathSize == inPathSize &&
-			(!inPathSize || UMemory::Equal(task->mPathData, inPath, inPathSize));
+		asked = task && !task->mIsFinished &&
+			CMyPathData::SamePath(task->mPathData, task->mPathSize, inPath, inPathSize);
 	}
 	if (!asked) new CMyGetFileListTask(inPath, inPathSize);
 }
@@ -236,7 +193,7 @@ void CMyApplication::ResolvePendingUploads(const void *inPath, u32 inPathSize, T
 	bool any = false;
 	for (u32 i = 1; i <= mPendingUploads.GetItemCount(); i++) {
 		SMyPendingUpload *upload = mPendingUploads.GetItem(i);
-		if (upload->resolved || !SamePath(upload, inPath, inPathSize)) continue;
+		if (upload->resolved || !CMyPathData::SamePath(upload->path, upload->pathSize, inPath, inPathSize)) continue;
 		u8 name[256];
 		UFileSys::GetName(upload->ref, name, nullptr);
 		upload->partial = HasPartialFile(inListing, name, upload->isFolder);

@@ -65,7 +65,7 @@ CMyNewsArticTextWin::CMyNewsArticTextWin(CNZReadList *inReadList, bool inComposi
 	mTitle[0] = 0;
 	if (mReadList) mReadList->Retain();
 	gApp->mNewsArticTxtWinList.AddItem(this);
-	mPath = CopyNewsPath(inPath, inPathSize);
+	mPath = CMyPathData::CopyPath(inPath, inPathSize);
 	mPathSize = mPath ? inPathSize : 0;
 	mPathSum = mPath ? (inPathSum ? inPathSum : CMyPathData::GetPathSum(mPath, mPathSize)) : 0;
 	_SetWinIcon(mWindow, kIcon_NewArticle);
@@ -74,13 +74,13 @@ CMyNewsArticTextWin::CMyNewsArticTextWin(CNZReadList *inReadList, bool inComposi
 	CContainerView *vc = mViews.vc = new CContainerView(this, SRect(0, 0, kWidth, kHeight));
 	vc->SetVisible(true);
 	if (mIsComposing) {
-		mViews.send = MakeNewsButton(vc, SRect(3, 3, 27, 27), kIcon_Send, kCmd_ArticleSend, "\x04" "Send");
+		mViews.send = _MakeShellIconButton(vc, SRect(3, 3, 27, 27), kIcon_Send, kCmd_ArticleSend, "\x04" "Send");
 	} else {
 		mViews.goParent = MakeNavButton(vc, SRect(3, 3, 15, 22), 218, kCmd_ArticleGoParent, "\x0B" "Open Parent");
 		mViews.goPrev = MakeNavButton(vc, SRect(18, 3, 29, 14), 224, kCmd_ArticleGoPrev, "\x16" "Open Previous in Level");
 		mViews.goNext = MakeNavButton(vc, SRect(18, 16, 29, 27), 225, kCmd_ArticleGoNext, "\x12" "Open Next in Level");
 		mViews.goChild = MakeNavButton(vc, SRect(32, 3, 44, 27), 219, kCmd_ArticleGoFirstChild, "\x10" "Open First Reply");
-		mViews.repl = MakeNewsButton(vc, SRect(54, 3, 78, 27), kIcon_Reply, kCmd_ArticleReply, "\x05" "Reply");
+		mViews.repl = _MakeShellIconButton(vc, SRect(54, 3, 78, 27), kIcon_Reply, kCmd_ArticleReply, "\x05" "Reply");
 	}
 	mViews.box = new CBoxView(vc, SRect(5, 32, kWidth - 5, 121), boxStyle_Sunken, nullptr, nullptr);
 	mViews.box->mSizing = sizing_RightSticky;
@@ -105,7 +105,7 @@ CMyNewsArticTextWin::CMyNewsArticTextWin(CNZReadList *inReadList, bool inComposi
 		(*values[row])->mSizing = sizing_RightSticky;
 	}
 	u8 category[256];
-	NewsPathName(mPath, mPathSize, category);
+	CMyPathData::GetLastName(mPath, mPathSize, category);
 	mViews.category->SetText(category + 1, category[0]);
 	s32 textTop = kRowTop + 4 * (kRowHeight + kRowGap) - kRowGap + 10;
 	s32 out = mIsComposing ? 3 : 2;

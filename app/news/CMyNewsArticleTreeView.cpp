@@ -29,9 +29,8 @@ void FreeArticle(SMyNewsArticle *inArticle)
 TIcon CMyNewsArticleTreeView::sThreadRootIcon = nullptr;
 
 CMyNewsArticleTreeView::CMyNewsArticleTreeView(CViewHandler *inHandler, const SRect &inBounds, CNZReadList *inReadList)
-	: CMyTreeStatusView<SMyNewsArticle>(inHandler, inBounds), mSelectionProc(nullptr), mFocusProc(nullptr),
-	  mSelectionContext(nullptr),
-	  mKeyDownTime(0), mReadList(nullptr), mFilling(false)
+	: CMyTreeStatusView<SMyNewsArticle>(inHandler, inBounds, FreeArticle), mSelectionProc(nullptr),
+	  mFocusProc(nullptr), mSelectionContext(nullptr), mKeyDownTime(0), mReadList(nullptr)
 {
 	SetBehaviour(kNewsItemBehaviour);
 	SetCanFocus(true);
@@ -42,7 +41,6 @@ CMyNewsArticleTreeView::CMyNewsArticleTreeView(CViewHandler *inHandler, const SR
 
 CMyNewsArticleTreeView::~CMyNewsArticleTreeView()
 {
-	for (u32 i = 1; i <= GetTreeCount(); i++) FreeArticle(GetTreeItem(i));
 	SetReadList(nullptr);
 }
 
@@ -56,18 +54,7 @@ void CMyNewsArticleTreeView::SetReadList(CNZReadList *inList)
 
 void CMyNewsArticleTreeView::DeleteAll()
 {
-	u32 count = GetTreeCount();
-	if (!count) return;
-	std::vector<SMyNewsArticle *> items;
-	items.reserve(count);
-	for (u32 i = 1; i <= count; i++) items.push_back(GetTreeItem(i));
-	ClearTree();
-	for (SMyNewsArticle *a : items) FreeArticle(a);
-}
-
-void CMyNewsArticleTreeView::ItemsInserted(u32 inRow, u32 inCount)
-{
-	if (!mFilling) CMyTreeStatusView<SMyNewsArticle>::ItemsInserted(inRow, inCount);
+	RemoveChildItems(0);
 }
 
 bool CMyNewsArticleTreeView::SetItemsFromData(const void *inData, u32 inSize)
@@ -98,14 +85,10 @@ bool CMyNewsArticleTreeView::SetItemsFromData(const void *inData, u32 inSize)
 			if (children[k] && GetTreeItemLevel(index) > 1) SetDisclosure(index, disclosure_Expanded);
 		}
 	} catch (...) {
-		mFilling = false;
-		ResizeToSizing();
-		Refresh();
+		EndFilling();
 		throw;
 	}
-	mFilling = false;
-	ResizeToSizing();
-	Refresh();
+	EndFilling();
 	if (listing.cut) __Fail(errorType_General, 9);
 	// Only a whole listing tells which ids are no longer on the server.
 	if (mReadList) mReadList->PurgeUnchecked();

@@ -18,7 +18,6 @@ public:
 		const SRect &inContent, const SRect &inUpdate, u32 inOptions) override;
 	void ItemMouseDown(u32 inRow, const SMouseMsgData &inMsg) override;
 	void TreeItemMouseDown(u32 inIndex, const SMouseMsgData &inMsg) override;
-	void ItemsInserted(u32 inRow, u32 inCount) override;
 
 	// The listing (field 321's data) as threads; false (the view unchanged) when it is too short for its header.
 	// A record that runs past the data raises (1, 9) after the articles before it went in. Answers whether the
@@ -41,7 +40,4 @@ public:
 	u32 mKeyDownTime;
 	CNZReadList *mReadList;
 	static TIcon sThreadRootIcon;
-
-private:
-	bool mFilling;
 };

@@ -44,15 +44,14 @@ CMyNewsArticleTreeWin::CMyNewsArticleTreeWin(CNZReadList *inReadList, TPtr inPat
 	  mScroller(nullptr)
 {
 	gApp->mArticleTreeWinList.AddItem(this);
-	UWindow::SetTitle(mWindow, (const u8 *)"\x08" "Articles");
-	UWindow::SetLimits(mWindow, kMinWidth, kMinHeight, 32767, 32767);
-	_SetWinIcon(mWindow, kIcon_NewsCategory);
-	mViews.newArt = MakeNewsButton(mVC, SRect(3, 3, 27, 27), kIcon_NewArticle, kCmd_NewArticle, "\x0B" "New Article");
-	mViews.refresh = MakeNewsButton(mVC, SRect(30, 3, 54, 27), 205, kCmd_Refresh, "\x07" "Refresh");
-	mViews.trash = MakeNewsButton(mVC, SRect(kWidth - 27, 3, kWidth - 3, 27), 212, kCmd_Delete, "\x06" "Delete");
+	SetFrame((const u8 *)"\x08" "Articles", kMinWidth, kMinHeight, kIcon_NewsCategory);
+	mViews.newArt = _MakeShellIconButton(mVC, SRect(3, 3, 27, 27), kIcon_NewArticle, kCmd_NewArticle,
+		"\x0B" "New Article");
+	mViews.refresh = _MakeShellIconButton(mVC, SRect(30, 3, 54, 27), 205, kCmd_Refresh, "\x07" "Refresh");
+	mViews.trash = _MakeShellIconButton(mVC, SRect(kWidth - 27, 3, kWidth - 3, 27), 212, kCmd_Delete, "\x06" "Delete");
 	mViews.trash->mSizing = sizing_LeftSticky | sizing_RightSticky;
-	mScroller = MakeNewsScroller(mVC, SRect(-1, 30, kWidth + 1, kHeight + 1));
-	SRect content(0, 0, (s32)mScroller->GetVisibleContentWidth(), (s32)mScroller->GetVisibleContentHeight());
+	SRect content;
+	mScroller = MakeItemsScroller(content);
 	CMyNewsArticleTreeView *view = new CMyNewsArticleTreeView(mScroller, content, inReadList);
 	view->mID = kCmd_ArticleListView;
 	view->SetVisible(true);

@@ -1,4 +1,5 @@
 #include "CMyNewsCategoryExplWin.h"
+#include "CMyPathData.h"
 #include "CContainerView.h"
 #include "CIconButtonView.h"
 #include "CMyNewsArticleTreeWin.h"
@@ -54,13 +55,10 @@ bool TakeArticleText(TFieldData inFields, CTextView *inText)
 u32 CMyNewsCategoryExplWin::sArticleDelay = 500;
 
 CMyNewsCategoryExplWin::CMyNewsCategoryExplWin(TPtr inPath, u32 inPathSize, u32 inPathSum)
-	: CMyItemsTreeWin<SNewsCatItm>(SRect(0, 0, kWidth, kHeight), inPath, inPathSize, inPathSum),
-	  CMyNewsCategoryWin(this), mArticleListTimer(nullptr), mArticleTextTimer(nullptr), mArticleTreeView(nullptr),
+	: CMyNewsBundleTreeWin(SRect(0, 0, kWidth, kHeight), inPath, inPathSize, inPathSum), mArticleListTimer(nullptr), mArticleTextTimer(nullptr), mArticleTreeView(nullptr),
 	  mNewViews(), mPanes(nullptr), mArticlePanes(nullptr), mTreeScroller(nullptr), mArticleScroller(nullptr)
 {
-	UWindow::SetTitle(mWindow, (const u8 *)"\x04" "News");
-	UWindow::SetLimits(mWindow, kMinWidth, kMinHeight, 32767, 32767);
-	_SetWinIcon(mWindow, kIcon_NewsCategory);
+	SetFrame((const u8 *)"\x04" "News", kMinWidth, kMinHeight, kIcon_NewsCategory);
 	mPanes = new CPaneView(mVC, SRect(0, 0, kWidth, kHeight));
 	mPanes->mSizing = sizing_RightSticky | sizing_BottomSticky;
 	mPanes->SetVisible(true);
@@ -70,8 +68,10 @@ CMyNewsCategoryExplWin::CMyNewsCategoryExplWin(TPtr inPath, u32 inPathSize, u32 
 	right->SetVisible(true);
 	mPanes->SetViewLimits(mTreeScroller, kTreeMinWidth, 0);
 	mPanes->SetViewLimits(right, kRightMinWidth, 0);
-	mNewViews.newArt = MakeNewsButton(right, SRect(3, 3, 27, 27), kIcon_NewArticle, kCmd_NewArticle, "\x0B" "New Article");
-	mNewViews.replArt = MakeNewsButton(right, SRect(30, 3, 54, 27), kIcon_Reply, kCmd_ArticleReply, "\x05" "Reply");
+	mNewViews.newArt = _MakeShellIconButton(right, SRect(3, 3, 27, 27), kIcon_NewArticle, kCmd_NewArticle,
+		"\x0B" "New Article");
+	mNewViews.replArt = _MakeShellIconButton(right, SRect(30, 3, 54, 27), kIcon_Reply, kCmd_ArticleReply,
+		"\x05" "Reply");
 	mArticlePanes = new CPaneView(right, SRect(0, 30, kWidth - 255, kHeight));
 	mArticlePanes->mSizing = sizing_RightSticky | sizing_BottomSticky;
 	mArticlePanes->SetVisible(true);
@@ -109,8 +109,6 @@ CMyNewsCategoryExplWin::~CMyNewsCategoryExplWin()
 {
 	UTimer::Dispose(mArticleListTimer);
 	UTimer::Dispose(mArticleTextTimer);
-	NewsTree()->mNewsWin = nullptr;
-	NewsTree()->SetDragAndDropHandler(nullptr);
 	mArticleTreeView->mSelectionProc = nullptr;
 	mArticleTreeView->mFocusProc = nullptr;
 }
@@ -135,46 +133,12 @@ void CMyNewsCategoryExplWin::GetContent()
 
 void CMyNewsCategoryExplWin::SetAccess()
 {
-	SetNewsTreeAccess(this, NewsTree());
+	SetTreeAccess();
 	SNewsCatItm *item = NewsTree()->GetSelectedItem();
 	bool canPost = !(item && item->type == kNewsType_Bundle) && gApp->HasBundlePriv(kPriv_PostArticles);
 	mNewViews.newArt->SetEnable(canPost);
 	mNewViews.replArt->SetEnable(canPost && mArticleTreeView->GetSelectedItemNameAndID(nullptr) != 0);
 	if (IsArticlePaneFocused()) mViews.trash->SetVisible(gApp->HasBundlePriv(kPriv_DeleteArticles));
-}
-
-void CMyNewsCategoryExplWin::SetContent(const void *inPath, u32 inPathSize, TFieldData inFields, bool inCache)
-{
-	if (SetNewsTreeContent(NewsTree(), inPath, inPathSize, inFields)) {
-		SetAccess();
-		SetParentEnabled();
-	}
-	if (inCache && inFields) gApp->AddCacheBundleList(inPath, inPathSize, inFields);
-}
-
-u8 CMyNewsCategoryExplWin::GetSelectedItemName(u8 *outName, SGUID *outGUID)
-{
-	return NewsTree()->GetSelectedItemName(outName, outGUID);
-}
-
-TPtr CMyNewsCategoryExplWin::GetSelectedParentBundlePath(u32 &outSize)
-{
-	return NewsTree()->GetSelectedParentBundlePath(outSize);
-}
-
-TPtr CMyNewsCategoryExplWin::GetSelectedBundlePath(u32 &outSize)
-{
-	return NewsTree()->GetSelectedBundlePath(outSize);
-}
-
-u32 CMyNewsCategoryExplWin::SelectNames(const u8 *inName)
-{
-	return NewsTree()->SelectNames(inName);
-}
-
-void CMyNewsCategoryExplWin::DeleteAllItems()
-{
-	NewsTree()->DeleteAll();
 }
 
 void CMyNewsCategoryExplWin::Refresh(u16 inMods)
@@ -245,7 +209,7 @@ bool CMyNewsCategoryExplWin::IsSelectedCategory(const void *inPath, u32 inPathSi
 {
 	u32 size = 0;
 	StPtr selected(GetSelectedCategoryPath(size, nullptr));
-	return selected && SameNewsPath(selected, size, inPath, inPathSize);
+	return selected && CMyPathData::SamePath(selected, size, inPath, inPathSize);
 }
 
 void CMyNewsCategoryExplWin::SetContentArticleList(const void *inPath, u32 inPathSize, TFieldData inFields,

@@ -3,8 +3,7 @@
 // the selected article's text.
 #include "CMyItemsWin.h"
 #include "CMyNewsArticleTreeView.h"
-#include "CMyNewsCategoryTreeView.h"
-#include "CMyNewsCategoryWin.h"
+#include "CMyNewsCategoryTreeWin.h"
 
 class CIconButtonView;
 class CPaneView;
@@ -12,20 +11,13 @@ class CScrollerView;
 class CTextView;
 struct SMyColorInfo;
 
-class CMyNewsCategoryExplWin : public CMyItemsTreeWin<SNewsCatItm>, public CMyNewsCategoryWin {
+class CMyNewsCategoryExplWin : public CMyNewsBundleTreeWin {
 public:
 	CMyNewsCategoryExplWin(TPtr inPath, u32 inPathSize, u32 inPathSum);	// takes the path block
 	~CMyNewsCategoryExplWin() override;
-	CMyNewsCategoryTreeView *NewsTree() const { return static_cast<CMyNewsCategoryTreeView *>(mTreeView); }
 
 	void GetContent() override;
 	void SetAccess() override;
-	void SetContent(const void *inPath, u32 inPathSize, TFieldData inFields, bool inCache) override;
-	u8 GetSelectedItemName(u8 *outName, SGUID *outGUID) override;
-	TPtr GetSelectedParentBundlePath(u32 &outSize) override;
-	TPtr GetSelectedBundlePath(u32 &outSize) override;
-	u32 SelectNames(const u8 *inName) override;
-	void DeleteAllItems() override;
 	void Refresh(u16 inMods) override;
 	void ItemSelectionChanged() override;	// the tree's: the article list at once, or once the arrow keys rest
 

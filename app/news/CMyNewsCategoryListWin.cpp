@@ -1,4 +1,5 @@
 #include "CMyNewsCategoryListWin.h"
+#include "CMyPathData.h"
 #include "CContainerView.h"
 #include "CMyNewsTasks.h"
 #include "CScrollerView.h"
@@ -7,28 +8,14 @@
 #include "UMemory.h"
 #include "UWindow.h"
 
-enum : u16 { kScrollerOptions = 0x36 };
-
-CScrollerView *MakeNewsScroller(CContainerView *inRoot, const SRect &inBounds)
-{
-	CScrollerView *s = new CScrollerView(inRoot, inBounds, kScrollerOptions, 0);
-	s->mSizing = sizing_RightSticky | sizing_BottomSticky;
-	s->SetCanFocus(true);
-	s->SetVisible(true);
-	inRoot->SetFocusView(s);
-	return s;
-}
-
 CMyNewsCategoryListWin::CMyNewsCategoryListWin(TPtr inPath, u32 inPathSize, u32 inPathSum)
 	: CMyItemsListWin(SRect(0, 0, kNewsWinSize, kNewsWinSize), inPath, inPathSize, inPathSum), CMyNewsCategoryWin(this),
 	  mScroller(nullptr)
 {
-	UWindow::SetTitle(mWindow, (const u8 *)"\x04" "News");
-	UWindow::SetLimits(mWindow, kNewsWinMinWidth, kNewsWinMinHeight, 32767, 32767);
-	_SetWinIcon(mWindow, kIcon_NewsCategory);
+	SetFrame((const u8 *)"\x04" "News", kNewsWinMinWidth, kNewsWinMinHeight, kIcon_NewsCategory);
 	BuildButtons(SRect(0, 0, kNewsWinSize, kNewsWinSize), mVC);
-	mScroller = MakeNewsScroller(mVC, SRect(-1, 30, kNewsWinSize + 1, kNewsWinSize + 1));
-	SRect content(0, 0, (s32)mScroller->GetVisibleContentWidth(), (s32)mScroller->GetVisibleContentHeight());
+	SRect content;
+	mScroller = MakeItemsScroller(content);
 	CMyNewsCategoryListView *list = new CMyNewsCategoryListView(mScroller, content, this);
 	list->mID = kCmd_NewsListView;
 	list->SetVisible(true);
@@ -84,7 +71,7 @@ u8 CMyNewsCategoryListWin::GetSelectedItemName(u8 *outName, SGUID *outGUID)
 TPtr CMyNewsCategoryListWin::GetSelectedParentBundlePath(u32 &outSize)
 {
 	outSize = mPathData ? mPathSize : 0;
-	return CopyNewsPath(mPathData, mPathSize);
+	return CMyPathData::CopyPath(mPathData, mPathSize);
 }
 
 TPtr CMyNewsCategoryListWin::GetSelectedBundlePath(u32 &outSize)

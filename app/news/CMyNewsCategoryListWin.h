@@ -26,6 +26,5 @@ public:
 	CScrollerView *mScroller;
 };
 
-// Shared by the bundle windows: the size limits, icon and title of a 300 by 300 window, and its scroller.
-CScrollerView *MakeNewsScroller(CContainerView *inRoot, const SRect &inBounds);
+// The list and tree windows' size.
 enum : s32 { kNewsWinSize = 300, kNewsWinMinWidth = 230, kNewsWinMinHeight = 150 };

@@ -1,8 +1,8 @@
 #include "CMyNewsCategoryTreeView.h"
 #include "CMyNewsCategoryListView.h"
 #include "CMyNewsCategoryWin.h"
+#include "CMyFolderTree.h"
 #include "Corvane.h"
-#include "UByteOrder.h"
 #include "UDateTime.h"
 #include "UError.h"
 #include "UFontDesc.h"
@@ -33,35 +33,26 @@ s32 CompareTreeItems(SNewsCatItm *inA, SNewsCatItm *inB, void *)
 	return CompareNewsNames(inA, inB);
 }
 
+// A path's levels name bundles of type 2 only.
+const u8 *NodeName(void *inNode, bool &outIsBundle)
+{
+	const SNewsCatItm *item = inNode ? static_cast<const SNewsCatItm *>(static_cast<STreeViewItem *>(inNode)->pTreeItem)
+									 : nullptr;
+	outIsBundle = item && item->type == kNewsType_Bundle;
+	return item ? item->name : nullptr;
+}
+
 }	// namespace
 
 CMyNewsCategoryTreeView::CMyNewsCategoryTreeView(CViewHandler *inHandler, const SRect &inBounds,
 	CMyNewsCategoryWin *inWin, const CMyPathData *inFolder, bool inTreeExpl)
-	: CMyTreeStatusView<SNewsCatItm>(inHandler, inBounds), mNewsWin(inWin), mFolder(inFolder), mTreeExpl(inTreeExpl),
-	  mKeyDownTime(0), mRefreshBundleIndex(0), mFilling(false)
+	: CMyTreeStatusView<SNewsCatItm>(inHandler, inBounds, FreeNewsCatItem), mNewsWin(inWin), mFolder(inFolder),
+	  mTreeExpl(inTreeExpl), mKeyDownTime(0), mRefreshBundleIndex(0)
 {
 	SetBehaviour(kNewsItemBehaviour);
 	SetCanFocus(true);
 	mSizing = sizing_RightSticky | sizing_FullHeight;
 	SetDragAndDropHandler(inWin);
-}
-
-CMyNewsCategoryTreeView::~CMyNewsCategoryTreeView()
-{
-	for (u32 i = 1; i <= GetTreeCount(); i++) FreeNewsCatItem(GetTreeItem(i));
-}
-
-// The items leave the tree before they are freed, so nothing the removal reports reaches a freed one.
-void CMyNewsCategoryTreeView::RemoveChildren(u32 inIndex)
-{
-	u32 last = inIndex ? mTreeView.GetSubtreeEnd(inIndex) : GetTreeCount();
-	if (last <= inIndex) return;
-	std::vector<SNewsCatItm *> items;
-	items.reserve(last - inIndex);
-	for (u32 i = inIndex + 1; i <= last; i++) items.push_back(GetTreeItem(i));
-	if (inIndex) RemoveChildTree(inIndex);
-	else ClearTree();
-	for (SNewsCatItm *item : items) FreeNewsCatItem(item);
 }
 
 bool CMyNewsCategoryTreeView::KeyDown(const SKeyMsgData &inMsg)
@@ -97,11 +88,6 @@ void CMyNewsCategoryTreeView::ItemDraw(u32, u32, SNewsCatItm *inItem, STreeViewI
 	DrawNewsCatItem(inItem, inImage, inContent, inContent.left + kTreeIconLeft, lit, text);
 }
 
-void CMyNewsCategoryTreeView::ItemsInserted(u32 inRow, u32 inCount)
-{
-	if (!mFilling) CMyTreeStatusView<SNewsCatItm>::ItemsInserted(inRow, inCount);
-}
-
 bool CMyNewsCategoryTreeView::AddListFromFields(const void *inPath, u32 inPathSize, TFieldData inFields)
 {
 	u32 parent;
@@ -112,14 +98,10 @@ bool CMyNewsCategoryTreeView::AddListFromFields(const void *inPath, u32 inPathSi
 	try {
 		added = AddNewsCatItemsFromFields(inFields, gApp ? gApp->mNZHist : nullptr, AddToTree, &context);
 	} catch (...) {
-		mFilling = false;
-		ResizeToSizing();
-		Refresh();
+		EndFilling();
 		throw;
 	}
-	mFilling = false;
-	ResizeToSizing();
-	Refresh();
+	EndFilling();
 	if (!added) return false;
 	Sort(parent, [](void *a, void *b, void *) { return CompareTreeItems((SNewsCatItm *)a, (SNewsCatItm *)b, nullptr); },
 		nullptr);
@@ -128,90 +110,25 @@ bool CMyNewsCategoryTreeView::AddListFromFields(const void *inPath, u32 inPathSi
 
 void CMyNewsCategoryTreeView::DeleteAll()
 {
-	RemoveChildren(0);
+	RemoveChildItems(0);
 	mRefreshBundleIndex = 0;
-}
-
-u32 CMyNewsCategoryTreeView::FindChildBundle(u32 inParent, const u8 *inName, u32 inSize) const
-{
-	if (inParent > GetTreeCount() || !GetChildTreeCount(inParent)) return 0;
-	u32 index = inParent;
-	SNewsCatItm *item = nullptr;
-	if (!GetNextTreeItem(item, index, false)) return 0;
-	do {
-		if (item && item->type == kNewsType_Bundle && item->name[0] == inSize &&
-			UMemory::Equal(item->name + 1, inName, inSize))
-			return index;
-	} while (GetNextTreeItem(item, index, true));
-	return 0;
 }
 
 bool CMyNewsCategoryTreeView::GetBundleIndex(const void *inPath, u32 inPathSize, u32 &outIndex) const
 {
-	const u8 *win = (const u8 *)mFolder->mPathData, *path = (const u8 *)inPath;
-	u32 winSize = win ? mFolder->mPathSize : 0;
-	if (!path || !inPathSize) {
-		outIndex = 0;
-		return winSize == 0;
-	}
-	if (inPathSize <= 5) return false;
-	u32 pos = 2, levels = ReadBE16(path);
-	if (winSize) {
-		if (winSize < 2 || inPathSize < winSize || !UMemory::Equal(path + 2, win + 2, winSize - 2)) return false;
-		u32 winLevels = ReadBE16(win);
-		if (levels < winLevels) return false;
-		levels -= winLevels;
-		pos = winSize;
-	}
-	u32 index = 0;
-	for (u32 i = 0; i < levels; i++) {
-		if (pos + 3 > inPathSize) return false;
-		u32 size = path[pos + 2];
-		if (!size || pos + 3 + size > inPathSize) return false;
-		index = FindChildBundle(index, path + pos + 3, size);
-		if (!index) return false;
-		pos += 3 + size;
-	}
-	outIndex = index;
-	return true;
+	return CMyFolderTree::GetFolderIndex(mTreeView, NodeName, mFolder->mPathData, mFolder->mPathSize, inPath,
+		inPathSize, outIndex);
 }
 
 TPtr CMyNewsCategoryTreeView::GetBundlePath(u32 &ioIndex, u32 &outSize) const
 {
-	const void *winPath = mFolder->mPathData;
-	u32 winSize = winPath ? mFolder->mPathSize : 0;
-	u32 index = ioIndex > GetTreeCount() ? 0 : ioIndex;
-	if (index && GetTreeItem(index)->type != kNewsType_Bundle) index = GetParentTreeIndex(index);
-	ioIndex = index;
-	if (!index) {
-		outSize = winSize;
-		return winSize ? UMemory::New(winPath, winSize) : nullptr;
-	}
-	std::vector<u32> chain;
-	for (u32 i = index; i; i = GetParentTreeIndex(i)) chain.push_back(i);
-	std::vector<u8> levels;
-	for (size_t k = chain.size(); k-- > 0;) {
-		const SNewsCatItm *item = GetTreeItem(chain[k]);
-		u32 n = item->name[0];
-		levels.push_back(0);
-		levels.push_back(0);
-		levels.push_back((u8)n);
-		levels.insert(levels.end(), item->name + 1, item->name + 1 + n);
-	}
-	return CMyPathData::MakePath(winPath, winSize, levels.data(), (u32)levels.size(), (u16)chain.size(), &outSize);
+	return CMyFolderTree::GetFolderPath(mTreeView, NodeName, mFolder->mPathData, mFolder->mPathSize, ioIndex, outSize);
 }
 
 void CMyNewsCategoryTreeView::DeletePath(const void *inPath, u32 inPathSize)
 {
 	u32 index;
-	if (GetBundleIndex(inPath, inPathSize, index)) RemoveChildren(index);
-}
-
-SNewsCatItm *CMyNewsCategoryTreeView::GetSelectedItem(u32 *outIndex) const
-{
-	u32 index = GetFirstSelectedTreeItem();
-	if (outIndex) *outIndex = index;
-	return index ? GetTreeItem(index) : nullptr;
+	if (GetBundleIndex(inPath, inPathSize, index)) RemoveChildItems(index);
 }
 
 u8 CMyNewsCategoryTreeView::GetSelectedItemName(u8 *outName, SGUID *outGUID) const
@@ -252,16 +169,6 @@ TPtr CMyNewsCategoryTreeView::GetSelectedBundlePath(u32 &outSize) const
 	return GetBundlePath(index, outSize);
 }
 
-bool CMyNewsCategoryTreeView::SelectAndShow(u32 inIndex)
-{
-	if (!inIndex || inIndex > GetTreeCount()) return false;
-	DeselectAllTreeItems();
-	MakeTreeItemVisible(inIndex);
-	SelectTreeItem(inIndex, true);
-	MakeTreeItemVisibleInList(inIndex, kItemShowOptions);
-	return true;
-}
-
 TPtr CMyNewsCategoryTreeView::RefreshSelectedBundlePath(u32 &outSize, bool &outIsCategory)
 {
 	outIsCategory = false;
@@ -273,7 +180,7 @@ TPtr CMyNewsCategoryTreeView::RefreshSelectedBundlePath(u32 &outSize, bool &outI
 	}
 	u32 index = GetFirstSelectedTreeItem();
 	TPtr path = GetBundlePath(index, outSize);
-	RemoveChildren(index);
+	RemoveChildItems(index);
 	if (!index) return path;
 	SelectAndShow(index);
 	if (GetDisclosure(index) != disclosure_Expanded) {

@@ -12,14 +12,12 @@ public:
 	// inFolder is the window whose path the tree's root shows; inTreeExpl is true in the tree window.
 	CMyNewsCategoryTreeView(CViewHandler *inHandler, const SRect &inBounds, CMyNewsCategoryWin *inWin,
 		const CMyPathData *inFolder, bool inTreeExpl);
-	~CMyNewsCategoryTreeView() override;
 
 	bool KeyDown(const SKeyMsgData &inMsg) override;
 	void SelectionChanged(u32 inIndex, SNewsCatItm *inItem, bool inSelected) override;
 	void DisclosureChanged(u32 inIndex, SNewsCatItm *inItem, u8 inState) override;
 	void ItemDraw(u32 inIndex, u32 inLevel, SNewsCatItm *inItem, STreeViewItem *inNode, TImage inImage,
 		const SRect &inContent, const SRect &inUpdate, u32 inOptions) override;
-	void ItemsInserted(u32 inRow, u32 inCount) override;
 
 	// The listing of a bundle of the tree as its children; false when it added nothing or the bundle is not held.
 	bool AddListFromFields(const void *inPath, u32 inPathSize, TFieldData inFields);
@@ -33,8 +31,6 @@ public:
 	TPtr GetSelectedParentBundlePath(u32 &outSize) const;
 	TPtr GetSelectedBundlePath(u32 &outSize) const;
 	TPtr RefreshSelectedBundlePath(u32 &outSize, bool &outIsCategory);
-	SNewsCatItm *GetSelectedItem(u32 *outIndex = nullptr) const;
-	bool SelectAndShow(u32 inIndex);
 
 	CMyNewsCategoryWin *mNewsWin;
 	const CMyPathData *mFolder;
@@ -42,8 +38,4 @@ public:
 	u32 mKeyDownTime;
 	u32 mRefreshBundleIndex;
 
-private:
-	void RemoveChildren(u32 inIndex);	// 0: the whole tree
-	u32 FindChildBundle(u32 inParent, const u8 *inName, u32 inSize) const;
-	bool mFilling;
 };

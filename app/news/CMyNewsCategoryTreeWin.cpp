@@ -9,47 +9,81 @@
 #include "UMemory.h"
 #include "UWindow.h"
 
-bool SetNewsTreeContent(CMyNewsCategoryTreeView *inTree, const void *inPath, u32 inPathSize, TFieldData inFields)
+CMyNewsBundleTreeWin::CMyNewsBundleTreeWin(const SRect &inBounds, TPtr inPath, u32 inPathSize, u32 inPathSum)
+	: CMyItemsTreeWin<SNewsCatItm>(inBounds, inPath, inPathSize, inPathSum), CMyNewsCategoryWin(this)
 {
-	u32 index;
-	if (!inTree->GetBundleIndex(inPath, inPathSize, index)) return false;
-	inTree->DeletePath(inPath, inPathSize);
-	inTree->AddListFromFields(inPath, inPathSize, inFields);
-	inTree->SetStatus(inTree->GetTreeCount() ? kStatus_None : kStatus_Empty);
-	return true;
 }
 
-void SetNewsTreeAccess(CMyNewsCategoryWin *inWin, CMyNewsCategoryTreeView *inTree)
+// A subclass's constructor may fail before it made the tree.
+CMyNewsBundleTreeWin::~CMyNewsBundleTreeWin()
+{
+	if (CMyNewsCategoryTreeView *tree = NewsTree()) {
+		tree->mNewsWin = nullptr;
+		tree->SetDragAndDropHandler(nullptr);
+	}
+}
+
+void CMyNewsBundleTreeWin::SetTreeAccess()
 {
 	u8 name[256];
-	u8 type = inTree->GetSelectedItemName(name, nullptr);
+	u8 type = NewsTree()->GetSelectedItemName(name, nullptr);
 	u32 size = 0;
-	StPtr bundle(inTree->GetSelectedParentBundlePath(size));
-	inWin->SetNewsAccess(name, bundle, size, type);
+	StPtr bundle(NewsTree()->GetSelectedParentBundlePath(size));
+	SetNewsAccess(name, bundle, size, type);
+}
+
+void CMyNewsBundleTreeWin::SetContent(const void *inPath, u32 inPathSize, TFieldData inFields, bool inCache)
+{
+	CMyNewsCategoryTreeView *tree = NewsTree();
+	u32 index;
+	if (tree->GetBundleIndex(inPath, inPathSize, index)) {
+		tree->DeletePath(inPath, inPathSize);
+		tree->AddListFromFields(inPath, inPathSize, inFields);
+		tree->SetStatus(tree->GetTreeCount() ? kStatus_None : kStatus_Empty);
+		SetAccess();
+		SetParentEnabled();
+	}
+	if (inCache && inFields) gApp->AddCacheBundleList(inPath, inPathSize, inFields);
+}
+
+u8 CMyNewsBundleTreeWin::GetSelectedItemName(u8 *outName, SGUID *outGUID)
+{
+	return NewsTree()->GetSelectedItemName(outName, outGUID);
+}
+
+TPtr CMyNewsBundleTreeWin::GetSelectedParentBundlePath(u32 &outSize)
+{
+	return NewsTree()->GetSelectedParentBundlePath(outSize);
+}
+
+TPtr CMyNewsBundleTreeWin::GetSelectedBundlePath(u32 &outSize)
+{
+	return NewsTree()->GetSelectedBundlePath(outSize);
+}
+
+u32 CMyNewsBundleTreeWin::SelectNames(const u8 *inName)
+{
+	return NewsTree()->SelectNames(inName);
+}
+
+void CMyNewsBundleTreeWin::DeleteAllItems()
+{
+	NewsTree()->DeleteAll();
 }
 
 CMyNewsCategoryTreeWin::CMyNewsCategoryTreeWin(TPtr inPath, u32 inPathSize, u32 inPathSum)
-	: CMyItemsTreeWin<SNewsCatItm>(SRect(0, 0, kNewsWinSize, kNewsWinSize), inPath, inPathSize, inPathSum),
-	  CMyNewsCategoryWin(this), mScroller(nullptr)
+	: CMyNewsBundleTreeWin(SRect(0, 0, kNewsWinSize, kNewsWinSize), inPath, inPathSize, inPathSum), mScroller(nullptr)
 {
-	UWindow::SetTitle(mWindow, (const u8 *)"\x04" "News");
-	UWindow::SetLimits(mWindow, kNewsWinMinWidth, kNewsWinMinHeight, 32767, 32767);
-	_SetWinIcon(mWindow, kIcon_NewsCategory);
+	SetFrame((const u8 *)"\x04" "News", kNewsWinMinWidth, kNewsWinMinHeight, kIcon_NewsCategory);
 	BuildButtons(SRect(0, 0, kNewsWinSize, kNewsWinSize), mVC);
-	mScroller = MakeNewsScroller(mVC, SRect(-1, 30, kNewsWinSize + 1, kNewsWinSize + 1));
-	SRect content(0, 0, (s32)mScroller->GetVisibleContentWidth(), (s32)mScroller->GetVisibleContentHeight());
+	SRect content;
+	mScroller = MakeItemsScroller(content);
 	CMyNewsCategoryTreeView *tree = new CMyNewsCategoryTreeView(mScroller, content, this, this, true);
 	tree->mID = kCmd_NewsTreeView;
 	tree->SetVisible(true);
 	mTreeView = tree;
 	SetParentEnabled();
 	SetAccess();
-}
-
-CMyNewsCategoryTreeWin::~CMyNewsCategoryTreeWin()
-{
-	NewsTree()->mNewsWin = nullptr;
-	NewsTree()->SetDragAndDropHandler(nullptr);
 }
 
 void CMyNewsCategoryTreeWin::GetContent()
@@ -63,41 +97,7 @@ void CMyNewsCategoryTreeWin::GetContent()
 
 void CMyNewsCategoryTreeWin::SetAccess()
 {
-	SetNewsTreeAccess(this, NewsTree());
-}
-
-void CMyNewsCategoryTreeWin::SetContent(const void *inPath, u32 inPathSize, TFieldData inFields, bool inCache)
-{
-	if (SetNewsTreeContent(NewsTree(), inPath, inPathSize, inFields)) {
-		SetAccess();
-		SetParentEnabled();
-	}
-	if (inCache && inFields) gApp->AddCacheBundleList(inPath, inPathSize, inFields);
-}
-
-u8 CMyNewsCategoryTreeWin::GetSelectedItemName(u8 *outName, SGUID *outGUID)
-{
-	return NewsTree()->GetSelectedItemName(outName, outGUID);
-}
-
-TPtr CMyNewsCategoryTreeWin::GetSelectedParentBundlePath(u32 &outSize)
-{
-	return NewsTree()->GetSelectedParentBundlePath(outSize);
-}
-
-TPtr CMyNewsCategoryTreeWin::GetSelectedBundlePath(u32 &outSize)
-{
-	return NewsTree()->GetSelectedBundlePath(outSize);
-}
-
-u32 CMyNewsCategoryTreeWin::SelectNames(const u8 *inName)
-{
-	return NewsTree()->SelectNames(inName);
-}
-
-void CMyNewsCategoryTreeWin::DeleteAllItems()
-{
-	NewsTree()->DeleteAll();
+	SetTreeAccess();
 }
 
 void CMyNewsCategoryTreeWin::Refresh(u16 inMods)

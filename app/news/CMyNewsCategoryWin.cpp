@@ -39,11 +39,12 @@ void CMyNewsCategoryWin::BuildButtons(const SRect &inBounds, CContainerView *inC
 		{&mViews.refresh, 205, kCmd_Refresh, "\x07" "Refresh"},
 	};
 	for (const auto &b : kButtons) {
-		*b.view = MakeNewsButton(inContainer, SRect(left, top, left + kButtonSize, top + kButtonSize), b.icon, b.cmd, b.tip);
+		*b.view = _MakeShellIconButton(inContainer, SRect(left, top, left + kButtonSize, top + kButtonSize), b.icon,
+			b.cmd, b.tip);
 		left += kButtonStep;
 	}
 	s32 right = inBounds.right - kButtonInset;
-	mViews.trash = MakeNewsButton(inContainer, SRect(right - kButtonSize, top, right, top + kButtonSize), 212,
+	mViews.trash = _MakeShellIconButton(inContainer, SRect(right - kButtonSize, top, right, top + kButtonSize), 212,
 		kCmd_Delete, "\x06" "Delete");
 	mViews.trash->mSizing = sizing_LeftSticky | sizing_RightSticky;
 }

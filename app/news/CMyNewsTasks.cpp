@@ -22,20 +22,6 @@ namespace {
 
 const u8 kNoText[1] = {0};
 
-void PostMessageText(const char *inText)
-{
-	u8 text[64];
-	text[0] = (u8)UText::Format(text + 1, 63, "%s", inText);
-	gApp->PostAppMessage(msg_ServerError, text, text[0] + 1u, 10);
-}
-
-void CopyName(u8 *outName, const u8 *inName)
-{
-	u32 n = inName ? inName[0] : 0;
-	outName[0] = (u8)n;
-	if (n) UMemory::Copy(outName + 1, inName + 1, n);
-}
-
 void AddPath(TFieldData ioFields, const void *inPath, u32 inPathSize)
 {
 	if (inPath && inPathSize) UFieldData::AddField(ioFields, kField_NewsPath, inPath, inPathSize);
@@ -43,37 +29,9 @@ void AddPath(TFieldData ioFields, const void *inPath, u32 inPathSize)
 
 }	// namespace
 
-// ---- Paths ----
-
-CMyNewsPathTask::CMyNewsPathTask(const void *inPath, u32 inPathSize)
-	: CMyTransactTask(kNoText), mPathData(nullptr), mPathSize(0)
-{
-	mName[0] = 0;
-	if (inPath && inPathSize) {
-		mPathData = UMemory::New(inPath, inPathSize);
-		mPathSize = inPathSize;
-		CMyPathData::GetLastName(inPath, inPathSize, mName);
-	}
-}
-
-CMyNewsPathTask::~CMyNewsPathTask()
-{
-	UMemory::Dispose(mPathData);
-}
-
-bool CMyNewsPathTask::TakeListing()
-{
-	if (mTranSession && !UTransact::IsSessionReceiveComplete(mTranSession)) {
-		SetProgress(UTransact::GetSessionReceiveTransferedSize(mTranSession),
-			UTransact::GetSessionReceiveSize(mTranSession));
-		return false;
-	}
-	return TakeReply();
-}
-
 // ---- Bundle listings ----
 
-CMyGetNewsCatListTask::CMyGetNewsCatListTask(const void *inPath, u32 inPathSize) : CMyNewsPathTask(inPath, inPathSize)
+CMyGetNewsCatListTask::CMyGetNewsCatListTask(const void *inPath, u32 inPathSize) : CMyPathTask(inPath, inPathSize)
 {
 	AddPath(mFieldData, mPathData, mPathSize);
 	SendRequest(tran_GetNewsCatList);
@@ -100,21 +58,13 @@ CMyStartupGetNewsCatListTask::CMyStartupGetNewsCatListTask(const void *inPath, u
 	const u8 *inCategoryName)
 	: CMyGetNewsCatListTask(inPath, inPathSize)
 {
-	CopyName(mCategoryName, inCategoryName);
+	_CopyPString(mCategoryName, inCategoryName, 255);
 }
 
 void CMyStartupGetNewsCatListTask::Process()
 {
-	if (mTranSession && !UTransact::IsSessionReceiveComplete(mTranSession)) {
-		SetProgress(UTransact::GetSessionReceiveTransferedSize(mTranSession),
-			UTransact::GetSessionReceiveSize(mTranSession));
-		return;
-	}
-	if (!mTranSession) return;
-	UTransact::ReceiveSessionData(mTranSession, mFieldData);
-	u32 error = UTransact::GetSessionReceiveError(mTranSession);
-	UTransact::DisposeSession(mTranSession);
-	mTranSession = nullptr;
+	u32 error = 0;
+	if (IsReceiving() || !TakeReplyError(error)) return;
 	if (error) {
 		Finish();
 		RetryParent();
@@ -126,19 +76,14 @@ void CMyStartupGetNewsCatListTask::Process()
 // A path whose last level names a category: its bundle is listed and the category opened there.
 void CMyStartupGetNewsCatListTask::RetryParent()
 {
-	u16 count = CMyPathData::GetLevelCount(mPathData, mPathSize);
-	if (!count || mCategoryName[0]) {
-		PostMessageText("The specified bundle could not be found.");
-		return;
-	}
+	TPtr parent = nullptr;
+	u32 size = 0;
 	u8 name[256];
-	CMyPathData::GetLastName(mPathData, mPathSize, name);
-	u32 size = CMyPathData::GetLevelsSize(mPathData, mPathSize, (u16)(count - 1));
-	if (!name[0] || !size) {
-		PostMessageText("The specified bundle could not be found.");
+	if (mCategoryName[0] || !CMyPathData::SplitLastLevel(mPathData, mPathSize, parent, size, name)) {
+		PostServerText("The specified bundle could not be found.");
 		return;
 	}
-	StPtr parent(CMyPathData::NewLevelsPath(mPathData, mPathSize, (u16)(count - 1), size));
+	StPtr holder(parent);
 	new CMyStartupGetNewsCatListTask(parent, size, name);
 }
 
@@ -150,7 +95,7 @@ void CMyStartupGetNewsCatListTask::ShowListing()
 		newsWin->DeleteAllItems();
 		UWindow::BringToFront(win->mWindow);
 	} else {
-		TPtr copy = CopyNewsPath(mPathData, mPathSize);
+		TPtr copy = CMyPathData::CopyPath(mPathData, mPathSize);
 		win = gApp->NewNewsFolderWin(copy, mPathSize, mName[0] ? mName : (const u8 *)"\x04" "News");
 		win->SetAutoBounds(2, 4);
 		UWindow::SetVisible(win->mWindow, 1);
@@ -160,28 +105,36 @@ void CMyStartupGetNewsCatListTask::ShowListing()
 	Finish();
 	if (!mCategoryName[0]) return;
 	if (newsWin->SelectNames(mCategoryName)) gApp->DoNewsFldrOpen(win, 0);
-	else PostMessageText("The specified category could not be found.");
+	else PostServerText("The specified category could not be found.");
 }
 
 // ---- New bundles and categories, deleting ----
 
-CMyNewNewsFldrTask::CMyNewNewsFldrTask(const void *inPath, u32 inPathSize, const u8 *inName) : CMyTransactTask(kNoText)
+CMyNewNewsItemTask::CMyNewNewsItemTask(const void *inPath, u32 inPathSize, const u8 *inName, u16 inNameField,
+	u16 inTranType, const char *inProgress)
+	: CMyTransactTask(kNoText)
 {
-	CopyName(mName, inName);
-	if (mName[0]) UFieldData::AddField(mFieldData, kField_NewNewsFolderName, mName + 1, mName[0]);
+	_CopyPString(mName, inName, 255);
+	if (mName[0]) UFieldData::AddField(mFieldData, inNameField, mName + 1, mName[0]);
 	AddPath(mFieldData, inPath, inPathSize);
-	SendRequest(tran_NewNewsFolder);
+	SendRequest(inTranType);
 	u8 text[256];
-	text[0] = (u8)UText::Format(text + 1, 255, "Create news bundle \xD2%#s\xD3", mName);
+	text[0] = (u8)UText::Format(text + 1, 255, inProgress, mName);
 	SetProgress(1, 2, text);
 	gApp->ChangedCacheBundleList(inPath, inPathSize);
 }
 
-void CMyNewNewsFldrTask::Process()
+void CMyNewNewsItemTask::Process()
 {
 	if (!TakeReply()) return;
 	SetProgress(2, 2);
 	Finish();
+}
+
+CMyNewNewsFldrTask::CMyNewNewsFldrTask(const void *inPath, u32 inPathSize, const u8 *inName)
+	: CMyNewNewsItemTask(inPath, inPathSize, inName, kField_NewNewsFolderName, tran_NewNewsFolder,
+		  "Create news bundle \xD2%#s\xD3")
+{
 }
 
 u32 CMyNewNewsFldrTask::GetShortDesc(u8 *outText, u32 inMaxSize)
@@ -189,23 +142,10 @@ u32 CMyNewNewsFldrTask::GetShortDesc(u8 *outText, u32 inMaxSize)
 	return FormatShortDesc(outText, inMaxSize, "Creating news bundle: %#s...", mName);
 }
 
-CMyNewNewsCatTask::CMyNewNewsCatTask(const void *inPath, u32 inPathSize, const u8 *inName) : CMyTransactTask(kNoText)
+CMyNewNewsCatTask::CMyNewNewsCatTask(const void *inPath, u32 inPathSize, const u8 *inName)
+	: CMyNewNewsItemTask(inPath, inPathSize, inName, kField_NewNewsCatName, tran_NewNewsCategory,
+		  "Create news category \xD2%#s\xD3")
 {
-	CopyName(mName, inName);
-	if (mName[0]) UFieldData::AddField(mFieldData, kField_NewNewsCatName, mName + 1, mName[0]);
-	AddPath(mFieldData, inPath, inPathSize);
-	SendRequest(tran_NewNewsCategory);
-	u8 text[256];
-	text[0] = (u8)UText::Format(text + 1, 255, "Create news category \xD2%#s\xD3", mName);
-	SetProgress(1, 2, text);
-	gApp->ChangedCacheBundleList(inPath, inPathSize);
-}
-
-void CMyNewNewsCatTask::Process()
-{
-	if (!TakeReply()) return;
-	SetProgress(2, 2);
-	Finish();
 }
 
 u32 CMyNewNewsCatTask::GetShortDesc(u8 *outText, u32 inMaxSize)
@@ -217,7 +157,7 @@ u32 CMyNewNewsCatTask::GetShortDesc(u8 *outText, u32 inMaxSize)
 CMyDeleteNewsFldrItemTask::CMyDeleteNewsFldrItemTask(const u8 *inName, u8 inType, const void *inPath, u32 inPathSize)
 	: CMyTransactTask(kNoText)
 {
-	CopyName(mName, inName);
+	_CopyPString(mName, inName, 255);
 	if (!inPath) inPathSize = 0;
 	if (inPathSize + 3 >= kFSMaxPathDataSize) __Fail(errorType_General, 2);
 	u32 itemSize = 0;
@@ -252,7 +192,7 @@ u32 CMyDeleteNewsFldrItemTask::GetShortDesc(u8 *outText, u32 inMaxSize)
 
 // ---- Articles ----
 
-CMyGetNewsArtListTask::CMyGetNewsArtListTask(const void *inPath, u32 inPathSize) : CMyNewsPathTask(inPath, inPathSize)
+CMyGetNewsArtListTask::CMyGetNewsArtListTask(const void *inPath, u32 inPathSize) : CMyPathTask(inPath, inPathSize)
 {
 	if (!mPathSize) UDebug::DebugBreak("I should never get nil here: CMyGetNewsArtListTask");
 	AddPath(mFieldData, mPathData, mPathSize);
@@ -277,9 +217,9 @@ u32 CMyGetNewsArtListTask::GetShortDesc(u8 *outText, u32 inMaxSize)
 
 CMyGetNewsArticleDataTask::CMyGetNewsArticleDataTask(const void *inPath, u32 inPathSize, u32 inID, const u8 *inTitle,
 	const char *inFlavor, u32 inAction)
-	: CMyNewsPathTask(inPath, inPathSize), mID(inID), mInfoAction(0)
+	: CMyPathTask(inPath, inPathSize), mID(inID), mInfoAction(0)
 {
-	CopyName(mTitle, inTitle);
+	_CopyPString(mTitle, inTitle, 255);
 	if (!mPathSize) UDebug::DebugBreak("I should never get nil here: CMyGetNewsArticleDataTask");
 	AddPath(mFieldData, mPathData, mPathSize);
 	UFieldData::AddInteger(mFieldData, kField_ArticleID, (s32)inID);
@@ -323,14 +263,14 @@ u32 CMyGetNewsArticleDataTask::GetShortDesc(u8 *outText, u32 inMaxSize)
 
 bool CMyGetNewsArticleDataTask::GetThisNewsArticle(const void *inPath, u32 inPathSize, u32 inID) const
 {
-	return inID == mID && SameNewsPath(mPathData, mPathSize, inPath, inPathSize);
+	return inID == mID && CMyPathData::SamePath(mPathData, mPathSize, inPath, inPathSize);
 }
 
 CMyPostNewsTextArticle::CMyPostNewsTextArticle(const void *inPath, u32 inPathSize, u32 inParentID, const u8 *inTitle,
 	u32 inFlags, const void *inText, u32 inTextSize)
 	: CMyTransactTask(kNoText)
 {
-	CopyName(mName, inTitle);
+	_CopyPString(mName, inTitle, 255);
 	AddPath(mFieldData, inPath, inPathSize);
 	UFieldData::AddInteger(mFieldData, kField_ArticleID, (s32)inParentID);
 	if (mName[0]) UFieldData::AddField(mFieldData, kField_ArticleTitle, mName + 1, mName[0]);
@@ -360,7 +300,7 @@ CMyNewsDeleteArticTask::CMyNewsDeleteArticTask(const void *inPath, u32 inPathSiz
 	bool inWithReplies)
 	: CMyTransactTask(kNoText)
 {
-	CopyName(mName, inTitle);
+	_CopyPString(mName, inTitle, 255);
 	delete CMyNewsArticTextWin::FindWindowByPathAndID(inID, inPath, inPathSize, 0);
 	AddPath(mFieldData, inPath, inPathSize);
 	UFieldData::AddInteger(mFieldData, kField_ArticleID, (s32)inID);
@@ -396,12 +336,7 @@ CMyGetOldNewsTask::CMyGetOldNewsTask() : CMyTransactTask((const u8 *)"\x14" "Tra
 
 void CMyGetOldNewsTask::Process()
 {
-	if (mTranSession && !UTransact::IsSessionReceiveComplete(mTranSession)) {
-		SetProgress(UTransact::GetSessionReceiveTransferedSize(mTranSession),
-			UTransact::GetSessionReceiveSize(mTranSession));
-		return;
-	}
-	if (!TakeReply()) return;
+	if (IsReceiving() || !TakeReply()) return;
 	u32 size = UFieldData::GetFieldSize(mFieldData, kField_OldNewsText);
 	THdl text = UMemory::NewHandle(size);
 	StHdl holder(text);

@@ -2,22 +2,9 @@
 // The news requests: bundle listings (370) and their start-up form, new bundles (381) and categories (382),
 // deleting either (380), article listings (371), articles (400), posts (410), deleting articles (411), and the
 // flat board's fetch (101) and post (103).
-#include "CorvaneTasks.h"
+#include "CMyPathTask.h"
 
-// Each copies the path it is given (null: the root) and keeps the last level's name.
-class CMyNewsPathTask : public CMyTransactTask {
-public:
-	~CMyNewsPathTask() override;
-	TPtr mPathData;
-	u32 mPathSize;
-	u8 mName[256];
-
-protected:
-	CMyNewsPathTask(const void *inPath, u32 inPathSize);
-	bool TakeListing();	// reports progress; true once the reply is in mFieldData (a server error raises)
-};
-
-class CMyGetNewsCatListTask : public CMyNewsPathTask {
+class CMyGetNewsCatListTask : public CMyPathTask {
 public:
 	CMyGetNewsCatListTask(const void *inPath, u32 inPathSize);
 	void Process() override;
@@ -35,20 +22,28 @@ private:
 	void RetryParent();
 };
 
-class CMyNewNewsFldrTask : public CMyTransactTask {
+// A new bundle or category: its name in the name's field, in the bundle of the path, whose listing goes stale.
+class CMyNewNewsItemTask : public CMyTransactTask {
 public:
-	CMyNewNewsFldrTask(const void *inPath, u32 inPathSize, const u8 *inName);
 	void Process() override;
-	u32 GetShortDesc(u8 *outText, u32 inMaxSize) override;
 	u8 mName[256];
+
+protected:
+	// inProgress: the task's text, %#s the name.
+	CMyNewNewsItemTask(const void *inPath, u32 inPathSize, const u8 *inName, u16 inNameField, u16 inTranType,
+		const char *inProgress);
 };
 
-class CMyNewNewsCatTask : public CMyTransactTask {
+class CMyNewNewsFldrTask : public CMyNewNewsItemTask {
+public:
+	CMyNewNewsFldrTask(const void *inPath, u32 inPathSize, const u8 *inName);
+	u32 GetShortDesc(u8 *outText, u32 inMaxSize) override;
+};
+
+class CMyNewNewsCatTask : public CMyNewNewsItemTask {
 public:
 	CMyNewNewsCatTask(const void *inPath, u32 inPathSize, const u8 *inName);
-	void Process() override;
 	u32 GetShortDesc(u8 *outText, u32 inMaxSize) override;
-	u8 mName[256];
 };
 
 // Deleting a bundle closes its open bundle window, deleting a category its open article list window.
@@ -60,14 +55,14 @@ public:
 	u8 mName[256];
 };
 
-class CMyGetNewsArtListTask : public CMyNewsPathTask {
+class CMyGetNewsArtListTask : public CMyPathTask {
 public:
 	CMyGetNewsArtListTask(const void *inPath, u32 inPathSize);
 	void Process() override;
 	u32 GetShortDesc(u8 *outText, u32 inMaxSize) override;
 };
 
-class CMyGetNewsArticleDataTask : public CMyNewsPathTask {
+class CMyGetNewsArticleDataTask : public CMyPathTask {
 public:
 	// inAction: the navigation that asked (1170, 1171, 1176, 1177), else 0.
 	CMyGetNewsArticleDataTask(const void *inPath, u32 inPathSize, u32 inID, const u8 *inTitle, const char *inFlavor,

@@ -26,7 +26,7 @@ CMyOldNewsWin::CMyOldNewsWin()
 	CBoxView *header = new CBoxView(vc, SRect(0, 0, kWidth, 30), boxStyle_Raised, nullptr, nullptr);
 	header->mSizing = sizing_RightSticky;
 	header->SetVisible(true);
-	MakeNewsButton(vc, SRect(3, 3, 27, 27), kIcon_NewArticle, kCmd_OldNewsPost, "\x0E" "Post a Message");
+	_MakeShellIconButton(vc, SRect(3, 3, 27, 27), kIcon_NewArticle, kCmd_OldNewsPost, "\x0E" "Post a Message");
 	mScrollView = CTextView::MakeTextBoxView(vc, SRect(-2, 28, kWidth + 2, kHeight + 2), kTextOptions, &mTextView);
 	mScrollView->mSizing = sizing_RightSticky | sizing_BottomSticky;
 	UEditText::SetEditable(mTextView->mText, false);

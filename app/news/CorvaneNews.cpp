@@ -1,9 +1,6 @@
 // The application's news part: the read history's file, finding and filling the news windows, the flat board's
 // push, and the helpers the news windows and commands share.
 #include "CorvaneNews.h"
-#include "CContainerView.h"
-#include "CBoxView.h"
-#include "CIconButtonView.h"
 #include "CMyItemsWin.h"
 #include "CMyNewsArticTextWin.h"
 #include "CMyNewsArticleTreeWin.h"
@@ -20,53 +17,11 @@
 #include "UFieldData.h"
 #include "UFileSys.h"
 #include "UMemory.h"
-#include "UText.h"
 #include "UWindow.h"
 #include <vector>
 
 // ---- Helpers ----
 
-CIconButtonView *MakeNewsButton(CContainerView *inParent, const SRect &inBounds, s32 inIcon, u32 inCmd,
-	const char *inTooltip)
-{
-	CIconButtonView *b = new CIconButtonView(inParent, inBounds, inCmd, nullptr, inIcon, 0, nullptr);
-	b->mID = inCmd;
-	b->SetTooltipMsg((const u8 *)inTooltip);
-	b->SetVisible(true);
-	return b;
-}
-
-TPtr CopyNewsPath(const void *inPath, u32 inPathSize)
-{
-	return inPath && inPathSize ? UMemory::New(inPath, inPathSize) : nullptr;
-}
-
-bool SameNewsPath(const void *inA, u32 inSizeA, const void *inB, u32 inSizeB)
-{
-	if (!inA) inSizeA = 0;
-	if (!inB) inSizeB = 0;
-	return inSizeA == inSizeB && (!inSizeA || UMemory::Equal(inA, inB, inSizeA));
-}
-
-void NewsPathName(const void *inPath, u32 inPathSize, u8 *outName)
-{
-	CMyPathData::GetLastName(inPath, inPathSize, outName);
-}
-
-TPtr NewsParentPath(const CMyPathData *inPath, u32 &outSize)
-{
-	u16 count = CMyPathData::GetLevelCount(inPath->mPathData, inPath->mPathSize);
-	outSize = 0;
-	return count > 1 ? CMyPathData::NewLevelsPath(inPath->mPathData, inPath->mPathSize, (u16)(count - 1), outSize)
-					 : nullptr;
-}
-
-void RefuseNews(const char *inText)
-{
-	u8 text[128];
-	text[0] = (u8)UText::Format(text + 1, 127, "%s", inText);
-	gApp->DisplayStandardMessage((const u8 *)"\x0E" "Server Message", text, 1002, 1);
-}
 
 // ---- The history's file ----
 
@@ -92,9 +47,7 @@ TFileSysRef CMyApplication::GetNewsHistRef()
 
 CMyItemsWin *CMyApplication::GetRootNewsFolderWin()
 {
-	for (u32 i = 1; i <= mCategoryWinList.GetItemCount(); i++)
-		if (mCategoryWinList.GetItem(i)->IsRoot()) return mCategoryWinList.GetItem(i);
-	return nullptr;
+	return FindRootItemsWin(mCategoryWinList);
 }
 
 CMyItemsWin *CMyApplication::GetNewsFolderWinByPath(const void *inPath, u32 inPathSize, u32 inPathSum)
@@ -122,17 +75,7 @@ CMyItemsWin *CMyApplication::NewNewsFolderWin(TPtr inPath, u32 inPathSize, const
 	if (mOptions.nNewsWindow == kNewsStyle_List) win = new CMyNewsCategoryListWin(inPath, inPathSize, sum);
 	else if (mOptions.nNewsWindow == kNewsStyle_Tree) win = new CMyNewsCategoryTreeWin(inPath, inPathSize, sum);
 	else win = new CMyNewsCategoryExplWin(inPath, inPathSize, sum);
-	try {
-		if (mWindowPat) {
-			win->mBoxView->SetStyle(4);
-			win->mBoxView->SetPattern(mWindowPat);
-		}
-		if (inTitle && inTitle[0]) UWindow::SetTitle(win->mWindow, inTitle);
-	} catch (...) {
-		delete win;
-		throw;
-	}
-	return win;
+	return DressNewItemsWin(win, mWindowPat, inTitle);
 }
 
 // ---- Filling them ----
@@ -254,34 +197,15 @@ void CMyApplication::DoShowNewsWin()
 		UWindow::BringToFront(root->mWindow);
 		return;
 	}
-	CMyItemsWin *win = NewNewsFolderWin(nullptr, 0, nullptr);
-	try {
-		win->SetAutoBounds(2, 4);
-		win->SetAutoBounds(12, 4);
-		UWindow::SetVisible(win->mWindow, 1);
-		win->GetContent();
-	} catch (...) {
-		if (mCategoryWinList.GetItemIndex(win)) delete win;
-		throw;
-	}
+	ShowNewRootWin(NewNewsFolderWin(nullptr, 0, nullptr), mCategoryWinList);
 }
 
 // Composers that hold text stay open: what the user typed is never lost unasked (Send refuses while
 // disconnected). The rest are deleted, bundle windows first.
 void CMyApplication::DoCloseAllNewsWindows()
 {
-	while (u32 count = mCategoryWinList.GetItemCount()) {
-		CMyItemsWin *win = mCategoryWinList.GetItem(1u);
-		delete win;
-		if (mCategoryWinList.GetItemCount() == count && mCategoryWinList.GetItem(1u) == win)
-			mCategoryWinList.RemoveItem(1u);
-	}
-	while (u32 count = mArticleTreeWinList.GetItemCount()) {
-		CMyNewsArticleTreeWin *win = mArticleTreeWinList.GetItem(1u);
-		delete win;
-		if (mArticleTreeWinList.GetItemCount() == count && mArticleTreeWinList.GetItem(1u) == win)
-			mArticleTreeWinList.RemoveItem(1u);
-	}
+	DeleteItemsWins(mCategoryWinList);
+	DeleteItemsWins(mArticleTreeWinList);
 	for (u32 i = mNewsArticTxtWinList.GetItemCount(); i >= 1; i--) {
 		if (i > mNewsArticTxtWinList.GetItemCount()) continue;
 		CMyNewsArticTextWin *win = mNewsArticTxtWinList.GetItem(i);

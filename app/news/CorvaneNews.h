@@ -33,22 +33,8 @@ enum : s32 { kIcon_NewArticle = 223, kIcon_Reply = 220, kIcon_OpenParent = 221, 
 // The flat board keeps at most this much text: pushed messages go on top and the oldest text goes.
 enum : u32 { kMaxOldNewsText = 256 * 1024 };
 
-class CContainerView;
-class CMyPathData;
-class CIconButtonView;
 class CWindow;
 
-// An icon button of a news window, shown.
-CIconButtonView *MakeNewsButton(CContainerView *inParent, const SRect &inBounds, s32 inIcon, u32 inCmd,
-	const char *inTooltip);
-TPtr CopyNewsPath(const void *inPath, u32 inPathSize);	// null for the root
-bool SameNewsPath(const void *inA, u32 inSizeA, const void *inB, u32 inSizeB);
-// The last level's name (length-prefixed, empty for the root).
-void NewsPathName(const void *inPath, u32 inPathSize, u8 *outName);
-// The path less its last level; null for the root and a first level. The caller owns the block.
-TPtr NewsParentPath(const CMyPathData *inPath, u32 &outSize);
 // Box 160 with its two placeholders; a test can answer it instead.
 typedef u16 (*TAskNewsItemDeleteProc)(const u8 *inKind, const u8 *inName);
 extern TAskNewsItemDeleteProc gAskNewsItemDelete;
-// The texts of the news commands' refusals, in the standard box titled "Server Message".
-void RefuseNews(const char *inText);

@@ -26,11 +26,6 @@
 
 namespace {
 
-bool InSession()
-{
-	return gApp->mIsConnected && gApp->mIsAgreed && gApp->mTpt;
-}
-
 CMyNewsArticleTreeWin *ArticleListOf(CWindow *inWindow)
 {
 	return dynamic_cast<CMyNewsArticleTreeWin *>(inWindow);
@@ -49,14 +44,6 @@ CMyNewsCategoryExplWin *ExplorerOf(CWindow *inWindow)
 void BoundsOf(CWindow *inWindow, SRect &outBounds)
 {
 	UWindow::GetBounds(inWindow->mWindow, outBounds);
-}
-
-void PlaceAt(CWindow *inWindow, const SRect &inBounds)
-{
-	inWindow->SetLocation(SPoint{inBounds.left, inBounds.top});
-	inWindow->SetAutoBounds(10, 4);
-	inWindow->SetAutoBounds(12, 4);
-	UWindow::SetVisible(inWindow->mWindow, 1);
 }
 
 // A bundle shown in the window (browsing in place) or in a new one, and its content asked for.
@@ -97,19 +84,29 @@ void ReplyTitle(const u8 *inTitle, u8 *outTitle)
 // prompt and title, then its request.
 void NameNewsItem(const void *inPath, u32 inPathSize, bool inCategory)
 {
-	if (!InSession()) return;
+	if (!gApp->IsInSession()) return;
 	if (!gApp->HasBundlePriv(inCategory ? kPriv_CreateCategories : kPriv_CreateNewsBundles))
-		return RefuseNews(inCategory ? "You are not allowed to create news categories."
-									 : "You are not allowed to create news bundles.");
-	StPtr path(CopyNewsPath(inPath, inPathSize));
+		return gApp->RefuseCommand(inCategory ? "You are not allowed to create news categories."
+											  : "You are not allowed to create news bundles.");
+	StPtr path(CMyPathData::CopyPath(inPath, inPathSize));
 	u32 pathSize = path ? inPathSize : 0;
 	u8 name[256];
 	const u8 *prompt = inCategory ? (const u8 *)"\x22" "Enter a name for the new category:"
 								  : (const u8 *)"\x25" "Enter a name for the new news bundle:";
 	const u8 *title = inCategory ? (const u8 *)"\x14" "Create News Category" : (const u8 *)"\x12" "Create News Folder";
-	if (!CMyNewFolderWin::Run(prompt, title, name) || !name[0] || !InSession()) return;
+	if (!CMyNewFolderWin::Run(prompt, title, name) || !name[0] || !gApp->IsInSession()) return;
 	if (inCategory) new CMyNewNewsCatTask(path, pathSize, name);
 	else new CMyNewNewsFldrTask(path, pathSize, name);
+}
+
+// The same in the bundle a bundle window has selected.
+void NameNewsItemIn(CWindow *inWindow, bool inCategory)
+{
+	CMyNewsCategoryWin *win = NewsWinOf(inWindow);
+	if (!gApp->IsInSession() || !win) return;
+	u32 size = 0;
+	StPtr path(win->GetSelectedBundlePath(size));
+	NameNewsItem(path, size, inCategory);
 }
 
 u16 AskNewsItemDelete(const u8 *inKind, const u8 *inName)
@@ -184,7 +181,7 @@ bool CMyApplication::RouteNewsCommand(u32 inCmd, CWindow *inWindow, u16 inMods, 
 void CMyApplication::DoNewsFldrOpen(CWindow *inWindow, u16 inMods)
 {
 	CMyNewsCategoryWin *win = NewsWinOf(inWindow);
-	if (!InSession() || !win) return;
+	if (!IsInSession() || !win) return;
 	u8 name[256];
 	SGUID guid;
 	u8 type = win->GetSelectedItemName(name, &guid);
@@ -198,7 +195,7 @@ void CMyApplication::DoNewsFldrOpen(CWindow *inWindow, const u8 *inName, const v
 	const SGUID &inGUID, u16 inMods)
 {
 	CMyNewsCategoryWin *win = NewsWinOf(inWindow);
-	if (!InSession() || !win || !inName || !inName[0]) return;
+	if (!IsInSession() || !win || !inName || !inName[0]) return;
 	if (!IsNewsBundle(inType) && !IsNewsCategory(inType)) return;
 	u32 size = 0;
 	TPtr path = CMyPathData::MakeChildPath(inPath, inPathSize, inName, &size);
@@ -225,12 +222,8 @@ void CMyApplication::DoNewsFldrOpen(CWindow *inWindow, const u8 *inName, const v
 		UMemory::Dispose(path);
 		throw;
 	}
+	DressNewItemsWin(articles, mWindowPat, inName);
 	try {
-		if (mWindowPat) {
-			articles->mBoxView->SetStyle(4);
-			articles->mBoxView->SetPattern(mWindowPat);
-		}
-		UWindow::SetTitle(articles->mWindow, inName);
 		ShowItemsWinNear(articles, inWindow);
 		articles->GetContent();
 	} catch (...) {
@@ -242,13 +235,13 @@ void CMyApplication::DoNewsFldrOpen(CWindow *inWindow, const u8 *inName, const v
 void CMyApplication::DoNewsFldrRefresh(CWindow *inWindow, u16 inMods)
 {
 	CMyNewsCategoryWin *win = NewsWinOf(inWindow);
-	if (InSession() && win) win->Refresh(inMods);
+	if (IsInSession() && win) win->Refresh(inMods);
 }
 
 void CMyApplication::DoNewsFldrTrash(CWindow *inWindow)
 {
 	CMyNewsCategoryWin *win = NewsWinOf(inWindow);
-	if (!InSession() || !win) return;
+	if (!IsInSession() || !win) return;
 	CMyNewsCategoryExplWin *expl = ExplorerOf(inWindow);
 	if (expl && expl->IsArticlePaneFocused()) {
 		DoNewsCatTrash(inWindow);
@@ -264,26 +257,23 @@ void CMyApplication::DoNewsFldrTrash(CWindow *inWindow)
 
 void CMyApplication::DoNewsFldrTrash(const u8 *inName, const void *inPath, u32 inPathSize, u8 inType)
 {
-	if (!InSession() || !inName || !inName[0]) return;
+	if (!IsInSession() || !inName || !inName[0]) return;
 	bool bundle = IsNewsBundle(inType);
-	if (bundle && !HasBundlePriv(kPriv_DeleteNewsBundles)) return RefuseNews("You are not allowed to delete news bundles.");
+	if (bundle && !HasBundlePriv(kPriv_DeleteNewsBundles))
+		return RefuseCommand("You are not allowed to delete news bundles.");
 	if (!bundle && !HasBundlePriv(kPriv_DeleteCategories))
-		return RefuseNews("You are not allowed to delete news categories.");
-	StPtr path(CopyNewsPath(inPath, inPathSize));
+		return RefuseCommand("You are not allowed to delete news categories.");
+	StPtr path(CMyPathData::CopyPath(inPath, inPathSize));
 	u32 pathSize = path ? inPathSize : 0;
 	u8 kind[16];
 	kind[0] = (u8)UText::Format(kind + 1, 15, "%s", bundle ? "news bundle" : "news item");
-	if (gAskNewsItemDelete(kind, inName) == 2 || !InSession()) return;
+	if (gAskNewsItemDelete(kind, inName) == 2 || !IsInSession()) return;
 	new CMyDeleteNewsFldrItemTask(inName, inType, path, pathSize);
 }
 
 void CMyApplication::DoNewsFldrNewCat(CWindow *inWindow)
 {
-	CMyNewsCategoryWin *win = NewsWinOf(inWindow);
-	if (!InSession() || !win) return;
-	u32 size = 0;
-	StPtr path(win->GetSelectedBundlePath(size));
-	DoNewsFldrNewCat(path, size);
+	NameNewsItemIn(inWindow, true);
 }
 
 void CMyApplication::DoNewsFldrNewCat(const void *inPath, u32 inPathSize)
@@ -293,11 +283,7 @@ void CMyApplication::DoNewsFldrNewCat(const void *inPath, u32 inPathSize)
 
 void CMyApplication::DoNewsFldrNewFldr(CWindow *inWindow)
 {
-	CMyNewsCategoryWin *win = NewsWinOf(inWindow);
-	if (!InSession() || !win) return;
-	u32 size = 0;
-	StPtr path(win->GetSelectedBundlePath(size));
-	DoNewsFldrNewFldr(path, size);
+	NameNewsItemIn(inWindow, false);
 }
 
 void CMyApplication::DoNewsFldrNewFldr(const void *inPath, u32 inPathSize)
@@ -308,10 +294,10 @@ void CMyApplication::DoNewsFldrNewFldr(const void *inPath, u32 inPathSize)
 void CMyApplication::DoNewsFldrOpenParent(CWindow *inWindow, u16 inMods)
 {
 	CMyNewsCategoryWin *win = NewsWinOf(inWindow);
-	if (!InSession() || !win || win->mItemsWin->IsRoot()) return;
+	if (!IsInSession() || !win || win->mItemsWin->IsRoot()) return;
 	CMyItemsWin *items = win->mItemsWin;
 	u32 size = 0;
-	TPtr parent = NewsParentPath(items, size);
+	TPtr parent = CMyPathData::NewParentPath(items->mPathData, items->mPathSize, size);
 	if (!parent) {
 		if (!BrowsesInPlace(inMods)) {
 			DoShowNewsWin();
@@ -332,7 +318,7 @@ void CMyApplication::DoNewsFldrOpenParent(CWindow *inWindow, u16 inMods)
 		return;
 	}
 	u8 name[256];
-	NewsPathName(parent, size, name);
+	CMyPathData::GetLastName(parent, size, name);
 	ShowBundle(items, parent, size, name, inMods, BrowsesInPlace(inMods));
 }
 
@@ -341,9 +327,9 @@ void CMyApplication::DoNewsFldrOpenParent(CWindow *inWindow, u16 inMods)
 void CMyApplication::DoNewsCatOpenParent(CWindow *inWindow)
 {
 	CMyNewsArticleTreeWin *win = ArticleListOf(inWindow);
-	if (!InSession() || !win) return;
+	if (!IsInSession() || !win) return;
 	u32 size = 0;
-	TPtr parent = NewsParentPath(win, size);
+	TPtr parent = CMyPathData::NewParentPath(win->mPathData, win->mPathSize, size);
 	if (!parent) {
 		DoShowNewsWin();
 		return;
@@ -354,7 +340,7 @@ void CMyApplication::DoNewsCatOpenParent(CWindow *inWindow)
 		return;
 	}
 	u8 name[256];
-	NewsPathName(parent, size, name);
+	CMyPathData::GetLastName(parent, size, name);
 	CMyItemsWin *bundle = NewNewsFolderWin(parent, size, name);
 	ShowItemsWinNear(bundle, inWindow);
 	bundle->GetContent();
@@ -363,7 +349,7 @@ void CMyApplication::DoNewsCatOpenParent(CWindow *inWindow)
 void CMyApplication::DoNewsArticOpenParent(CWindow *inWindow)
 {
 	CMyNewsArticTextWin *win = ArticleWinOf(inWindow);
-	if (!InSession() || !win) return;
+	if (!IsInSession() || !win) return;
 	if (win->mPathSize <= 2) {
 		DoShowNewsWin();
 		return;
@@ -372,11 +358,11 @@ void CMyApplication::DoNewsArticOpenParent(CWindow *inWindow)
 		UWindow::BringToFront(open->mWindow);
 		return;
 	}
-	TPtr path = CopyNewsPath(win->mPath, win->mPathSize);
+	TPtr path = CMyPathData::CopyPath(win->mPath, win->mPathSize);
 	CMyNewsArticleTreeWin *list = new CMyNewsArticleTreeWin(win->mReadList, path, win->mPathSize, win->mPathSum);
 	try {
 		u8 name[256];
-		NewsPathName(win->mPath, win->mPathSize, name);
+		CMyPathData::GetLastName(win->mPath, win->mPathSize, name);
 		UWindow::SetTitle(list->mWindow, name);
 		ShowItemsWinNear(list, inWindow);
 		list->GetContent();
@@ -389,7 +375,7 @@ void CMyApplication::DoNewsArticOpenParent(CWindow *inWindow)
 void CMyApplication::DoNewsCatRefresh(CWindow *inWindow)
 {
 	CMyNewsArticleTreeWin *win = ArticleListOf(inWindow);
-	if (!InSession() || !win || !win->mPathSize) return;
+	if (!IsInSession() || !win || !win->mPathSize) return;
 	win->Articles()->DeleteAll();
 	win->SetStatus(kStatus_Loading);
 	new CMyGetNewsArtListTask(win->mPathData, win->mPathSize);
@@ -397,15 +383,15 @@ void CMyApplication::DoNewsCatRefresh(CWindow *inWindow)
 
 void CMyApplication::DoNewsCatOpen(CWindow *inWindow)
 {
-	if (!InSession()) return;
+	if (!IsInSession()) return;
 	u8 title[256];
 	SRect bounds;
 	BoundsOf(inWindow, bounds);
 	if (CMyNewsArticleTreeWin *list = ArticleListOf(inWindow)) {
 		u32 id = list->Articles()->ReadSelectedItemNameAndID(title);
 		if (!id) return;
-		DoNewsCatOpen(CopyNewsPath(list->mPathData, list->mPathSize), list->mPathSize, list->mPathSum, id, title,
-			list->Articles()->mReadList, bounds);
+		DoNewsCatOpen(CMyPathData::CopyPath(list->mPathData, list->mPathSize), list->mPathSize, list->mPathSum, id,
+			title, list->Articles()->mReadList, bounds);
 		return;
 	}
 	CMyNewsCategoryExplWin *expl = ExplorerOf(inWindow);
@@ -426,7 +412,7 @@ void CMyApplication::DoNewsCatOpen(TPtr inPath, u32 inPathSize, u32 inPathSum, u
 {
 	StPtr path(inPath);
 	if (!inPath || !inPathSize || !HasBundlePriv(kPriv_ReadArticles))
-		return RefuseNews("You are not allowed to read articles.");
+		return RefuseCommand("You are not allowed to read articles.");
 	if (CMyNewsArticTextWin *open = CMyNewsArticTextWin::FindWindowByPathAndID(inID, inPath, inPathSize, inPathSum)) {
 		UWindow::BringToFront(open->mWindow);
 		return;
@@ -435,7 +421,7 @@ void CMyApplication::DoNewsCatOpen(TPtr inPath, u32 inPathSize, u32 inPathSum, u
 	try {
 		win->SetMyTitle(inTitle);
 		win->SetTextColor(mOptions.ColorNews);
-		PlaceAt(win, inBounds);
+		ShowItemsWinAt(win, &inBounds);
 		if (!SearchGetNewsArticleTask(path, inPathSize, inID))
 			new CMyGetNewsArticleDataTask(path, inPathSize, inID, inTitle, "text/plain", 0);
 	} catch (...) {
@@ -446,16 +432,16 @@ void CMyApplication::DoNewsCatOpen(TPtr inPath, u32 inPathSize, u32 inPathSum, u
 
 void CMyApplication::DoNewsCatOpen(const void *inPath, u32 inPathSize, u32 inID, const u8 *inTitle)
 {
-	if (!InSession()) return;
+	if (!IsInSession()) return;
 	if (!inPath || !inPathSize || !HasBundlePriv(kPriv_ReadArticles))
-		return RefuseNews("You are not allowed to read articles.");
+		return RefuseCommand("You are not allowed to read articles.");
 	if (!SearchGetNewsArticleTask(inPath, inPathSize, inID))
 		new CMyGetNewsArticleDataTask(inPath, inPathSize, inID, inTitle, "text/plain", 0);
 }
 
 void CMyApplication::DoNewsCatNewArticle(CWindow *inWindow)
 {
-	if (!InSession()) return;
+	if (!IsInSession()) return;
 	SRect bounds;
 	BoundsOf(inWindow, bounds);
 	if (CMyNewsArticleTreeWin *list = ArticleListOf(inWindow)) {
@@ -475,7 +461,7 @@ void CMyApplication::DoNewsCatNewArticle(const void *inPath, u32 inPathSize, u32
 	CMyNewsArticTextWin *win = new CMyNewsArticTextWin(inReadList, true, 0, inPath, inPathSize, inPathSum, 0);
 	try {
 		win->SetTextColor(mOptions.ColorNews);
-		PlaceAt(win, inBounds);
+		ShowItemsWinAt(win, &inBounds);
 	} catch (...) {
 		delete win;
 		throw;
@@ -484,7 +470,7 @@ void CMyApplication::DoNewsCatNewArticle(const void *inPath, u32 inPathSize, u32
 
 void CMyApplication::DoNewsCatTrash(CWindow *inWindow)
 {
-	if (!InSession()) return;
+	if (!IsInSession()) return;
 	u8 title[256];
 	if (CMyNewsArticleTreeWin *list = ArticleListOf(inWindow)) {
 		u32 id = list->Articles()->GetSelectedItemNameAndID(title);
@@ -502,12 +488,12 @@ void CMyApplication::DoNewsCatTrash(CWindow *inWindow)
 // The question comes before the privilege check: cancelling never shows the refusal.
 void CMyApplication::DoNewsCatTrash(const void *inPath, u32 inPathSize, u32 inID, const u8 *inTitle)
 {
-	StPtr path(CopyNewsPath(inPath, inPathSize));
+	StPtr path(CMyPathData::CopyPath(inPath, inPathSize));
 	u32 pathSize = path ? inPathSize : 0;
 	u16 answer = AskMessageBox(kMsgBox_DeleteArticle, inTitle);
 	if (answer != 1 && answer != 2) return;
-	if (!InSession()) return;
-	if (!path || !HasBundlePriv(kPriv_DeleteArticles)) return RefuseNews("You are not allowed to delete articles.");
+	if (!IsInSession()) return;
+	if (!path || !HasBundlePriv(kPriv_DeleteArticles)) return RefuseCommand("You are not allowed to delete articles.");
 	new CMyNewsDeleteArticTask(path, pathSize, inID, inTitle, answer == 2);
 }
 
@@ -522,8 +508,9 @@ void CMyApplication::DoNewsArticSend(CWindow *inWindow)
 {
 	CMyNewsArticTextWin *win = ArticleWinOf(inWindow);
 	if (!win || !win->mIsComposing) return;
-	if (!InSession()) return;
-	if (!win->mPathSize || !HasBundlePriv(kPriv_PostArticles)) return RefuseNews("You are not allowed to post articles.");
+	if (!IsInSession()) return;
+	if (!win->mPathSize || !HasBundlePriv(kPriv_PostArticles))
+		return RefuseCommand("You are not allowed to post articles.");
 	u8 title[256];
 	win->GetWindowTitle(title);
 	if (!title[0]) return;
@@ -564,7 +551,7 @@ void CMyApplication::DoNewsArticGoFirstChild(CWindow *inWindow, u16 inMods)
 
 void CMyApplication::DoNewsNavigateArticle(CMyNewsArticTextWin *inWindow, u32 inTarget, u32 inCmd, u16 inMods)
 {
-	if (!InSession() || !inWindow || inWindow->mIsComposing || !inTarget || !inWindow->mPathSize) return;
+	if (!IsInSession() || !inWindow || inWindow->mIsComposing || !inTarget || !inWindow->mPathSize) return;
 	bool alt = (inMods & kMod_Alt) != 0;
 	if (CMyNewsArticTextWin *open =
 			CMyNewsArticTextWin::FindWindowByPathAndID(inTarget, inWindow->mPath, inWindow->mPathSize, inWindow->mPathSum)) {
@@ -598,7 +585,7 @@ void CMyApplication::DoNewsNavigateArticle(CMyNewsArticTextWin *inWindow, u32 in
 	if (alt) {
 		SRect bounds;
 		BoundsOf(inWindow, bounds);
-		PlaceAt(target, bounds);
+		ShowItemsWinAt(target, &bounds);
 	} else target->SetArticID(inTarget);
 	if (!SearchGetNewsArticleTask(target->mPath, target->mPathSize, inTarget))
 		new CMyGetNewsArticleDataTask(target->mPath, target->mPathSize, inTarget, nullptr, "text/plain", inCmd);
@@ -606,7 +593,7 @@ void CMyApplication::DoNewsNavigateArticle(CMyNewsArticTextWin *inWindow, u32 in
 
 void CMyApplication::DoNewsArticReply(CWindow *inWindow)
 {
-	if (!InSession()) return;
+	if (!IsInSession()) return;
 	u8 title[256];
 	if (CMyNewsArticTextWin *win = ArticleWinOf(inWindow)) {
 		if (win->mIsComposing) return;
@@ -645,7 +632,7 @@ void CMyApplication::DoNewsArticReply(const void *inPath, u32 inPathSize, u32 in
 void CMyApplication::DoOldPostNewsWin()
 {
 	if (!mIsConnected || !mIsAgreed) return;
-	if (!HasBundlePriv(kPriv_PostArticles)) return RefuseNews("You are not allowed to post news.");
+	if (!HasBundlePriv(kPriv_PostArticles)) return RefuseCommand("You are not allowed to post news.");
 	THdl text = nullptr;
 	if (!CMyEnterMsgWin::Run(text)) return;
 	StHdl holder(text);

@@ -1,7 +1,6 @@
 #include "CMyAccountTasks.h"
 #include "Corvane.h"
 #include "UFieldData.h"
-#include "UTransact.h"
 #include "UText.h"
 
 namespace {
@@ -65,12 +64,7 @@ CMyOpenUserTask::CMyOpenUserTask(const u8 *inLogin)
 
 void CMyOpenUserTask::Process()
 {
-	if (mTranSession && !UTransact::IsSessionReceiveComplete(mTranSession)) {
-		SetProgress(UTransact::GetSessionReceiveTransferedSize(mTranSession),
-			UTransact::GetSessionReceiveSize(mTranSession));
-		return;
-	}
-	if (!TakeReply()) return;
+	if (IsReceiving() || !TakeReply()) return;
 	gApp->ShowEditUserWin(mFieldData);
 	Finish();
 }

@@ -1,4 +1,5 @@
 #include "CMyUserInfoWin.h"
+#include "CMyUserListWin.h"
 #include "Corvane.h"
 #include "CorvaneWindows.h"
 #include "SMyAccount.h"
@@ -29,18 +30,12 @@ CMyUserInfoWin::CMyUserInfoWin()
 	_SetWinIcon(mWindow, 215);
 	CContainerView *root = new CContainerView(this, SRect(0, 0, kWidth, kHeight));
 	root->SetVisible(true);
-	mViews.box = new CBoxView(root, SRect(0, 0, kWidth, 30), boxStyle_Raised, nullptr, nullptr);
-	mViews.box->mSizing = sizing_RightSticky;
-	mViews.box->SetVisible(true);
-	mViews.chatBtn = _MakeShellIconButton(root, SRect(3, 3, 27, 27), 415, kCmd_PrivateChat, "\x0C" "Private Chat");
-	mViews.msgBtn = _MakeShellIconButton(root, SRect(30, 3, 54, 27), 206, kCmd_PrivateMsg, "\x0F" "Private Message");
+	mViews.box = MakeUserStrip(root, kWidth, mViews.chatBtn, mViews.msgBtn);
 	mViews.refreshBtn = _MakeShellIconButton(root, SRect(57, 3, 81, 27), 205, kCmd_Refresh, "\x07" "Refresh");
 	mViews.openUserBtn = _MakeShellIconButton(root, SRect(kWidth - 54, 3, kWidth - 30, 27), 418, kCmd_OpenAccount,
 		"\x09" "Open User");
-	mViews.discBtn = _MakeShellIconButton(root, SRect(kWidth - 27, 3, kWidth - 3, 27), 412, kCmd_DisconnectUser,
-		"\x0A" "Disconnect");
-	for (CView *b : {(CView *)mViews.openUserBtn, (CView *)mViews.discBtn})
-		b->mSizing = sizing_LeftSticky | sizing_RightSticky;
+	mViews.openUserBtn->mSizing = sizing_LeftSticky | sizing_RightSticky;
+	mViews.discBtn = MakeDisconnectButton(root, kWidth);
 	mViews.textScroll = CTextView::MakeTextBoxView(root, SRect(-2, 30, kWidth + 1, kHeight + 2), kTextScrollerOptions,
 		&mViews.infoText);
 	mViews.textScroll->mSizing = sizing_RightSticky | sizing_BottomSticky;
@@ -86,13 +81,8 @@ void CMyUserInfoWin::SetContent(u16 inUserID, const u8 *inName, TFieldData inRep
 
 void CMyUserInfoWin::SetAccess(const SMyUserAccess &inAccess)
 {
-	mViews.chatBtn->SetEnable(CMyAccess::HasAccess(inAccess, kPriv_ReadChat) ||
-		CMyAccess::HasAccess(inAccess, kPriv_SendChat));
-	mViews.msgBtn->SetEnable(true);
+	SetUserStripAccess(inAccess, mViews.chatBtn, mViews.msgBtn, mViews.discBtn);
 	mViews.refreshBtn->SetEnable(CMyAccess::HasAccess(inAccess, kPriv_GetUserInfo));
-	bool disc = CMyAccess::HasAccess(inAccess, kPriv_DisconnectUsers);
-	mViews.discBtn->SetVisible(disc);
-	mViews.discBtn->SetEnable(disc);
 	mViews.openUserBtn->SetVisible(CMyAccess::HasAccess(inAccess, kPriv_ReadUsers));
 }
 

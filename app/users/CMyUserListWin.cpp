@@ -21,6 +21,33 @@ enum : u32 { kMaxSearchText = 255 };
 
 }	// namespace
 
+CBoxView *MakeUserStrip(CContainerView *inRoot, s32 inWidth, CIconButtonView *&outChat, CIconButtonView *&outMsg)
+{
+	CBoxView *box = new CBoxView(inRoot, SRect(0, 0, inWidth, 30), boxStyle_Raised, nullptr, nullptr);
+	box->mSizing = sizing_RightSticky;
+	box->SetVisible(true);
+	outChat = _MakeShellIconButton(inRoot, SRect(3, 3, 27, 27), 415, kCmd_PrivateChat, "\x0C" "Private Chat");
+	outMsg = _MakeShellIconButton(inRoot, SRect(30, 3, 54, 27), 206, kCmd_PrivateMsg, "\x0F" "Private Message");
+	return box;
+}
+
+CIconButtonView *MakeDisconnectButton(CContainerView *inRoot, s32 inWidth)
+{
+	CIconButtonView *b = _MakeShellIconButton(inRoot, SRect(inWidth - 27, 3, inWidth - 3, 27), 412, kCmd_DisconnectUser,
+		"\x0A" "Disconnect");
+	b->mSizing = sizing_LeftSticky | sizing_RightSticky;
+	return b;
+}
+
+void SetUserStripAccess(const SMyUserAccess &inAccess, CView *inChat, CView *inMsg, CView *inDisconnect)
+{
+	inChat->SetEnable(CMyAccess::HasAccess(inAccess, kPriv_ReadChat) || CMyAccess::HasAccess(inAccess, kPriv_SendChat));
+	inMsg->SetEnable(true);
+	bool disc = CMyAccess::HasAccess(inAccess, kPriv_DisconnectUsers);
+	inDisconnect->SetVisible(disc);
+	inDisconnect->SetEnable(disc);
+}
+
 CMyUserListWin::CMyUserListWin()
 	: CWindow(SRect(0, 0, kWidth, kHeight), windowLayer_Document, windowOption_Resizable), mViews(),
 	  mSearchTimer(nullptr), mCurrentDrag(nullptr)
@@ -30,15 +57,9 @@ CMyUserListWin::CMyUserListWin()
 	_SetWinIcon(mWindow, 237);
 	CContainerView *root = new CContainerView(this, SRect(0, 0, kWidth, kHeight));
 	root->SetVisible(true);
-	mViews.box = new CBoxView(root, SRect(0, 0, kWidth, 30), boxStyle_Raised, nullptr, nullptr);
-	mViews.box->mSizing = sizing_RightSticky;
-	mViews.box->SetVisible(true);
-	mViews.chatBtn = _MakeShellIconButton(root, SRect(3, 3, 27, 27), 415, kCmd_PrivateChat, "\x0C" "Private Chat");
-	mViews.msgBtn = _MakeShellIconButton(root, SRect(30, 3, 54, 27), 206, kCmd_PrivateMsg, "\x0F" "Private Message");
+	mViews.box = MakeUserStrip(root, kWidth, mViews.chatBtn, mViews.msgBtn);
 	mViews.infoBtn = _MakeShellIconButton(root, SRect(57, 3, 81, 27), 215, kCmd_GetClientInfo, "\x0F" "Get Client Info");
-	mViews.discBtn = _MakeShellIconButton(root, SRect(kWidth - 27, 3, kWidth - 3, 27), 412, kCmd_DisconnectUser,
-		"\x0A" "Disconnect");
-	mViews.discBtn->mSizing = sizing_LeftSticky | sizing_RightSticky;
+	mViews.discBtn = MakeDisconnectButton(root, kWidth);
 	mViews.searchText = new CLabelView(root, SRect(86, 10, kWidth - 32, 24), nullptr, nullptr);
 	mViews.searchText->SetFont(FontID(fontID_System), 0, 9, fontEffect_Bold);
 	mViews.searchText->mSizing = sizing_RightSticky;
@@ -74,13 +95,8 @@ void CMyUserListWin::DisableIcons()
 
 void CMyUserListWin::SetAccess(const SMyUserAccess &inAccess)
 {
-	mViews.chatBtn->SetEnable(CMyAccess::HasAccess(inAccess, kPriv_ReadChat) ||
-		CMyAccess::HasAccess(inAccess, kPriv_SendChat));
-	mViews.msgBtn->SetEnable(true);
+	SetUserStripAccess(inAccess, mViews.chatBtn, mViews.msgBtn, mViews.discBtn);
 	mViews.infoBtn->SetEnable(CMyAccess::HasAccess(inAccess, kPriv_GetUserInfo));
-	bool disc = CMyAccess::HasAccess(inAccess, kPriv_DisconnectUsers);
-	mViews.discBtn->SetVisible(disc);
-	mViews.discBtn->SetEnable(disc);
 }
 
 void CMyUserListWin::KeyDown(const SKeyMsgData &inMsg)

@@ -7,9 +7,11 @@
 #include "UDragAndDrop.h"
 
 class CBoxView;
+class CContainerView;
 class CIconButtonView;
 class CLabelView;
 class CScrollerView;
+class CView;
 
 class CMyUserListWin : public CWindow, public CDragAndDropHandler {
 public:
@@ -40,4 +42,11 @@ public:
 private:
 	static void SearchTimerProc(void *inContext, void *inObject, u32 inMsg, const void *inData, u32 inDataSize);
 };
+
+// The strip the user windows share: a raised box across the top with Private Chat and Private Message at its left,
+// and Disconnect kept at its right end.
+CBoxView *MakeUserStrip(CContainerView *inRoot, s32 inWidth, CIconButtonView *&outChat, CIconButtonView *&outMsg);
+CIconButtonView *MakeDisconnectButton(CContainerView *inRoot, s32 inWidth);
+// Chat with either chat privilege, Message always, Disconnect shown and enabled with its privilege.
+void SetUserStripAccess(const SMyUserAccess &inAccess, CView *inChat, CView *inMsg, CView *inDisconnect);
 

@@ -18,11 +18,6 @@ namespace {
 const u32 kDefaultNewUserBits[] = {kPriv_UploadFiles, kPriv_DownloadFiles, kPriv_ReadChat, kPriv_SendChat,
 	kPriv_ReadArticles, kPriv_PostArticles, kPriv_UseAnyName};
 
-bool InSession()
-{
-	return gApp->mIsConnected && gApp->mIsAgreed && gApp->mTpt;
-}
-
 void TooLong()
 {
 	gApp->DisplayStandardMessage(PSTR("\x09" "Edit User"),
@@ -33,7 +28,7 @@ void TooLong()
 
 void CMyApplication::DoNewUser()
 {
-	if (!InSession()) return;
+	if (!IsInSession()) return;
 	SMyUserAccess access;
 	CMyAccess::ClearAll(access);
 	for (u32 bit : kDefaultNewUserBits)
@@ -55,7 +50,7 @@ void CMyApplication::DoNewUser()
 
 void CMyApplication::DoOpenUser()
 {
-	if (!InSession()) return;
+	if (!IsInSession()) return;
 	CMyOpenUserWin *win = new CMyOpenUserWin;
 	u8 login[kAccountTextMax + 1];
 	login[0] = 0;
@@ -73,7 +68,7 @@ void CMyApplication::DoOpenUser()
 		login[0] = (u8)win->GetLogin(login + 1, kAccountTextMax);
 		return true;
 	});
-	if (login[0] && InSession()) new CMyOpenUserTask(login);
+	if (login[0] && IsInSession()) new CMyOpenUserTask(login);
 }
 
 CMyEditUserWin *CMyApplication::ShowEditUserWin(TFieldData inFields)
@@ -101,7 +96,7 @@ CMyEditUserWin *CMyApplication::ShowEditUserWin(TFieldData inFields)
 
 void CMyApplication::DoGetUserAccountInfo(CMyUserInfoWin *inWin)
 {
-	if (!InSession() || !inWin) return;
+	if (!IsInSession() || !inWin) return;
 	u8 login[kAccountTextMax + 1];
 	u8 found[kAccountTextMax + 1];
 	u32 size = inWin->GetAccountName(found, sizeof(found));
@@ -117,7 +112,7 @@ void CMyApplication::DoGetUserAccountInfo(CMyUserInfoWin *inWin)
 void CMyApplication::DoSaveEditUser(CMyEditUserWin *inWin)
 {
 	if (!inWin) return;
-	if (!InSession()) {
+	if (!IsInSession()) {
 		USound::Beep();	// the editor stays, so nothing typed is lost
 		return;
 	}
@@ -141,7 +136,7 @@ void CMyApplication::DoCancelEditUser(CMyEditUserWin *inWin)
 void CMyApplication::DoDeleteEditUser(CMyEditUserWin *inWin)
 {
 	if (!inWin || inWin->mIsNewUser) return;
-	if (!InSession()) {
+	if (!IsInSession()) {
 		USound::Beep();
 		return;
 	}
@@ -154,7 +149,7 @@ void CMyApplication::DoDeleteEditUser(CMyEditUserWin *inWin)
 	u16 answer = AskMessageBox(msgBox_DeleteAccount, login);
 	if (!alive) return;
 	inWin->mAliveWatch = nullptr;
-	if (answer != 1 || serial != mSessionSerial || !InSession()) return;
+	if (answer != 1 || serial != mSessionSerial || !IsInSession()) return;
 	new CMyDeleteUserTask(login);
 	delete inWin;
 }

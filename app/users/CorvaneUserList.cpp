@@ -21,16 +21,6 @@ enum : u16 { kField_Name = 102, kField_UserID = 103, kField_Icon = 104, kField_F
 enum : u16 { kAutoCentred = 2, kAutoReference = 4, kPatternBoxStyle = 4 };
 enum : s32 { kSound_Chat = 129, kSound_Join = 130, kSound_Leave = 131 };
 
-bool InSession()
-{
-	return gApp->mIsConnected && gApp->mIsAgreed && gApp->mTpt;
-}
-
-void NotAllowed(const u8 *inText)
-{
-	gApp->DisplayStandardMessage(PSTR("\x0E" "Server Message"), inText, 1002, 1);
-}
-
 bool SameName(const u8 *inA, const u8 *inB)
 {
 	return UText::Equal(inA + 1, inA[0], inB + 1, inB[0]);
@@ -106,9 +96,9 @@ void CMyApplication::DoUserInfoRefresh(CMyUserInfoWin *inWin)
 
 void CMyApplication::DoGetClientInfo(u16 inUserID, const u8 *inName)
 {
-	if (!InSession()) return;
+	if (!IsInSession()) return;
 	if (!HasGeneralPriv(kPriv_GetUserInfo)) {
-		NotAllowed(PSTR("\x2E" "You are not allowed to get client information."));
+		gApp->RefuseCommand("You are not allowed to get client information.");
 		return;
 	}
 	if (inUserID) new CMyGetClientInfoTask(inUserID, inName);
@@ -118,9 +108,9 @@ namespace {
 
 void DisconnectUser(u16 inUserID, const u8 *inName, u16 inMods)
 {
-	if (!InSession()) return;
+	if (!gApp->IsInSession()) return;
 	if (!gApp->HasGeneralPriv(kPriv_DisconnectUsers)) {
-		NotAllowed(PSTR("\x28" "You are not allowed to disconnect users."));
+		gApp->RefuseCommand("You are not allowed to disconnect users.");
 		return;
 	}
 	if (!inUserID) return;
@@ -133,7 +123,7 @@ void DisconnectUser(u16 inUserID, const u8 *inName, u16 inMods)
 		option = disconnect_Permanent;
 	}
 	// The box ran the event loop: the session may have ended meanwhile.
-	if (InSession()) new CMyDisconnectUserTask(inUserID, inName, option);
+	if (gApp->IsInSession()) new CMyDisconnectUserTask(inUserID, inName, option);
 }
 
 }	// namespace
