@@ -251,7 +251,7 @@ void CMyApplication::LoadRezFile()
 		// The data file is then looked for where it is.
 	}
 	try {
-		URez::AddProgramFileToSearchChain(PSTR(kRezDataFileName));
+		mRezFile = URez::AddProgramFileToSearchChain(PSTR(kRezDataFileName));
 	} catch (const SError &) {
 		// Without the data file boxes and pictures cannot show; the program still runs.
 	}
@@ -361,6 +361,7 @@ void CMyApplication::UserQuit()
 	mHasQuit = true;
 	DoDisconnect();
 	KillAllTasks();
+	DeleteAllTempBanner();
 	UTimer::Dispose(mFinishTaskTimer);
 	mFinishTaskTimer = nullptr;
 	UTimer::Dispose(mBannerTimer);
@@ -379,6 +380,7 @@ void CMyApplication::Timer(TTimer inTimer)
 {
 	if (inTimer == mQuitTimer) UserQuit();
 	else if (inTimer == mFinishTaskTimer) KillFinishedTasks();
+	else if (inTimer == mBannerTimer) GetRemoteBanner();
 	else if (inTimer == mAboutTimer && mAboutWin) {
 		SHitMsgData hit = {};
 		mAboutWin->Hit(hit);

@@ -51,6 +51,7 @@ enum : u32 {
 	msg_ShowCommunityBanner = 1113,
 	msg_ShowServerBanner = 1114,
 	msg_Disagreed = 1115,
+	msg_UpdateVersion = 1116,
 	msg_RefreshTracker = 1120,
 	msg_FirstRunWizard = 1122,
 	msg_ShowQueuedBoxes = 1130
@@ -83,6 +84,8 @@ enum : u32 {
 
 // The longest texts the members keep: the user's name; the login and password as the Connect window, bookmarks
 // and URLs give them; the server's display name, which may be a host cut to 63.
+enum : u32 { kMaxCachedBanners = 16 };
+
 enum : u32 { kMaxNameText = 31, kMaxLoginText = 32, kMaxServerNameText = 63, kMaxHostText = 255 };
 
 extern const char kVersion[];
@@ -371,6 +374,25 @@ public:
 
 	// Banners and their links.
 	void GetResourceBanner();
+	// The version update (app/banners/). A page's marker asks for it: honoured for configured pages, once a run,
+	// from a posted message. DoUpdateVersion asks first, then unpacks our own data file's archive and launches.
+	void RequestUpdateVersion(const u8 *inPageAddress);	// length-prefixed
+	// Page banners: texts length-prefixed. The cache holds at most kMaxCachedBanners images.
+	void SetupHttpTransaction(THttpTransact inHttp, const u8 *inReferer);
+	void GetRemoteBanner();
+	void GetRemoteBannerTime();
+	void TakeBannerTimes(const void *inBody, u32 inSize);	// a page's timing comment into the members
+	bool SearchTempBanner(const u8 *inImageURL, const u8 *inLink, const u8 *inTooltip, u8 inLevel, u8 *outInfo,
+		u32 &outSize);	// outInfo: 64 bytes
+	void SetBannerImage(const void *inData, u32 inSize, u32 inType, const u8 *inImageURL, const u8 *inLink,
+		const u8 *inTooltip, u8 inLevel, bool inNoCache, const u8 *inInfo);
+	void ClearBannerImage();
+	void SetAgreementImage(const void *inData, u32 inSize, u32 inType, const u8 *inLink, const u8 *inTooltip,
+		u8 inLevel);
+	void DeleteAllTempBanner();
+	void DoUpdateVersion();
+	bool RunUpdateArchive(const void *inData, u32 inSize, TFileSysRef inFolder);	// true: launched, quit posted
+	virtual u16 AskUpdateBox(const u8 *inText, const u8 *inButton1, const u8 *inButton2);	// 1 the first button
 	virtual void LaunchUrl(THdl inAddress, u8 inLevel);	// the link's bytes, no length byte
 	void PlaySound(s32 inID);
 	bool SaveTextAs(CTextView *inView);
@@ -464,6 +486,8 @@ public:
 	CMyBoxQueue mBoxQueue;	// boxes the server's transactions asked for
 	u8 mLaunchUrl[256];	// the last link handed to LaunchUrl with a level, length-prefixed, and its level
 	u8 mLaunchUrlLevel;
+	TRez mRezFile = nullptr;	// the program's own data file, first in the search chain
+	bool mUpdateRequested = false;	// a marker was honoured this run
 
 protected:
 	void HandleMessage(void *inObject, u32 inMsg, const void *inData, u32 inDataSize) override;

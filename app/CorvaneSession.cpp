@@ -528,15 +528,6 @@ void CMyApplication::ProcessTran_UserAccess(TFieldData inFields)
 	SetUserWindowsAccess();
 }
 
-// Stand-in until banners are built: the main window shows no banner.
-void CMyApplication::DoShowBannerToolbar(bool) {}
-
-// Stand-in until banners are built: the data file holds no built-in banner yet, so the image area stays empty.
-void CMyApplication::GetResourceBanner()
-{
-	if (mToolsWin) mToolsWin->SetImageHdl(nullptr, 0, nullptr, nullptr, 0);
-}
-
 // Stand-in until banner links are followed: the link and its level are kept, nothing is opened.
 void CMyApplication::LaunchUrl(THdl inAddress, u8 inLevel)
 {
