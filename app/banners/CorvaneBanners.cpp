@@ -302,9 +302,10 @@ void CMyApplication::DoShowBannerToolbar(bool inCommunity)
 				mBannerResolveLevel);
 		ClearBannerImage();
 	} else if (!mCommunityBannerID) {
+		// The next page waits for the next turn: fetching it at once would run through pages that all fail
+		// (no network) without end.
 		mDefaultBannerCount = (u8)((mDefaultBannerCount + 1) % kBannerPageCount);
 		_CopyPString(mBannerURL, _GetBannerPageAddress(mDefaultBannerCount), 255);
-		new CMyGetBannerTask(nullptr, mBannerURL, msg_ShowBanner);
 	}
 	if (!shown) {
 		if (mCommunityBannerID && mAgreementImage) {

@@ -12,12 +12,6 @@ namespace {
 
 const char *const kScratch = "Archive Scratch";
 
-std::string WinPath(TFileSysRef inRef)
-{
-	char path[kFSMaxPathSize];
-	return std::string(path, _GetWinPath(inRef, path, sizeof(path)));
-}
-
 // Every item under a folder by relative path, a file with its bytes, a folder ending in '\'.
 void ListAll(TFileSysRef inFolder, const std::string &inPrefix, std::map<std::string, std::string> &ioOut)
 {
@@ -69,10 +63,19 @@ protected:
 	{
 		bool isFolder = false;
 		if (UFileSys::Exists(mFolder, &isFolder)) UFileSys::DeleteFolderContents(mFolder);
-		else UFileSys::CreateFolder(mFolder);
+		if (!UFileSys::Exists(mFolder, &isFolder)) UFileSys::CreateFolder(mFolder);
 	}
 	// Unpacks in pieces of the given size (0: whole) into a clean folder.
 	SOutcome Unpack(const TBytes &inBytes, u32 inPiece)
+	{
+		try {
+			return UnpackInClean(inBytes, inPiece);
+		} catch (const SError &err) {
+			ADD_FAILURE() << "outside the decoder: " << err.type << "," << err.id << " " << err.file << ":" << err.line;
+			return SOutcome();
+		}
+	}
+	SOutcome UnpackInClean(const TBytes &inBytes, u32 inPiece)
 	{
 		Clean();
 		SOutcome outcome;

@@ -75,7 +75,9 @@ TEST_F(CMyGetBannerTaskTest, AFetchThatHangsEndsByItsTimerAndStillPosts)
 	CTestPeer peer;
 	peer.Run([](CTestPeer &p) {
 		if (!p.EnsureConnection()) return p.MarkFailed();
-		p.WaitForData(60000);
+		u8 byte;
+		while (!p.Stopping() && p.RecvExact(&byte, 1)) {
+		}
 	});
 	std::string url = PageURL(peer, "/slow.html");
 	new CMyGetBannerTask(nullptr, P(url.c_str()), msg_ShowBanner);
@@ -84,6 +86,10 @@ TEST_F(CMyGetBannerTaskTest, AFetchThatHangsEndsByItsTimerAndStillPosts)
 	ASSERT_TRUE(FetchesDone());
 	EXPECT_TRUE(mApp->mToolsWin->mViews.bannerNextBtn->IsEnabled());
 	EXPECT_TRUE(mApp->errors.empty());
+	// The message came: without an image the rotation moves to the next page, which waits for the next turn.
+	ASSERT_TRUE(Loop([&] { return mApp->mDefaultBannerCount == 1; }, 30000));
+	EXPECT_EQ(PText(mApp->mBannerURL), PText(_GetBannerPageAddress(1)));
+	EXPECT_EQ(mApp->mBannerTasks, 0u);
 }
 
 TEST_F(CMyGetBannerTaskTest, APageWithAnImageSetsTheBannerTheTimesAndTheNextPage)
@@ -112,9 +118,9 @@ TEST_F(CMyGetBannerTaskTest, APageWithAnImageSetsTheBannerTheTimesAndTheNextPage
 	EXPECT_EQ(PText(mApp->mBannerImageComment), "Our tip");
 	EXPECT_EQ(mApp->mBannerResolveLevel, 2);
 	ASSERT_EQ(requests.size(), 2u);
-	EXPECT_EQ(requests[0].compare(0, 33, "GET /cgi-bin/network/banner.cgi "), 0) << requests[0];
+	EXPECT_EQ(requests[0].rfind("GET /cgi-bin/network/banner.cgi ", 0), 0u) << requests[0];
 	EXPECT_NE(requests[0].find("User-Agent: Corvane/"), std::string::npos);
-	EXPECT_EQ(requests[1].compare(0, 15, "GET /img/b.jpg "), 0) << requests[1];
+	EXPECT_EQ(requests[1].rfind("GET /img/b.jpg ", 0), 0u) << requests[1];
 	EXPECT_EQ(mApp->mTempBannerList.GetItemCount(), 1u);
 	EXPECT_FALSE(mApp->mUpdateRequested);	// no marker
 }
