@@ -213,11 +213,11 @@ void CMyApplication::RouteCommand(u32 inCmd, CWindow *inWindow, u16 inMods, cons
 			break;
 		case kCmd_Refresh:
 			if (mTracker && mTracker->IsServersWindow(inWindow)) DoRefreshTracker(inMods);
-			else RouteFileCommand(inCmd, inWindow, inMods, inHit);
+			else if (!RouteNewsCommand(inCmd, inWindow, inMods, inHit)) RouteFileCommand(inCmd, inWindow, inMods, inHit);
 			break;
 		case kCmd_Delete:
 			if (mTracker && mTracker->IsServersWindow(inWindow)) mTracker->RemoveSelectedTracker();
-			else RouteFileCommand(inCmd, inWindow, inMods, inHit);
+			else if (!RouteNewsCommand(inCmd, inWindow, inMods, inHit)) RouteFileCommand(inCmd, inWindow, inMods, inHit);
 			break;
 		case kCloseBoxID:
 			if (inHit) DoCloseWindow(inWindow);

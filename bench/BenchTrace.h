@@ -1,11 +1,10 @@
 #pragma once
-// What the network benchmarks share: the markers that bench/trace.sh counts Wine server calls between, the clock,
-// and medians with their spread. Include after <winsock2.h> where a benchmark uses it.
+// What the network benchmarks share: the markers that bench/trace.sh counts Wine server calls between, and the
+// performance counter's stamps. Include after <winsock2.h> where a benchmark uses it.
+#include "BenchSupport.h"
 #include "Win.h"
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 inline bool BenchTracing(int inArgc, char **inArgv)
 {
@@ -43,22 +42,4 @@ inline double BenchSeconds(LARGE_INTEGER inFrom, LARGE_INTEGER inTo)
 	LARGE_INTEGER frequency;
 	::QueryPerformanceFrequency(&frequency);
 	return (double)(inTo.QuadPart - inFrom.QuadPart) / (double)frequency.QuadPart;
-}
-
-inline double BenchMedian(std::vector<double> inValues)
-{
-	if (inValues.empty()) return 0;
-	std::sort(inValues.begin(), inValues.end());
-	size_t n = inValues.size();
-	return n % 2 ? inValues[n / 2] : (inValues[n / 2 - 1] + inValues[n / 2]) / 2;
-}
-
-inline double BenchMin(const std::vector<double> &inValues)
-{
-	return inValues.empty() ? 0 : *std::min_element(inValues.begin(), inValues.end());
-}
-
-inline double BenchMax(const std::vector<double> &inValues)
-{
-	return inValues.empty() ? 0 : *std::max_element(inValues.begin(), inValues.end());
 }

@@ -5,6 +5,9 @@
 // (2) 106 at 100 lines a second for 60 seconds into the shown public chat: the time a line (handler and drawing)
 //     over the first and the last 100 lines, beside the same lines appended to a native multi-line EDIT
 //     (EM_REPLACESEL at its end); and the share of the processor the client took meanwhile.
+#include "BenchApp.h"
+#include "BenchSupport.h"
+// Each part then times its phases apart, handed to the steps straight, to show where the time goes.
 #include "CMyOldChatWin.h"
 #include "CMyUserListWin.h"
 #include "CScrollerView.h"
@@ -14,6 +17,7 @@
 #include "CorvanePrefs.h"
 #include "CorvaneTasks.h"
 #include "UApplication.h"
+#include "UEditText.h"
 #include "UError.h"
 #include "UFieldData.h"
 #include "UMemory.h"
@@ -36,66 +40,21 @@ const u32 kRuns = 10;	// the machine is shared: the processor's mean and the wal
 const u32 kUsers = 10000;
 const u32 kChanges = 10000;
 const u32 kChatSeconds = 60, kChatLinesPerSecond = 100;
+const u32 kWaitMillisecs = 120000;
 const u16 kSentinelID = 65000;	// the last change of a burst: its arrival ends the burst
-
-class CBenchApp : public CMyApplication {
-public:
-	u32 boxes = 0;
-	void Error(const SError &inError) override
-	{
-		boxes++;
-		std::printf("error %d/%d at %s:%d\n", (int)inError.type, (int)inError.id, inError.file ? inError.file : "",
-			(int)inError.line);
-	}
-	void ShowMessageBox(s32, const u8 *) override { boxes++; }
-	void DisplayStandardMessage(const u8 *, const u8 *, s32, s32) override { boxes++; }
-};
-
-double FileTimeMillisecs(const FILETIME &inTime)
-{
-	return (double)((u64)inTime.dwHighDateTime << 32 | inTime.dwLowDateTime) / 10000.0;
-}
-
-// The thread's processor time in milliseconds, the process's, and the wall clock's.
-double CpuMillisecs()
-{
-	FILETIME created, exited, kernel, user;
-	::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user);
-	return FileTimeMillisecs(kernel) + FileTimeMillisecs(user);
-}
-
-double ProcessCpuMillisecs()
-{
-	FILETIME created, exited, kernel, user;
-	::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
-	return FileTimeMillisecs(kernel) + FileTimeMillisecs(user);
-}
-
-double WallMillisecs()
-{
-	LARGE_INTEGER t, f;
-	::QueryPerformanceCounter(&t);
-	::QueryPerformanceFrequency(&f);
-	return 1000.0 * (double)t.QuadPart / (double)f.QuadPart;
-}
-
-bool WaitUntil(const std::function<bool()> &inDone, u32 inMillisecs = 120000)
-{
-	UINT_PTR tick = ::SetTimer(nullptr, 0, 50, nullptr);
-	DWORD start = ::GetTickCount();
-	bool done = inDone();
-	while (!done && ::GetTickCount() - start < inMillisecs) {
-		UApplication::Process();
-		done = inDone();
-		if (!done) _UAWaitForWindowsMessage();
-	}
-	::KillTimer(nullptr, tick);
-	return done;
-}
 
 HWND WindowOf(CWindow *inWin)
 {
 	return _Rec(inWin->mWindow)->hwnd;
+}
+
+// The window's pending drawing done now, as its draw message would do it later from the event loop: the time of
+// a change includes the drawing it asks for.
+void DrawNow(CWindow *inWin)
+{
+	::UpdateWindow(WindowOf(inWin));
+	SRect r;
+	while (UWindow::GetRedrawRect(inWin->mWindow, r)) inWin->Draw(r);
 }
 
 std::vector<SPeerUser> Users(u32 inCount, u16 inFirstID = 1)
@@ -110,16 +69,6 @@ std::vector<SPeerUser> Users(u32 inCount, u16 inFirstID = 1)
 	return users;
 }
 
-// A task without a row, made before the user list task, so that it sees the reply before that task takes it.
-class CWatchTask : public CMyTask {
-public:
-	explicit CWatchTask(const std::function<void()> &inWatch) : CMyTask(nullptr), mWatch(inWatch) {}
-	void Process() override { mWatch(); }
-
-private:
-	std::function<void()> mWatch;
-};
-
 // What a plain reader makes of the reply: a vector of records.
 struct SRecord {
 	u16 id, flags;
@@ -129,7 +78,7 @@ struct SRecord {
 
 double PlainParse(const TBytes &inList, size_t &outRecords)
 {
-	double start = CpuMillisecs();
+	double start = BenchThreadCpuMillisecs();
 	u32 passes = 0;
 	std::vector<SRecord> records;
 	do {
@@ -146,22 +95,15 @@ double PlainParse(const TBytes &inList, size_t &outRecords)
 			records.push_back({PeerGet16(f), PeerGet16(f + 4), (s16)PeerGet16(f + 2), std::string((const char *)f + 8, n)});
 		}
 		passes++;
-	} while (CpuMillisecs() - start < 300);
+	} while (BenchThreadCpuMillisecs() - start < 300);
 	outRecords = records.size();
-	return (CpuMillisecs() - start) / passes;
+	return (BenchThreadCpuMillisecs() - start) / passes;
 }
 
 struct SResult {
 	double cpu = 0, wall = 0;
 	bool ok = false;
 };
-
-double Median(std::vector<double> inValues)
-{
-	if (inValues.empty()) return 0;
-	std::sort(inValues.begin(), inValues.end());
-	return inValues[inValues.size() / 2];
-}
 
 // One 300 request answered with the users: from the reply complete to the window drawn.
 SResult ListOnce(CBenchApp &ioApp, CSessionPeer &ioPeer, const std::vector<SPeerUser> &inUsers)
@@ -171,19 +113,19 @@ SResult ListOnce(CBenchApp &ioApp, CSessionPeer &ioPeer, const std::vector<SPeer
 	ioPeer.ReplyUserList(inUsers);
 	CMyGetOnlineUsersTask *task = nullptr;
 	double cpu0 = 0, wall0 = 0;
-	CWatchTask *watch = new CWatchTask([&] {
+	CBenchWatchTask *watch = new CBenchWatchTask([&] {
 		if (!wall0 && task && task->mTranSession && UTransact::IsSessionReceiveComplete(task->mTranSession)) {
-			cpu0 = CpuMillisecs();
-			wall0 = WallMillisecs();
+			cpu0 = BenchThreadCpuMillisecs();
+			wall0 = BenchWallMillisecs();
 		}
 	});
 	task = new CMyGetOnlineUsersTask;
-	bool done = WaitUntil([&] { return !ioApp.mTaskList.GetItemIndex(task) || task->mIsFinished; });
-	::UpdateWindow(WindowOf(ioApp.mConnectedUsersWin));
+	bool done = BenchWaitUntil([&] { return !ioApp.mTaskList.GetItemIndex(task) || task->mIsFinished; }, kWaitMillisecs);
+	DrawNow(ioApp.mConnectedUsersWin);
 	delete watch;
 	if (!done || !wall0) return r;
-	r.cpu = CpuMillisecs() - cpu0;
-	r.wall = WallMillisecs() - wall0;
+	r.cpu = BenchThreadCpuMillisecs() - cpu0;
+	r.wall = BenchWallMillisecs() - wall0;
 	r.ok = ioApp.mConnectedUsersWin->mViews.list->GetItemCount() == inUsers.size() && !ioApp.boxes && !ioPeer.Failed();
 	return r;
 }
@@ -220,12 +162,12 @@ SResult BurstOnce(CBenchApp &ioApp, CSessionPeer &ioPeer, const std::vector<SPee
 	SResult r;
 	std::vector<std::pair<u16, TBytes>> burst = ChangeBurst(inListed);
 	CMyUserListView *list = ioApp.mConnectedUsersWin->mViews.list;
-	double cpu0 = CpuMillisecs(), wall0 = WallMillisecs();
+	double cpu0 = BenchThreadCpuMillisecs(), wall0 = BenchWallMillisecs();
 	ioPeer.SendBurst(burst);
-	bool done = WaitUntil([&] { return list->mUserList.FindByID(kSentinelID) != 0; });
-	::UpdateWindow(WindowOf(ioApp.mConnectedUsersWin));
-	r.cpu = CpuMillisecs() - cpu0;
-	r.wall = WallMillisecs() - wall0;
+	bool done = BenchWaitUntil([&] { return list->mUserList.FindByID(kSentinelID) != 0; }, kWaitMillisecs);
+	DrawNow(ioApp.mConnectedUsersWin);
+	r.cpu = BenchThreadCpuMillisecs() - cpu0;
+	r.wall = BenchWallMillisecs() - wall0;
 	list->DeleteUserByID(kSentinelID, nullptr);
 	r.ok = done && list->GetItemCount() == inListed.size() && !ioApp.boxes && !ioPeer.Failed();
 	return r;
@@ -239,15 +181,46 @@ double DirectBurst(CBenchApp &ioApp, const std::vector<SPeerUser> &inListed)
 	for (const auto &b : burst) {
 		lists.push_back(UFieldData::New(UMemory::NewHandle(b.second.data(), (u32)b.second.size()), 0));
 	}
-	double cpu0 = CpuMillisecs();
+	double cpu0 = BenchThreadCpuMillisecs();
 	for (size_t i = 0; i < burst.size(); i++) {
 		if (burst[i].first == 301) ioApp.ProcessTran_NotifyChangeUser(lists[i]);
 		else ioApp.ProcessTran_NotifyDeleteUser(lists[i]);
 	}
-	double cpu = CpuMillisecs() - cpu0;
+	double cpu = BenchThreadCpuMillisecs() - cpu0;
 	for (TFieldData f : lists) UFieldData::Dispose(f);
 	ioApp.mConnectedUsersWin->mViews.list->DeleteUserByID(kSentinelID, nullptr);
 	return cpu;
+}
+
+// The reply's handling step by step, as SetOnlineUsers and the drawing take it: the field list's index, emptying
+// the listed users, the model's appends, the view told of them, the rows drawn. The wall clock: the processor's
+// ticks are too coarse for the steps.
+void ListPhases(CBenchApp &ioApp, const TBytes &inList)
+{
+	enum { kIndex, kEmpty, kModel, kView, kDraw, kPhases };
+	static const char *const kNames[kPhases] = {"index", "empty", "model", "view", "draw"};
+	std::vector<double> phases[kPhases];
+	CMyUserListView *list = ioApp.mConnectedUsersWin->mViews.list;
+	for (u32 run = 0; run < kRuns; run++) {
+		double t[kPhases + 1];
+		t[kIndex] = BenchWallMillisecs();
+		StFieldData fields;
+		UFieldData::SetDataHandle(fields, UMemory::NewHandle(inList.data(), (u32)inList.size()), 0);
+		UFieldData::GetFieldCount(fields);
+		t[kEmpty] = BenchWallMillisecs();
+		list->DeleteAll();
+		t[kModel] = BenchWallMillisecs();
+		u32 added = list->mUserList.AddFromFields(fields);
+		t[kView] = BenchWallMillisecs();
+		list->ItemsInserted(1, added);
+		t[kDraw] = BenchWallMillisecs();
+		DrawNow(ioApp.mConnectedUsersWin);
+		t[kPhases] = BenchWallMillisecs();
+		for (u32 i = 0; i < kPhases; i++) phases[i].push_back(t[i + 1] - t[i]);
+	}
+	std::printf("  phases of the reply's handling, wall medians:");
+	for (u32 i = 0; i < kPhases; i++) std::printf(" %s %.2f ms", kNames[i], BenchMedian(phases[i]));
+	std::printf("\n");
 }
 
 void ListBenchmark(CBenchApp &ioApp, CSessionPeer &ioPeer)
@@ -267,7 +240,11 @@ void ListBenchmark(CBenchApp &ioApp, CSessionPeer &ioPeer)
 	cpu /= (double)runs.size();
 	std::printf("300 reply of %u users, received to drawn: processor mean %.1f ms, wall median %.1f ms; plain parse "
 		"into %zu records %.2f ms; ratio %.1fx (goal <= 10x)%s\n",
-		kUsers, cpu, Median(walls), records, plain, plain > 0 ? cpu / plain : 0.0, ok ? "" : "  FAILED");
+		kUsers, cpu, BenchMedian(walls), records, plain, plain > 0 ? cpu / plain : 0.0, ok ? "" : "  FAILED");
+	std::vector<double> sorted = walls;
+	std::sort(sorted.begin(), sorted.end());
+	if (!sorted.empty()) std::printf("  wall spread %.1f to %.1f ms\n", sorted.front(), sorted.back());
+	ListPhases(ioApp, PeerUserListList(users));
 
 	double perChange[2] = {0, 0};
 	u32 sizes[2] = {1000, kUsers};
@@ -291,7 +268,7 @@ void ListBenchmark(CBenchApp &ioApp, CSessionPeer &ioPeer)
 		double direct = DirectBurst(ioApp, listed);
 		std::printf("  (the handlers alone, without the transport: %.1f us a change)\n", 1000.0 * direct / kChanges);
 		std::printf("%u changes at %5u users: processor %.1f ms (%.1f us a change), wall median %.1f ms%s\n", kChanges,
-			sizes[s], mean, perChange[s], Median(walls2), burstsOk ? "" : "  FAILED");
+			sizes[s], mean, perChange[s], BenchMedian(walls2), burstsOk ? "" : "  FAILED");
 	}
 	std::printf("a change at 10,000 users against 1,000: %.2fx (goal <= 1.5x)\n",
 		perChange[0] > 0 ? perChange[1] / perChange[0] : 0.0);
@@ -310,29 +287,66 @@ double Mean(const std::vector<double> &inValues, size_t inFrom, size_t inCount)
 	return inCount ? sum / (double)inCount : 0;
 }
 
+// A line's steps as Append and the drawing take them, as fast as they go: the text into the editor (with its
+// wrapping), the view sized to its text, the scroll to the bottom, the drawing.
+void ChatPhases(CBenchApp &ioApp)
+{
+	enum { kInsert, kFit, kScroll, kDraw, kPhases };
+	static const char *const kNames[kPhases] = {"insert", "fit", "scroll", "draw"};
+	CMyOldChatWin *chat = ioApp.mChatWin;
+	chat->ClearText();
+	SMyChatTextViews &v = chat->mViews;
+	const u32 lines = kChatSeconds * kChatLinesPerSecond;
+	std::vector<double> phases[kPhases];
+	for (u32 i = 0; i < lines; i++) {
+		std::string text = ChatLine(i);
+		double t[kPhases + 1];
+		t[kInsert] = BenchWallMillisecs();
+		u32 end = UEditText::GetTextSize(v.allText->mText);
+		UEditText::InsertText(v.allText->mText, end, text.data() + (end ? 0 : 1), (u32)text.size() - (end ? 0 : 1), false);
+		t[kFit] = BenchWallMillisecs();
+		v.allText->SetFullHeight();
+		t[kScroll] = BenchWallMillisecs();
+		v.allScroll->ScrollToBottom();
+		t[kDraw] = BenchWallMillisecs();
+		DrawNow(chat);
+		t[kPhases] = BenchWallMillisecs();
+		for (u32 p = 0; p < kPhases; p++) phases[p].push_back(t[p + 1] - t[p]);
+		MSG m;
+		while (::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&m);
+	}
+	std::printf("  phases of a line, first 100 / last 100 (ms):");
+	for (u32 p = 0; p < kPhases; p++)
+		std::printf(" %s %.3f / %.3f", kNames[p], Mean(phases[p], 0, 100), Mean(phases[p], lines - 100, 100));
+	std::printf("\n");
+	chat->ClearText();
+}
+
 // The lines straight into the chat's handler, a line every 10 ms, each timed with the drawing it asks for.
-void ChatBenchmark(CBenchApp &ioApp)
+void ChatBenchmark(CBenchApp &ioApp, bool inNative)
 {
 	CMyOldChatWin *chat = ioApp.mChatWin;
 	UWindow::SetVisible(chat->mWindow, 1);
 	chat->ClearText();
 	HWND hwnd = WindowOf(chat);
 	const u32 lines = kChatSeconds * kChatLinesPerSecond;
-	std::vector<double> times;
+	std::vector<double> times, handler;
 	times.reserve(lines);
-	double start = WallMillisecs(), cpu0 = ProcessCpuMillisecs();
+	handler.reserve(lines);
+	double start = BenchWallMillisecs(), cpu0 = BenchProcessCpuMillisecs();
 	for (u32 i = 0; i < lines; i++) {
 		std::string text = ChatLine(i);
 		StFieldData fields;
 		UFieldData::AddField(fields, 101, text.data(), (u32)text.size());
-		double t0 = WallMillisecs();
+		double t0 = BenchWallMillisecs();
 		ioApp.ProcessTran_ChatMsg(fields);
-		::UpdateWindow(hwnd);
-		times.push_back(WallMillisecs() - t0);
+		handler.push_back(BenchWallMillisecs() - t0);
+		DrawNow(chat);
+		times.push_back(BenchWallMillisecs() - t0);
 		double due = start + (double)(i + 1) * 1000.0 / kChatLinesPerSecond;
-		WaitUntil([&] { return WallMillisecs() >= due; }, 1000);
+		BenchWaitUntil([&] { return BenchWallMillisecs() >= due; }, 1000);
 	}
-	double wall = WallMillisecs() - start, cpu = ProcessCpuMillisecs() - cpu0;
+	double wall = BenchWallMillisecs() - start, cpu = BenchProcessCpuMillisecs() - cpu0;
 
 	// The same lines appended to a native EDIT of the same size, as fast as it takes them.
 	RECT bounds;
@@ -342,15 +356,15 @@ void ChatBenchmark(CBenchApp &ioApp)
 	::SendMessageA(edit, EM_SETLIMITTEXT, 0, 0);
 	std::vector<double> native;
 	native.reserve(lines);
-	for (u32 i = 0; i < lines; i++) {
+	for (u32 i = 0; inNative && i < lines; i++) {
 		std::string text = ChatLine(i);
 		for (size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at + 2)) text.insert(at + 1, "\n");
-		double t0 = WallMillisecs();
+		double t0 = BenchWallMillisecs();
 		int end = ::GetWindowTextLengthA(edit);
 		::SendMessageA(edit, EM_SETSEL, end, end);
 		::SendMessageA(edit, EM_REPLACESEL, FALSE, (LPARAM)text.c_str());
 		::UpdateWindow(edit);
-		native.push_back(WallMillisecs() - t0);
+		native.push_back(BenchWallMillisecs() - t0);
 		MSG m;
 		while (::PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&m);
 	}
@@ -362,46 +376,39 @@ void ChatBenchmark(CBenchApp &ioApp)
 		"(%.2fx); native EDIT %.3f and %.3f ms (%.2fx); client against EDIT over the last 100: %.2fx (goal <= 1.5x)\n",
 		kChatLinesPerSecond, kChatSeconds, first, last, first > 0 ? last / first : 0.0, nFirst, nLast,
 		nFirst > 0 ? nLast / nFirst : 0.0, nLast > 0 ? last / nLast : 0.0);
+	std::vector<double> firstTimes(times.begin(), times.begin() + 100), lastTimes(times.end() - 100, times.end());
+	std::printf("  a line's median over the first and the last 100: %.3f and %.3f ms (%.2fx); the handler's mean %.3f "
+		"and %.3f ms, the drawing's %.3f and %.3f ms\n", BenchMedian(firstTimes), BenchMedian(lastTimes),
+		BenchMedian(firstTimes) > 0 ? BenchMedian(lastTimes) / BenchMedian(firstTimes) : 0.0, Mean(handler, 0, 100),
+		Mean(handler, lines - 100, 100), first - Mean(handler, 0, 100), last - Mean(handler, lines - 100, 100));
 	std::printf("the client's share of the processor meanwhile: %.1f%% (%.0f ms in %.0f ms)\n", 100.0 * cpu / wall, cpu,
 		wall);
+	ChatPhases(ioApp);
 }
 
 }	// namespace
 
-int main()
+// --no-native leaves out the native EDIT, which takes minutes under Wine.
+int main(int inArgc, char **inArgv)
 {
-	UApplication::Init();
-	UTransport::Init();
-	CBenchApp *app = new CBenchApp;
-	gApp = app;
-	SMyPrefs prefs;
-	CMyPrefs::SetDefaultRecord(prefs);
-	app->MakePermanentWindows(prefs);
+	bool native = !(inArgc > 1 && std::strcmp(inArgv[1], "--no-native") == 0);
+	BenchInitFramework();
+	CBenchApp *app = new CBenchApp(true);
+	BenchStartApp(*app);
 	app->mOptions.bShowJoinLeaveInChat = false;
 	UMemory::Clear(&app->mOptions.SoundPrefs, sizeof(app->mOptions.SoundPrefs));
 	UWindow::SetVisible(app->mConnectedUsersWin->mWindow, 1);
 	CSessionPeer peer;
 	peer.SetReadTimeout(120000);
-	peer.AcceptHandshake();
-	peer.ExpectLogin();
-	SPeerLoginReply reply;
-	reply.version = 149;
-	peer.ReplyLogin(reply);
-	peer.ExpectSetUserInfo();
-	peer.ExpectUserList();
-	peer.ReplyUserList({});
-	u8 address[64];
-	std::string text = "127.0.0.1:" + std::to_string(peer.Port());
-	address[0] = (u8)text.size();
-	std::memcpy(address + 1, text.data(), text.size());
-	app->DoConnect(address, nullptr, (const u8 *)"\x05" "guest", (const u8 *)"\x00", false);
-	if (!WaitUntil([&] { return app->mIsAgreed && !app->mTaskList.GetItemCount(); })) {
+	BenchScriptOldLogin(peer);
+	BenchConnectAsGuest(*app, peer.Port());
+	if (!BenchWaitUntil([&] { return app->mIsAgreed && !app->mTaskList.GetItemCount(); }, kWaitMillisecs)) {
 		std::printf("no session\n");
 		return 1;
 	}
 	ListBenchmark(*app, peer);
 	UWindow::SetVisible(app->mConnectedUsersWin->mWindow, 0);
-	ChatBenchmark(*app);
+	ChatBenchmark(*app, native);
 	app->DoDisconnect();
 	app->KillAllTasks();
 	delete app;

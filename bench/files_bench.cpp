@@ -2,7 +2,10 @@
 // last byte in) until the file window has drawn its rows, in the list style, the tree style (the window's folder)
 // and the tree style into an open sub-folder; beside it, a plain parse of the same reply bytes into a vector of
 // rows in the same run. At 10,000, 20,000 and 40,000 items, to see that the cost grows linearly; after each size,
-// where the time goes, phase by phase, beside the plain parse's own two phases.
+// where the time goes, phase by phase, beside the plain parse's own two phases; at the end the growth of the time
+// per item from 10,000 items, medians with their quartiles.
+#include "BenchApp.h"
+#include "BenchSupport.h"
 #include "CMyFileListWin.h"
 #include "CMyFileTreeWin.h"
 #include "CMyGetFileListTask.h"
@@ -34,54 +37,6 @@ namespace {
 const u32 kRuns = 15;	// the machine is shared: the processor's mean (its clock ticks coarsely) and the wall clock's median
 const u32 kRunMillisecs = 60000;
 
-class CBenchApp : public CMyApplication {
-public:
-	u32 boxes = 0;
-	void Error(const SError &inError) override
-	{
-		boxes++;
-		std::printf("error %d/%d at %s:%d\n", (int)inError.type, (int)inError.id, inError.file ? inError.file : "",
-			(int)inError.line);
-	}
-	void ShowMessageBox(s32, const u8 *) override { boxes++; }
-	void DisplayStandardMessage(const u8 *, const u8 *inText, s32, s32) override
-	{
-		boxes++;
-		std::printf("box: %.*s\n", inText ? inText[0] : 0, inText ? (const char *)inText + 1 : "");
-	}
-};
-
-// The thread's processor time in milliseconds, and the wall clock's.
-double CpuMillisecs()
-{
-	FILETIME created, exited, kernel, user;
-	::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user);
-	auto ms = [](const FILETIME &t) { return (double)((u64)t.dwHighDateTime << 32 | t.dwLowDateTime) / 10000.0; };
-	return ms(kernel) + ms(user);
-}
-
-double WallMillisecs()
-{
-	LARGE_INTEGER t, f;
-	::QueryPerformanceCounter(&t);
-	::QueryPerformanceFrequency(&f);
-	return 1000.0 * (double)t.QuadPart / (double)f.QuadPart;
-}
-
-bool WaitUntil(const std::function<bool()> &inDone, u32 inMillisecs = kRunMillisecs)
-{
-	UINT_PTR tick = ::SetTimer(nullptr, 0, 50, nullptr);
-	DWORD start = ::GetTickCount();
-	bool done = inDone();
-	while (!done && ::GetTickCount() - start < inMillisecs) {
-		UApplication::Process();
-		done = inDone();
-		if (!done) _UAWaitForWindowsMessage();
-	}
-	::KillTimer(nullptr, tick);
-	return done;
-}
-
 std::vector<SPeerFileRecord> Records(u32 inCount)
 {
 	std::vector<SPeerFileRecord> records(inCount);
@@ -112,44 +67,39 @@ bool LessRow(const SRow &a, const SRow &b)
 	return a.name.size() < b.name.size();
 }
 
+// The rows of the reply's 200 fields, as they come, into the vector (its room kept from the pass before).
+void PlainRead(const TBytes &inList, std::vector<SRow> &outRows)
+{
+	outRows.clear();
+	const u8 *p = inList.data();
+	u32 count = PeerGet16(p), pos = 2;
+	outRows.reserve(count);
+	for (u32 i = 0; i < count && pos + 4 <= inList.size(); i++) {
+		u16 id = PeerGet16(p + pos), size = PeerGet16(p + pos + 2);
+		const u8 *f = p + pos + 4;
+		pos += 4 + size;
+		if (id != 200 || size < 20) continue;
+		u32 n = std::min<u32>(PeerGet16(f + 18), size - 20);
+		outRows.push_back({PeerGet32(f), PeerGet32(f + 4), PeerGet32(f + 8), std::string((const char *)f + 20, n)});
+	}
+}
+
 double PlainParse(const TBytes &inList, size_t &outRows)
 {
-	double start = CpuMillisecs(), wallStart = WallMillisecs();
+	double start = BenchThreadCpuMillisecs();
 	double best = 1e9;
 	// The plain parse is short: repeated until the processor clock moves, its time per pass taken.
 	u32 passes = 0;
 	std::vector<SRow> rows;
 	do {
-		rows.clear();
-		const u8 *p = inList.data();
-		u32 count = PeerGet16(p), pos = 2;
-		rows.reserve(count);
-		for (u32 i = 0; i < count && pos + 4 <= inList.size(); i++) {
-			u16 id = PeerGet16(p + pos), size = PeerGet16(p + pos + 2);
-			const u8 *f = p + pos + 4;
-			pos += 4 + size;
-			if (id != 200 || size < 20) continue;
-			u32 n = std::min<u32>(PeerGet16(f + 18), size - 20);
-			rows.push_back({PeerGet32(f), PeerGet32(f + 4), PeerGet32(f + 8), std::string((const char *)f + 20, n)});
-		}
+		PlainRead(inList, rows);
 		std::sort(rows.begin(), rows.end(), LessRow);
 		passes++;
-	} while (CpuMillisecs() - start < 300);
-	best = (CpuMillisecs() - start) / passes;
-	(void)wallStart;
+	} while (BenchThreadCpuMillisecs() - start < 300);
+	best = (BenchThreadCpuMillisecs() - start) / passes;
 	outRows = rows.size();
 	return best;
 }
-
-// A task without a row, made before the listing task, so it looks at the reply before that task takes it.
-class CWatchTask : public CMyTask {
-public:
-	explicit CWatchTask(const std::function<void()> &inWatch) : CMyTask(nullptr), mWatch(inWatch) {}
-	void Process() override { mWatch(); }
-
-private:
-	std::function<void()> mWatch;
-};
 
 struct SResult {
 	double cpu = 0, wall = 0;
@@ -177,10 +127,10 @@ SResult RunOnce(CBenchApp &ioApp, CSessionPeer &ioPeer, std::atomic<u32> &ioServ
 	}
 	CMyGetFileListTask *task = nullptr;
 	double cpu0 = 0, wall0 = 0;
-	CWatchTask *watch = new CWatchTask([&] {
+	CBenchWatchTask *watch = new CBenchWatchTask([&] {
 		if (!wall0 && task && task->mTranSession && UTransact::IsSessionReceiveComplete(task->mTranSession)) {
-			cpu0 = CpuMillisecs();
-			wall0 = WallMillisecs();
+			cpu0 = BenchThreadCpuMillisecs();
+			wall0 = BenchWallMillisecs();
 		}
 	});
 	inWin->Refresh(0);
@@ -191,13 +141,13 @@ SResult RunOnce(CBenchApp &ioApp, CSessionPeer &ioPeer, std::atomic<u32> &ioServ
 		return r;
 	}
 	// The task takes the reply, the window its rows; then the window draws them.
-	bool done = WaitUntil([&] { return !ioApp.mTaskList.GetItemIndex(task) || task->mIsFinished; });
+	bool done = BenchWaitUntil([&] { return !ioApp.mTaskList.GetItemIndex(task) || task->mIsFinished; }, kRunMillisecs);
 	bool open = ioApp.mFileWinList.GetItemIndex(items) != 0;	// the session may have ended
 	if (open) ::UpdateWindow(_Rec(items->mWindow)->hwnd);
 	delete watch;
 	r.seen = wall0 != 0;
 	if (done && open && !r.seen) {
-		WaitUntil([&] { return ioServed > served; });
+		BenchWaitUntil([&] { return ioServed > served; }, kRunMillisecs);
 		return r;
 	}
 	if (!done || !wall0 || !open) {
@@ -205,9 +155,9 @@ SResult RunOnce(CBenchApp &ioApp, CSessionPeer &ioPeer, std::atomic<u32> &ioServ
 			open ? "" : "window gone ", ioPeer.Failed() ? "peer failed" : "");
 		return r;
 	}
-	r.cpu = CpuMillisecs() - cpu0;
-	r.wall = WallMillisecs() - wall0;
-	WaitUntil([&] { return ioServed > served; });
+	r.cpu = BenchThreadCpuMillisecs() - cpu0;
+	r.wall = BenchWallMillisecs() - wall0;
+	BenchWaitUntil([&] { return ioServed > served; }, kRunMillisecs);
 	u32 shown = 0;
 	if (inStyle == kList) shown = static_cast<CMyFileListWin *>(inWin)->FileList()->GetItemCount();
 	else shown = static_cast<CMyFileTreeWin *>(inWin)->FileTree()->GetTreeCount() - (inStyle == kTreeSub ? 1 : 0);
@@ -215,18 +165,74 @@ SResult RunOnce(CBenchApp &ioApp, CSessionPeer &ioPeer, std::atomic<u32> &ioServ
 	return r;
 }
 
-void Report(const char *inStyle, u32 inCount, std::vector<SResult> &ioRuns, double inPlain)
+// A sample's median and its quartiles.
+struct SSpread {
+	double low = 0, median = 0, high = 0;
+};
+
+SSpread SpreadOf(std::vector<double> inValues)
+{
+	SSpread s;
+	if (inValues.empty()) return s;
+	std::sort(inValues.begin(), inValues.end());
+	auto at = [&](double inFraction) { return inValues[(size_t)(inFraction * (double)(inValues.size() - 1) + 0.5)]; };
+	s.low = at(0.25);
+	s.median = at(0.5);
+	s.high = at(0.75);
+	return s;
+}
+
+// One style at one size: the processor's and the wall clock's time of each run, per item in microseconds.
+struct SFigure {
+	const char *style;
+	u32 count;
+	double cpuMean;
+	SSpread cpu, wall;
+};
+
+SFigure Report(const char *inStyle, u32 inCount, std::vector<SResult> &ioRuns, double inPlain)
 {
 	bool ok = std::all_of(ioRuns.begin(), ioRuns.end(), [](const SResult &r) { return r.ok; });
+	std::vector<double> cpus, walls;
 	double cpu = 0;
-	for (const SResult &r : ioRuns) cpu += r.cpu;
+	for (const SResult &r : ioRuns) {
+		cpu += r.cpu;
+		cpus.push_back(1000.0 * r.cpu / inCount);
+		walls.push_back(1000.0 * r.wall / inCount);
+	}
 	cpu /= (double)ioRuns.size();
-	std::sort(ioRuns.begin(), ioRuns.end(), [](const SResult &a, const SResult &b) { return a.wall < b.wall; });
-	double wall = ioRuns[ioRuns.size() / 2].wall;
-	std::printf("%-22s %6u items  processor mean %6.1f ms (%.2f us an item)  wall best %6.1f median %6.1f ms"
-		"  plain parse %6.2f ms  ratio %4.1fx%s\n",
-		inStyle, inCount, cpu, 1000.0 * cpu / inCount, ioRuns[0].wall, wall, inPlain, inPlain > 0 ? cpu / inPlain : 0.0,
-		ok ? "" : "  FAILED");
+	SFigure f{inStyle, inCount, 1000.0 * cpu / inCount, SpreadOf(cpus), SpreadOf(walls)};
+	std::printf("%-22s %6u items  processor mean %6.1f ms, median %6.1f ms (quartiles %.1f to %.1f)  wall median %6.1f ms"
+		" (quartiles %.1f to %.1f)  plain parse %6.2f ms  ratio %4.1fx%s\n",
+		inStyle, inCount, cpu, f.cpu.median * inCount / 1000.0, f.cpu.low * inCount / 1000.0,
+		f.cpu.high * inCount / 1000.0, f.wall.median * inCount / 1000.0, f.wall.low * inCount / 1000.0,
+		f.wall.high * inCount / 1000.0, inPlain, inPlain > 0 ? cpu / inPlain : 0.0, ok ? "" : "  FAILED");
+	return f;
+}
+
+// The growth of the time per item from the first size to each larger one, style by style: the ratio of the
+// medians, and beside it the ratio's range from the quartiles (the larger size's low over the smaller's high to
+// its high over the smaller's low).
+void ReportGrowth(const std::vector<SFigure> &inFigures)
+{
+	for (const SFigure &base : inFigures) {
+		if (base.count != inFigures.front().count) continue;
+		for (const SFigure &f : inFigures) {
+			if (std::strcmp(f.style, base.style) != 0 || f.count == base.count) continue;
+			auto ratio = [](const SSpread &inLarge, const SSpread &inSmall, double &outLow, double &outHigh) {
+				outLow = inSmall.high > 0 ? inLarge.low / inSmall.high : 0;
+				outHigh = inSmall.low > 0 ? inLarge.high / inSmall.low : 0;
+				return inSmall.median > 0 ? inLarge.median / inSmall.median : 0;
+			};
+			double cpuLow, cpuHigh, wallLow, wallHigh;
+			double cpu = ratio(f.cpu, base.cpu, cpuLow, cpuHigh), wall = ratio(f.wall, base.wall, wallLow, wallHigh);
+			std::printf("growth %-22s %6u to %6u items  per item: processor median %5.2f us to %5.2f us = %.2fx"
+				" (%.2f to %.2f), mean %.2fx  wall median %5.2f us to %5.2f us = %.2fx (%.2f to %.2f)%s\n",
+				f.style, base.count, f.count, base.cpu.median, f.cpu.median, cpu, cpuLow, cpuHigh,
+				base.cpuMean > 0 ? f.cpuMean / base.cpuMean : 0.0, base.wall.median, f.wall.median, wall, wallLow,
+				wallHigh, cpu <= 1.2 && wall <= 1.2 ? "" : "  above 1.2x");
+		}
+	}
 }
 
 // ---- Where a fill's time goes ----
@@ -261,7 +267,7 @@ void ProfilePhases(u32 inCount, const std::vector<SPeerFileRecord> &inRecords, c
 		UFieldData::AddField(fields, 200, b.data(), (u32)b.size());
 	}
 	SPhase items{"read into items"}, listAdd{"list appends"}, listSort{"list sort (heap)"},
-		stdSort{"same, std::sort"}, treeAdd{"tree store appends"}, treeSort{"tree store sort (merge)"},
+		stdSort{"same, std::sort"}, keyedSort{"list sort (keyed)"}, treeAdd{"tree store appends"}, treeSort{"tree store sort (merge)"},
 		layout{"list rows laid out"}, draw{"list rows drawn"}, plainRead{"plain: read rows"},
 		plainSort{"plain: sort rows"};
 	CMyFileListWin *win = new CMyFileListWin(nullptr, 0, 0);
@@ -270,34 +276,40 @@ void ProfilePhases(u32 inCount, const std::vector<SPeerFileRecord> &inRecords, c
 	for (u32 pass = 0; pass < kPhasePasses; pass++) {
 		std::vector<SMyFileItem *> made;
 		made.reserve(inCount);
-		double t = WallMillisecs();
+		double t = BenchWallMillisecs();
 		AddFileItemsFromFields(fields, false, CollectItem, &made);
-		items.Take(WallMillisecs() - t);
+		items.Take(BenchWallMillisecs() - t);
 		{
 			CPtrList<SMyFileItem> list;
-			t = WallMillisecs();
+			t = BenchWallMillisecs();
 			list.Preallocate((u32)made.size());
 			for (SMyFileItem *item : made) list.AddItem(item);
-			listAdd.Take(WallMillisecs() - t);
-			t = WallMillisecs();
+			listAdd.Take(BenchWallMillisecs() - t);
+			t = BenchWallMillisecs();
 			list.Sort(CompareItemPtrs, nullptr);
-			listSort.Take(WallMillisecs() - t);
+			listSort.Take(BenchWallMillisecs() - t);
 			list.Clear();
 		}
 		{
 			std::vector<SMyFileItem *> copy = made;
-			t = WallMillisecs();
+			t = BenchWallMillisecs();
 			std::sort(copy.begin(), copy.end(), [](SMyFileItem *a, SMyFileItem *b) { return CompareNames(a, b) < 0; });
-			stdSort.Take(WallMillisecs() - t);
+			stdSort.Take(BenchWallMillisecs() - t);
+		}
+		{
+			std::vector<SMyFileItem *> copy = made;
+			t = BenchWallMillisecs();
+			SortFileItems(copy.data(), (u32)copy.size());
+			keyedSort.Take(BenchWallMillisecs() - t);
 		}
 		{
 			CVoidPtrTree tree;
-			t = WallMillisecs();
+			t = BenchWallMillisecs();
 			for (SMyFileItem *item : made) tree.AddItem(0, item);
-			treeAdd.Take(WallMillisecs() - t);
-			t = WallMillisecs();
+			treeAdd.Take(BenchWallMillisecs() - t);
+			t = BenchWallMillisecs();
 			tree.Sort(0, CompareTreePtrs, nullptr);
-			treeSort.Take(WallMillisecs() - t);
+			treeSort.Take(BenchWallMillisecs() - t);
 			tree.Clear();
 		}
 		// The view's own list, filled and sorted as a listing fills it; then only its rows are timed.
@@ -306,34 +318,24 @@ void ProfilePhases(u32 inCount, const std::vector<SPeerFileRecord> &inRecords, c
 		for (SMyFileItem *item : made) view->mFileList.AddItem(item);
 		view->mFileList.Sort(CompareItemPtrs, nullptr);
 		made.clear();
-		t = WallMillisecs();
+		t = BenchWallMillisecs();
 		view->ItemsInserted(1, view->mFileList.GetItemCount());
-		layout.Take(WallMillisecs() - t);
-		t = WallMillisecs();
+		layout.Take(BenchWallMillisecs() - t);
+		t = BenchWallMillisecs();
 		::UpdateWindow(_Rec(win->mWindow)->hwnd);
-		draw.Take(WallMillisecs() - t);
+		draw.Take(BenchWallMillisecs() - t);
 		// The plain parse, split into its reading and its sorting.
 		std::vector<SRow> rows;
-		const u8 *p = inList.data();
-		t = WallMillisecs();
-		u32 count = PeerGet16(p), pos = 2;
-		rows.reserve(count);
-		for (u32 i = 0; i < count && pos + 4 <= inList.size(); i++) {
-			u16 id = PeerGet16(p + pos), size = PeerGet16(p + pos + 2);
-			const u8 *f = p + pos + 4;
-			pos += 4 + size;
-			if (id != 200 || size < 20) continue;
-			u32 n = std::min<u32>(PeerGet16(f + 18), size - 20);
-			rows.push_back({PeerGet32(f), PeerGet32(f + 4), PeerGet32(f + 8), std::string((const char *)f + 20, n)});
-		}
-		plainRead.Take(WallMillisecs() - t);
-		t = WallMillisecs();
+		t = BenchWallMillisecs();
+		PlainRead(inList, rows);
+		plainRead.Take(BenchWallMillisecs() - t);
+		t = BenchWallMillisecs();
 		std::sort(rows.begin(), rows.end(), LessRow);
-		plainSort.Take(WallMillisecs() - t);
+		plainSort.Take(BenchWallMillisecs() - t);
 	}
 	view->DeleteAll();
 	delete win;
-	for (const SPhase *ph : {&items, &listAdd, &listSort, &stdSort, &treeAdd, &treeSort, &layout, &draw, &plainRead,
+	for (const SPhase *ph : {&items, &listAdd, &listSort, &stdSort, &keyedSort, &treeAdd, &treeSort, &layout, &draw, &plainRead,
 			 &plainSort})
 		std::printf("  phase %-24s %6u items  best %7.2f ms  %6.3f us an item\n", ph->name, inCount, ph->best,
 			1000.0 * ph->best / inCount);
@@ -343,33 +345,19 @@ void ProfilePhases(u32 inCount, const std::vector<SPeerFileRecord> &inRecords, c
 
 int main()
 {
-	UApplication::Init();
-	UTransport::Init();
-	CBenchApp *app = new CBenchApp;
-	gApp = app;
-	SMyPrefs prefs;
-	CMyPrefs::SetDefaultRecord(prefs);
-	app->MakePermanentWindows(prefs);
+	BenchInitFramework();
+	CBenchApp *app = new CBenchApp(true);
+	BenchStartApp(*app);
 	std::atomic<u32> served(0);
 	CSessionPeer peer;
 	peer.SetReadTimeout(120000);	// a loaded machine may keep the client busy between two listings
-	peer.AcceptHandshake();
-	peer.ExpectLogin();
-	SPeerLoginReply reply;
-	reply.version = 149;
-	peer.ReplyLogin(reply);
-	peer.ExpectSetUserInfo();
-	peer.ExpectUserList();
-	peer.ReplyUserList({});
-	u8 address[64];
-	std::string text = "127.0.0.1:" + std::to_string(peer.Port());
-	address[0] = (u8)text.size();
-	std::memcpy(address + 1, text.data(), text.size());
-	app->DoConnect(address, nullptr, (const u8 *)"\x05" "guest", (const u8 *)"\x00", false);
-	if (!WaitUntil([&] { return app->mIsAgreed != 0; })) {
+	BenchScriptOldLogin(peer);
+	BenchConnectAsGuest(*app, peer.Port());
+	if (!BenchWaitUntil([&] { return app->mIsAgreed != 0; }, kRunMillisecs)) {
 		std::printf("no session\n");
 		return 1;
 	}
+	std::vector<SFigure> figures;
 	for (u32 count : {10000u, 20000u, 40000u}) {
 		std::vector<SPeerFileRecord> records = Records(count);
 		TBytes list = PeerFileListList(records);
@@ -403,11 +391,16 @@ int main()
 				if (i) runs.push_back(r);	// the first warms up
 			}
 			const char *name = style == kList ? "list window" : style == kTree ? "tree window" : "tree, open sub-folder";
-			Report(name, count, runs, plain);
+			figures.push_back(Report(name, count, runs, plain));
 		}
 		std::printf("%-22s %6u items  plain parse into %zu rows: %.2f ms\n", "", count, rows, plain);
+		// The plain parse as the reference for the growth: what this machine's memory and the sort's log make of
+		// a larger listing without the client's own structures.
+		SSpread reference{1000.0 * plain / count, 1000.0 * plain / count, 1000.0 * plain / count};
+		figures.push_back({"plain parse (mean)", count, 1000.0 * plain / count, reference, reference});
 		ProfilePhases(count, records, list);
 	}
+	ReportGrowth(figures);
 	app->DoCloseAllFileWindows();
 	app->DoDisconnect();
 	app->KillAllTasks();

@@ -2,6 +2,7 @@
 // program; bench/run.sh starts nginx and passes its port.
 #include <winsock2.h>
 #include "Win.h"
+#include "BenchSupport.h"
 #include "UApplication.h"
 #include "UError.h"
 #include "UHttpResponse.h"
@@ -82,13 +83,6 @@ double PlainGet(u16 inPort)
 	size_t body = end == data.data() + length ? 0 : length - (size_t)(end + 4 - data.data());
 	return body == kFileSize ? seconds : -1;
 }
-
-double Median(std::vector<double> inTimes)
-{
-	std::sort(inTimes.begin(), inTimes.end());
-	return inTimes[inTimes.size() / 2];
-}
-
 }
 
 int main()
@@ -116,7 +110,7 @@ int main()
 			std::printf("run %u: client %.3f s (%.0f MB/s), plain Winsock %.3f s (%.0f MB/s)\n", i + 1, client[i],
 				kFileSize / 1e6 / client[i], plain[i], kFileSize / 1e6 / plain[i]);
 		}
-		double c = Median(client), w = Median(plain);
+		double c = BenchMedian(client), w = BenchMedian(plain);
 		std::printf("64 MiB GET, median of %u: client %.3f s, plain Winsock %.3f s, client speed %.2fx of plain\n",
 			kRuns, c, w, w / c);
 	} catch (const SError &e) {

@@ -2,6 +2,7 @@
 // DoConnect until connected and agreed, and the login request until its reply, as the client sees them. Beside
 // each, the same exchange made by a plain blocking Winsock client against the same peer script: what the peer and
 // the machine allow, the floor under the client's figure.
+#include "BenchApp.h"
 #include "CSessionPeer.h"
 #include "Corvane.h"
 #include "CorvanePrefs.h"
@@ -29,16 +30,12 @@ const int kRuns = 41;
 const u32 kRunMillisecs = 10000;	// a run that takes longer counts as failed
 const u16 kUserCount = 2;
 
-// The application with its boxes counted instead of shown: any box during a run fails it. The watch runs after
-// every message the application handles, so that a time is taken at the message that made it rather than at the
-// end of the framework's pass, which can hold several.
-class CBenchApp : public CMyApplication {
+// The application with its boxes counted, and a watch that runs after every message the application handles, so
+// that a time is taken at the message that made it rather than at the end of the framework's pass, which can hold
+// several.
+class CLoginBenchApp : public CBenchApp {
 public:
-	u32 boxes = 0;
 	std::function<void()> watch;
-	void Error(const SError &) override { boxes++; }
-	void ShowMessageBox(s32, const u8 *) override { boxes++; }
-	void DisplayStandardMessage(const u8 *, const u8 *, s32, s32) override { boxes++; }
 
 protected:
 	void HandleMessage(void *inObject, u32 inMsg, const void *inData, u32 inDataSize) override
@@ -47,58 +44,6 @@ protected:
 		if (watch) watch();
 	}
 };
-
-// A task without a row that looks at the session from inside the application's task pass. Made after the connect
-// task, it runs after the login task is made (its request sent) and before that task takes the reply, however
-// soon the reply comes: the connect task, the login task and its reply can all fall in one pass.
-class CBenchWatchTask : public CMyTask {
-public:
-	explicit CBenchWatchTask(const std::function<void()> &inWatch) : CMyTask(nullptr), mWatch(inWatch) {}
-	void Process() override { mWatch(); }
-
-private:
-	std::function<void()> mWatch;
-};
-
-LARGE_INTEGER Now()
-{
-	LARGE_INTEGER t;
-	::QueryPerformanceCounter(&t);
-	return t;
-}
-
-double Millisecs(LARGE_INTEGER inFrom, LARGE_INTEGER inTo)
-{
-	LARGE_INTEGER frequency;
-	::QueryPerformanceFrequency(&frequency);
-	return 1000.0 * (double)(inTo.QuadPart - inFrom.QuadPart) / (double)frequency.QuadPart;
-}
-
-// Looks at the condition between running the framework's messages and sleeping, as the application's modal loops
-// do: ProcessAndSleep would sleep on after the very message that fulfilled it. A thread timer keeps the sleep short
-// enough to see the deadline.
-bool WaitUntil(const std::function<bool()> &inDone, u32 inMillisecs = kRunMillisecs)
-{
-	UINT_PTR tick = ::SetTimer(nullptr, 0, 50, nullptr);
-	DWORD start = ::GetTickCount();
-	bool done = inDone();
-	while (!done && ::GetTickCount() - start < inMillisecs) {
-		UApplication::Process();
-		done = inDone();
-		if (!done) UApplication::Sleep();
-	}
-	::KillTimer(nullptr, tick);
-	return done;
-}
-
-// A length-prefixed copy of a C text.
-const u8 *P(const std::string &inText, u8 (&outText)[256])
-{
-	size_t n = std::min<size_t>(inText.size(), 255);
-	outText[0] = (u8)n;
-	std::memcpy(outText + 1, inText.data(), n);
-	return outText;
-}
 
 // The server's side of a whole login: an old server (149) is done at its reply; a current one (151) sends the
 // agreement with 154 = 1, so the client agrees without a window. Then the user list. The flag is set last.
@@ -129,6 +74,8 @@ struct STimes {
 	// The part to the login request sent, step by step: to the connect started (the connect task's first pass),
 	// to the connection up (its message 105 handled), and the rest (the handshake, then the login task made).
 	double started = 0, up = 0, handshake = 0;
+	double call = 0;	// of the first step, DoConnect's own call: the old session ended, the transport made
+	double made = 0;	// a transaction connection made alone, as DoConnect makes one, outside the other figures
 	bool ok = false;
 };
 
@@ -164,66 +111,76 @@ bool HasLoginTask(CMyApplication &inApp)
 	return false;
 }
 
-STimes ClientRun(CBenchApp &ioApp, u32 inVersion)
+STimes ClientRun(CLoginBenchApp &ioApp, u32 inVersion)
 {
 	std::atomic<bool> peerDone(false);	// before the peer, whose thread sets it, so that it outlives that thread
 	CSessionPeer peer;
 	ScriptLogin(peer, inVersion, peerDone);
 	u8 address[256], login[256], password[256];
-	P("127.0.0.1:" + std::to_string(peer.Port()), address);
+	double before = BenchWallMillisecs();
+	TTransact probe = UTransact::New(transport_TCP, true, 0);
+	double made = BenchWallMillisecs() - before;
+	UTransact::Dispose(probe);
+	BenchPText("127.0.0.1:" + std::to_string(peer.Port()), address);
 	ioApp.boxes = 0;
 	STimes times;
-	LARGE_INTEGER start = Now(), started = {}, up = {}, sent = {}, replied = {}, agreed = {};
+	double start = BenchWallMillisecs(), started = 0, up = 0, sent = 0, replied = 0, agreed = 0;
 	Mark("begin", "client: DoConnect to the connect started");
 	// The login task sends its request as it is made, and takes the reply in the message that sets the version.
 	auto watch = [&] {
-		if (!started.QuadPart && ConnectStarted(ioApp)) {
-			started = Now();
+		if (!started && ConnectStarted(ioApp)) {
+			started = BenchWallMillisecs();
 			Mark("end", "client: DoConnect to the connect started");
 			Mark("begin", "client: connect started to the connection up");
 		}
-		if (started.QuadPart && !up.QuadPart && ConnectionUp(ioApp)) {
-			up = Now();
+		if (started && !up && ConnectionUp(ioApp)) {
+			up = BenchWallMillisecs();
 			Mark("end", "client: connect started to the connection up");
 			Mark("begin", "client: connection up to the login request sent");
 		}
-		if (!sent.QuadPart && HasLoginTask(ioApp)) {
-			sent = Now();
+		if (!sent && HasLoginTask(ioApp)) {
+			sent = BenchWallMillisecs();
 			Mark("end", "client: connection up to the login request sent");
 			Mark("begin", "client: login request to its reply");
 		}
-		if (sent.QuadPart && !replied.QuadPart && ioApp.mServerVers) {
-			replied = Now();
+		if (sent && !replied && ioApp.mServerVers) {
+			replied = BenchWallMillisecs();
 			Mark("end", "client: login request to its reply");
 		}
-		if (!agreed.QuadPart && ioApp.mIsAgreed) agreed = Now();
+		if (!agreed && ioApp.mIsAgreed) agreed = BenchWallMillisecs();
 	};
 	bool clean = !HasLoginTask(ioApp) && !ioApp.mIsAgreed;	// nothing left of the run before
 	ioApp.watch = watch;
-	ioApp.DoConnect(address, nullptr, P("guest", login), P("secret", password), false);
-	new CBenchWatchTask(watch);	// the application's task list owns it
-	bool inTime = WaitUntil([&] {
+	ioApp.DoConnect(address, nullptr, BenchPText("guest", login), BenchPText("secret", password), false);
+	double returned = BenchWallMillisecs();
+	// The watch also from inside the task pass. Made after the connect task, it runs after the login task is made
+	// (its request sent) and before that task takes the reply, however soon the reply comes: the connect task, the
+	// login task and its reply can all fall in one pass. The application's task list owns it.
+	new CBenchWatchTask(watch);
+	bool inTime = BenchWaitUntil([&] {
 		watch();	// also what happened outside a message, at the end of the pass
-		return agreed.QuadPart != 0;
-	});
+		return agreed != 0;
+	}, kRunMillisecs);
 	ioApp.watch = nullptr;
 	// The rest of the session runs outside the figures, so that each run ends with the users listed.
-	bool listed = inTime && WaitUntil([&] {
+	bool listed = inTime && BenchWaitUntil([&] {
 		return peerDone && ioApp.mConnectedUsersWin->mViews.list->GetItemCount() == kUserCount;
-	});
-	times.ok = clean && listed && sent.QuadPart && replied.QuadPart > sent.QuadPart && !peer.Failed() &&
+	}, kRunMillisecs);
+	times.ok = clean && listed && sent && replied > sent && !peer.Failed() &&
 		peer.Login().problem.empty() && ioApp.mServerVers == inVersion && !ioApp.boxes;
-	times.agreed = Millisecs(start, agreed);
-	times.connect = Millisecs(start, sent);
-	times.login = Millisecs(sent, replied);
-	times.started = Millisecs(start, started);
-	times.up = Millisecs(started, up);
-	times.handshake = Millisecs(up, sent);
-	times.ok = times.ok && started.QuadPart && up.QuadPart >= started.QuadPart && sent.QuadPart >= up.QuadPart;
+	times.agreed = agreed - start;
+	times.connect = sent - start;
+	times.login = replied - sent;
+	times.started = started - start;
+	times.call = returned - start;
+	times.made = made;
+	times.up = up - started;
+	times.handshake = sent - up;
+	times.ok = times.ok && started && up >= started && sent >= up;
 	ioApp.DoDisconnect();
 	ioApp.KillAllTasks();
 	// The client goes idle, as after a login: its windows are drawn before the next run starts.
-	WaitUntil([] { return !(HIWORD(::GetQueueStatus(QS_PAINT)) & QS_PAINT); });
+	BenchWaitUntil([] { return !(HIWORD(::GetQueueStatus(QS_PAINT)) & QS_PAINT); }, kRunMillisecs);
 	return times;
 }
 
@@ -260,7 +217,7 @@ STimes PlainRun(u32 inVersion)
 	ScriptLogin(peer, inVersion, peerDone);
 	STimes times;
 	Mark("begin", "plain: socket and connect");
-	LARGE_INTEGER start = Now();
+	double start = BenchWallMillisecs();
 	SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
 	sockaddr_in a = {};
 	a.sin_family = AF_INET;
@@ -268,17 +225,17 @@ STimes PlainRun(u32 inVersion)
 	a.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
 	TBytes reply;
 	bool ok = ::connect(s, (sockaddr *)&a, sizeof(a)) == 0;
-	LARGE_INTEGER up = Now();
+	double up = BenchWallMillisecs();
 	Mark("end", "plain: socket and connect");
 	Mark("begin", "plain: handshake");
 	ok = ok && SendAll(s, {'T', 'R', 'T', 'P', 'C', 'R', 'V', 'N', 0, 1, 0, 2}) && ReceiveExact(s, reply, 8);
 	Mark("end", "plain: handshake");
-	LARGE_INTEGER sent = Now(), replied = sent;
+	double sent = BenchWallMillisecs(), replied = sent;
 	CPeerFields login;
 	login.Add(105, PeerInverted("guest")).Add(106, PeerInverted("secret")).Add(160, PeerInteger(kClientVersion));
 	Mark("begin", "plain: login request to its reply");
 	ok = ok && SendAll(s, PeerPacket(tran_Login, 1, false, 0, login.Bytes())) && ReceiveTransaction(s) == tran_Login;
-	replied = Now();
+	replied = BenchWallMillisecs();
 	Mark("end", "plain: login request to its reply");
 	CPeerFields info;
 	info.Add(102, std::string("bench")).Add(104, PeerInteger(kDefaultUserIconID));
@@ -286,22 +243,22 @@ STimes PlainRun(u32 inVersion)
 	else
 		ok = ok && ReceiveTransaction(s) == tran_ShowAgreement &&
 			SendAll(s, PeerPacket(tran_Agreed, 2, false, 0, info.Bytes())) && ReceiveTransaction(s) == tran_Agreed;
-	LARGE_INTEGER agreed = Now();
+	double agreed = BenchWallMillisecs();
 	ok = ok && SendAll(s, PeerPacket(tran_GetUserNameList, 3, false, 0, {})) &&
 		ReceiveTransaction(s) == tran_GetUserNameList;
 	::closesocket(s);
 	for (int i = 0; i < 200 && !peerDone; i++) ::Sleep(5);
 	times.ok = ok && peerDone && !peer.Failed();
-	times.agreed = Millisecs(start, agreed);
-	times.connect = Millisecs(start, sent);
-	times.login = Millisecs(sent, replied);
-	times.up = Millisecs(start, up);
-	times.handshake = Millisecs(up, sent);
+	times.agreed = agreed - start;
+	times.connect = sent - start;
+	times.login = replied - sent;
+	times.up = up - start;
+	times.handshake = sent - up;
 	return times;
 }
 
 struct SSeries {
-	std::vector<double> agreed, connect, login, started, up, handshake;
+	std::vector<double> agreed, connect, login, started, up, handshake, call, made;
 	int failed = 0;
 	void Add(const STimes &inTimes)
 	{
@@ -315,6 +272,8 @@ struct SSeries {
 		started.push_back(inTimes.started);
 		up.push_back(inTimes.up);
 		handshake.push_back(inTimes.handshake);
+		call.push_back(inTimes.call);
+		made.push_back(inTimes.made);
 	}
 };
 
@@ -346,6 +305,8 @@ void Report(const char *inSetting, const SSeries &inClient, const SSeries &inPla
 	Line("107 request to its reply", inClient.login, inPlain.login);
 	std::printf("  client, to the login request sent, step by step (medians, quartiles in brackets above):\n");
 	StepLine("DoConnect to the connect started", inClient.started);
+	StepLine("  of it, DoConnect's own call", inClient.call);
+	StepLine("    a transaction connection made alone", inClient.made);
 	StepLine("connect started to the connection up", inClient.up);
 	StepLine("connection up to the login request sent", inClient.handshake);
 	std::printf("  plain Winsock, the same steps:\n");
@@ -359,13 +320,9 @@ int main(int argc, char **argv)
 {
 	try {
 		gTracing = BenchTracing(argc, argv);
-		UApplication::Init();
-		UTransport::Init();
-		CBenchApp *app = new CBenchApp;
-		gApp = app;
-		SMyPrefs prefs;
-		CMyPrefs::SetDefaultRecord(prefs);
-		app->MakePermanentWindows(prefs);
+		BenchInitFramework();
+		CLoginBenchApp *app = new CLoginBenchApp;
+		BenchStartApp(*app);
 		std::memcpy(app->mUserName, "\x05" "bench", 6);
 		const u32 kVersions[2] = {149, 151};
 		const char *kSettings[2] = {"server version 149 (no agreement)",

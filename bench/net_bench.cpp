@@ -11,6 +11,7 @@
 #include "UTransport.h"
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -442,27 +443,33 @@ int main(int argc, char **argv)
 			Trace();
 			return 0;
 		}
+		// --trips: the round trips alone, for a quick look on a loaded machine.
+		bool tripsOnly = argc > 1 && std::strcmp(argv[1], "--trips") == 0;
 		const double MiB = 1024.0 * 1024.0;
 		SSeries plain, sent, received, sentRatio, receivedRatio, trips, plainTrips, tripRatio;
 		std::vector<STrips> ourTrips, theirTrips;
 		for (int round = 0; round < kRounds; round++) {
-			double p = PlainWinsock(), s = TransportSend(), r = TransportReceive();
+			if (!tripsOnly) {
+				double p = PlainWinsock(), s = TransportSend(), r = TransportReceive();
+				plain.Add(p);
+				sent.Add(s);
+				received.Add(r);
+				sentRatio.Add(s / p);
+				receivedRatio.Add(r / p);
+			}
 			STrips t = RoundTrips(), pt = PlainRoundTrips();
-			plain.Add(p);
-			sent.Add(s);
-			received.Add(r);
-			sentRatio.Add(s / p);
-			receivedRatio.Add(r / p);
 			trips.Add(t.rate);
 			plainTrips.Add(pt.rate);
 			tripRatio.Add(t.rate / pt.rate);
 			ourTrips.push_back(t);
 			theirTrips.push_back(pt);
 		}
-		std::printf("256 MiB over loopback, medians of %d rounds (range)\n", kRounds);
-		RateLine("plain blocking Winsock send/recv", plain, nullptr, MiB, "MiB/s");
-		RateLine("UTransport SendBuffer (event loop)", sent, &sentRatio, MiB, "MiB/s");
-		RateLine("UTransport Receive (event loop)", received, &receivedRatio, MiB, "MiB/s");
+		if (!tripsOnly) {
+			std::printf("256 MiB over loopback, medians of %d rounds (range)\n", kRounds);
+			RateLine("plain blocking Winsock send/recv", plain, nullptr, MiB, "MiB/s");
+			RateLine("UTransport SendBuffer (event loop)", sent, &sentRatio, MiB, "MiB/s");
+			RateLine("UTransport Receive (event loop)", received, &receivedRatio, MiB, "MiB/s");
+		}
 		std::printf("round trips against the test peer (%u requests each), medians of %d rounds (range)\n", kRoundTrips,
 			kRounds);
 		RateLine("plain blocking Winsock", plainTrips, nullptr, 1, "per second");
@@ -470,6 +477,7 @@ int main(int argc, char **argv)
 		std::printf("  where a round trip's time goes, medians:\n");
 		TripLine("plain blocking Winsock", theirTrips);
 		TripLine("UTransact sessions", ourTrips);
+		if (tripsOnly) return 0;
 		SPendingTimes pending[kPendingSizes] = {};
 		for (int round = 0; round < kPendingRounds; round++)
 			for (int i = 0; i < kPendingSizes; i++) {

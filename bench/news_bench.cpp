@@ -4,6 +4,8 @@
 // count cap reads 10,000). A field holds at most 65,535 bytes, so such listings never come in one reply: the data is
 // handed to the view directly. Then PurgeToDisk of 500 categories holding 1,000 read ids each: its time and the
 // file's size.
+#include "BenchApp.h"
+#include "BenchSupport.h"
 #include "CMyNewsArticleTreeWin.h"
 #include "CMyNewsReadHistory.h"
 #include "Corvane.h"
@@ -27,29 +29,6 @@
 namespace {
 
 const u32 kRuns = 15;	// the machine is shared: the processor's mean (its clock ticks coarsely) and the wall clock's median
-
-class CBenchApp : public CMyApplication {
-public:
-	void Error(const SError &inError) override { std::printf("error %d/%d\n", (int)inError.type, (int)inError.id); }
-	void ShowMessageBox(s32, const u8 *) override {}
-	void DisplayStandardMessage(const u8 *, const u8 *, s32, s32) override {}
-};
-
-double CpuMillisecs()
-{
-	FILETIME created, exited, kernel, user;
-	::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user);
-	auto ms = [](const FILETIME &t) { return (double)((u64)t.dwHighDateTime << 32 | t.dwLowDateTime) / 10000.0; };
-	return ms(kernel) + ms(user);
-}
-
-double WallMillisecs()
-{
-	LARGE_INTEGER t, f;
-	::QueryPerformanceCounter(&t);
-	::QueryPerformanceFrequency(&f);
-	return 1000.0 * (double)t.QuadPart / (double)f.QuadPart;
-}
 
 // Threads of five: a root and a chain of four replies, each the reply of the one before.
 TBytes Listing(u32 inCount)
@@ -76,14 +55,14 @@ struct SResult {
 SResult RunOnce(CMyNewsArticleTreeWin *inWin, const TBytes &inData)
 {
 	SResult r;
-	double cpu0 = CpuMillisecs(), wall0 = WallMillisecs();
+	double cpu0 = BenchThreadCpuMillisecs(), wall0 = BenchWallMillisecs();
 	inWin->Articles()->DeleteAll();
 	bool has = inWin->Articles()->SetItemsFromData(inData.data(), (u32)inData.size());
 	inWin->SetStatus(has ? kStatus_None : kStatus_Empty);
 	inWin->SetAccess();
 	::UpdateWindow(_Rec(inWin->mWindow)->hwnd);
-	r.cpu = CpuMillisecs() - cpu0;
-	r.wall = WallMillisecs() - wall0;
+	r.cpu = BenchThreadCpuMillisecs() - cpu0;
+	r.wall = BenchWallMillisecs() - wall0;
 	r.shown = inWin->Articles()->GetTreeCount();
 	return r;
 }
@@ -129,9 +108,9 @@ void History()
 			for (u32 id = 1; id <= 1000; id++) list->SetRead(id * 3, true);
 			list->mTotalCount = 1000;
 		}
-		double cpu0 = CpuMillisecs(), wall0 = WallMillisecs();
+		double cpu0 = BenchThreadCpuMillisecs(), wall0 = BenchWallMillisecs();
 		history.PurgeToDisk();
-		double cpu = CpuMillisecs() - cpu0, wall = WallMillisecs() - wall0;
+		double cpu = BenchThreadCpuMillisecs() - cpu0, wall = BenchWallMillisecs() - wall0;
 		std::printf("PurgeToDisk of 500 categories of 1,000 ids: processor %.1f ms, wall %.1f ms,", cpu, wall);
 	}
 	WIN32_FILE_ATTRIBUTE_DATA data;
@@ -158,13 +137,9 @@ int main()
 
 int Run()
 {
-	UApplication::Init();
-	UTransport::Init();
-	CBenchApp *app = new CBenchApp;
-	gApp = app;
-	SMyPrefs prefs;
-	CMyPrefs::SetDefaultRecord(prefs);
-	app->MakePermanentWindows(prefs);
+	BenchInitFramework();
+	CBenchApp *app = new CBenchApp(true);
+	BenchStartApp(*app);
 	app->mOptions.bBrowseFolders = false;
 	std::vector<u32> read;
 	for (u32 id = 1; id <= 20000; id += 2) read.push_back(id);

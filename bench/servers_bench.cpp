@@ -3,6 +3,8 @@
 // Winsock client that reads the same bytes from the same peer script and parses them into a vector of rows with
 // their lower-cased copies: the floor under the client's figure. Then a search of 10,000 rows, from the search
 // timer to the window redrawn.
+#include "BenchApp.h"
+#include "BenchSupport.h"
 #include "CMyGetTrackServListTask.h"
 #include "CMyTracker.h"
 #include "CTrackerPeer.h"
@@ -32,43 +34,6 @@ const int kRuns = 11;
 const u32 kRunMillisecs = 120000;
 const u32 kPerMessage = 1500;	// records of about 30 bytes: a message stays under its 65,535-byte limit
 
-class CBenchApp : public CMyApplication {
-public:
-	u32 boxes = 0;
-	void Error(const SError &) override { boxes++; }
-	void ShowMessageBox(s32, const u8 *) override { boxes++; }
-	void DisplayStandardMessage(const u8 *, const u8 *, s32, s32) override { boxes++; }
-};
-
-LARGE_INTEGER Now()
-{
-	LARGE_INTEGER t;
-	::QueryPerformanceCounter(&t);
-	return t;
-}
-
-double Millisecs(LARGE_INTEGER inFrom, LARGE_INTEGER inTo)
-{
-	LARGE_INTEGER frequency;
-	::QueryPerformanceFrequency(&frequency);
-	return 1000.0 * (double)(inTo.QuadPart - inFrom.QuadPart) / (double)frequency.QuadPart;
-}
-
-// The condition is looked at between running the framework's messages and sleeping.
-bool WaitUntil(const std::function<bool()> &inDone, u32 inMillisecs = kRunMillisecs)
-{
-	UINT_PTR tick = ::SetTimer(nullptr, 0, 20, nullptr);
-	DWORD start = ::GetTickCount();
-	bool done = inDone();
-	while (!done && ::GetTickCount() - start < inMillisecs) {
-		UApplication::Process();
-		done = inDone();
-		if (!done) _UAWaitForWindowsMessage();
-	}
-	::KillTimer(nullptr, tick);
-	return done;
-}
-
 // The window's pending paint done now: the system sends it when the queue is otherwise empty.
 void Paint(TWindow inWindow)
 {
@@ -77,10 +42,10 @@ void Paint(TWindow inWindow)
 }
 
 // The peer's side: the greeting answered, then the records in messages, the first byte's time noted first.
-void ScriptListing(CTrackerPeer &ioPeer, const std::vector<SPeerServer> &inServers, LARGE_INTEGER &outFirstByte)
+void ScriptListing(CTrackerPeer &ioPeer, const std::vector<SPeerServer> &inServers, double &outFirstByte)
 {
 	ioPeer.ExpectGreeting();
-	ioPeer.Run([&outFirstByte](CTestPeer &) { outFirstByte = Now(); });
+	ioPeer.Run([&outFirstByte](CTestPeer &) { outFirstByte = BenchWallMillisecs(); });
 	ioPeer.ReplyGreeting();
 	ioPeer.SendServers(inServers, kPerMessage);
 }
@@ -90,24 +55,22 @@ double ClientRun(CBenchApp &ioApp, const std::vector<SPeerServer> &inServers, bo
 	CMyTracker &tracker = *ioApp.mTracker;
 	tracker.RemoveAllTrackers();
 	tracker.RemoveTrackersInTree();
-	LARGE_INTEGER first = {};
+	double first = 0;
 	CTrackerPeer peer;
 	ScriptListing(peer, inServers, first);
-	std::string address = "127.0.0.1:" + std::to_string(peer.Port());
 	u8 text[256];
-	text[0] = (u8)address.size();
-	std::memcpy(text + 1, address.data(), address.size());
+	BenchPText("127.0.0.1:" + std::to_string(peer.Port()), text);
 	u16 id = tracker.NextTrackerID();
 	tracker.AddTrackerInList((const u8 *)"\x05" "Bench", nullptr, text, nullptr, nullptr, 0, id);
 	tracker.RefreshTrackers();	// the row expanded and listed, as the Refresh button does
-	bool done = WaitUntil([&] { return !ioApp.SearchTrackServTask(id); });
+	bool done = BenchWaitUntil([&] { return !ioApp.SearchTrackServTask(id); }, kRunMillisecs, 20);
 	Paint(tracker.mServerWin->mWindow);
-	LARGE_INTEGER end = Now();
+	double end = BenchWallMillisecs();
 	u32 model = tracker.mServerTree.GetChildTreeCount(tracker.GetTrackerIndex(id));
 	u32 shown = tracker.mServerTreeView->GetChildTreeCount(tracker.mServerTreeView->GetRootIndex(id));
 	outOK = done && model == inServers.size() && shown == inServers.size() && !ioApp.boxes && !peer.Failed();
-	WaitUntil([&] { return ioApp.mTaskList.GetItemCount() == 0; }, 5000);	// the finished listing goes
-	return Millisecs(first, end);
+	BenchWaitUntil([&] { return ioApp.mTaskList.GetItemCount() == 0; }, 5000, 20);	// the finished listing goes
+	return end - first;
 }
 
 struct SRow {
@@ -135,7 +98,7 @@ bool ReceiveExact(SOCKET inSocket, u8 *outData, u32 inSize)
 // The floor: a blocking client reads the greeting and the messages and parses their records into a vector.
 double PlainRun(const std::vector<SPeerServer> &inServers, bool &outOK)
 {
-	LARGE_INTEGER first = {};
+	double first = 0;
 	CTrackerPeer peer;
 	ScriptListing(peer, inServers, first);
 	SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -173,10 +136,10 @@ double PlainRun(const std::vector<SPeerServer> &inServers, bool &outOK)
 			at += 12 + n + d;
 		}
 	}
-	LARGE_INTEGER end = Now();
+	double end = BenchWallMillisecs();
 	::closesocket(s);
 	outOK = ok && rows.size() == inServers.size();
-	return Millisecs(first, end);
+	return end - first;
 }
 
 // The client's own work alone: the same records added from memory, message by message, and the window drawn.
@@ -196,19 +159,13 @@ double MemoryRun(CBenchApp &ioApp, const std::vector<SPeerServer> &inServers, bo
 	}
 	tracker.mServerTreeView->SetDisclosure(tracker.mServerTreeView->GetRootIndex(id), disclosure_Expanded);
 	Paint(tracker.mServerWin->mWindow);
-	LARGE_INTEGER start = Now();
+	double start = BenchWallMillisecs();
 	u32 added = 0;
 	for (const TBytes &m : messages) added += tracker.AddListFromData(id, m.data() + 8, (u32)m.size() - 8);
 	Paint(tracker.mServerWin->mWindow);
-	LARGE_INTEGER end = Now();
+	double end = BenchWallMillisecs();
 	outOK = added == inServers.size();
-	return Millisecs(start, end);
-}
-
-double Median(std::vector<double> inValues)
-{
-	std::sort(inValues.begin(), inValues.end());
-	return inValues.empty() ? 0 : inValues[inValues.size() / 2];
+	return end - start;
 }
 
 // The search: the text set, the timer's work (the whole view filtered), the window drawn again.
@@ -217,27 +174,23 @@ double SearchRun(CBenchApp &ioApp, const char *inText, u32 &outShown)
 	CMyTracker &tracker = *ioApp.mTracker;
 	tracker.mServerWin->mFilterText->SetText(inText, (u32)std::strlen(inText));
 	Paint(tracker.mServerWin->mWindow);
-	LARGE_INTEGER start = Now();
+	double start = BenchWallMillisecs();
 	tracker.FilterServerList();	// what the search timer runs
 	Paint(tracker.mServerWin->mWindow);
-	LARGE_INTEGER end = Now();
+	double end = BenchWallMillisecs();
 	outShown = tracker.mServerTreeView->GetTreeCount() - tracker.mServerTreeView->GetRootCount();
-	return Millisecs(start, end);
+	return end - start;
 }
 
 }
 
 int main()
 {
-	UApplication::Init();
-	UTransport::Init();
+	BenchInitFramework();
 	WSADATA wsa;
 	::WSAStartup(MAKEWORD(2, 2), &wsa);
 	CBenchApp *app = new CBenchApp;
-	gApp = app;
-	SMyPrefs prefs;
-	CMyPrefs::SetDefaultRecord(prefs);
-	app->MakePermanentWindows(prefs);
+	BenchStartApp(*app);
 	app->mTracker = new CMyTracker;
 	CMyGetTrackServListTask::sIdleMillisecs = kRunMillisecs;
 	UWindow::SetVisible(app->mTracker->mServerWin->mWindow, 1);
@@ -259,7 +212,7 @@ int main()
 			client.push_back(c);
 			plain.push_back(p);
 		}
-		double c = Median(client), p = Median(plain), perRecord = 1000.0 * c / count;
+		double c = BenchMedian(client), p = BenchMedian(plain), perRecord = 1000.0 * c / count;
 		if (count == 10000) perRecord10k = perRecord;
 		if (count == 40000) perRecord40k = perRecord;
 		std::printf("%8u %12.1f %12.1f %7.1fx %14.2f%s\n", count, c, p, c / p, perRecord, ok ? "" : "  (FAILED)");
@@ -277,7 +230,7 @@ int main()
 			times.push_back(MemoryRun(*app, servers, one));
 			ok = ok && one;
 		}
-		double m = Median(times);
+		double m = BenchMedian(times);
 		std::printf("%8u %12.1f %14.2f%s\n", count, m, 1000.0 * m / count, ok ? "" : "  (FAILED)");
 		allOK = allOK && ok;
 	}
@@ -291,7 +244,7 @@ int main()
 			std::vector<double> times;
 			u32 shown = 0;
 			for (int i = 0; i < kRuns; i++) times.push_back(SearchRun(*app, text, shown));
-			std::printf("  %-10s %8.1f ms  %5u rows shown\n", text[0] ? text : "(empty)", Median(times), shown);
+			std::printf("  %-10s %8.1f ms  %5u rows shown\n", text[0] ? text : "(empty)", BenchMedian(times), shown);
 		}
 	}
 	app->KillAllTasks();

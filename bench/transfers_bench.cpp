@@ -2,6 +2,8 @@
 // reply to the file closed, beside a plain blocking Winsock copy of the same stream from the same peer into a file;
 // and a folder upload of many small files, beside copying them locally with CopyFile, with the peer's count of
 // exchanges per file. Medians of three, sides taking turns.
+#include "BenchApp.h"
+#include "BenchSupport.h"
 #include "CMyDownloadFileTask.h"
 #include "CMyUploadFldrTask.h"
 #include "CSessionPeer.h"
@@ -12,6 +14,7 @@
 #include "UApplication.h"
 #include "UError.h"
 #include "UFileSys.h"
+#include "UTransact.h"
 #include "UTransport.h"
 #include <winsock2.h>
 #include "Win.h"
@@ -30,36 +33,6 @@ u32 kBigSize = 256u * 1024 * 1024;
 const int kRuns = 3;
 const u32 kWaitMillisecs = 120000;
 
-class CBenchApp : public CMyApplication {
-public:
-	u32 boxes = 0;
-	void Error(const SError &) override { boxes++; }
-	void ShowMessageBox(s32, const u8 *) override { boxes++; }
-	void DisplayStandardMessage(const u8 *, const u8 *, s32, s32) override { boxes++; }
-};
-
-double Seconds()
-{
-	LARGE_INTEGER t, f;
-	::QueryPerformanceCounter(&t);
-	::QueryPerformanceFrequency(&f);
-	return (double)t.QuadPart / (double)f.QuadPart;
-}
-
-bool WaitUntil(const std::function<bool()> &inDone, u32 inMillisecs)
-{
-	UINT_PTR tick = ::SetTimer(nullptr, 0, 50, nullptr);
-	DWORD start = ::GetTickCount();
-	bool done = inDone();
-	while (!done && ::GetTickCount() - start < inMillisecs) {
-		UApplication::Process();
-		done = inDone();
-		if (!done) _UAWaitForWindowsMessage();
-	}
-	::KillTimer(nullptr, tick);
-	return done;
-}
-
 std::string Folder()
 {
 	char path[MAX_PATH];
@@ -73,35 +46,19 @@ void RemoveTree(const std::string &inPath)
 	UFileSys::DeleteFolderContents(ref.mRef);
 }
 
-double Median(std::vector<double> inValues)
-{
-	std::sort(inValues.begin(), inValues.end());
-	return inValues.empty() ? 0 : inValues[inValues.size() / 2];
-}
-
 void Connect(CBenchApp &ioApp, SPeerPair &ioPeers)
 {
 	CSessionPeer &s = *ioPeers.session;
-	s.AcceptHandshake();
-	s.ExpectLogin();
-	SPeerLoginReply reply;
-	reply.version = 149;
-	s.ReplyLogin(reply);
-	s.ExpectSetUserInfo();
-	s.ExpectUserList();
-	s.ReplyUserList({});
-	std::string address = "127.0.0.1:" + std::to_string(s.Port());
-	u8 text[256];
-	text[0] = (u8)address.size();
-	std::memcpy(text + 1, address.data(), address.size());
-	ioApp.DoConnect(text, nullptr, (const u8 *)"\x05guest", (const u8 *)"\x00", false);
-	WaitUntil([&] { return ioApp.mIsAgreed && s.StepsDone() >= 6; }, 20000);
+	BenchScriptOldLogin(s);
+	BenchConnectAsGuest(ioApp, s.Port());
+	BenchWaitUntil([&] { return ioApp.mIsAgreed && s.StepsDone() >= 6; }, 20000);
 }
 
-// From the reply to the file closed under its own name; 0 when it failed.
+// From the reply to the file closed under its own name, in seconds; 0 when it failed.
 double ClientDownload(CBenchApp &ioApp, SPeerPair &ioPeers, const TBytes &inStream, const std::string &inPath)
 {
 	::DeleteFileA(inPath.c_str());
+	double waiting = BenchWallMillisecs(), sent = 0;	// the peer's read time-out runs from here
 	ioPeers.session->ExpectTransfer(202);
 	SPeerTransferReply r;
 	r.refNum = kRef;
@@ -113,16 +70,25 @@ double ClientDownload(CBenchApp &ioApp, SPeerPair &ioPeers, const TBytes &inStre
 	CMyDownloadFileTask *task = new CMyDownloadFileTask(nullptr, 0, (const u8 *)"\x07" "big.bin", (const u8 *)"\x07" "big.bin",
 		target.mRef, false, false, true, nullptr);
 	double start = 0;
-	bool done = WaitUntil([&] {
+	bool done = BenchWaitUntil([&] {
 		if (!ioApp.mTaskList.GetItemIndex(task)) return true;
-		if (!start && task->mStage >= 3) start = Seconds();
+		if (!sent && task->mStage >= 2) sent = BenchWallMillisecs();
+		if (!start && task->mStage >= 3) start = BenchWallMillisecs();
 		return (bool)task->mIsFinished;
 	}, kWaitMillisecs);
-	double end = Seconds();
-	if (!done) std::fprintf(stderr, "download stalled at step %u, %u of %u bytes\n", task->mStage,
-		task->mDownloadedSize, task->mTotalSize);
+	double end = BenchWallMillisecs();
+	if (!done) {
+		std::vector<SPeerTransaction> seen = ioPeers.session->Transactions();
+		std::fprintf(stderr, "download stalled at step %u, %u of %u bytes; the client holds %u unsent bytes; the "
+			"session peer read %u transactions (last type %u), failed %d, steps %u, bytes unread %d; transfer peer failed %d; "
+			"the request went out %.1f s after the peer began to wait\n",
+			task->mStage, task->mDownloadedSize, task->mTotalSize,
+			UTransport::GetUnsentSize(UTransact::GetTransport(ioApp.mTpt)), (u32)seen.size(),
+			seen.empty() ? 0 : seen.back().header.type, (int)ioPeers.session->Failed(), ioPeers.session->StepsDone(),
+			(int)ioPeers.session->WaitForData(0), (int)ioPeers.transfer->Failed(), sent ? (sent - waiting) / 1000 : -1.0);
+	}
 	if (!done || !ioApp.mTaskList.GetItemIndex(task) || !task->mIsFinished) return 0;
-	return end - start;
+	return (end - start) / 1000;
 }
 
 // The same stream over a plain blocking socket into a file, from the header sent to the file closed.
@@ -138,7 +104,7 @@ double PlainDownload(SPeerPair &ioPeers, const TBytes &inStream, const std::stri
 	DWORD timeout = 60000;	// a peer that failed sends nothing: the run fails instead of hanging
 	::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char *)&timeout, sizeof(timeout));
 	if (::connect(s, (sockaddr *)&a, sizeof(a)) != 0) return 0;
-	double start = Seconds();
+	double start = BenchWallMillisecs();
 	TBytes header = PeerTransferHeader(kRef, 0, 0);
 	::send(s, (const char *)header.data(), (int)header.size(), 0);
 	HANDLE f = ::CreateFileA(inPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -152,9 +118,9 @@ double PlainDownload(SPeerPair &ioPeers, const TBytes &inStream, const std::stri
 		got += (u64)n;
 	}
 	::CloseHandle(f);
-	double end = Seconds();
+	double end = BenchWallMillisecs();
 	::closesocket(s);
-	return got == inStream.size() ? end - start : 0;
+	return got == inStream.size() ? (end - start) / 1000 : 0;
 }
 
 void MakeFiles(const std::string &inFolder, u32 inCount)
@@ -183,30 +149,30 @@ double ClientFolderUpload(CBenchApp &ioApp, SPeerPair &ioPeers, const std::strin
 	ioPeers.transfer->ExpectHeader(kRef, 0, 1);
 	ioPeers.transfer->DriveFolderUpload([](const std::vector<std::string> &, u32 &) -> u16 { return 1; });
 	u32 steps = ioPeers.transfer->StepsDone() + 2;
-	double start = Seconds();
+	double start = BenchWallMillisecs();
 	StFileSysRef folder(_FSNewRefFromWinPath(inFolder.c_str(), (u32)inFolder.size()));
 	CMyUploadFldrTask *task = new CMyUploadFldrTask(nullptr, 0, folder.mRef, false, false);
-	bool done = WaitUntil([&] { return !ioApp.mTaskList.GetItemIndex(task) || task->mIsFinished; }, 600000) &&
-		WaitUntil([&] { return ioPeers.transfer->StepsDone() >= steps; }, 60000);
-	double end = Seconds();
+	bool done = BenchWaitUntil([&] { return !ioApp.mTaskList.GetItemIndex(task) || task->mIsFinished; }, 600000) &&
+		BenchWaitUntil([&] { return ioPeers.transfer->StepsDone() >= steps; }, 60000);
+	double end = BenchWallMillisecs();
 	outExchanges = (double)(ioPeers.transfer->Exchanges() - before) / inCount;
 	if (!done || ioPeers.transfer->Failed()) return 0;
-	return end - start;
+	return (end - start) / 1000;
 }
 
 double PlainCopy(const std::string &inFolder, u32 inCount)
 {
 	std::string to = inFolder + "_copy";
 	RemoveTree(to);
-	double start = Seconds();
+	double start = BenchWallMillisecs();
 	::CreateDirectoryA(to.c_str(), nullptr);
 	for (u32 i = 0; i < inCount; i++) {
 		std::string name = "\\f" + std::to_string(i) + ".dat";
 		::CopyFileA((inFolder + name).c_str(), (to + name).c_str(), FALSE);
 	}
-	double end = Seconds();
+	double end = BenchWallMillisecs();
 	RemoveTree(to);
-	return end - start;
+	return (end - start) / 1000;
 }
 
 }
@@ -214,13 +180,9 @@ double PlainCopy(const std::string &inFolder, u32 inCount)
 int main()
 {
 	try {
-		UApplication::Init();
-		UTransport::Init();
+		BenchInitFramework();
 		CBenchApp *app = new CBenchApp;
-		gApp = app;
-		SMyPrefs prefs;
-		CMyPrefs::SetDefaultRecord(prefs);
-		app->MakePermanentWindows(prefs);
+		BenchStartApp(*app);
 		app->mOptions.bQueueTransfers = false;
 		if (const char *mb = std::getenv("CORVANE_BENCH_MB")) kBigSize = (u32)std::atoi(mb) * 1024 * 1024;
 		SPeerPair peers = PeerAdjacentPorts();
@@ -238,7 +200,7 @@ int main()
 			std::fprintf(stderr, "run %d: client %.3f s, plain %.3f s (peer failed: %d %d)\n", run, client.back(),
 				plain.back(), (int)peers.session->Failed(), (int)peers.transfer->Failed());
 		}
-		double c = Median(client), p = Median(plain);
+		double c = BenchMedian(client), p = BenchMedian(plain);
 		double mib = kBigSize / 1048576.0;
 		std::printf("download of %.0f MiB, reply to file closed (median of %d): client %.3f s (%.1f MiB/s), plain Winsock "
 			"%.3f s (%.1f MiB/s): %.2f x the plain speed (goal >= 0.9)\n", mib, kRuns, c, mib / c, p, mib / p, p / c);
@@ -255,7 +217,7 @@ int main()
 				uploads.push_back(ClientFolderUpload(*app, peers, up, count, exchanges));
 				copies.push_back(PlainCopy(up, count));
 			}
-			double u = Median(uploads), k = Median(copies);
+			double u = BenchMedian(uploads), k = BenchMedian(copies);
 			std::printf("folder upload of %u files of 1 KiB (median of %d): client %.3f s (%.3f ms a file), CopyFile "
 				"%.3f s: %.2f x; %.2f exchanges a file at the peer\n", count, kRuns, u, 1000 * u / count, k, u / k,
 				exchanges);

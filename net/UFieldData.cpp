@@ -121,8 +121,9 @@ bool LocateByIndex(TFieldDataObj *inList, u32 inIndex, u32 &outOffset, u32 &outS
 	if (!inList) return false;
 	BuildIndex(inList);
 	if (inIndex == 0 || inIndex > inList->count) return false;
+	// The index holds consecutive fields checked against the handle: the size follows from the next offset.
 	u32 at = inList->headerSize + inList->offsets[inIndex - 1];
-	outSize = ReadWordAt(inList, at + 2);
+	outSize = inList->offsets[inIndex] - inList->offsets[inIndex - 1] - 4;
 	outOffset = at + 4;
 	return true;
 }

@@ -195,6 +195,25 @@ bool SendAll(SOCKET inSocket, const u8 *inData, u32 inSize, u32 &ioSent)
 	return true;
 }
 
+// A head and its data in one gathering call, one request to the system instead of two; what it leaves goes as
+// SendAll sends it. The counts tell what went.
+void SendPieces(SOCKET inSocket, const u8 *inHead, u32 inHeadSize, const u8 *inData, u32 inDataSize, u32 &ioHeadSent,
+	u32 &ioDataSent)
+{
+	WSABUF pieces[2];
+	pieces[0].len = inHeadSize;
+	pieces[0].buf = (char *)inHead;
+	pieces[1].len = inDataSize;
+	pieces[1].buf = (char *)inData;
+	DWORD n = 0;
+	if (::WSASend(inSocket, pieces, 2, &n, 0, nullptr, nullptr) == 0) {
+		ioHeadSent = n < inHeadSize ? (u32)n : inHeadSize;
+		ioDataSent = (u32)n - ioHeadSent;
+		if (ioHeadSent == inHeadSize && ioDataSent == inDataSize) return;
+	} else if (::WSAGetLastError() != WSAEFAULT) return;
+	if (SendAll(inSocket, inHead, inHeadSize, ioHeadSent)) SendAll(inSocket, inData, inDataSize, ioDataSent);
+}
+
 void Flush(TRegularTransportObj *inT)
 {
 	while (inT->queue) {
@@ -292,8 +311,11 @@ void Fail(TRegularTransportObj *inT, u16 inCode)
 	Post(inT, msg_ConnectionFailed);
 }
 
+// The connect binds to any local address at a free port by itself: only another address needs a call of its own,
+// which costs two requests to the system on every connection.
 void Bind(TRegularTransportObj *inT)
 {
+	if (inT->localAddress == INADDR_ANY) return;
 	sockaddr_in local = {};
 	local.sin_family = AF_INET;
 	local.sin_addr.s_addr = inT->localAddress;
@@ -812,8 +834,8 @@ void _TRSendJoined(TRegularTransport inT, const void *inHead, u32 inHeadSize, co
 {
 	Require(inT);
 	u32 headSent = 0, dataSent = 0;
-	if (!inT->queue && SendAll(inT->socket, (const u8 *)inHead, inHeadSize, headSent))
-		SendAll(inT->socket, (const u8 *)inData, inDataSize, dataSent);
+	if (!inT->queue)
+		SendPieces(inT->socket, (const u8 *)inHead, inHeadSize, (const u8 *)inData, inDataSize, headSent, dataSent);
 	if (headSent == inHeadSize && dataSent == inDataSize) return;
 	u8 *b = (u8 *)URegularTransport::NewBuffer(inHeadSize + inDataSize);
 	UMemory::Copy(b, inHead, inHeadSize);

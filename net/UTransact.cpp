@@ -90,20 +90,25 @@ struct TTransactObj {
 	u16 subVersion;
 	TTimer handshakeTimer;
 	u32 sessionTimeout;
+	// One timer for the reply time-outs of all sessions, due no later than the earliest of them: a system timer
+	// set and killed per request would cost more calls to the system than the request's own send.
+	TTimer sessionTimer;
+	u32 sessionTimerDue;
 	SError failure;	// why receiving stopped for good
 	bool established;
 	bool requestSent;
 	bool handshakeTimedOut;
 	bool receiveFailed;
-	bool headerAwaited;	// the transport will post 100 once a header's bytes are in: no need to ask it again
+	bool headerAwaited;	// the transport will post 100 once a header's bytes are in: no need to tell it again
 
 	TTransactObj() : failure(errorType_General, 1) {}
 };
 
 struct TTransactSessionObj {
 	TTransact connection;
-	TTimer timer;
 	u32 timeout;
+	u32 deadline;	// when the reply time-out fires, while it runs
+	bool timing;	// the reply time-out runs
 	STransactEntry *outgoing;
 	STransactEntry *incoming;
 	u8 flags;	// bit 0: timed out
@@ -383,12 +388,14 @@ void Pump(TTransactObj *inC)
 	if (inC->receiveFailed) throw inC->failure;
 	for (;;) {
 		if (inC->remaining == 0) {
-			if (inC->headerAwaited) return;
+			// While a header is awaited the transport posts 100 once its bytes are in, and it answers the size
+			// without asking the system; bytes it holds already are taken at once, before that message runs.
 			if (UTransport::GetReceiveSize(inC->transport) < kHeaderSize) {
-				UTransport::NotifyReceivedSize(inC->transport, kHeaderSize);
+				if (!inC->headerAwaited) UTransport::NotifyReceivedSize(inC->transport, kHeaderSize);
 				inC->headerAwaited = true;
 				return;
 			}
+			inC->headerAwaited = false;
 			u8 bytes[kHeaderSize];
 			if (UTransport::Receive(inC->transport, bytes, kHeaderSize) != kHeaderSize) return;
 			ParseHeader(bytes, inC->header);
@@ -465,11 +472,43 @@ void HandshakeTimerProc(void *inContext, void *, u32, const void *, u32)
 	UTransport::PostMessage(c->transport, msg_TimeOut, nullptr, 0, 0);
 }
 
+bool IsDue(u32 inDeadline, u32 inNow)
+{
+	return (s32)(inNow - inDeadline) >= 0;
+}
+
+void StartSessionTimer(TTransactObj *inC, u32 inDeadline, u32 inNow)
+{
+	UTimer::Start(inC->sessionTimer, IsDue(inDeadline, inNow) ? 0 : inDeadline - inNow, 0);
+	inC->sessionTimerDue = inDeadline;
+}
+
+// Times the sessions out whose time has come, then waits for the earliest of the rest.
 void SessionTimerProc(void *inContext, void *, u32, const void *, u32)
 {
-	TTransactSessionObj *s = (TTransactSessionObj *)inContext;
-	s->flags |= 1;
-	if (s->connection) UTransport::PostMessage(s->connection->transport, msg_TimeOut, nullptr, 0, 0);
+	TTransactObj *c = (TTransactObj *)inContext;
+	u32 now = UDateTime::GetMilliseconds();
+	TTransactSessionObj *next = nullptr;
+	for (STransactEntry *e = c->entries; e; e = e->next) {
+		TTransactSessionObj *s = e->kind == kind_OutgoingRequest ? e->session : nullptr;
+		if (!s || !s->timing) continue;
+		if (IsDue(s->deadline, now)) {
+			s->timing = false;
+			s->flags |= 1;
+			UTransport::PostMessage(c->transport, msg_TimeOut, nullptr, 0, 0);
+		} else if (!next || (s32)(s->deadline - next->deadline) < 0) next = s;
+	}
+	if (next) StartSessionTimer(c, next->deadline, now);
+}
+
+void StartSessionTimeOut(TTransactSessionObj *inSession)
+{
+	TTransactObj *c = inSession->connection;
+	u32 now = UDateTime::GetMilliseconds();
+	inSession->deadline = now + inSession->timeout;
+	inSession->timing = true;
+	if (!UTimer::IsRunning(c->sessionTimer) || (s32)(inSession->deadline - c->sessionTimerDue) < 0)
+		StartSessionTimer(c, inSession->deadline, now);
 }
 
 void DisposeHandshakeTimer(TTransactObj *inC)
@@ -505,7 +544,7 @@ void DetachSession(TTransactSessionObj *inSession)
 {
 	inSession->outgoing = inSession->incoming = nullptr;
 	inSession->connection = nullptr;
-	UTimer::Stop(inSession->timer);
+	inSession->timing = false;
 }
 
 STransactEntry *FirstReady(TTransactObj *inC, u16 inType)
@@ -542,8 +581,10 @@ TTransact UTransact::New(u32 inProtocol, bool inIsRegular, u32 inOptions)
 	try {
 		c = new (UMemory::NewClear(sizeof(TTransactObj))) TTransactObj();
 		c->buckets = (STransactEntry **)UMemory::NewClear(sizeof(STransactEntry *) * kFirstBucketCount);
+		c->sessionTimer = UTimer::New(SessionTimerProc, c);
 	} catch (...) {
 		if (c) {
+			UMemory::Dispose((TPtr)c->buckets);
 			c->~TTransactObj();
 			UMemory::Dispose((TPtr)c);
 		}
@@ -572,6 +613,7 @@ void UTransact::Dispose(TTransact inC)
 	UMemory::Dispose((TPtr)inC->ready);
 	UMemory::Dispose(inC->packet);
 	DisposeHandshakeTimer(inC);
+	UTimer::Dispose(inC->sessionTimer);
 	UTransport::Dispose(inC->transport);
 	inC->~TTransactObj();
 	UMemory::Dispose((TPtr)inC);
@@ -653,12 +695,10 @@ TTransactSession UTransact::NewSendSession(TTransact inC, u16 inType)
 	Require(inC);
 	TTransactSessionObj *s = NewSession(inC);
 	try {
-		s->timer = UTimer::New(SessionTimerProc, s);
 		s->outgoing = NewEntry(kind_OutgoingRequest, NextID(inC), inType);
 		s->incoming = NewEntry(kind_AwaitedReply, s->outgoing->id, inType);
 	} catch (...) {
 		FreeEntry(s->outgoing);
-		UTimer::Dispose(s->timer);
 		UMemory::Dispose((TPtr)s);
 		throw;
 	}
@@ -708,7 +748,7 @@ void UTransact::SendSessionData(TTransactSession inSession, TFieldData inList)
 	WritePacket(inSession->connection, out->kind == kind_OutgoingReply, out->type, out->id, out->error, out->total, data);
 	out->transferred += size;
 	// The reply time-out runs from the moment the whole request was handed to the transport.
-	if (inSession->timer && out->transferred >= out->total) UTimer::Start(inSession->timer, inSession->timeout, 0);
+	if (out->kind == kind_OutgoingRequest && out->transferred >= out->total) StartSessionTimeOut(inSession);
 }
 
 bool UTransact::IsSessionReceiveComplete(TTransactSession inSession)
@@ -767,7 +807,6 @@ void UTransact::DisposeSession(TTransactSession inSession)
 	if (inSession->incoming) Unlink(c, inSession->incoming);
 	FreeEntry(inSession->outgoing);
 	FreeEntry(inSession->incoming);
-	UTimer::Dispose(inSession->timer);
 	UMemory::Dispose((TPtr)inSession);
 }
 

@@ -75,7 +75,7 @@ public="Chat \\(127\\.0\\.0\\.1\\)"	# titled with the address typed
 peer_start "$peer_exe" "$out/peer.log" 900 --world "$world" --scenario no-agreement --once --push "$push" ||
   die "the peer did not start"
 start_program client "$program/corvane.exe"
-await_window 'Corvane Connect' 90 || die "no main window"
+await_window 'Corvane Connect' || die "no main window"
 await_window 'Welcome to Corvane!' && activate 'Welcome to Corvane!' && key Escape
 await_no_window 'Welcome to Corvane!'
 activate 'Corvane Connect'

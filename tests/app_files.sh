@@ -6,8 +6,8 @@
 # where they stop; Get Info and Save; New Folder; Delete; an item dragged onto a folder moves it (Alt+Ctrl: an
 # alias; refused within a list window); files dropped by a second program are uploaded; a listing of 10,000
 # items; downloads of hostile names land in the download folder under the name rules. What the peer read is
-# checked in its log, what the screen shows in screenshots, what a transfer was started with in the trace its
-# stand-in writes.
+# checked in its log (also what each transfer asked for and moved), what the screen shows in screenshots, what
+# a download made in the download folder.
 #   app_files.sh CLIENT PEER DROPPER STYLE
 set -u
 client_exe=$1
@@ -36,9 +36,6 @@ mkdir -p "$program/Data"
 cp "$client_exe" "$program/corvane.exe"
 cp "$(dirname "$client_exe")/Data/corvane.dat" "$program/Data/"
 downloads=$program/Downloads
-export CORVANE_TRANSFER_TRACE
-CORVANE_TRANSFER_TRACE="Z:$(sed 's|/|\\|g' <<<"$out/transfers.txt")"
-: >"$out/transfers.txt"
 
 # The preferences record (784 bytes, little-endian): the main and tasks windows out of the way at the top left and
 # bottom right, no tooltips over the shots, transfers not queued, folders browsed in place, the file window style.
@@ -226,7 +223,7 @@ start_session() { # name access
   make_world "$2"
   start_peer "$session"
   start_client "$session"
-  await_window 'Corvane Connect' 120 || die "no main window"
+  await_window 'Corvane Connect' || die "no main window"
   connect_to "$peer_port"
   await_logged "$session" '^read 300 '
   activate 'Corvane Connect'
@@ -239,7 +236,7 @@ start_session() { # name access
 }
 quit_session() {
   key ctrl+q
-  wait_exit "$client_pid" 60 || fail "the client did not quit"
+  wait_exit "$client_pid" || fail "the client did not quit"
   [ "${exit_code:-1}" -eq 0 ] || fail "the client ended with exit code ${exit_code:-none}"
   await_logged "$session" '^stopping: done$'
   peer_stop
@@ -436,12 +433,25 @@ ox=0 oy=0
 drag 700 200 "$drop_x" "$drop_y" 12
 park_mouse
 expect '^peerdrag result=drop'
-uploads() { grep -ac '^transfer kind=3 ' "$out/transfers.txt"; }
+# The reference the peer's reply to a transfer request gave it.
+transfer_ref() { # type id
+  await_logged "$session" "^sent reply $1 id $2: 107 \\(4 bytes\\) = [0-9]+" >/dev/null &&
+    peer_log "$session" | grep -a "^sent reply $1 id $2: " | sed -nE 's/^[^:]*: 107 \(4 bytes\) = ([0-9]+).*/\1/p' | head -1
+}
+# Each a new upload (its size in 108, no resume's 204) into /Documents, its stream whole at the peer.
+uploads() { count_logged "$session" '^read 203 '; }
 has_uploads() { [ "$(uploads)" -ge 3 ]; }
 await has_uploads || fail "the dropped files started $(uploads) uploads, not 3"
+[ "$(uploads)" -eq 3 ] || fail "the dropped files started $(uploads) uploads, not 3"
 for f in peer-one.txt peer-two.txt peer-three.txt; do
-  grep -aq "^transfer kind=3 .* name=$(hex "$f") path=0001000009$(hex Documents) local=.*\\\\$f\$" "$out/transfers.txt" ||
-    fail "no upload of $f into /Documents"
+  upload_re="^read 203 id ([0-9]+): 201 \\(${#f} bytes\\) \"$(title_pattern "$f")\"; 202 \\(14 bytes\\) \"/Documents\"; 108 \\([0-9] bytes\\) = ([0-9]+)\$"
+  line=$(peer_log "$session" | grep -aE "$upload_re" | head -1)
+  [[ $line =~ $upload_re ]] || { fail "no upload of $f into /Documents: $(peer_log "$session" | grep -a '^read 203 ')"; continue; }
+  id=${BASH_REMATCH[1]} size=${BASH_REMATCH[2]}
+  ref=$(transfer_ref 203 "$id")
+  [ -n "$ref" ] || { fail "$f: the peer gave its upload no reference"; continue; }
+  logged "$session" "^upload /Documents/$(title_pattern "$f"), reference $ref\$"
+  await_logged "$session" "^transfer $ref: received $size of $size bytes, the file is whole\$"
 done
 stop_program "$dropper_pid"
 dropper_pid=
@@ -543,7 +553,16 @@ last_lit() {
 shows big-typed last_lit
 [ "$style" = explorer ] || back_to Files
 
-# ---- Downloads of hostile names: each lands in the download folder under the name rules ----
+# ---- Downloads of hostile names, one at a time: each asks for the name as listed and lands in the download
+# folder under the name rules with the server's bytes; a safe name this file system still cannot store (past the
+# path limit, a superscript under Wine's code page) is refused in a box before anything is asked; nothing lands
+# anywhere else. Each landed file is taken away before the next, as two names can come out the same. ----
+landed=$out/landed
+mkdir -p "$landed"
+touch "$out/.before-downloads"
+# The program folder's items beside the download folder (made by the first download).
+program_items() { ls -A "$program" | grep -vx Downloads | tr '\n' ' '; }
+program_before=$(program_items)
 if [ "$style" = explorer ]; then
   use_view tree 0
   click_row Files "${root_row[Hostile]}"
@@ -556,23 +575,86 @@ else
   await_logged "$session" '^sent reply 200 id [0-9]+: /Hostile: 16 items$'
   use_view "$([ "$style" = tree ] && echo tree || echo list)" 0
 fi
-click_row "$current" 1
-key Return
-for i in $(seq 2 16); do key Down Return; done
-downloads_started() { [ "$(grep -ac '^transfer kind=1 ' "$out/transfers.txt")" -ge 16 ]; }
-await downloads_started || fail "$(grep -ac '^transfer kind=1 ' "$out/transfers.txt") downloads started, not 16"
-downloads_win=$(printf 'Z:%s' "$downloads" | sed 's|/|\\|g')
-for n in "${!hostile[@]}"; do
-  line=$(grep -a "^transfer kind=1 .* name=$(hex "$n") " "$out/transfers.txt" | head -1)
-  [ -n "$line" ] || { fail "no download of '$n'"; continue; }
-  local_path=${line#* local=}
-  want="$downloads_win\\${hostile[$n]}"
-  [ "${local_path,,}" = "${want,,}" ] || fail "'$n' downloads to '$local_path', not '$want'"
-  [[ $line == *" create=1 "* ]] || fail "'$n': the download is not told to make its file"
+# The first bytes of the peer's sample text of a file of 10 bytes.
+sample() { printf "%s: a line of the test server's sample text.\\r" "$1" | head -c 10; }
+downloads_asked() { count_logged "$session" '^read 202 '; }
+asked_or_refused() { [ "$(downloads_asked)" -gt "$asked" ] || has_window ERROR; }
+landed_entries() { find "$downloads" -mindepth 1 -maxdepth 1 -printf '%f\n'; }
+landed_or_refused() { [ "$(landed_entries | grep -vc '\.cpf$')" -ge 1 ] || has_window ERROR; }
+# A box answered by its one button, centred 24 above its bottom edge: a click, which may only activate a box that
+# came up without the focus, then Return.
+dismiss_box() { # title
+  local f
+  f=($(window_frame "$1")) || return 0
+  xdotool mousemove $((f[0] + f[2] / 2)) $((f[1] + f[3] - 24)) click 1
+  park_mouse
+  poll 10 not has_window "$1" && return 0
+  await_focus "$1" && key Return
+  await_no_window "$1"
+}
+# A field's text in the peer's log ("\xHH" for an odd byte) as its bytes.
+log_text() { printf '%b' "$1"; }
+asked_re='^read 202 id ([0-9]+): 201 \(([0-9]+) bytes\) "([^"]*)"; 202 \(12 bytes\) "/Hostile"$'
+declare -A downloaded=()
+asked=0 refused=0
+for row in $(seq 1 16); do
+  if [ "$row" -eq 1 ]; then click_row "$current" 1; else key Down; fi
+  key Return
+  await asked_or_refused || { fail "row $row: no download asked and no box"; continue; }
+  if has_window ERROR; then
+    shot "refused-$row"
+    dismiss_box ERROR
+    activate "$current"
+    refused=$((refused + 1))
+    continue
+  fi
+  asked=$((asked + 1))
+  line=$(peer_log "$session" | grep -a '^read 202 ' | sed -n "${asked}p")
+  # Only the name and the folder: no resume data (203), not a view (204).
+  [[ $line =~ $asked_re ]] ||
+    { fail "row $row: the download asked '$line'"; continue; }
+  id=${BASH_REMATCH[1]} size=${BASH_REMATCH[2]}
+  listed=$(log_text "${BASH_REMATCH[3]}")
+  [ -n "${hostile[$listed]+x}" ] || { fail "row $row: a download of '$listed', no name of the folder"; continue; }
+  [ "${#listed}" -eq "$size" ] || fail "'$listed': its name went as $size bytes"
+  [ -z "${downloaded[$listed]+x}" ] || fail "'$listed' was asked for twice"
+  downloaded[$listed]=1
+  ref=$(transfer_ref 202 "$id")
+  [ -n "$ref" ] || { fail "'$listed': the peer gave its download no reference"; continue; }
+  # The peer's own note of what it serves: no problem with the request.
+  peer_log "$session" | grep -aqFx "download /Hostile/$listed, reference $ref" ||
+    fail "'$listed': the peer found a problem with its download ($(peer_log "$session" | grep -aF "reference $ref"))"
+  await_logged "$session" "^transfer $ref: sent [0-9]+ bytes\$"
+  await landed_or_refused || { fail "'$listed' landed nowhere in the download folder ($(landed_entries))"; continue; }
+  if has_window ERROR; then
+    fail "'$listed': a box came up after its download had started"
+    dismiss_box ERROR
+    activate "$current"
+    continue
+  fi
+  got=$(landed_entries)
+  want=$(printf '%s' "${hostile[$listed]}" | iconv -f CP1252 -t UTF-8)
+  [ "$got" = "$want" ] || { fail "'$listed' landed as '$got', not '$want'"; continue; }
+  cmp -s <(sample "$listed") "$downloads/$got" || fail "'$listed': its file holds '$(head -c 40 "$downloads/$got")'"
+  mv "$downloads/$got" "$landed/$row"
 done
-[ -z "$(ls -A "$downloads")" ] || fail "the download folder holds $(ls -A "$downloads")"
-[ "$(ls -A "$program" | tr '\n' ' ')" = "Data Downloads corvane.exe " ] ||
-  fail "the program folder holds $(ls -A "$program" | tr '\n' ' ')"
+[ $((asked + refused)) -eq 16 ] || fail "of 16 rows $asked asked for a download and $refused were refused"
+[ "$refused" -le 3 ] || fail "$refused of the hostile names were refused, not at most 3"
+for n in "${!hostile[@]}"; do
+  [ -n "${downloaded[$n]+x}" ] && continue
+  case $n in
+    L*|M*|LPT*) ;;	# the names the platform may be unable to store
+    *) fail "no download of '$n'" ;;
+  esac
+done
+[ -z "$(landed_entries)" ] || fail "the download folder holds $(landed_entries | tr '\n' ' ')"
+[ "$(program_items)" = "$program_before" ] || fail "the program folder holds $(program_items), not $program_before"
+# Any file of the sample texts made since, outside the taken files: a download that escaped its folder.
+declare -A samples=()
+for n in "${!hostile[@]}"; do samples[$(sample "$n" | od -An -v -tx1 | tr -d ' \n')]=1; done
+while IFS= read -r -d '' f; do
+  [ -n "${samples[$(od -An -v -tx1 "$f" | tr -d ' \n')]+x}" ] && fail "a download landed at $f"
+done < <(find "$CORVANE_RUN" "$PWD" -xdev -type f -size 10c -newer "$out/.before-downloads" -not -path "$landed/*" -print0 2>/dev/null)
 
 # ---- The explorer's arrow keys: ten quick Downs through the folders list only the last, 500 ms after it ----
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -622,7 +704,7 @@ if [ "$style" = list ]; then
   key Return	# a file's open is its download
   await_title 'Server Message' && await_focus 'Server Message' && shot limited-refused && key Return
   await_no_window 'Server Message'
-  [ "$(grep -ac '^transfer kind=1 ' "$out/transfers.txt")" -eq 16 ] || fail "limited: a download started without the privilege"
+  [ "$(count_logged "$session" '^read (202|210) ')" -eq 0 ] || fail "limited: a download started without the privilege"
   quit_session
 fi
 finish

@@ -133,7 +133,7 @@ click_word_in() { # title word
 prefs_kind 2
 start_peer world explorer || die "no peer"
 start_client explorer
-await_window 'Corvane Connect' 120 || die "no main window"
+await_window 'Corvane Connect' || die "no main window"
 connect_to "$peer_port" || die "no connection"
 await_logged explorer '^read 300 '
 activate 'Corvane Connect'
@@ -231,10 +231,14 @@ await_no_window 'Second thoughts'
 # Deleting an article asks first (163), then sends 411. The viewer's move selected the reply in the pane, which
 # opened Hello's thread: Old news is the fourth row.
 activate News
-click_in News "$kArticleX" "$(article_y 4)"	# the article pane has the keys: Delete is shown for articles
-sleep 0.5
-click_in News $((640 - 15)) 15
-await_window 'Delete Article' || die "no delete question"
+# The click on the row gives the article pane the keys, and Delete is shown for articles once it is handled,
+# which a loaded machine may delay: both clicks again until the question comes.
+asks_delete() {
+  click_in News "$kArticleX" "$(article_y 4)"
+  click_in News $((640 - 15)) 15
+  poll 5 has_window 'Delete Article'
+}
+await asks_delete || die "no delete question"
 await_focus 'Delete Article'
 key Return
 await_no_window 'Delete Article'
@@ -260,7 +264,7 @@ fi
 
 start_peer world restart || die "no peer"
 start_client restart
-await_window 'Corvane Connect' 120 || die "no main window after the restart"
+await_window 'Corvane Connect' || die "no main window after the restart"
 connect_to "$peer_port" || die "no connection after the restart"
 await_logged restart '^read 300 '
 activate 'Corvane Connect'
@@ -285,7 +289,7 @@ for kind in 0 1; do
   prefs_kind "$kind"
   start_peer world "$run" || continue
   start_client "$run"
-  await_window 'Corvane Connect' 120 || { fail "$run: no main window"; continue; }
+  await_window 'Corvane Connect' || { fail "$run: no main window"; continue; }
   connect_to "$peer_port" || continue
   await_logged "$run" '^read 300 '
   activate 'Corvane Connect'
@@ -307,7 +311,7 @@ done
 # ---- The flat board of a version-149 server: the fetch, two posts each pushed back, the second on top ----
 start_peer old board || die "no peer"
 start_client board
-await_window 'Corvane Connect' 120 || die "no main window for the board"
+await_window 'Corvane Connect' || die "no main window for the board"
 connect_to "$peer_port" || die "no connection for the board"
 await_logged board '^read 300 '
 activate 'Corvane Connect'

@@ -38,7 +38,9 @@ start_client() { # name [arguments...]
   shift
   start_program "client-$name" "$program/corvane.exe" "$@"
   await_window 'Corvane Connect' || die "$name: no main window"
-  poll 10 splash_up || fail "$name: no about splash"
+  # Only waited for here, that no input goes to its modal loop (tests/app_windows.sh checks the splash itself); on a
+  # loaded machine it may come and go between two looks.
+  poll 30 splash_up || echo "note: $name: the about splash came and went unseen"
   await not splash_up || fail "$name: the about splash did not go"
 }
 quit_client() { # name

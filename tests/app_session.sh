@@ -167,9 +167,9 @@ boxes() { window_count 'Connection Lost|Disconnected|Network Error'; }
 
 # ---- The first start: the main window, the permanent windows, the wizard (no preferences yet) ----
 start_client first
-await_window 'Corvane Connect' 120 || { cat "$out/client-first.txt"; exit 1; }
+await_window 'Corvane Connect' || { cat "$out/client-first.txt"; exit 1; }
 for t in Tasks Chat 'Online Users'; do await_window "$t"; done
-await_window 'Welcome to Corvane!' 120 && shot wizard && await_focus 'Welcome to Corvane!' && key Escape
+await_window 'Welcome to Corvane!' && shot wizard && await_focus 'Welcome to Corvane!' && key Escape
 await_no_window 'Welcome to Corvane!'
 shot main-first
 # Each permanent window starts whole on the 1280 x 1024 screen.
@@ -340,7 +340,7 @@ fi
 
 # ---- Restart: no wizard, the windows where they were ----
 start_client second
-await_window 'Corvane Connect' 120
+await_window 'Corvane Connect'
 for t in Tasks Chat 'Online Users'; do await_window "$t"; done
 for t in 'Corvane Connect' Tasks Chat 'Online Users'; do
   await at_place "$t" || fail "the window '$t' is at $(window_frame "$t"), it was at ${place[$t]} before quit"

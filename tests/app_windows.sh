@@ -85,38 +85,53 @@ start_peer old wizard || die "no peer"
 # The wizard's server is a setting; the test switch points it at the peer.
 # The about box's picture (its dark blue) is up while the splash runs; the wizard comes only after it. A shot may
 # take longer than the splash lasts, so the client is held still while the splash is looked at; a splash caught
-# before its picture is drawn is looked at again, and one that ended unseen is waited for at another first start.
+# before its picture is drawn is looked at again, and one that ended unseen is waited for at another first start
+# (a loaded machine can spend the splash's 3 s before it is drawn).
 splash_drawn() { [ "$(count_color splash 0 0 1280 1024 "$kAbout")" -gt 20000 ]; }
 look_at_splash() {
   splash_shown && snap splash && splash_drawn || return 1
   has_window 'Welcome to Corvane!' && fail "the wizard came before the splash ended"
   return 0
 }
+# A splash not drawn yet is let run a moment before the next look: held still, it would never be drawn.
 splash_or_wizard() {
-  if splash_shown && held_still look_at_splash; then splash_seen=1; return 0; fi
+  if splash_shown; then
+    held_still look_at_splash && { splash_seen=1; return 0; }
+    sleep 1
+  fi
   has_window 'Welcome to Corvane!'
 }
-splash_seen=0
-for start in 1 2 3; do
+splash_seen=0 starts=5
+for start in $(seq "$starts"); do
   start_program client "$program/corvane.exe" -CommunityServer "127.0.0.1:$peer_port"
-  await_window 'Corvane Connect' 120 || die "no main window"
+  await_window 'Corvane Connect' || die "no main window"
   await splash_or_wizard
   [ "$splash_seen" -eq 1 ] && break
-  echo "note: start $start: the splash came and went unseen; the client starts again"
-  stop_program
+  echo "note: start $start: the splash came and went unseen"
+  [ "$start" -lt "$starts" ] && stop_program	# the last start's client goes on to the wizard
 done
-[ "$splash_seen" -eq 1 ] || fail "no about splash at three first starts"
+[ "$splash_seen" -eq 1 ] || fail "no about splash at $starts first starts"
 await_window 'Welcome to Corvane!' && await_focus 'Welcome to Corvane!'
+# Return flashes Next, whose timer then turns the page, after any input already queued: what goes to the next page
+# waits until its top shows instead of the last shot's: each page's own text, above any field's blinking caret.
+wizard_top() { # shot
+  client_origin 'Welcome to Corvane!' modal && area_sum "$1" 0 0 250 58
+}
+page_turned() { snap wizard-page && [ "$(wizard_top wizard-page)" != "$(wizard_top "$1")" ]; }
+next_page() { # shot of the page shown
+  key Return
+  await page_turned "$1" || fail "the wizard did not turn from its page in $1"
+}
 shot wizard-welcome
-key Return	# Next
+next_page wizard-welcome
 key ctrl+a
 type_text Wren
 shot wizard-name
-key Return
+next_page wizard-name
 # The fourth swatch of the picker (its icon 130), at 50 + 35 x 3, 60 in the pane.
 click_client 'Welcome to Corvane!' modal $((50 + 35 * 3 + 16)) $((60 + 16))
 shot wizard-icon
-key Return
+next_page wizard-icon
 shot wizard-ready
 key Return	# Finish
 await_no_window 'Welcome to Corvane!'
@@ -177,15 +192,29 @@ peer_log wizard | grep -q 'Ignored' && fail "options: the cancelled name reached
 peer_stop
 
 # ---- A connection that stalls: its row of 39 in the tasks window, its bar, and Kill ----
+# The server answers the handshake and never the login, until the script stops it: the client gives a handshake
+# only 20 s, which the shots below can take on a loaded machine, and a login reply minutes.
 python3 -c '
-import socket, time
+import socket, sys, time
 s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(4)
 print(s.getsockname()[1], flush=True)
-c, _ = s.accept(); time.sleep(120)' >"$out/stall.port" &
+c, _ = s.accept()
+def read(n):
+    got = b""
+    while len(got) < n:
+        got += c.recv(n - len(got)) or sys.exit(1)
+read(12)
+c.sendall(b"TRTP\0\0\0\0")
+read(20)	# the header of the login request
+print("login", flush=True)
+time.sleep(int(sys.argv[1]))' "$e2e_program_limit" >"$out/stall.port" &
 stall_pid=$!
 stall_listening() { [ -s "$out/stall.port" ]; }
 await stall_listening || fail "the stalling server did not start"
 connect_to "$(head -1 "$out/stall.port")"
+# The connection's own row goes once the login's comes: the login's is the one looked at.
+stall_login() { grep -qx login "$out/stall.port"; }
+await stall_login || fail "the client did not log in to the stalling server"
 tasks='Tasks \(127\.0\.0\.1\)'
 await_window "$tasks"
 client_origin "$tasks" document
@@ -269,6 +298,6 @@ if start_peer no-agreement banner; then
   logged banner '^read 107 '
 fi
 key ctrl+q
-wait_exit "$pid" 60 || fail "the client did not quit"
+wait_exit "$pid" || fail "the client did not quit"
 [ "${exit_code:-1}" -eq 0 ] || fail "the client ended with exit code ${exit_code:-none}"
 finish

@@ -69,7 +69,7 @@ serve() {
       wait "$proxy" 2>/dev/null
       "$@" </dev/null >>"$work/$name.out" 2>&1 &
       proxy=$!
-      wait_port "$port"
+      wait_port "$port"	# minutes: the test program waits longer
       rm -f "$ctl/restart"
     fi
     sleep 0.2

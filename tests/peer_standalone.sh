@@ -76,7 +76,7 @@ if start community 30 --once --push "$out/push.txt"; then
   grep -q lovelace "$out/community.log" && fail "community: an account's password reached the log"
 fi
 
-# Files move over the port above: downloads whole and resumed, an upload cut and resumed.
+# Files move over the port above: downloads whole and resumed, an upload cut and resumed; folders too.
 if start transfers 30 --once; then
   python3 "$here/peer/standalone_client.py" transfers "$port" "$users" || fail "transfers: the client's checks"
   ended transfers 0
@@ -84,6 +84,11 @@ if start transfers 30 --once; then
   logged transfers 'kept as the partial file$'
   logged transfers ', the file is whole$'
   logged transfers '^transfer 12345: unknown reference 12345: closed$'
+  logged transfers '^folder download /Documents: 7 items, 1057655 bytes, reference [0-9]+$'
+  logged transfers '^transfer [0-9]+: item /Read Me.txt: resumes at 100$'
+  logged transfers '^transfer [0-9]+: 7 items offered$'
+  logged transfers '^transfer [0-9]+: cut in /b.bin after [0-9]+ of [0-9]+ bytes, kept as the partial file$'
+  logged transfers '^transfer [0-9]+: item /b.bin: stored 9000 bytes, data crc32 [0-9a-f]{8}$'
 fi
 
 # What it serves, for a person trying the client.
@@ -93,7 +98,8 @@ code=$?
 help=$(tr -d '\r' <"$out/help.txt")
 for served in "200 folder listing" "202 download or view" "203 upload" "204 delete" "205 new folder" \
   "206 information" "207 rename" "208 move" "209 make alias" "107 login" "--world FILE" "370 bundle listing" \
-  "410 post" "101 the flat board" "105 chat" "303 client information" "350 to 353" "--push FILE"; do
+  "410 post" "101 the flat board" "105 chat" "303 client information" "350 to 353" "--push FILE" \
+  "210 folder download" "213 folder"; do
   grep -qF -- "$served" <<<"$help" || fail "--help does not name '$served'"
 done
 

@@ -3,13 +3,15 @@
 source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 
 start_xvfb() {
-  local n
+  local n started=$SECONDS
   for n in $(seq 90 130); do
     [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
     setsid Xvfb :$n -screen 0 "${CORVANE_SCREEN:-1280x1024x24}" -nolisten tcp </dev/null >/dev/null 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 50); do
+    # Until it is there or has ended (its display taken meanwhile): a loaded machine starts it slowly.
+    while kill -0 "$xvfb_pid" 2>/dev/null; do
       [ -e /tmp/.X11-unix/X$n ] && { export DISPLAY=:$n; return 0; }
+      [ $SECONDS -ge $((started + 300)) ] && break
       sleep 0.1
     done
     kill "$xvfb_pid" 2>/dev/null
@@ -62,8 +64,8 @@ start_wine_session() { # --display: use the caller's X display when there is one
   setsid "$WINE64" wineboot </dev/null >/dev/null 2>&1
   setsid "$WINE64" explorer /desktop=Default,1280x1024 </dev/null >/dev/null 2>&1 &
   # The tests start once the desktop's window is there, however long that takes on a loaded machine.
-  local waited
-  for waited in $(seq 600); do
+  local deadline=$((SECONDS + 600))
+  while [ $SECONDS -lt $deadline ]; do
     xwininfo -root -children 2>/dev/null | grep -q '"Default - Wine desktop"' && return 0
     sleep 0.1
   done

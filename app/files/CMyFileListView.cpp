@@ -11,6 +11,7 @@
 #include "UMemory.h"
 #include "UText.h"
 #include "UUserInterface.h"
+#include <vector>
 
 namespace {
 
@@ -23,11 +24,6 @@ const u32 kHfsFlavor = 0x68667320;	// 'hfs '
 void AddToList(SMyFileItem *inItem, void *inContext)
 {
 	static_cast<CPtrList<SMyFileItem> *>(inContext)->AddItem(inItem);
-}
-
-s32 CompareItems(SMyFileItem *inA, SMyFileItem *inB, void *)
-{
-	return CompareNames(inA, inB);
 }
 
 void LowerName(const u8 *inName, u8 *outName)
@@ -198,9 +194,21 @@ bool CMyFileListView::AddListFromFields(TFieldData inFields)
 	if (inFields) mFileList.Preallocate(UFieldData::GetFieldCount(inFields));
 	u32 added = AddFileItemsFromFields(inFields, false, AddToList, &mFileList);
 	if (!added) return false;
-	mFileList.Sort(CompareItems, nullptr);
+	SortList();
 	ItemsInserted(first, added);
 	return true;
+}
+
+void CMyFileListView::SortList()
+{
+	u32 count = mFileList.GetItemCount();
+	std::vector<SMyFileItem *> items;
+	items.reserve(count);
+	for (u32 i = 1; i <= count; i++) items.push_back(mFileList.GetItem(i));
+	SortFileItems(items.data(), count);
+	mFileList.Truncate(0);
+	mFileList.Preallocate(count);
+	for (SMyFileItem *item : items) mFileList.AddItem(item);
 }
 
 void CMyFileListView::DeleteAll()

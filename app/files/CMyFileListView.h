@@ -43,6 +43,9 @@ public:
 	bool mListExpl;
 	CPtrList<SMyFileItem> mFileList;
 	CPtrList<TFileSysRefObj> mUploadList;
+
+private:
+	void SortList();
 };
 
 // Shared by both views' drops: local files into the upload list (one "hfs " hit before the first), a server item

@@ -5,7 +5,9 @@
 #include "UFileSys.h"
 #include "UIcon.h"
 #include "UMemory.h"
+#include <algorithm>
 #include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -93,6 +95,45 @@ s32 CompareNameBytes(const u8 *inA, const u8 *inB)
 s32 CompareNames(const SMyFileItem *inA, const SMyFileItem *inB)
 {
 	return CompareNameBytes(inA->name, inB->name);
+}
+
+namespace {
+
+// A name's first 16 bytes lower-cased as two big-endian numbers, zeros past its end: unequal keys order two
+// names as CompareNames does.
+struct SMyNameKey {
+	u64 high, low;
+	SMyFileItem *item;
+};
+
+SMyNameKey NameKeyOf(SMyFileItem *inItem)
+{
+	SMyNameKey key{0, 0, inItem};
+	u32 size = inItem->name[0];
+	for (u32 i = 0; i < 16; i++) {
+		u64 byte = i < size ? LowerASCII(inItem->name[1 + i]) : 0;
+		if (i < 8) key.high |= byte << (56 - 8 * i);
+		else key.low |= byte << (56 - 8 * (i - 8));
+	}
+	return key;
+}
+
+bool NameKeyLess(const SMyNameKey &inA, const SMyNameKey &inB)
+{
+	if (inA.high != inB.high) return inA.high < inB.high;
+	if (inA.low != inB.low) return inA.low < inB.low;
+	return CompareNames(inA.item, inB.item) < 0;
+}
+
+}
+
+void SortFileItems(SMyFileItem **ioItems, u32 inCount)
+{
+	std::vector<SMyNameKey> keys;
+	keys.reserve(inCount);
+	for (u32 i = 0; i < inCount; i++) keys.push_back(NameKeyOf(ioItems[i]));
+	std::sort(keys.begin(), keys.end(), NameKeyLess);
+	for (u32 i = 0; i < inCount; i++) ioItems[i] = keys[i].item;
 }
 
 namespace {

@@ -58,6 +58,9 @@ s32 CorvaneFolderIcon(const u8 *inName);
 // The item order of the views: names compared with ASCII letters lower-cased, a shorter prefix first.
 s32 CompareNames(const SMyFileItem *inA, const SMyFileItem *inB);
 s32 CompareNameBytes(const u8 *inA, const u8 *inB);	// the same on length-prefixed names
+// Items put in that order. A long listing's items lie all over memory: the sort compares the names' first bytes
+// kept beside the pointers, and looks at the items only where those are equal.
+void SortFileItems(SMyFileItem **ioItems, u32 inCount);
 
 // Every field 200 of the reply, in order; inFoldersOnly keeps folder-typed records only. Each item goes to the
 // procedure, which takes it; when the procedure fails the item is freed and the failure passes on. Answers the

@@ -1,18 +1,18 @@
 #pragma once
 // The users of a list as the online list and every private chat's member list keep them, in server order, and
 // the dragged-user flavour.
-#include "CPtrList.h"
 #include "CorvaneUsers.h"
+#include <memory>
 #include <vector>
 
-// One listed user: one block sized to its name, owned by the list.
+// One listed user, owned by the list, which keeps its items in blocks: a whole reply's users take one allocation.
 struct SMyUserListItem {
 	TIcon icon;	// loaded from iconID when the row is first drawn; null before, or when there is no such icon
 	bool iconLoaded;
 	s16 iconID;
 	u16 id;
 	u16 flags;
-	u8 name[1];	// length-prefixed, at most kUserNameMax bytes; the block holds them
+	u8 name[kUserNameMax + 1];	// length-prefixed
 };
 
 class CMyUserList {
@@ -20,7 +20,7 @@ public:
 	CMyUserList() = default;
 	~CMyUserList();	// frees every item
 
-	u32 GetCount() const { return mItems.GetItemCount(); }
+	u32 GetCount() const { return (u32)mItems.size(); }
 	const SMyUserListItem *GetItem(u32 inIndex) const;	// 1-based; null outside
 	SMyUserListItem *GetItemToDraw(u32 inIndex);	// as GetItem, with its icon loaded
 	u32 FindByID(u16 inID) const;	// the first with the id, 0 when none
@@ -40,14 +40,14 @@ public:
 private:
 	CMyUserList(const CMyUserList &) = delete;
 	CMyUserList &operator=(const CMyUserList &) = delete;
-	void Append(SMyUserListItem *inItem);
+	SMyUserListItem *TakeItem();	// a free one from the blocks, or from a new block
+	void AddBlock(u32 inCount);	// made free
 
-	CPtrList<SMyUserListItem> mItems;
+	std::vector<SMyUserListItem *> mItems;	// in list order
 	std::vector<u16> mIDs;	// the items' ids in the same order: a look-up must not touch every item
+	std::vector<std::unique_ptr<SMyUserListItem[]>> mBlocks;
+	std::vector<SMyUserListItem *> mFree;	// items of the blocks not listed, with no icon
 };
-
-SMyUserListItem *NewUserListItem(u16 inID, s16 inIconID, u16 inFlags, const void *inName, u32 inSize);
-void FreeUserListItem(SMyUserListItem *inItem);	// its icon too; null ignored
 
 // The dragged-user flavour 'CVUI': the id as 4 bytes in little-endian order.
 enum : u32 { kUserDragFlavor = 0x43565549, kUserDragSize = 4, kUserDragNameMax = 31 };

@@ -101,6 +101,26 @@ u32 CMyUserListView::SearchNames(const u8 *inText) const
 	return mUserList.Search(inText);
 }
 
+// The names are bold: the font is made once for the rows drawn, not twice a row.
+void CMyUserListView::Draw(TImage inImage, const SRect &inUpdate, u32 inDepth)
+{
+	if (!GetItemCount()) {
+		CMyListStatusView::Draw(inImage, inUpdate, inDepth);
+		return;
+	}
+	UGraphics::SetFont(inImage, FontID(fontID_System), 0, 9, 0);
+	UGraphics::SetFontEffect(inImage, fontEffect_Bold);
+	mBoldNames = true;
+	try {
+		CListView::Draw(inImage, inUpdate, inDepth);
+	} catch (...) {
+		mBoldNames = false;
+		throw;
+	}
+	mBoldNames = false;
+	UGraphics::SetFontEffect(inImage, 0);
+}
+
 void CMyUserListView::ItemDraw(u32 inItem, TImage inImage, const SRect &inBounds, const SRect &, u32 inOptions)
 {
 	SMyUserListItem *item = mUserList.GetItemToDraw(inItem);
@@ -130,10 +150,10 @@ void CMyUserListView::ItemDraw(u32 inItem, TImage inImage, const SRect &inBounds
 			lit ? kIconSelectedMode : 0);
 	}
 	UGraphics::SetInkColor(inImage, NameColor(item->flags, lit));
-	UGraphics::SetFontEffect(inImage, fontEffect_Bold);
+	if (!mBoldNames) UGraphics::SetFontEffect(inImage, fontEffect_Bold);
 	SRect nameRect(r.left + kNameLeft, r.top + 1, r.right, r.bottom);
 	if (nameRect.right > nameRect.left) UGraphics::DrawText(inImage, nameRect, item->name + 1, item->name[0], 0, kNameAlign);
-	UGraphics::SetFontEffect(inImage, 0);
+	if (!mBoldNames) UGraphics::SetFontEffect(inImage, 0);
 	const struct {
 		u16 flag;
 		TIcon icon;

@@ -9,6 +9,7 @@ public:
 	CMyUserListView(CViewHandler *inHandler, const SRect &inBounds);
 	~CMyUserListView() override;
 	u32 GetItemCount() const override;
+	void Draw(TImage inImage, const SRect &inUpdate, u32 inDepth) override;
 	void ItemDraw(u32 inItem, TImage inImage, const SRect &inBounds, const SRect &inUpdate, u32 inOptions) override;
 	void DragEnter(const SDragMsgData &inMsg) override;
 	void DragMove(const SDragMsgData &inMsg) override;
@@ -29,6 +30,9 @@ public:
 	TIcon mDisconnectIcon;
 	TIcon mRefMessageIcon;
 	TIcon mRefChatIcon;
+
+private:
+	bool mBoldNames = false;	// while Draw has the bold font set for all the rows
 };
 
 // What the status text of an empty user list says while the client is not connected.

@@ -1,9 +1,7 @@
 #!/usr/bin/env python3
 """Writes the file icons: a page or a folder with a small coloured glyph for each kind of item, and the file
 windows' button tiles, each as 32 x 32 and 16 x 16 layers."""
-from pathlib import Path
-
-here = Path(__file__).parent
+from icon_drawing import comment, item_lines, tile_lines, write
 
 # Kinds of item: id: (file name, shape, glyph colour, 6 x 6 glyph rows).
 ITEMS = {
@@ -35,101 +33,8 @@ BUTTONS = {
     230: ("file-back", "4b5563", ["...#....", "..##....", ".#######", "########", ".#######", "..##....", "...#....", "........"]),
 }
 
-PAGE = [
-    "..kkkkkkkkk.....",
-    "..kWWWWWWWkk....",
-    "..kWWWWWWWkWk...",
-    "..kWWWWWWWkkkk..",
-    "..kWWWWWWWWWWk..",
-    "..kWWWWWWWWWWk..",
-    "..kWWWWWWWWWWk..",
-    "..kWWWWWWWWWWk..",
-    "..kWWWWWWWWWWk..",
-    "..kWWWWWWWWWWk..",
-    "..kWWWWWWWWWWk..",
-    "..kWWWWWWWWWWk..",
-    "..kWWWWWWWWWWk..",
-    "..kWWWWWWWWWWk..",
-    "..kkkkkkkkkkkk..",
-    "................",
-]
-FOLDER = [
-    "................",
-    "................",
-    ".kkkkk..........",
-    "kyyyyyk.........",
-    "kyyyyyykkkkkkkk.",
-    "kYYYYYYYYYYYYYYk",
-    "kyyyyyyyyyyyyyyk",
-    "kyyyyyyyyyyyyyyk",
-    "kyyyyyyyyyyyyyyk",
-    "kyyyyyyyyyyyyyyk",
-    "kyyyyyyyyyyyyyyk",
-    "kyyyyyyyyyyyyyyk",
-    "kyyyyyyyyyyyyyyk",
-    "kkkkkkkkkkkkkkkk",
-    "................",
-    "................",
-]
-
-
-def small_item(shape, glyph):
-    rows = [list(r) for r in (PAGE if shape == "page" else FOLDER)]
-    if glyph:
-        top, left = (6, 5) if shape == "page" else (6, 5)
-        for y, line in enumerate(glyph):
-            for x, c in enumerate(line):
-                if c == "#":
-                    rows[top + y][left + x] = "c"
-    return ["".join(r) for r in rows]
-
-
-def doubled(rows):
-    out = []
-    for r in rows:
-        line = "".join(c + c for c in r)
-        out += [line, line]
-    return out
-
-
-def tile(rows, scale, size):
-    inset = (size - 8 * scale) // 2
-    out = []
-    for y in range(size):
-        line = ""
-        for x in range(size):
-            edge = x in (0, size - 1) or y in (0, size - 1)
-            gy, gx = (y - inset) // scale, (x - inset) // scale
-            inside = 0 <= gy < 8 and 0 <= gx < 8 and 0 <= y - inset and 0 <= x - inset
-            if edge:
-                line += "k"
-            elif inside and rows[gy][gx] == "#":
-                line += "W"
-            else:
-                line += "t"
-        out.append(line)
-    return out
-
-
-def write(icon, name, lines):
-    (here / f"{name}.txt").write_text("\n".join(lines) + "\n")
-    print(f"ICON  {icon:<4} pixm  icons/{name}.txt")
-
-
 for icon, (name, shape, colour, glyph) in ITEMS.items():
-    small = small_item(shape, glyph)
-    lines = [f"# ICON {icon}: {name.replace('-', ' ')}, made by make-file-icons.py.",
-             "colour . ff00ff transparent", "colour k 404040", "colour W ffffff", "colour y f2c94c",
-             "colour Y fbe3a0", f"colour c {colour}", "layer"]
-    lines += doubled(small)
-    lines.append("layer")
-    lines += small
-    write(icon, name, lines)
+    write(icon, name, item_lines(comment(icon, name, "make-file-icons.py"), shape, colour, glyph, "f2c94c", "fbe3a0"))
 
 for icon, (name, colour, rows) in BUTTONS.items():
-    lines = [f"# ICON {icon}: {name.replace('-', ' ')}, made by make-file-icons.py.",
-             f"colour t {colour}", "colour k 1f1f1f", "colour W ffffff", "layer"]
-    lines += tile(rows, 3, 32)
-    lines.append("layer")
-    lines += tile(rows, 1, 16)
-    write(icon, name, lines)
+    write(icon, name, tile_lines(comment(icon, name, "make-file-icons.py"), colour, rows))

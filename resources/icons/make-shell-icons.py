@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the shell's button and window icons: a coloured tile with an 8 x 8 glyph, as 32 x 32 and 16 x 16 layers."""
-from pathlib import Path
+from icon_drawing import comment, tile_lines, write
 
 GLYPHS = {
     # id: (file name, tile colour, glyph rows)
@@ -27,36 +27,5 @@ GLYPHS = {
 }
 
 
-def layer(rows, scale, size):
-    inset = (size - 8 * scale) // 2
-    out = []
-    for y in range(size):
-        line = ""
-        for x in range(size):
-            edge = x in (0, size - 1) or y in (0, size - 1)
-            gy, gx = (y - inset) // scale, (x - inset) // scale
-            inside = 0 <= gy < 8 and 0 <= gx < 8 and 0 <= y - inset and 0 <= x - inset
-            if edge:
-                line += "k"
-            elif inside and gx < len(rows[gy]) and rows[gy][gx] == "#":
-                line += "W"
-            else:
-                line += "t"
-        out.append(line)
-    return out
-
-
-def write_icon(path, comment, tile, rows):
-    lines = [comment, f"colour t {tile}", "colour k 1f1f1f", "colour W ffffff", "layer"]
-    lines += layer(rows, 3, 32)
-    lines.append("layer")
-    lines += layer(rows, 1, 16)
-    path.write_text("\n".join(lines) + "\n")
-
-
-if __name__ == "__main__":
-    here = Path(__file__).parent
-    for icon, (name, tile, rows) in GLYPHS.items():
-        write_icon(here / f"{name}.txt", f"# ICON {icon}: {name.replace('-', ' ')}, made by make-shell-icons.py.", tile,
-                   rows)
-        print(f"ICON  {icon:<4} pixm  icons/{name}.txt")
+for icon, (name, tile, rows) in GLYPHS.items():
+    write(icon, name, tile_lines(comment(icon, name, "make-shell-icons.py"), tile, rows))

@@ -5,6 +5,7 @@
 #include "CorvaneWindows.h"
 #include "CorvaneTasks.h"
 #include "UError.h"
+#include "TestLoop.h"
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ protected:
 	void SetUp() override;
 	void TearDown() override;
 	// The framework loop until done, under a watchdog.
-	bool Loop(const std::function<bool()> &inDone, u32 inMillisecs = 8000);
+	bool Loop(const std::function<bool()> &inDone, u32 inMillisecs = kTestPatience);
 	CMyTaskListView &Rows() { return *mApp->mTasksWin->mViews.list; }
 	CMyUserListView &Users() { return *mApp->mConnectedUsersWin->mViews.list; }
 	void Select(CMyTask *inTask);

@@ -46,7 +46,12 @@ CWinTestApp &App()
 std::string PStr(const u8 *inText) { return std::string((const char *)inText + 1, inText[0]); }
 
 struct SP {
-	explicit SP(const std::string &inText) : bytes(1, (u8)inText.size()) { bytes.insert(bytes.end(), inText.begin(), inText.end()); }
+	// Sized once and filled: an insert after the length byte makes GCC see a copy past a one-byte vector.
+	explicit SP(const std::string &inText) : bytes(inText.size() + 1)
+	{
+		bytes[0] = (u8)inText.size();
+		std::memcpy(bytes.data() + 1, inText.data(), inText.size());
+	}
 	operator const u8 *() const { return bytes.data(); }
 	std::vector<u8> bytes;
 };

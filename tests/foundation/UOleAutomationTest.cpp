@@ -625,7 +625,7 @@ TEST_F(UOleServerTest, AnotherProcessHandsAURLToTheRunningClient)
 		done = true;
 		::PostThreadMessageA(mainThread, WM_NULL, 0, 0);
 	});
-	bool finished = RunLoopUntil([&] { return done.load(); }, 70000);
+	bool finished = RunLoopUntil([&] { return done.load(); }, 2 * kTestPatience);	// beyond the child's own
 	child.join();
 	ASSERT_TRUE(finished);
 	EXPECT_EQ(30u, code.load());

@@ -549,9 +549,9 @@ private:
 	HKEY mKey = nullptr;
 };
 
-// The script restarts the proxy when asked through a file and removes the file once it is back: it waits up to a
-// minute for the proxy's port, and a loaded machine starts a proxy slowly.
-const u32 kProxyRestartPatience = 4 * kTestPatience;
+// The script restarts the proxy when asked through a file and removes the file once it is back: it waits minutes
+// for the proxy's port (its e2e_patience), and a loaded machine starts a proxy slowly.
+const u32 kProxyRestartPatience = 6 * kTestPatience;
 
 bool RestartProxy()
 {

@@ -56,7 +56,7 @@ TEST_F(RegularTransportTest, StartDisconnectSendsWhatIsQueuedThenEndsTheStream)
 	EXPECT_GT(URegularTransport::GetUnsentSize(mTransport), 0u) << "the queue is kept until it has drained";
 	peer.Pause(200);
 	peer.ReadUntilClosed();
-	ASSERT_TRUE(LoopUntil([&] { return peer.StepsDone() == 3; }, 30000)) << URegularTransport::GetUnsentSize(mTransport);
+	ASSERT_TRUE(LoopUntil([&] { return peer.StepsDone() == 3; })) << URegularTransport::GetUnsentSize(mTransport);
 	EXPECT_FALSE(peer.Failed());
 	ASSERT_EQ(1u, peer.RawReads().size());
 	EXPECT_TRUE(peer.RawReads()[0] == data);
@@ -73,7 +73,7 @@ TEST_F(RegularTransportTest, DisconnectDropsTheQueueAndEndsTheStreamAtOnce)
 	URegularTransport::Disconnect(mTransport);
 	EXPECT_EQ(0u, URegularTransport::GetUnsentSize(mTransport));
 	peer.ReadUntilClosed();
-	ASSERT_TRUE(LoopUntil([&] { return peer.StepsDone() == 2; }, 30000));
+	ASSERT_TRUE(LoopUntil([&] { return peer.StepsDone() == 2; }));
 	EXPECT_FALSE(peer.Failed());
 	ASSERT_EQ(1u, peer.RawReads().size());
 	EXPECT_LT(peer.RawReads()[0].size(), data.size());

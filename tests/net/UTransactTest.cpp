@@ -5,6 +5,7 @@
 #include "UTransact.h"
 #include "UApplication.h"
 #include "Win.h"
+#include <algorithm>
 
 namespace {
 
@@ -383,6 +384,74 @@ TEST_F(TransactTest, SessionTimeOutStaysOnceFired)
 	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_TimeOut) == 1; }));
 	ASSERT_TRUE(LoopUntil([&] { return UTransact::GetSessionReceiveTransferedSize(s) == 2; }));
 	EXPECT_SERROR(8, 111, UTransact::IsSessionReceiveComplete(s));
+}
+
+// The sessions' time-outs share one timer: a later session with a shorter time-out fires first, a disposed one never
+// fires, and one that outlives a disposed earlier one still fires; a session long from its time-out takes its reply.
+TEST_F(TransactTest, SessionTimeOutsEachFireOnTheirOwn)
+{
+	Establish();
+	auto sendWithin = [&](u32 inMillisecs) {
+		TTransactSession s = UTransact::NewSendSession(mConnection, 107);
+		mSessions.push_back(s);
+		UTransact::SetSessionTimeout(s, inMillisecs);
+		StFieldData list;
+		UTransact::SendSessionData(s, list);
+		return s;
+	};
+	auto timedOut = [](TTransactSession inSession) {
+		try {
+			UTransact::IsSessionReceiveComplete(inSession);
+			return false;
+		} catch (const SError &e) {
+			return e.type == 8 && e.id == 111;
+		}
+	};
+	TTransactSession answered = sendWithin(kTestPatience * 4);
+	TTransactSession soon = sendWithin(150);
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_TimeOut) == 1; }));
+	EXPECT_TRUE(timedOut(soon));
+	EXPECT_FALSE(timedOut(answered));
+
+	TTransactSession dropped = sendWithin(100);
+	TTransactSession later = sendWithin(400);
+	UTransact::DisposeSession(dropped);
+	mSessions.erase(std::find(mSessions.begin(), mSessions.end(), dropped));
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_TimeOut) == 2; }));
+	EXPECT_TRUE(timedOut(later));
+	for (int i = 0; i < 4; i++) mPeer.ReadTransaction();
+	mPeer.SendPacket(Reply(1, 2, 107), {0, 0});
+	ASSERT_TRUE(WaitComplete(answered));
+	EXPECT_EQ(2u, mLog.Count(msg_TimeOut));
+}
+
+// A reply the transport has read already completes its session at once, before the transport's message about it
+// has run; that message still reaches the owner when it runs, and the next exchange goes as usual.
+TEST_F(TransactTest, HeldReplyCompletesBeforeItsMessageRuns)
+{
+	Establish();
+	TTransactSession s = SendEmpty(107);
+	EXPECT_FALSE(UTransact::IsSessionReceiveComplete(s));	// the header is awaited from here on
+	mPeer.ReadTransaction();
+	mPeer.SendPacket(Reply(1, 2, 107), {0, 0});
+	u32 arrivals = mLog.Count(msg_DataArrived);
+	// Only the system's messages run: the socket's read event reads the reply and posts 100, which waits.
+	TTransport transport = UTransact::GetTransport(mConnection);
+	MSG msg;
+	for (DWORD start = ::GetTickCount(); UTransport::GetReceiveSize(transport) < 22;) {
+		ASSERT_LT(::GetTickCount() - start, kTestPatience);
+		if (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&msg);
+		else ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+	}
+	EXPECT_TRUE(UTransact::IsSessionReceiveComplete(s));
+	EXPECT_EQ(arrivals, mLog.Count(msg_DataArrived));
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_DataArrived) > arrivals; }));
+
+	TTransactSession next = SendEmpty(108);
+	mPeer.ReadTransaction();
+	mPeer.SendPacket(Reply(2, 12, 108), OneFieldList(12, 9));
+	ASSERT_TRUE(WaitComplete(next));
+	EXPECT_EQ(OneFieldList(12, 9), ReceivedData(next));
 }
 
 TEST_F(TransactTest, DefaultSessionTimeOutIsASetting)

@@ -393,7 +393,7 @@ TEST_F(TransportTest, QueuedDataDrainsWhileThePeerReadsSlowly)
 	UTransport::NotifyReadyToSend(mTransport);
 	peer.Pause(200);
 	peer.ReadBytes(kSize);
-	ASSERT_TRUE(LoopUntil([&] { return peer.StepsDone() == 3; }, 30000)) << UTransport::GetUnsentSize(mTransport);
+	ASSERT_TRUE(LoopUntil([&] { return peer.StepsDone() == 3; })) << UTransport::GetUnsentSize(mTransport);
 	EXPECT_FALSE(peer.Failed());
 	EXPECT_EQ(0u, UTransport::GetUnsentSize(mTransport));
 	EXPECT_TRUE(UTransport::IsReadyToSend(mTransport));

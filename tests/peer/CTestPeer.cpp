@@ -188,6 +188,13 @@ bool CTestPeer::RecvExact(u8 *outData, u32 inSize)
 	return true;
 }
 
+u32 CTestPeer::RecvSome(u8 *outData, u32 inMaxSize)
+{
+	if (!inMaxSize || !EnsureConnection() || !WaitReadable((SOCKET)mConnection, mStop, mReadTimeout)) return 0;
+	int n = ::recv((SOCKET)mConnection, (char *)outData, (int)inMaxSize, 0);
+	return n > 0 ? (u32)n : 0;
+}
+
 bool CTestPeer::SendAllBytes(const u8 *inData, u32 inSize)
 {
 	if (!EnsureConnection()) return false;

@@ -82,6 +82,7 @@ public:
 
 	// Plain blocking socket work for steps run with Run.
 	bool RecvExact(u8 *outData, u32 inSize);
+	u32 RecvSome(u8 *outData, u32 inMaxSize);	// what one read brings, at most inMaxSize; 0 at the end or a time-out
 	bool SendAllBytes(const u8 *inData, u32 inSize);
 	bool EnsureConnection();	// accepts a connection when there is none
 	bool ReadOneTransaction(SPeerTransaction &outTransaction);	// not recorded in Transactions()

@@ -12,7 +12,9 @@ peer_start() {
     --timeout "$seconds" --log "$log" "$@" >"$log.stdout" 2>"$log.stderr" &
   peer_pid=$!
   peer_port=0
-  for _ in $(seq 600); do	# a minute: a Wine program can take that long to start on a loaded machine
+  # Minutes by the clock, not a count of looks: a Wine program can take that long to start on a loaded machine.
+  local deadline=$((SECONDS + ${e2e_patience:-300}))
+  while [ $SECONDS -lt $deadline ]; do
     peer_port=$(sed -nE 's/^listening on 127\.0\.0\.1:([0-9]+).*/\1/p' "$log" 2>/dev/null | tr -d '\r')
     [ -n "$peer_port" ] && return 0
     kill -0 "$peer_pid" 2>/dev/null || break
@@ -34,7 +36,8 @@ peer_wait() {
 peer_stop() {
   [ -n "$peer_pid" ] || return 0
   kill -INT "$peer_pid" 2>/dev/null
-  for _ in $(seq 600); do kill -0 "$peer_pid" 2>/dev/null || break; sleep 0.1; done
+  local deadline=$((SECONDS + ${e2e_patience:-300}))
+  while [ $SECONDS -lt $deadline ] && kill -0 "$peer_pid" 2>/dev/null; do sleep 0.1; done
   kill -0 "$peer_pid" 2>/dev/null && kill "$peer_pid" 2>/dev/null
   peer_wait
 }

@@ -3,7 +3,9 @@
 what the server answers. Exit status 0 when every check passed; each failure is printed as 'FAIL: ...'."""
 import socket
 import struct
+import time
 import sys
+import time
 
 HANDSHAKE = b"TRTP" + b"CRVN" + struct.pack(">HH", 1, 2)
 failures = []
@@ -182,6 +184,22 @@ def listed_names(c, levels):
     p = ask(c, 200, [(202, path_data(levels))] if levels else [])
     check(p["error"] == 0, "listing %r: error %r" % (levels, p["error"]))
     return [r[20:20 + struct.unpack_from(">H", r, 18)[0]] for f, r in p["fields"] if f == 200]
+
+
+def listed_sizes(c, levels):
+    p = ask(c, 200, [(202, path_data(levels))] if levels else [])
+    return {r[20:20 + struct.unpack_from(">H", r, 18)[0]]: struct.unpack_from(">I", r, 8)[0]
+            for f, r in p["fields"] if f == 200}
+
+
+def until(condition, seconds=120):
+    """True once the condition holds, false when the watchdog's seconds run out first."""
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.1)
+    return True
 
 
 def refused(c, kind, items, text):
@@ -429,6 +447,120 @@ def transfer(port, ref, size, send=b"", receive=0):
     return out
 
 
+def exact(t, count):
+    out = b""
+    while len(out) < count:
+        piece = t.recv(count - len(out))
+        if not piece:
+            return None
+        out += piece
+    return out
+
+
+def levels_of(path):
+    count, at, levels = struct.unpack_from(">H", path)[0], 2, []
+    for _ in range(count):
+        n = path[at + 2]
+        levels.append(path[at + 3:at + 3 + n])
+        at += 3 + n
+    return b"/".join(levels)
+
+
+def folder_download(port, ref, count, answers):
+    """Takes a folder's items, answering each file by answers (path: 1, 3 or ("resume", held)); returns
+    [(is_folder, path, data or None)]."""
+    t = socket.create_connection(("127.0.0.1", port + 1), timeout=10)
+    t.sendall(b"CRXF" + struct.pack(">IIHHH", ref, 0, 1, 0, 3))
+    items = []
+    for i in range(count):
+        header = exact(t, struct.unpack(">H", exact(t, 2))[0])
+        is_folder, path = header[1] & 1 == 1, levels_of(header[2:])
+        answer = 3 if is_folder else answers.get(path, 1)
+        if answer == 3:
+            items.append((is_folder, path, None))
+            t.sendall(struct.pack(">H", 3))
+            continue
+        if answer == 1:
+            t.sendall(struct.pack(">H", 1))
+        else:
+            t.sendall(struct.pack(">HH", 2, 58) + resume_record(answer[1]))
+        stream = exact(t, struct.unpack(">I", exact(t, 4))[0])
+        items.append((False, path, flat_data(stream)))
+        if i + 1 < count:
+            t.sendall(struct.pack(">H", 3))
+    t.close()
+    return items
+
+
+def folder_upload(port, ref, items, cut_in=None):
+    """Sends items ((path, None) a folder, (path, data) a file) as the server asks; stops in the middle of the
+    file cut_in. Returns the server's answer per file."""
+    t = socket.create_connection(("127.0.0.1", port + 1), timeout=10)
+    t.sendall(b"CRXF" + struct.pack(">IIHH", ref, 0, 1, 0))
+    answers, ask_next = {}, True
+    for path, data in items:
+        if ask_next and struct.unpack(">H", exact(t, 2))[0] != 3:
+            break
+        levels = path.split(b"/")
+        item = struct.pack(">H", 0 if data is not None else 1) + path_data(levels)
+        t.sendall(struct.pack(">H", len(item)) + item)
+        ask_next = True
+        if data is None:
+            continue
+        answer = struct.unpack(">H", exact(t, 2))[0]
+        held = 0
+        if answer == 2:
+            record = exact(t, struct.unpack(">H", exact(t, 2))[0])
+            held = struct.unpack_from(">I", record, 46)[0]
+        answers[path] = (answer, held)
+        if answer == 3:
+            ask_next = False
+            continue
+        stream = flat_stream(levels[-1], data[held:])
+        if path == cut_in:
+            t.sendall(struct.pack(">I", len(stream)) + stream[:len(stream) - len(data) // 2])
+            break
+        t.sendall(struct.pack(">I", len(stream)) + stream)
+    if ask_next and path != cut_in:
+        exact(t, 2)	# the last action 3: the walk is over
+    t.close()
+    return answers
+
+
+def move_folders(c, port):
+    """A folder downloaded with its items in order, one resumed and one skipped; a folder uploaded, cut, resumed."""
+    docs = [(202, path_data([b"Documents"]))]
+    p = ask(c, 202, [(201, b"Read Me.txt")] + docs)
+    read_me = flat_data(transfer(port, integer(field(p["fields"], 107)), 0, receive=integer(field(p["fields"], 108))))
+    p = ask(c, 210, [(201, b"Documents")])
+    count, total = integer(field(p["fields"], 220)), integer(field(p["fields"], 108))
+    check(count == 7 and total == 2417 + 6150 + 1048576 + 512, "Documents: %r items, %r bytes" % (count, total))
+    items = folder_download(port, integer(field(p["fields"], 107)), count,
+                            {b"Read Me.txt": ("resume", 100), b"Price List": 3})
+    order = [(f, path) for f, path, _ in items]
+    check(order == [(False, b"Read Me.txt"), (False, b"Price List"), (True, b"Manuals"), (False, b"Manuals/Guide.pdf"),
+                    (True, b"Manuals/Old"), (False, b"Manuals/Old/First notes.txt"), (True, b"Manuals/Old/Older")],
+          "the folder's items in order: %r" % order)
+    check(items[0][2] == read_me[100:], "Read Me.txt resumed at 100")
+    check(items[1][2] is None and len(items[3][2] or b"") == 1048576, "Price List skipped, Guide.pdf whole")
+    check(ask(c, 210, [(201, b"Empty")])["fields"] and integer(field(ask(c, 210, [(201, b"Empty")])["fields"], 220)) == 0,
+          "an empty folder offers 0 items")
+    refused(c, 210, [(201, b"Welcome.txt")], b"The file or folder could not be found.")
+    a, b = bytes((i * 5) & 0xFF for i in range(3000)), bytes((i * 11) & 0xFF for i in range(9000))
+    tree = [(b"sub", None), (b"sub/a.bin", a), (b"b.bin", b)]
+    up = [(201, b"Up"), (202, path_data([b"Uploads"]))]
+    p = ask(c, 213, up + [(108, struct.pack(">I", 12000)), (220, struct.pack(">H", 3))])
+    answers = folder_upload(port, integer(field(p["fields"], 107)), tree, cut_in=b"b.bin")
+    check(answers == {b"sub/a.bin": (1, 0), b"b.bin": (1, 0)}, "a new folder's files are asked for: %r" % answers)
+    p = ask(c, 213, up + [(108, struct.pack(">I", 12000)), (220, struct.pack(">H", 3)), (204, struct.pack(">H", 1))])
+    answers = folder_upload(port, integer(field(p["fields"], 107)), tree)
+    check(answers == {b"sub/a.bin": (3, 0), b"b.bin": (2, 4500)}, "the resumed folder upload's answers: %r" % answers)
+    for levels, name, data in (([b"Uploads", b"Up"], b"b.bin", b), ([b"Uploads", b"Up", b"sub"], b"a.bin", a)):
+        p = ask(c, 202, [(201, name), (202, path_data(levels))])
+        back = flat_data(transfer(port, integer(field(p["fields"], 107)), 0, receive=integer(field(p["fields"], 108))))
+        check(back == data, "%r comes back as it was uploaded" % name)
+
+
 def move_files(c, port):
     """Downloads over the transfer port, whole and resumed, and an upload cut and resumed."""
     p = ask(c, 202, [(201, b"Welcome.txt")])
@@ -445,14 +577,22 @@ def move_files(c, port):
     uploads = [(202, path_data([b"Uploads"]))]
     p = ask(c, 203, [(201, b"up.bin")] + uploads + [(108, struct.pack(">I", len(stream)))])
     transfer(port, integer(field(p["fields"], 107)), len(stream), send=stream[:len(stream) - 3000])
-    check(b"up.bin.cpf" in listed_names(c, [b"Uploads"]), "a cut upload lists as up.bin.cpf")
+    # The server stores what came once it has read to the connection's end, which may be after this client's
+    # next request reaches it.
+    check(until(lambda: listed_sizes(c, [b"Uploads"]).get(b"up.bin.cpf") == 2000),
+          "a cut upload lists as up.bin.cpf holding 2000 bytes: %r" % listed_sizes(c, [b"Uploads"]))
     p = ask(c, 203, [(201, b"up.bin")] + uploads + [(204, struct.pack(">H", 1))])
     record = field(p["fields"], 203) or b""
     held = struct.unpack_from(">I", record, 46)[0] if len(record) == 58 else -1
     check(held == 2000, "the resume record holds %r" % held)
     rest = flat_stream(b"up.bin", data[held:])
     transfer(port, integer(field(p["fields"], 107)), len(rest), send=rest)
+    # The transfer port stores what came on its own thread: the listing may come first.
+    deadline = time.time() + 30
     names = listed_names(c, [b"Uploads"])
+    while b"up.bin.cpf" in names and time.time() < deadline:
+        time.sleep(0.1)
+        names = listed_names(c, [b"Uploads"])
     check(b"up.bin" in names and b"up.bin.cpf" not in names, "the resumed upload is whole: %r" % names)
     p = ask(c, 202, [(201, b"up.bin")] + uploads)
     back = flat_data(transfer(port, integer(field(p["fields"], 107)), 0, receive=integer(field(p["fields"], 108))))
@@ -510,6 +650,7 @@ def main():
         community(c, after)
     if scenario == "transfers":
         move_files(c, port)
+        move_folders(c, port)
         return
     if scenario == "odd":
         burst = [c.packet() for _ in range(4)]

@@ -1,4 +1,5 @@
 #include "TestChild.h"
+#include "TestLoop.h"
 #include "Win.h"
 #include <cstring>
 #include <string>
@@ -27,7 +28,7 @@ u32 RunChild(const char *inMode, const char *inProgram)
 	if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
 		return 0xFFFFFFFF;
 	DWORD code = 0xFFFFFFFE;
-	if (::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) ::GetExitCodeProcess(process.hProcess, &code);
+	if (::WaitForSingleObject(process.hProcess, kTestPatience) == WAIT_OBJECT_0) ::GetExitCodeProcess(process.hProcess, &code);
 	else ::TerminateProcess(process.hProcess, 0);
 	::CloseHandle(process.hThread);
 	::CloseHandle(process.hProcess);

@@ -5,7 +5,7 @@
 
 // How long a test waits for what must come: generous, since a loaded machine may stall a program for seconds,
 // and a wait that succeeds returns at once.
-const u32 kTestPatience = 30000;
+const u32 kTestPatience = 60000;
 
 // True when done() became true; false when the watchdog's milliseconds ran out first.
 bool RunLoopUntil(const std::function<bool()> &inDone, u32 inMillisecs = kTestPatience);

@@ -11,7 +11,9 @@ e2e_support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 name=${name:-$(basename "$0" .sh)}
 out=$CORVANE_RUN/${folder:-$name}
 rm -rf "$out" && mkdir -p "$out"
-e2e_patience=${CORVANE_E2E_PATIENCE:-60}
+# Minutes: a loaded machine can take that long to start Wine and show a window, and a watchdog costs time only
+# when something is wrong.
+e2e_patience=${CORVANE_E2E_PATIENCE:-300}
 # A program's time limit: a watchdog against a hang, below the test's own (CORVANE_TEST_TIMEOUT, tests/CMakeLists.txt)
 # so that the script still reports; a loaded machine runs a script many times slower.
 e2e_program_limit=${CORVANE_PROGRAM_LIMIT:-1500}
@@ -279,11 +281,16 @@ has_focus() {
   local focus
   focus=$(xdotool getwindowfocus 2>/dev/null) && window_ids "$1" | grep -qx "$focus"
 }
+# A click that a modal loop (the splash's) refused is given again, seconds apart so that two never make a double
+# click.
 activate() { # title
-  local f
-  f=($(window_frame "$1")) || { fail "no window '$1' to activate"; return 1; }
-  xdotool mousemove $((f[0] + 60)) $((f[1] + 10)) click 1
-  await has_focus "$1" && return 0
+  local f deadline=$((SECONDS + e2e_patience))
+  while :; do
+    f=($(window_frame "$1")) || { fail "no window '$1' to activate"; return 1; }
+    xdotool mousemove $((f[0] + 60)) $((f[1] + 10)) click 1
+    poll 5 has_focus "$1" && return 0
+    [ $SECONDS -ge $deadline ] && break
+  done
   fail "the window '$1' did not become active"
 }
 await_focus() { # title
@@ -308,7 +315,14 @@ type_text() { xdotool type --delay 40 "$1"; }
 drag() { # x1 y1 x2 y2 [steps]
   local steps=${5:-8} i
   rm -f "$out/.drag-watchdog"
-  (sleep "$e2e_patience"; xdotool mouseup 1; touch "$out/.drag-watchdog") &
+  # Its sleep goes with it, and it holds none of the script's output open: a sleep left behind kept the test's
+  # output open, so the test ended only when the sleep did.
+  (
+    trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+    sleep "$e2e_patience" &
+    nap=$!
+    wait "$nap" && xdotool mouseup 1 && touch "$out/.drag-watchdog"
+  ) >/dev/null 2>&1 &
   local watchdog=$!
   press "$1" "$2"
   sleep 0.3

@@ -46,8 +46,8 @@ protected:
 	void LogIn(u16 inVersion, const std::vector<SPeerUser> &inUsers = {}, const TBytes &inAccess = TBytes(8, 0xFF));
 	// A step after those queued: when it has run, so have they.
 	void Mark();
-	bool PeerDone(u32 inMillisecs = 8000);
-	bool Loop(const std::function<bool()> &inDone, u32 inMillisecs = 8000);
+	bool PeerDone(u32 inMillisecs = kTestPatience);
+	bool Loop(const std::function<bool()> &inDone, u32 inMillisecs = kTestPatience);
 	CMyUserListView &Users();
 	void SelectUser(CMyUserListView &inList, u16 inID);
 	void TypeInto(class CTextView *inView, const std::string &inText);

@@ -233,7 +233,7 @@ TEST_P(CMyMessageRefusals, Row)
 	Mark();
 	ASSERT_TRUE(PeerDone());
 	for (u32 i = 0; i < 3; i++) Loop([] { return false; }, 60);
-	ASSERT_TRUE(Loop([&] { return mApp->boxes.size() == (c.box ? 1u : 0u); }, 2000));
+	ASSERT_TRUE(Loop([&] { return mApp->boxes.size() == (c.box ? 1u : 0u); }));
 	EXPECT_EQ(CMyPrivMsgWin::GetFirst() != nullptr, c.window);
 	auto requests = mPeer.ChatRequests();
 	ASSERT_EQ(requests.size(), c.answer >= 0 ? 1u : 0u);

@@ -1,4 +1,4 @@
-#include "../AppTest.h"
+#include "FileSession.h"
 #include "../AppInput.h"
 #include "CMyFileInfoWin.h"
 #include "CMyFileRequests.h"
@@ -43,23 +43,12 @@ std::string DateText(const SDateTimeStamp &inStamp)
 bool InList(CMyApplication *inApp, CMyTask *inTask) { return inApp->mTaskList.GetItemIndex(inTask) != 0; }
 
 // A session with an old server (all privileges, no agreement), ready for file requests.
-class CMyFileRequestsTest : public AppTest {
+class CMyFileRequestsTest : public CFileSessionTest {
 protected:
 	void SetUp() override
 	{
 		AppTest::SetUp();
-		mPeer.AcceptHandshake();
-		mPeer.ExpectLogin();
-		SPeerLoginReply reply;
-		reply.version = 149;
-		mPeer.ReplyLogin(reply);
-		mPeer.ExpectSetUserInfo();
-		mPeer.ExpectUserList();
-		mPeer.ReplyUserList({});
-		std::string address = "127.0.0.1:" + std::to_string(mPeer.Port());
-		mApp->DoConnect(P(address.c_str()), nullptr, P("guest"), P(""), false);
-		mSteps = 13;	// the login's steps
-		ASSERT_TRUE(Loop([&] { return mApp->mIsAgreed && mPeer.StepsDone() >= mSteps; }));
+		Connect();
 	}
 	void TearDown() override
 	{
@@ -72,12 +61,12 @@ protected:
 	{
 		mPeer.ExpectFileRequest(inType);
 		mPeer.ReplyToLast(inType, inReply, inError);
-		mSteps += 4;
+		Mark();
 	}
 	// Runs until the peer has answered and the task is gone; the request it read.
 	SPeerTransaction RunTask(CMyTask *inTask)
 	{
-		EXPECT_TRUE(Loop([&] { return mPeer.StepsDone() >= mSteps && !InList(mApp, inTask); }));
+		EXPECT_TRUE(Loop([&] { return mMarked >= mMarks && !InList(mApp, inTask); }));
 		auto trans = mPeer.Transactions();
 		return trans.empty() ? SPeerTransaction() : trans.back();
 	}
@@ -94,8 +83,6 @@ protected:
 	}
 	bool IsCached(const TBytes &inPath) { return mApp->SearchCacheFileList(Data(inPath), Size(inPath)) != nullptr; }
 
-	CSessionPeer mPeer;
-	u32 mSteps = 0;
 };
 
 const TBytes kRoot, kDocs = PathOf({"Docs"}), kOld = PathOf({"Docs", "Old"}), kDeep = PathOf({"Docs", "Old", "Deep"}),

@@ -1,4 +1,4 @@
-#include "../AppTest.h"
+#include "FileSession.h"
 #include "../AppInput.h"
 #include "CMyFileExplWin.h"
 #include "CMyFileInfoWin.h"
@@ -21,6 +21,7 @@
 #include "UMemory.h"
 #include "UWindow.h"
 #include "Win.h"
+#include <shlobj.h>
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
@@ -66,6 +67,27 @@ void WriteWin(const std::string &inPath)
 		::WriteFile(h, "data", 4, &n, nullptr);
 		::CloseHandle(h);
 	}
+}
+
+// A shell link file to the target.
+bool MakeShortcut(const std::string &inLink, const std::string &inTarget)
+{
+	::CoInitialize(nullptr);
+	IShellLinkA *link = nullptr;
+	IPersistFile *file = nullptr;
+	bool saved = false;
+	if (SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, (void **)&link))) {
+		link->SetPath(inTarget.c_str());
+		if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, (void **)&file))) {
+			WCHAR wide[MAX_PATH];
+			::MultiByteToWideChar(CP_ACP, 0, inLink.c_str(), -1, wide, MAX_PATH);
+			saved = SUCCEEDED(file->Save(wide, TRUE));
+			file->Release();
+		}
+		link->Release();
+	}
+	::CoUninitialize();
+	return saved;
 }
 
 void RemoveWin(const std::string &inPath)
@@ -117,7 +139,7 @@ private:
 };
 
 // A session with an old server: all privileges, no agreement.
-class CMyFileSession : public AppTest {
+class CMyFileSession : public CFileSessionTest {
 protected:
 	void SetUp() override
 	{
@@ -140,29 +162,6 @@ protected:
 		for (const std::string &p : mMade) RemoveWin(p);
 		AppTest::TearDown();
 	}
-	void Connect(bool inKeepStartupPath = false)
-	{
-		QueueLogin();
-		StartConnect(inKeepStartupPath);
-	}
-	void QueueLogin()
-	{
-		mPeer.AcceptHandshake();
-		mPeer.ExpectLogin();
-		SPeerLoginReply reply;
-		reply.version = 149;
-		mPeer.ReplyLogin(reply);
-		mPeer.ExpectSetUserInfo();
-		mPeer.ExpectUserList();
-		mPeer.ReplyUserList({});
-		Mark();
-	}
-	void StartConnect(bool inKeepStartupPath)
-	{
-		std::string address = "127.0.0.1:" + std::to_string(mPeer.Port());
-		mApp->DoConnect(P(address.c_str()), nullptr, P("guest"), P(""), inKeepStartupPath);
-		ASSERT_TRUE(Loop([&] { return mApp->mIsAgreed && mMarked >= 1; }));
-	}
 	void Serve(const std::vector<SPeerFileRecord> &inRecords)
 	{
 		mPeer.ExpectFileList();
@@ -175,13 +174,6 @@ protected:
 		mPeer.ReplyEmpty();
 		Mark();
 	}
-	// A step after those queued: when it has run, so have they.
-	void Mark()
-	{
-		mMarks++;
-		mPeer.Run([this](CTestPeer &) { mMarked++; });
-	}
-	bool PeerDone() { return Loop([&] { return mMarked >= mMarks && !mPeer.Failed(); }) && !mPeer.Failed(); }
 	// The window of the style, open at the root and filled.
 	CMyFileWin *OpenRoot(u16 inStyle, const std::vector<SPeerFileRecord> &inRecords)
 	{
@@ -225,9 +217,6 @@ protected:
 	}
 
 	CFileTestApp *mFileApp = nullptr;
-	CSessionPeer mPeer;
-	u32 mMarks = 0;
-	std::atomic<u32> mMarked{0};
 	std::vector<std::string> mMade;
 };
 
@@ -464,6 +453,39 @@ TEST_F(CMyFileSession, DownloadedNamesFollowTheNameRulesInsideTheDownloadFolder)
 		EXPECT_FALSE(WinExists(partial)) << n;	// an empty partial file goes with its task
 	}
 	EXPECT_LE(refused, 3u);
+}
+
+// Shortcuts planted in the download folder under the names a download makes: none is followed.
+TEST_F(CMyFileSession, AShortcutPlantedInTheDownloadFolderRedirectsNoDownload)
+{
+	Connect();
+	std::string unique = "Planted " + std::to_string(::GetTickCount());
+	CMyFileListWin *win = dynamic_cast<CMyFileListWin *>(OpenRoot(kFilesStyle_List, {File(unique + ".txt")}));
+	ASSERT_NE(nullptr, win);
+	std::string downloads = DownloadsPath();
+	std::string outside = Made(downloads + " " + unique);
+	ASSERT_TRUE(::CreateDirectoryA(outside.c_str(), nullptr));
+	std::string target = outside + "\\target.txt";
+	WriteWin(target);
+	std::string local = downloads + "\\" + unique + ".txt";
+	for (const std::string &link : {Made(local + ".lnk"), Made(local + ".cpf.lnk")})
+		ASSERT_TRUE(MakeShortcut(link, target)) << link;
+	SelectOnly(win->FileList(), unique + ".txt");
+	u32 before = Transfers();
+	Hit(win, kCmd_FileDownload, 1);
+	EXPECT_TRUE(mFileApp->asked.empty());	// nothing there to resume or replace
+	EXPECT_TRUE(mFileApp->saveNames.empty());
+	ASSERT_EQ(before + 1, Transfers());
+	CMyDownloadFileTask *task = Last<CMyDownloadFileTask>();
+	ASSERT_NE(nullptr, task);
+	EXPECT_EQ(Made(local + ".cpf"), WinPathOf(task->mFile));
+	EXPECT_TRUE(WinExists(local + ".cpf"));
+	delete task;
+	EXPECT_TRUE(WinExists(local + ".lnk"));
+	EXPECT_TRUE(WinExists(local + ".cpf.lnk"));
+	WIN32_FILE_ATTRIBUTE_DATA data;
+	ASSERT_TRUE(::GetFileAttributesExA(target.c_str(), GetFileExInfoStandard, &data));
+	EXPECT_EQ(4u, data.nFileSizeLow);	// untouched
 }
 
 TEST_F(CMyFileSession, ReplacingPutsTheOldItemInTheRecycleBinAndAsksAgainWhenItCannot)

@@ -3,6 +3,7 @@
 #include "UFieldData.h"
 #include "UMemory.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -83,6 +84,29 @@ TEST(SMyFileItem, CompareNamesFoldsASCIILettersOnlyAndPutsAShorterPrefixFirst)
 		EXPECT_EQ(c.sign, r < 0 ? -1 : r > 0 ? 1 : 0) << c.a << " vs " << c.b;
 		FreeFileItem(a);
 		FreeFileItem(b);
+	}
+}
+
+// The sort compares the first 16 bytes apart from the items: names that differ only past them, only in letter case,
+// by a zero byte against the end of a shorter name, or in bytes past ASCII still come out in CompareNames order.
+TEST(SMyFileItem, SortingItemsKeepsTheNameOrderAcrossTheFirstSixteenBytes)
+{
+	const std::string zero("ab\0", 3), zeroLonger("ab\0c", 4);
+	std::vector<std::string> names = {"File number 12345.txt", "File number 1234.txt", "file number 1234", "FILE NUMBER 1234",
+		"file number 1234\x01", "File number 12340.txt", "ab", zero, zeroLonger, "ab\x01", "aB", "", "a",
+		std::string(16, 'x') + "b", std::string(16, 'x') + "a", std::string(16, 'X'), std::string(255, 'x'),
+		"\x8A" "x", "\x80" "x", "\xC0", "\xE0", "a_b", "aZb", "Zeta", "alpha"};
+	for (u32 round = 0; round < 5; round++) {
+		SItemHolder held;
+		for (size_t i = 0; i < names.size(); i++) held.items.push_back(Item(names[(i * 7 + round * 3) % names.size()]));
+		std::vector<SMyFileItem *> sorted = held.items;
+		SortFileItems(sorted.data(), (u32)sorted.size());
+		for (size_t i = 1; i < sorted.size(); i++)
+			EXPECT_LE(CompareNames(sorted[i - 1], sorted[i]), 0) << "round " << round << " at " << i;
+		std::vector<SMyFileItem *> before = held.items, after = sorted;
+		std::sort(before.begin(), before.end());
+		std::sort(after.begin(), after.end());
+		EXPECT_EQ(before, after);	// every item once
 	}
 }
 

@@ -97,7 +97,7 @@ protected:
 	}
 	static std::string Local(const CTestPeer &inPeer) { return "127.0.0.1:" + std::to_string(inPeer.Port()); }
 	// Lists the tracker and waits until its listing has ended.
-	bool ListAndWait(u16 inID, u32 inMillisecs = 15000)
+	bool ListAndWait(u16 inID, u32 inMillisecs = kTestPatience)
 	{
 		Tracker().RefreshTracker(inID);
 		if (!mApp->SearchTrackServTask(inID)) return false;
@@ -409,7 +409,7 @@ TEST_F(ServersTest, TheSearchBoxFiltersOnReturnOrAfterAPause)
 	hit.type = 3;
 	EXPECT_TRUE(Tracker().WindowHit(win, hit));
 	EXPECT_EQ(5u, ViewNames(id).size());	// not yet
-	ASSERT_TRUE(Loop([&] { return ViewNames(id).size() == 1; }, 5000));
+	ASSERT_TRUE(Loop([&] { return ViewNames(id).size() == 1; }));
 	Search("server");
 	hit.type = 1;
 	EXPECT_TRUE(Tracker().WindowHit(win, hit));
@@ -528,7 +528,7 @@ TEST_F(ServersTest, ExpandingAnEmptyTrackerRowListsIt)
 	u32 root = View().GetRootIndex(id);
 	ASSERT_EQ(disclosure_Collapsed, View().GetDisclosure(root));
 	View().SetDisclosure(root, disclosure_Expanded);
-	ASSERT_TRUE(Loop([&] { return mApp->SearchTrackServTask(id); }, 3000));
+	ASSERT_TRUE(Loop([&] { return mApp->SearchTrackServTask(id); }));
 	ASSERT_TRUE(Loop([&] { return !mApp->SearchTrackServTask(id); }));
 	EXPECT_EQ(2u, ViewNames(id).size());
 	View().SetDisclosure(root, disclosure_Collapsed);

@@ -4,7 +4,9 @@
 #include "CMyUserListWin.h"
 #include "CIconButtonView.h"
 #include "UFieldData.h"
+#include "UIcon.h"
 #include "UMemory.h"
+#include <vector>
 
 namespace {
 
@@ -57,6 +59,60 @@ TEST_F(AppTest, UserListKeepsTheListedUsersInServerOrder)
 	EXPECT_EQ(PStr((const u8 *)list->mCustStatMsg),
 		"You are not connected.\r\rClick the \"Connect\" or \"Servers\" button to connect to a Server");
 	delete w;
+}
+
+// Departed users' items are reused by later arrivals and a reply's block follows single joins: each row must hold
+// exactly its own user, never a longer name or the icon of the item's previous user.
+TEST_F(AppTest, UserListReusedItemsHoldOnlyTheirOwnUser)
+{
+	struct SUser {
+		u16 id;
+		s16 icon;
+		std::string name;
+	};
+	std::vector<SUser> model;
+	CMyUserList list;
+	auto add = [&](u16 inID, s16 inIcon, const std::string &inName) {
+		list.Add(inID, inIcon, 0, inName.data(), (u32)inName.size());
+		model.push_back({inID, inIcon, inName});
+	};
+	auto remove = [&](u16 inID) {
+		EXPECT_NE(list.Remove(inID, nullptr), 0u);
+		for (size_t i = 0; i < model.size(); i++)
+			if (model[i].id == inID) model.erase(model.begin() + (long)i);
+	};
+	for (u16 id = 1; id <= 100; id++) add(id, (s16)(128 + id % 3), "a rather long name of user " + std::to_string(id));
+	for (u32 i = 1; i <= list.GetCount(); i++) list.GetItemToDraw(i);	// icons loaded
+	for (u16 id = 2; id <= 100; id += 2) remove(id);
+	for (u16 id = 101; id <= 150; id++) add(id, 129, "u" + std::to_string(id));
+	TFieldData fields = NewFieldList(FieldListBytes({{300, UserRecordBytes(200, 130, 4, "from a reply")},
+		{300, UserRecordBytes(201, 128, 0, "x")}}));
+	EXPECT_EQ(list.AddFromFields(fields), 2u);
+	UFieldData::Dispose(fields);
+	model.push_back({200, 130, "from a reply"});
+	model.push_back({201, 128, "x"});
+	ASSERT_EQ(list.GetCount(), model.size());
+	for (u32 i = 1; i <= list.GetCount(); i++) {
+		SMyUserListItem *item = list.GetItemToDraw(i);
+		EXPECT_EQ(item->id, model[i - 1].id);
+		EXPECT_EQ(item->iconID, model[i - 1].icon);
+		EXPECT_EQ(ItemName(item), model[i - 1].name);
+		EXPECT_EQ(UIcon::GetID(item->icon), model[i - 1].icon) << "row " << i;
+		EXPECT_EQ(list.FindByID(model[i - 1].id), i);
+	}
+
+	// Changed in place: a new icon id drops the loaded icon, the same one keeps it.
+	u32 at = list.FindByID(101);
+	TIcon kept = list.GetItemToDraw(at)->icon;
+	EXPECT_EQ(list.Update(101, 129, 1, "v", 1, nullptr), at);
+	EXPECT_EQ(list.GetItem(at)->icon, kept);
+	EXPECT_EQ(list.Update(101, 130, 1, "w", 1, nullptr), at);
+	EXPECT_EQ(list.GetItem(at)->icon, nullptr);
+	EXPECT_EQ(UIcon::GetID(list.GetItemToDraw(at)->icon), 130);
+	EXPECT_EQ(ItemName(list.GetItem(at)), "w");
+	list.Clear();
+	EXPECT_EQ(list.GetCount(), 0u);
+	EXPECT_EQ(list.FindByID(1), 0u);
 }
 
 TEST_F(AppTest, UserListWindowPrivilegesEnableTheButtons)

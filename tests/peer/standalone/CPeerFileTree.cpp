@@ -196,6 +196,8 @@ bool CPeerFileTree::AddLine(const std::string &inKey, const std::string &inRest)
 		return AddNode(Trim(path), node);
 	}
 	if (inKey == "files") return AddSeries(inRest);
+	if (inKey == "cut") return AddCuts(inRest);
+	if (inKey == "item") return AddRawItem(inRest);
 	if (inKey == "alias") {
 		size_t equals = rest.find(" = ");
 		if (equals == std::string::npos) return false;
@@ -252,7 +254,8 @@ CPeerFileTree::SAnswer CPeerFileTree::Answer(u16 inType, const TBytes &inRequest
 		problem = r.problem;
 		if (inType == 202) a = Download(r);
 		else if (inType == 203) a = Upload(r);
-		else a.error = "This test server moves single files only, not whole folders.";
+		else if (inType == 210) a = FolderDownload(r);
+		else a = FolderUpload(r);
 	} else if (inType == 200) {
 		SPeerListRequest r = PeerDecodeListRequest(inRequest);
 		a = List(r);
@@ -487,41 +490,251 @@ CPeerFileTree::SAnswer CPeerFileTree::Upload(const SPeerTransferRequest &inReque
 	return a;
 }
 
-std::string CPeerFileTree::Transfer(u32 inRefNum, u32 inHeaderSize, u16 inType, CTestPeer &ioPort)
+bool CPeerFileTree::AddCuts(const std::string &inRest)
+{
+	std::istringstream s(inRest);
+	long long n;
+	bool any = false;
+	while (s >> n) {
+		if (n < 0 || n > 0xFFFFFFFFLL) return false;
+		mCuts.push_back((u32)n);
+		any = true;
+	}
+	return any && s.eof();
+}
+
+// "FOLDER HEX": "/" is the root; the folder need not exist yet.
+bool CPeerFileTree::AddRawItem(const std::string &inRest)
+{
+	std::istringstream s(inRest);
+	std::string folder, hex;
+	s >> folder >> hex;
+	if (folder.empty() || hex.size() % 2) return false;
+	TBytes raw;
+	for (size_t i = 0; i < hex.size(); i += 2) {
+		int high = HexDigit(hex[i]), low = HexDigit(hex[i + 1]);
+		if (high < 0 || low < 0) return false;
+		raw.push_back((u8)(high * 16 + low));
+	}
+	mRawItems[PeerPathText(SplitPath(folder))].push_back(raw);
+	return true;
+}
+
+s64 CPeerFileTree::NextCut()
+{
+	std::lock_guard<std::recursive_mutex> g(mLock);
+	if (mCuts.empty()) return -1;
+	u32 n = mCuts.front();
+	mCuts.pop_front();
+	return n;
+}
+
+// The folder's items in pre-order, each sub-folder followed by its contents; an alias offers the file it leads to
+// under its own name, and an alias of a folder (a loop in waiting) or a broken one nothing.
+void CPeerFileTree::Offers(const TNode &inFolder, std::vector<std::string> &ioPath, std::vector<SOffer> &ioOut) const
+{
+	for (const TNode &c : inFolder->children) {
+		TNode shown = Resolved(c);
+		if (!shown || (c->isAlias && shown->IsFolder())) continue;
+		ioPath.push_back(c->name);
+		SOffer o;
+		o.isFolder = shown->IsFolder();
+		o.path = ioPath;
+		o.node = shown;
+		ioOut.push_back(o);
+		if (o.isFolder) Offers(shown, ioPath, ioOut);
+		ioPath.pop_back();
+	}
+}
+
+CPeerFileTree::SAnswer CPeerFileTree::FolderDownload(const SPeerTransferRequest &inRequest)
+{
+	SAnswer a;
+	TNode folder = Folder(inRequest.path);
+	TNode item = folder ? Resolved(Child(folder, inRequest.name)) : nullptr;
+	if (!item || !item->IsFolder()) {
+		a.error = !folder ? kNoFolder : kNoItem;
+		return a;
+	}
+	SJob job;
+	job.isFolder = true;
+	std::vector<std::string> below;
+	Offers(item, below, job.offers);
+	std::vector<std::string> whole = inRequest.path;
+	whole.push_back(inRequest.name);
+	auto raw = mRawItems.find(PeerPathText(whole));
+	if (raw != mRawItems.end())
+		for (const TBytes &r : raw->second) {
+			SOffer o;
+			o.isRaw = true;
+			o.raw = r;
+			job.offers.push_back(o);
+		}
+	u32 total = 0;
+	for (const SOffer &o : job.offers)
+		if (o.node && !o.isFolder) total += (u32)Data(o.node).size();
+	u32 ref = mNextRef++;
+	SPeerTransferReply r;
+	r.refNum = ref;
+	r.size = total;
+	r.queue = 0;
+	r.items = job.offers.size();
+	a.list = PeerTransferReplyList(r);
+	a.note = "folder download " + PeerPathText(whole) + ": " + std::to_string(job.offers.size()) + " items, " +
+		std::to_string(total) + " bytes, reference " + std::to_string(ref);
+	if (!job.offers.empty()) mJobs[ref] = job;
+	return a;
+}
+
+CPeerFileTree::SAnswer CPeerFileTree::FolderUpload(const SPeerTransferRequest &inRequest)
+{
+	SAnswer a;
+	TNode folder = Folder(inRequest.path);
+	if (!folder) {
+		a.error = kNoFolder;
+		return a;
+	}
+	if (inRequest.name.empty() || inRequest.name.size() > 255 || inRequest.name == "." || inRequest.name == "..") {
+		a.error = "That is no name for a folder.";
+		return a;
+	}
+	TNode existing = Child(folder, inRequest.name);
+	if (existing && !existing->IsFolder()) {
+		a.error = kNameTaken;
+		return a;
+	}
+	if (!existing) {
+		existing = std::make_shared<SNode>();
+		existing->name = inRequest.name;
+		folder->children.push_back(existing);
+	}
+	SJob job;
+	job.upload = job.isFolder = true;
+	job.node = existing;
+	u32 ref = mNextRef++;
+	mJobs[ref] = job;
+	SPeerTransferReply r;
+	r.refNum = ref;
+	a.list = PeerTransferReplyList(r);
+	a.note = "folder upload " + PeerPathText(inRequest.path) + "/" + inRequest.name + ": " +
+		std::to_string(inRequest.items) + " items, " + std::to_string(inRequest.size) + " bytes" +
+		(inRequest.option == 1 ? ", resuming" : "") + ", reference " + std::to_string(ref);
+	return a;
+}
+
+namespace {
+
+// zlib's CRC-32, so that a script compares files with its own tools.
+u32 Crc32(const TBytes &inData)
+{
+	u32 c = 0xFFFFFFFF;
+	for (u8 b : inData) {
+		c ^= b;
+		for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+	}
+	return ~c;
+}
+
+std::string Hex32(u32 inValue)
+{
+	char text[9];
+	snprintf(text, sizeof(text), "%08x", inValue);
+	return text;
+}
+
+// The DATA fork's bytes of a stream as far as it came.
+TBytes StreamData(const TBytes &inStream)
+{
+	size_t at = 24;
+	TBytes data;
+	while (at + 16 <= inStream.size()) {
+		std::string fork(inStream.begin() + at, inStream.begin() + at + 4);
+		u32 size = PeerGet32(&inStream[at + 12]);
+		at += 16;
+		size_t end = at + size < inStream.size() ? at + size : inStream.size();
+		if (fork == "DATA") data.assign(inStream.begin() + at, inStream.begin() + end);
+		at = end;
+	}
+	return data;
+}
+
+bool RecvStream(CTestPeer &ioPort, u32 inSize, TBytes &outStream)
+{
+	// Piece by piece, so that a stream the client cuts short keeps every byte that came.
+	u8 chunk[65536];
+	while (outStream.size() < inSize) {
+		u32 left = inSize - (u32)outStream.size();
+		u32 n = ioPort.RecvSome(chunk, left < sizeof(chunk) ? left : (u32)sizeof(chunk));
+		if (!n) return false;
+		outStream.insert(outStream.end(), chunk, chunk + n);
+	}
+	return true;
+}
+
+bool SendWord(CTestPeer &ioPort, u16 inValue)
+{
+	TBytes w;
+	PeerPut16(w, inValue);
+	return ioPort.SendAllBytes(w.data(), 2);
+}
+
+bool RecvWord(CTestPeer &ioPort, u16 &outValue)
+{
+	u8 w[2];
+	if (!ioPort.RecvExact(w, 2)) return false;
+	outValue = PeerGet16(w);
+	return true;
+}
+
+// Sends at most the budget's bytes of the stream (negative: no limit); false when it was cut there.
+bool SendWithin(CTestPeer &ioPort, const TBytes &inBytes, s64 &ioBudget)
+{
+	u32 n = (u32)inBytes.size();
+	if (ioBudget >= 0 && ioBudget < n) {
+		ioPort.SendAllBytes(inBytes.data(), (u32)ioBudget);
+		return false;
+	}
+	if (ioBudget >= 0) ioBudget -= n;
+	return ioPort.SendAllBytes(inBytes.data(), n);
+}
+
+bool IsSafeLevel(const std::string &inLevel)
+{
+	return !inLevel.empty() && inLevel != "." && inLevel != ".." && inLevel.size() <= 255;
+}
+
+}
+
+std::string CPeerFileTree::Transfer(u32 inRefNum, u32 inHeaderSize, u16 inType, CTestPeer &ioPort, const TLog &inLog)
 {
 	SJob job;
 	TBytes out;
 	{
 		std::lock_guard<std::recursive_mutex> g(mLock);
 		auto found = mJobs.find(inRefNum);
-		if (found == mJobs.end() || inType != 0) return "unknown reference " + std::to_string(inRefNum) + ": closed";
+		if (found == mJobs.end()) return "unknown reference " + std::to_string(inRefNum) + ": closed";
+		if (inType != (found->second.isFolder ? 1 : 0)) return "type " + std::to_string(inType) + " is not its transfer's: closed";
 		job = found->second;
 		mJobs.erase(found);
-		if (!job.upload) out = job.view ? Data(job.node) : PeerFlatStream(job.node->name, Data(job.node), job.offset);
+		if (!job.upload && !job.isFolder)
+			out = job.view ? Data(job.node) : PeerFlatStream(job.node->name, Data(job.node), job.offset);
 	}
+	s64 cut = NextCut();
+	if (job.isFolder && job.upload) return TakeFolder(job.node, cut, ioPort, inLog);
+	if (job.isFolder) return ServeFolder(job.offers, cut, ioPort, inLog);
 	if (!job.upload) {
-		bool sent = ioPort.SendAllBytes(out.data(), (u32)out.size());
-		return std::string(sent ? "sent " : "could not send ") + std::to_string(out.size()) + " bytes";
+		s64 budget = cut;
+		if (!SendWithin(ioPort, out, budget)) return "cut after " + std::to_string(cut) + " of " + std::to_string(out.size()) + " bytes";
+		std::lock_guard<std::recursive_mutex> g(mLock);
+		inLog("data crc32 " + Hex32(Crc32(Data(job.node))));
+		return "sent " + std::to_string(out.size()) + " bytes";
 	}
 	// The stream as it comes: its DATA bytes go onto the partial file; a whole stream names the file.
 	TBytes stream;
-	u8 chunk[65536];
-	while (stream.size() < inHeaderSize) {
-		u32 n = inHeaderSize - (u32)stream.size() < sizeof(chunk) ? inHeaderSize - (u32)stream.size() : (u32)sizeof(chunk);
-		if (!ioPort.RecvExact(chunk, n)) break;
-		stream.insert(stream.end(), chunk, chunk + n);
-	}
+	u32 want = cut >= 0 && cut < inHeaderSize ? (u32)cut : inHeaderSize;
+	RecvStream(ioPort, want, stream);
 	std::lock_guard<std::recursive_mutex> g(mLock);
-	size_t at = 24;
-	TBytes data;
-	while (at + 16 <= stream.size()) {
-		std::string fork(stream.begin() + at, stream.begin() + at + 4);
-		u32 size = PeerGet32(&stream[at + 12]);
-		at += 16;
-		size_t end = at + size < stream.size() ? at + size : stream.size();
-		if (fork == "DATA") data.assign(stream.begin() + at, stream.begin() + end);
-		at = end;
-	}
+	TBytes data = StreamData(stream);
 	job.node->data.insert(job.node->data.end(), data.begin(), data.end());
 	job.node->size = (u32)job.node->data.size();
 	bool whole = stream.size() == inHeaderSize;
@@ -530,6 +743,166 @@ std::string CPeerFileTree::Transfer(u32 inRefNum, u32 inHeaderSize, u16 inType, 
 		job.node->type = "BINA";
 		job.node->creator = "dosa";
 	}
+	if (whole) inLog("data crc32 " + Hex32(Crc32(job.node->data)));
 	return "received " + std::to_string(stream.size()) + " of " + std::to_string(inHeaderSize) + " bytes" +
 		(whole ? ", the file is whole" : ", kept as the partial file");
+}
+
+// After the client's action 3: each item's header, the client's answer, a file's stream from its resume point.
+std::string CPeerFileTree::ServeFolder(const std::vector<SOffer> &inOffers, s64 inCut, CTestPeer &ioPort,
+	const TLog &inLog)
+{
+	u16 action = 0;
+	if (!RecvWord(ioPort, action) || action != 3) return "no action 3 after the header: closed";
+	s64 budget = inCut;
+	for (size_t i = 0; i < inOffers.size(); i++) {
+		const SOffer &o = inOffers[i];
+		TBytes header, data;
+		if (o.isRaw) header = o.raw;
+		else {
+			PeerPut16(header, o.isFolder ? 1 : 0);
+			TBytes path = PeerPathData(o.path);
+			header.insert(header.end(), path.begin(), path.end());
+		}
+		std::string what = o.isRaw ? "raw item " + std::to_string(i + 1) : PeerPathText(o.path);
+		TBytes item;
+		PeerPut16(item, (u16)header.size());
+		item.insert(item.end(), header.begin(), header.end());
+		if (!ioPort.SendAllBytes(item.data(), (u32)item.size()) || !RecvWord(ioPort, action))
+			return "the client left at " + what;
+		inLog("item " + what + ": " + std::to_string(action));
+		bool rawFile = o.isRaw && header.size() >= 2 && !(header[1] & 1);	// a client may take it under a safe name
+		if ((o.isRaw && !rawFile) || o.isFolder || action == 3) {
+			if (action != 3) return what + ": answered " + std::to_string(action) + ", not 3: closed";
+			continue;
+		}
+		u32 offset = 0;
+		if (action == 2) {
+			u16 n;
+			TBytes record;
+			if (!RecvWord(ioPort, n)) return what + ": no resume record";
+			record.resize(n);
+			if (n && !ioPort.RecvExact(record.data(), n)) return what + ": resume record cut short";
+			if (record.size() != 58 || !PeerReadResumeRecord(record, offset)) return what + ": a bad resume record";
+			inLog("item " + what + ": resumes at " + std::to_string(offset));
+		} else if (action != 1) return what + ": unknown action " + std::to_string(action);
+		TBytes stream;
+		if (rawFile) {
+			data = PeerPattern(64, (u32)i);
+			stream = PeerFlatStream("raw", data, offset);
+		} else {
+			std::lock_guard<std::recursive_mutex> g(mLock);
+			data = Data(o.node);
+			stream = PeerFlatStream(o.path.back(), data, offset);
+		}
+		TBytes size;
+		PeerPut32(size, (u32)stream.size());
+		if (!ioPort.SendAllBytes(size.data(), 4)) return "the client left at " + what;
+		if (!SendWithin(ioPort, stream, budget)) return "cut in " + what + " after " + std::to_string(inCut) + " stream bytes";
+		inLog("item " + what + ": sent, data crc32 " + Hex32(Crc32(data)));
+		if (i + 1 == inOffers.size()) break;
+		if (!RecvWord(ioPort, action) || action != 3) return what + ": no action 3 after the file";
+	}
+	u8 more;
+	bool extra = ioPort.WaitForData(15000) && ioPort.RecvExact(&more, 1);
+	return std::to_string(inOffers.size()) + " items offered" + (extra ? "; a problem: bytes after the last item" : "");
+}
+
+// Asks for items with action 3 until the client ends the walk; folders are made, files taken as a single upload
+// takes them, into "name.cpf" until whole.
+std::string CPeerFileTree::TakeFolder(const TNode &inFolder, s64 inCut, CTestPeer &ioPort, const TLog &inLog)
+{
+	s64 budget = inCut;
+	u32 items = 0;
+	bool askNext = true;
+	for (;;) {
+		if (askNext && !SendWord(ioPort, 3)) break;
+		u16 size;
+		if (!RecvWord(ioPort, size)) break;	// the client ended the walk
+		TBytes item(size);
+		if (size < 4 || !ioPort.RecvExact(item.data(), size)) return "a problem: an item header cut short";
+		items++;
+		std::vector<std::string> path;
+		bool isFolder = PeerGet16(&item[0]) == 1;
+		bool sound = PeerDecodePath(TBytes(item.begin() + 2, item.end()), path) && !path.empty();
+		for (const std::string &level : path) sound = sound && IsSafeLevel(level);
+		std::string what = PeerPathText(path);
+		if (!sound) return "a problem: an unsafe item path " + what;
+		askNext = true;
+		if (isFolder) {
+			std::lock_guard<std::recursive_mutex> g(mLock);
+			TNode at = inFolder;
+			for (const std::string &level : path) {
+				TNode next = Child(at, level);
+				if (!next) {
+					next = std::make_shared<SNode>();
+					next->name = level;
+					at->children.push_back(next);
+				}
+				if (!next->IsFolder()) return "a problem: folder " + what + " names a file";
+				at = next;
+			}
+			inLog("item " + what + ": folder");
+			continue;
+		}
+		std::string result = TakeFile(inFolder, path, budget, ioPort, inLog);
+		if (result == "skipped") askNext = false;
+		else if (result != "whole") return result;
+	}
+	return std::to_string(items) + " items taken";
+}
+
+// One file of a folder upload: 3 when it is there whole, 2 when its ".cpf" is, else 1; then its stream.
+std::string CPeerFileTree::TakeFile(const TNode &inFolder, const std::vector<std::string> &inPath, s64 &ioBudget,
+	CTestPeer &ioPort, const TLog &inLog)
+{
+	std::string what = PeerPathText(inPath), name = inPath.back(), partialName = name + ".cpf";
+	TNode folder, partial;
+	u16 answer = 1;
+	u32 held = 0;
+	{
+		std::lock_guard<std::recursive_mutex> g(mLock);
+		folder = inFolder;
+		for (size_t i = 0; folder && i + 1 < inPath.size(); i++) folder = Child(folder, inPath[i]);
+		if (!folder || !folder->IsFolder()) return "a problem: " + what + " lies in no folder sent before";
+		if (Child(folder, name)) answer = 3;
+		else if ((partial = Child(folder, partialName))) answer = 2;
+		if (partial) held = (u32)Data(partial).size();
+	}
+	TBytes reply;
+	PeerPut16(reply, answer);
+	if (answer == 2) {
+		TBytes record = PeerResumeRecord(held);
+		PeerPut16(reply, (u16)record.size());
+		reply.insert(reply.end(), record.begin(), record.end());
+	}
+	if (!ioPort.SendAllBytes(reply.data(), (u32)reply.size())) return "the client left at " + what;
+	inLog("item " + what + ": " + std::to_string(answer) + (answer == 2 ? " from " + std::to_string(held) : ""));
+	if (answer == 3) return "skipped";
+	u8 sizeBytes[4];
+	if (!ioPort.RecvExact(sizeBytes, 4)) return "the client left at " + what;
+	u32 size = PeerGet32(sizeBytes);
+	u32 want = ioBudget >= 0 && ioBudget < size ? (u32)ioBudget : size;
+	if (ioBudget >= 0) ioBudget -= want;
+	TBytes stream;
+	RecvStream(ioPort, want, stream);
+	std::lock_guard<std::recursive_mutex> g(mLock);
+	if (!partial) {
+		partial = std::make_shared<SNode>();
+		partial->name = partialName;
+		partial->type = "CRft";
+		partial->creator = "CRVC";
+		partial->hasData = true;
+		folder->children.push_back(partial);
+	}
+	TBytes data = StreamData(stream);
+	partial->data.insert(partial->data.end(), data.begin(), data.end());
+	partial->size = (u32)partial->data.size();
+	if (stream.size() < size) return "cut in " + what + " after " + std::to_string(stream.size()) + " of " +
+		std::to_string(size) + " bytes, kept as the partial file";
+	partial->name = name;
+	partial->type = "BINA";
+	partial->creator = "dosa";
+	inLog("item " + what + ": stored " + std::to_string(partial->size) + " bytes, data crc32 " + Hex32(Crc32(partial->data)));
+	return "whole";
 }

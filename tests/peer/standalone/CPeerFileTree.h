@@ -2,6 +2,8 @@
 // The console server's folder tree, in memory: read from the world file, listed by 200, shown by 206 and changed
 // by 204, 205, 207, 208 and 209. Its wire code is the peer's own (CSessionPeer).
 #include "CSessionPeer.h"
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +15,9 @@ public:
 	// World lines (after their key): "folder PATH [| COMMENT]", "file TYPE CREATOR SIZE PATH [| COMMENT]",
 	// "alias PATH = TARGET", "files COUNT TYPE CREATOR SIZE PATH" (the last level's "#" numbered 1 to COUNT). A
 	// level's "\xHH" is the byte HH. Missing parent folders are made; false for a malformed line or a clash of names.
+	// Two more shape the transfers: "cut N..." (the next transfer connections, one number each, close after N bytes
+	// of file streams, sent or taken; then they run whole) and "item FOLDER HEX" (that folder's download offers,
+	// after its own items, one whose header is the HEX bytes as they are: hostile items).
 	bool AddLine(const std::string &inKey, const std::string &inRest);
 	void ResolveAliases();	// once the whole world is read: an alias whose target is missing stays unresolved
 
@@ -26,9 +31,11 @@ public:
 	static bool Serves(u16 inType) { return inType == 200 || (inType >= 202 && inType <= 209) || inType == 210 || inType == 213; }
 
 	// A transfer the transfer port owes once the client comes with its reference: the file's stream from the
-	// resume point (or its plain bytes for a preview), or an upload into "name.cpf", which takes its name whole.
-	// Answers a note for the log; a reference the port does not know gets the connection closed at once.
-	std::string Transfer(u32 inRefNum, u32 inHeaderSize, u16 inType, class CTestPeer &ioPort);
+	// resume point (or its plain bytes for a preview), or an upload into "name.cpf", which takes its name whole;
+	// a whole folder offered item by item, or taken item by item. Answers a note for the log (inLog takes the
+	// lines of each item); a reference the port does not know gets the connection closed at once.
+	typedef std::function<void(const std::string &)> TLog;
+	std::string Transfer(u32 inRefNum, u32 inHeaderSize, u16 inType, class CTestPeer &ioPort, const TLog &inLog);
 
 private:
 	struct SNode;
@@ -54,12 +61,31 @@ private:
 	SAnswer MakeAlias(const SPeerFileRequest &inRequest);
 	SAnswer Download(const SPeerTransferRequest &inRequest);
 	SAnswer Upload(const SPeerTransferRequest &inRequest);
+	SAnswer FolderDownload(const SPeerTransferRequest &inRequest);
+	SAnswer FolderUpload(const SPeerTransferRequest &inRequest);
+	bool AddCuts(const std::string &inRest);
+	bool AddRawItem(const std::string &inRest);
+	s64 NextCut();
+
+	// One item a folder download offers: a folder, a file (node) or a raw header.
+	struct SOffer {
+		bool isFolder = false, isRaw = false;
+		std::vector<std::string> path;	// below the downloaded folder
+		TNode node;
+		TBytes raw;
+	};
+	void Offers(const TNode &inFolder, std::vector<std::string> &ioPath, std::vector<SOffer> &ioOut) const;
+	std::string ServeFolder(const std::vector<SOffer> &inOffers, s64 inCut, CTestPeer &ioPort, const TLog &inLog);
+	std::string TakeFolder(const TNode &inFolder, s64 inCut, CTestPeer &ioPort, const TLog &inLog);
+	std::string TakeFile(const TNode &inFolder, const std::vector<std::string> &inPath, s64 &ioBudget,
+		CTestPeer &ioPort, const TLog &inLog);
 	static const TBytes &Data(const TNode &inNode);	// a file's bytes, made from its name and size when not given
 
 	struct SJob {
-		bool upload = false, view = false;
+		bool upload = false, view = false, isFolder = false;
+		std::vector<SOffer> offers;	// a folder download's
 		TNode node;	// the file sent, or the partial file an upload fills
-		TNode folder;
+		TNode folder;	// an upload's target
 		std::string name;
 		u32 offset = 0;
 	};
@@ -69,4 +95,6 @@ private:
 	TNode mRoot;
 	mutable std::recursive_mutex mLock;	// the session and the transfer port each have their thread
 	std::vector<std::pair<TNode, std::string>> mPendingAliases;
+	std::deque<u32> mCuts;
+	std::map<std::string, std::vector<TBytes>> mRawItems;	// by the folder's path text
 };

@@ -111,7 +111,7 @@ bool ReadWorld(const std::string &inPath, SWorld &ioWorld)
 			fprintf(stderr, "line %u: a malformed account line\n", number);
 			return false;
 		}
-		if (key == "folder" || key == "file" || key == "files" || key == "alias") {
+		if (key == "folder" || key == "file" || key == "files" || key == "alias" || key == "cut" || key == "item") {
 			if (ioWorld.files.AddLine(key, rest)) continue;
 			fprintf(stderr, "line %u: a malformed %s line, or a name already taken\n", number, key.c_str());
 			return false;
@@ -574,7 +574,9 @@ void ServeTransfers(CTestPeer &ioPort, CPeerFileTree &ioFiles)
 		} else if (PeerGet32(h) != 0x43525846 || PeerGet16(h + 14) != 0) {
 			gLog.Line("transfer: header " + Printable(TBytes(h, h + 16)) + " refused");
 		} else {
-			std::string note = ioFiles.Transfer(PeerGet32(h + 4), PeerGet32(h + 8), PeerGet16(h + 12), ioPort);
+			u32 ref = PeerGet32(h + 4);
+			std::string note = ioFiles.Transfer(ref, PeerGet32(h + 8), PeerGet16(h + 12), ioPort,
+				[ref](const std::string &inLine) { gLog.Line("transfer " + std::to_string(ref) + ": " + inLine); });
 			gLog.Line("transfer " + std::to_string(PeerGet32(h + 4)) + ": " + note);
 		}
 		ioPort.CloseConnection();
@@ -694,7 +696,8 @@ const char *kServes =
 	"  200 folder listing: the world's folder tree, any folder of it (error 1 with a text for an unknown one)\n"
 	"  202 download or view, 203 upload (with resume: the partial upload is \"name.cpf\"), over the transfer port\n"
 	"             one above: the files' bytes are made from their names and sizes, uploads are kept in memory;\n"
-	"             210 and 213 (whole folders) are refused with a text\n"
+	"             210 folder download (its items in order, each file resumed from its \"name.cpf\"), 213 folder\n"
+	"             upload (1 send, 2 resume from \"name.cpf\", 3 skip what is there whole); each file's crc32 logged\n"
 	"  204 delete, 205 new folder, 206 information, 207 rename and comment, 208 move, 209 make alias:\n"
 	"             on the tree in memory, for as long as the program runs (error 1 with a text when the item or\n"
 	"             folder is missing or the name is taken)\n"
@@ -717,7 +720,8 @@ const char *kServes =
 	"  alias PATH = TARGET, files COUNT TYPE CREATOR SIZE PATH (its last level's \"#\" numbered 1 to COUNT);\n"
 	"  paths are \"/\"-separated, \"\\xHH\" in a level is the byte HH, codes padded with blanks, \"-\" four zero\n"
 	"  bytes; bundle PATH, category PATH, article CATEGORY ID PARENT POSTER | TITLE | TEXT (\\n a line break),\n"
-	"  board TEXT (one line of the flat board each).\n";
+	"  board TEXT (one line of the flat board each); cut N... (the next transfer connections, a number each,\n"
+	"  close after N bytes of file streams), item FOLDER HEX (that folder's download also offers this raw item).\n";
 
 }
 

@@ -1,0 +1,270 @@
+#!/usr/bin/env bash
+# File transfers end to end, through real input, against the test peer's console server: a download cut at seeded
+# random points of its stream (in the stream's header, its INFO fork and twice in its DATA), each cut showing box
+# 128 and leaving a ".cpf" of exactly the data bytes that came, each resumed by Download and box 133 from exactly
+# that size, ending identical by CRC-32 with no ".cpf" left; a folder of 50 files cut in the middle of a file and
+# resumed: the complete items answered 3, the partial one 2 from its size, the rest 1, the tree identical; a
+# folder offering hostile items (dot levels, a backslashed climb, a drive, a device name, a colon, empty levels
+# and paths, a path past 2,048 bytes, headers under 2 bytes): nothing written outside the target folder. What the
+# peer read and answered is checked in its log, what the screen shows in screenshots.
+#   app_transfers.sh CLIENT PEER
+set -u
+client_exe=$1
+peer_exe=$2
+here=$(cd "$(dirname "$0")" && pwd)
+folder=app-transfers
+source "$here/support/e2e.sh"
+source "$here/peer/peer-session.sh"
+at_exit() { peer_stop; }
+
+seed=${CORVANE_SEED:-$(date +%s)}
+RANDOM=$seed
+echo "app_transfers: seed $seed (CORVANE_SEED=$seed repeats these cut points)"
+
+program=$out/client
+mkdir -p "$program/Data"
+cp "$client_exe" "$program/corvane.exe"
+cp "$(dirname "$client_exe")/Data/corvane.dat" "$program/Data/"
+downloads=$program/Downloads
+
+# The preferences record (784 bytes, little-endian): the main and tasks windows out of the way at the top left and
+# bottom right, no tooltips, transfers not queued, folders browsed in place, the list window style.
+python3 - "$program/Data/Corvane Prefs" <<'PY'
+import struct, sys
+d = bytearray(784)
+struct.pack_into("<HH", d, 0, 7, 0b11)
+struct.pack_into("<4i", d, 4, 10, 40, 410, 88)
+struct.pack_into("<4i", d, 20, 990, 880, 1260, 1000)
+name = b"Tester"
+d[344] = len(name)
+d[345:345 + len(name)] = name
+d[754] = 0
+open(sys.argv[1], "wb").write(d)
+PY
+
+# The peer's stream of a file: "FILP" (24 bytes), the INFO fork (16 + 70 + 2 + name + 2), the DATA fork (16 + data).
+readonly kCutName=Cut.bin kCutSize=300000
+readonly kDataAt=$((24 + 16 + 70 + 2 + ${#kCutName} + 2 + 16))
+# Drawn in this shell, not in a subshell, which would draw from a new seed.
+cuts=()
+cut_in() { cuts+=($(($1 + (RANDOM * 32768 + RANDOM) % ($2 - $1 + 1)))); }	# first last
+cut_in 1 23
+cut_in 24 $((kDataAt - 1))
+cut_in $((kDataAt + 1)) $((kDataAt + kCutSize / 2))
+cut_in $((kDataAt + 1)) $((kDataAt + kCutSize / 4))	# into the resumed stream
+echo "app_transfers: the download is cut after ${cuts[*]} bytes of its streams (data from byte $kDataAt)"
+
+# A hostile item header: flags, then path data from levels given as hex (u16 count, per level u16 0, length, name).
+hex_of() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
+item_hex() { # flags level...
+  local flags=$1 out
+  shift
+  out=$(printf '%04x%04x' "$flags" $#)
+  for l in "$@"; do out+=$(printf '0000%02x' $((${#l} / 2)))$l; done
+  echo "$out"
+}
+long_level=$(printf 'L%.0s' $(seq 200))
+long_levels=()
+for _ in $(seq 11); do long_levels+=("$(hex_of "$long_level")"); done	# 11 levels of 203 bytes: past 2,048
+hostile_items=(
+  "$(item_hex 0 "$(hex_of ..)" "$(hex_of escaped-dots.txt)")"
+  "$(item_hex 0 "$(hex_of .)" "$(hex_of dot.txt)")"
+  "$(item_hex 0 "$(hex_of 'a\..\..\x')")"
+  "$(item_hex 0 "$(hex_of C:drive.txt)")"
+  "$(item_hex 0 "$(hex_of CON)")"
+  "$(item_hex 0 "$(hex_of a:s)")"
+  "$(item_hex 1 "$(hex_of ..)")"
+  "$(item_hex 0 "" "$(hex_of empty-level.txt)")"
+  "$(item_hex 0)"
+  "$(item_hex 0 "${long_levels[@]}")"
+  "00"
+  ""
+)
+
+world=$out/world.txt
+{
+  echo "name Transfers Test Server"
+  echo "version 151"
+  echo "access FFFFFFFFFFFFFF00"
+  echo "file BINA dosa $kCutSize $kCutName"
+  echo "files 50 BINA dosa 3000 Fifty/F#.bin"
+  echo "file BINA dosa 500 Hostile/inside.bin"
+  echo "cut ${cuts[*]}"
+} >"$world"
+
+peer_log() { tr -d '\r' <"$out/peer-$1.log"; }
+peer_logged() { peer_log "$1" | grep -Eq -- "$2"; }
+logged() { peer_logged "$1" "$2" || fail "$1: the peer logged no line matching '$2'"; }
+await_logged() { # name pattern
+  await peer_logged "$1" "$2" && return 0
+  fail "$1: the peer logged no line matching '$2'"
+}
+count_logged() { peer_log "$1" | grep -Ec -- "$2"; }
+has_count_logged() { [ "$(count_logged "$1" "$2")" -ge "$3" ]; }
+start_peer() { # name [world]
+  peer_start "$peer_exe" "$out/peer-$1.log" 900 --world "${2:-$world}" --scenario no-agreement --once && return 0
+  die "$1: the peer did not start ($(cat "$out/peer-$1.log.stderr"))"
+}
+park_mouse() { xdotool mousemove 1270 4; }
+at_files() { origin_at "$1" 6 25; }
+click_in() { # title x y
+  at_files "$1" || return 1
+  click "$2" "$3"
+  park_mouse
+}
+# The list window's rows below the button strip; the Download button is the strip's second.
+row_y() { echo $((31 + 19 * ($1 - 1) + 9)); }
+select_row() { click_in Files 60 "$(row_y "$1")"; }
+press_download() { click_in Files 42 15; }
+crc_of() { python3 -c 'import sys, zlib; print("%08x" % zlib.crc32(open(sys.argv[1], "rb").read()))' "$1"; }
+size_of() { stat -c %s "$1"; }
+# Each box of the title is answered by Return, its first button; shot first.
+answer_box() { # title shot
+  await_window "$1" || { fail "no box '$1' ($2)"; return 1; }
+  await_focus "$1"
+  shot "$2"
+  key Return
+  await_no_window "$1"
+}
+
+start_client() { start_program "client-$1" "$program/corvane.exe"; client_pid=$pid; }
+connect_to() { # port
+  open_connect || return 1
+  type_text "127.0.0.1:$1"
+  key Return
+  await_no_window Connect
+}
+start_session() { # name [world]
+  session=$1
+  start_peer "$session" "${2:-}"
+  start_client "$session"
+  await_window 'Corvane Connect' 120 || die "no main window"
+  connect_to "$peer_port"
+  await_logged "$session" '^read 300 '
+  activate 'Corvane Connect'
+  key F4
+  await_window Files || die "F4 opened no file window"
+  await_focus Files
+  await_logged "$session" '^read 200 id [0-9]+: no fields$'
+  park_mouse
+}
+quit_session() {
+  key ctrl+q
+  wait_exit "$client_pid" 60 || fail "the client did not quit"
+  [ "${exit_code:-1}" -eq 0 ] || fail "the client ended with exit code ${exit_code:-none}"
+  await_logged "$session" '^stopping: done$'
+  peer_stop
+}
+transfers_done() { has_count_logged "$session" '^transfer [0-9]+: ' "$1"; }
+# Everything in the program's folder but the client's own data: what a transfer wrote.
+tree_listing() { (cd "$program" && find . -path ./Data -prune -o -print | LC_ALL=C sort); }
+
+# ---- A download cut at seeded random points, resumed each time ----
+start_session main
+cpf=$downloads/$kCutName.cpf
+held=0	# the data bytes the client holds
+for i in "${!cuts[@]}"; do
+  activate Files
+  select_row 1	# Cut.bin, the root's first row
+  if [ -f "$cpf" ]; then
+    press_download
+    answer_box Download "resume-$i"
+    await_logged main "^download /+$kCutName from $held, reference [0-9]+$"
+  else
+    press_download
+    await_logged main "^download /+$kCutName, reference [0-9]+$"
+  fi
+  stream=$((held ? kCutSize - held + kDataAt : kCutSize + kDataAt))
+  await_logged main "^transfer [0-9]+: cut after ${cuts[$i]} of $stream bytes$"
+  answer_box Transfer "lost-$i"
+  # The partial file holds exactly the data bytes that came; one that came without data is not kept.
+  came=$((cuts[i] > kDataAt ? cuts[i] - kDataAt : 0))
+  held=$((held + came))
+  if [ "$held" -gt 0 ]; then
+    [ -f "$cpf" ] || { fail "cut $i (${cuts[$i]} bytes): no $kCutName.cpf"; continue; }
+    [ "$(size_of "$cpf")" -eq "$held" ] || fail "cut $i: the partial file holds $(size_of "$cpf") bytes, not $held"
+  else
+    [ ! -e "$cpf" ] || fail "cut $i (${cuts[$i]} bytes, before the data): a partial file of $(size_of "$cpf") bytes"
+  fi
+  [ ! -e "$downloads/$kCutName" ] || fail "cut $i: the download was named complete"
+done
+activate Files
+select_row 1
+press_download
+answer_box Download resume-last
+await_logged main "^download /+$kCutName from $held, reference [0-9]+$"
+await_logged main "^transfer [0-9]+: sent $((kCutSize - held + kDataAt)) bytes$"
+got_whole() { [ -f "$downloads/$kCutName" ] && [ ! -e "$cpf" ]; }
+await got_whole || fail "the last download left $(ls "$downloads")"
+want=$(peer_log main | sed -nE 's/^transfer [0-9]+: data crc32 ([0-9a-f]{8})$/\1/p' | tail -1)
+[ "$(crc_of "$downloads/$kCutName")" = "$want" ] ||
+  fail "the resumed download differs: crc32 $(crc_of "$downloads/$kCutName"), the server's $want"
+[ "$(size_of "$downloads/$kCutName")" -eq "$kCutSize" ] || fail "the download holds $(size_of "$downloads/$kCutName") bytes"
+
+# ---- A folder of 50 files cut in the middle of a file, resumed item by item ----
+# The folder's stream budget ends 1,000 bytes into the 20th file's data.
+item_stream=$((24 + 16 + 70 + 2 + 7 + 2 + 16 + 3000))	# "F01.bin"
+folder_cut=$((19 * item_stream + 24 + 16 + 70 + 2 + 7 + 2 + 16 + 1000))
+sed -i "s/^cut .*/cut $folder_cut/" "$world"
+quit_session
+start_session folder
+activate Files
+select_row 2	# Fifty
+press_download
+await_logged folder "^transfer [0-9]+: cut in /F20.bin after $folder_cut stream bytes$"
+answer_box Transfer folder-lost
+for n in $(seq -w 1 19); do [ -f "$downloads/Fifty/F$n.bin" ] || fail "the cut folder download lacks F$n.bin"; done
+[ "$(size_of "$downloads/Fifty/F20.bin.cpf" 2>/dev/null)" = 1000 ] ||
+  fail "the cut item is not a partial file of 1,000 bytes: $(ls "$downloads/Fifty" | tail -3)"
+[ "$(ls "$downloads/Fifty" | wc -l)" -eq 20 ] || fail "the cut folder download holds $(ls "$downloads/Fifty" | wc -l) items"
+activate Files
+select_row 2
+press_download
+answer_box Download folder-resume
+await_logged folder '^transfer [0-9]+: 50 items offered$'
+second=$(peer_log folder | grep -aE '^transfer [0-9]+: item ' | awk -F': ' '{ print $1 }' | sort -u | tail -1)
+answers() { peer_log folder | grep -aF "$second: item " | grep -aE ': [123]$' | sed -E 's/^.*item \/(F[0-9]+)\.bin: /\1 /'; }
+want_answers=$( (for n in $(seq -w 1 19); do echo "F$n 3"; done; echo "F20 2"; for n in $(seq 21 50); do echo "F$n 1"; done))
+[ "$(answers)" = "$want_answers" ] || fail "the resumed folder's answers: $(answers | tr '\n' ' ')"
+logged folder "^$second: item /F20.bin: resumes at 1000$"
+folder_whole() { [ "$(ls "$downloads/Fifty" | grep -c '\.bin$')" -eq 50 ] && ! ls "$downloads/Fifty" | grep -q '\.cpf$'; }
+await folder_whole || fail "the resumed folder holds $(ls "$downloads/Fifty" | tr '\n' ' ')"
+# Each item's CRC-32 against the last one the peer sent of it: one program for all, python starts slowly.
+crcs_of() { python3 -c 'import os, sys, zlib
+for n in sorted(os.listdir(sys.argv[1])):
+    print(n, "%08x" % zlib.crc32(open(os.path.join(sys.argv[1], n), "rb").read()))' "$1"; }
+sent_crcs() { peer_log folder | sed -nE 's|^transfer [0-9]+: item /([^/]+): sent, data crc32 ([0-9a-f]{8})$|\1 \2|p' |
+  awk '{ last[$1] = $2 } END { for (n in last) print n, last[n] }' | LC_ALL=C sort; }
+[ "$(crcs_of "$downloads/Fifty" | LC_ALL=C sort)" = "$(sent_crcs)" ] ||
+  fail "the resumed folder differs from the server's: $(diff <(crcs_of "$downloads/Fifty" | LC_ALL=C sort) <(sent_crcs) | head -5 | tr '\n' ' ')"
+
+# ---- Hostile folder items: nothing written outside the target ----
+sed -i '/^cut /d' "$world"
+for h in "${hostile_items[@]}"; do echo "item Hostile $h" >>"$world"; done
+quit_session
+before=$(tree_listing)
+start_session hostile
+activate Files
+select_row 3	# Hostile
+press_download
+await_logged hostile "^transfer [0-9]+: $((1 + ${#hostile_items[@]})) items offered$"
+# Refused (answered 3): dot levels, an empty level or path, a path past 2,048 bytes, headers under 2 bytes; the
+# rest are taken under the name rules, inside the target.
+answers=$(peer_log hostile | sed -nE 's/^transfer [0-9]+: item raw item [0-9]+: ([123])$/\1/p' | tr -d '\n')
+[ "$answers" = 331111333333 ] || fail "the hostile items' answers: $answers, not 331111333333"
+logged hostile '^transfer [0-9]+: item /inside.bin: 1$'
+hostile_done() { [ -f "$downloads/Hostile/inside.bin" ] && ! find "$downloads/Hostile" -name '*.cpf' | grep -q .; }
+await hostile_done || fail "the hostile folder's download did not end: $(find "$downloads/Hostile" | tr '\n' ' ')"
+after=$(tree_listing)
+[ -z "$(comm -23 <(echo "$before") <(echo "$after"))" ] || fail "the hostile folder removed items"
+outside=$(comm -13 <(echo "$before") <(echo "$after") | grep -v '^\./Downloads/Hostile\(/\|$\)' | tr '\n' ' ')
+[ -z "$outside" ] || fail "the hostile folder wrote outside its target: $outside"
+[ "$(find "$downloads/Hostile" -type f | wc -l)" -eq 5 ] ||
+  fail "the hostile folder holds $(find "$downloads/Hostile" -type f | tr '\n' ' ')"
+for n in escaped-dots.txt dot.txt C:drive.txt drive.txt empty-level.txt x; do
+  found=$(find "$out" "$WINEPREFIX/drive_c" -maxdepth 3 -name "$n" 2>/dev/null | grep -v "^$downloads/Hostile/")
+  [ -z "$found" ] || fail "a hostile item reached $found"
+done
+shot hostile-done
+quit_session
+finish
