@@ -521,5 +521,10 @@ void _ParseServerAddress(const u8 *inText, u8 *outHost, u16 &outPort);
 // The community server the first-run wizard connects to: an address text, a setting (tests point it at loopback).
 const u8 *_GetDefaultServerAddress();
 void _SetDefaultServerAddress(const u8 *inAddress);	// length-prefixed
+// The banner settings from the environment, for runs against loopback servers (the test harness sets them; "none"
+// for no page and no community prefix): CORVANE_BANNER_PAGES (addresses by blanks, taken in turn for the six),
+// CORVANE_COMMUNITY_BANNER, CORVANE_UPDATE_PAGE, CORVANE_BANNER_TIMEOUT (ms), CORVANE_BANNER_TIMES (least and most
+// display ms). A name not set keeps its built-in value.
+void _TakeBannerSettings(const char *(*inLookUp)(const char *inName));
 // A length-prefixed copy cut to inMax characters; nil gives an empty text.
 void _CopyPString(u8 *outText, const u8 *inText, u32 inMax);
