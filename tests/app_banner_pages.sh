@@ -2,7 +2,7 @@
 # Runs the page banner tests that fetch from nginx: a private configuration on loopback, started and stopped here
 # by pid. It serves the images made here, redirect chains and a loop, and a body slower than any fetch may take;
 # the test program writes the pages. text/html goes out without a charset; the access log gives each request's
-# status and If-Modified-Since line.
+# status, the Last-Modified sent and the If-Modified-Since received.
 #   app_banner_pages.sh APP_TESTS
 set -u
 exe=$1
@@ -25,7 +25,7 @@ chmod -R a+rwX "$www"
 port=$(free_port)
 at_exit() { nginx_stop; rm -rf "$work"; }
 nginx_start "$work" "$port" <<CONF || { echo "FAIL: nginx did not start"; exit 1; }
-  log_format banners '\$status \$request_method \$uri \$http_if_modified_since';
+  log_format banners '\$status \$request_method \$uri \$sent_http_last_modified|\$http_if_modified_since';
   access_log $work/access.log banners;
   types { text/html html cgi; image/jpeg jpg; image/gif gif; image/bmp bmp; }
   default_type text/html;

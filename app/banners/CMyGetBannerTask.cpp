@@ -139,7 +139,7 @@ void CMyGetBannerTask::ProcessPage()
 
 void CMyGetBannerTask::StartImage()
 {
-	UHttpTransact::SetLastModified(mHttpTransact, mCacheInfo + 1, mCacheInfo[0]);
+	UHttpTransact::SetLastModified(mHttpTransact, mCacheInfo, mCacheSize);
 	mStage = UHttpTransact::StartConnect(mHttpTransact, mTag.src, 2, true, kConnectTimeout) ? kStageImageResponse
 		: kStageDone;
 	SetProgress(3, 5);

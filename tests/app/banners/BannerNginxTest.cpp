@@ -1,7 +1,7 @@
 // Page banners fetched from nginx on loopback: pages of the banner grammar, images of each type, redirect chains,
 // a body slower than the fetch's time-out and the cache's 304s. tests/app_banner_pages.sh starts nginx, makes the
-// images and passes the port, the folder it serves and its access log (status, method, address and the
-// If-Modified-Since line of each request).
+// images and passes the port, the folder it serves and its access log (status, method, address, the Last-Modified
+// sent and the If-Modified-Since received, "-" for none, of each request).
 #include "../AppTest.h"
 #include "CMyBannerPage.h"
 #include "CMyGetBannerTask.h"
@@ -70,7 +70,7 @@ protected:
 		mApp->GetRemoteBanner();
 		ASSERT_TRUE(Loop([&] { return mApp->mBannerTasks == 0 && mApp->mBannerStartTime != 0; }));
 	}
-	// The access log's lines for an address: "STATUS IF-MODIFIED-SINCE" each ("-" without one).
+	// The access log's lines for an address: "STATUS LAST-MODIFIED|IF-MODIFIED-SINCE" each.
 	std::vector<std::string> Requests(const std::string &inPath)
 	{
 		std::vector<std::string> out;
@@ -80,9 +80,9 @@ protected:
 			std::istringstream words(line);
 			std::string status, method, path;
 			words >> status >> method >> path;
-			std::string since;
-			std::getline(words, since);
-			if (path == inPath) out.push_back(status + (since.empty() ? "" : since));
+			std::string dates;
+			std::getline(words, dates);
+			if (path == inPath) out.push_back(status + dates);
 		}
 		return out;
 	}
@@ -196,7 +196,7 @@ TEST_F(BannerNginx, ImageRedirectsAreFollowedUpToTheBound)
 	u8 info[64];
 	u32 size = 0;
 	EXPECT_TRUE(mApp->SearchTempBanner(P(Url("/img/green.jpg").c_str()), nullptr, nullptr, 0, info, size));
-	for (const char *hop : {"/r/1", "/r/2", "/r/3"}) EXPECT_EQ(Requests(hop), std::vector<std::string>{"302 -"}) << hop;
+	for (const char *hop : {"/r/1", "/r/2", "/r/3"}) EXPECT_EQ(Requests(hop), std::vector<std::string>{"302 -|-"}) << hop;
 
 	mApp->ClearBannerImage();
 	FetchAndShow(Page("loop.html", "<img src=\"/loop\">"));
@@ -237,11 +237,15 @@ TEST_F(BannerNginx, AnUnchangedImageComesFromTheCacheOn304)
 	EXPECT_EQ(mApp->mTempBannerList.GetItemCount(), 1u);
 	FetchAndShow(Page("second.html", "<a href=\"http://127.0.0.1:1/b\" resolvelevel=\"2\"><img src=\"/img/cached.jpg\" "
 		"alt=\"B\"></a>"));
+	// Asked with the date it was sent with, and the cached size.
 	std::vector<std::string> requests = Requests("/img/cached.jpg");
 	ASSERT_EQ(requests.size(), 2u);
-	EXPECT_EQ(requests[0], "200 -");
+	size_t bar = requests[0].find('|');
+	ASSERT_NE(bar, std::string::npos);
+	std::string sent = requests[0].substr(4, bar - 4);
+	EXPECT_EQ(requests[0], "200 " + sent + "|-");
 	EXPECT_EQ(requests[1].substr(0, 4), "304 ") << requests[1];
-	EXPECT_NE(requests[1], "304 -");
+	EXPECT_EQ(requests[1].substr(requests[1].find('|') + 1, sent.size() + 9), sent + "; length=") << requests[1];
 	view = mApp->mToolsWin->mImageView;
 	ASSERT_TRUE(view);
 	EXPECT_EQ(view->mWidth, 200u);
