@@ -237,7 +237,6 @@ CMyApplication::CMyApplication()
 	mAgreementImageURL[0] = mAgreementImageComment[0] = 0;
 	mBannerImageURL[0] = mBannerImageComment[0] = mBannerURL[0] = 0;
 	UMemory::Clear(&mPendingURL, sizeof(mPendingURL));
-	mLaunchUrl[0] = mLaunchUrlLevel = 0;
 	UMemory::Clear(&mOptions, sizeof(mOptions));
 	UMemory::Fill(&mOptions.SoundPrefs, 4, 0xFF);
 	mOptions.bQueueTransfers = mOptions.bShowJoinLeaveInChat = mOptions.bShowDateTime = mOptions.bShowTooltips = true;

@@ -261,6 +261,7 @@ public:
 	// Server-initiated transactions.
 	void ProcessIncomingData();
 	void ProcessTran_UserAccess(TFieldData inFields);
+	void ProcessTran_ServerBanner(TFieldData inFields);
 	void DoShowBannerToolbar(bool inCommunity);
 	void DoShowServerBannerToolbar();
 	bool DoCheckServerBanner();
@@ -394,6 +395,12 @@ public:
 	bool RunUpdateArchive(const void *inData, u32 inSize, TFileSysRef inFolder);	// true: launched, quit posted
 	virtual u16 AskUpdateBox(const u8 *inText, const u8 *inButton1, const u8 *inButton2);	// 1 the first button
 	virtual void LaunchUrl(THdl inAddress, u8 inLevel);	// the link's bytes, no length byte
+	// A clicked link, through the allow-list: corvane: to DoGoCorvaneURL, http, https, mailto: to the system.
+	bool OpenBannerLink(const void *inText, u32 inSize);
+	virtual bool ShellLaunchURL(const void *inText, u32 inSize);	// the system's handler; tests record it
+	// A second 122 or an agreement ends the server banner's download or page fetch: no image of it lands.
+	void EndServerBannerTasks();
+	void ClearAgreementImage();	// the server banner's image and its fields
 	void PlaySound(s32 inID);
 	bool SaveTextAs(CTextView *inView);
 	void PostAppMessage(u32 inMsg, const void *inData = nullptr, u32 inSize = 0, s16 inPriority = 0);
@@ -484,8 +491,6 @@ public:
 	SMyLoginInfo mPendingURL;	// a URL's address, login and password waiting for the same
 	bool mDisconnectMsgPosted;	// this session's server said goodbye with a text: one box, not two
 	CMyBoxQueue mBoxQueue;	// boxes the server's transactions asked for
-	u8 mLaunchUrl[256];	// the last link handed to LaunchUrl with a level, length-prefixed, and its level
-	u8 mLaunchUrlLevel;
 	TRez mRezFile = nullptr;	// the program's own data file, first in the search chain
 	bool mUpdateRequested = false;	// a marker was honoured this run
 
@@ -497,7 +502,6 @@ private:
 	void ScatterPrefsState(const SMyPrefsState &inState);
 	void ProcessPendingAgreement();
 	void TakeAgreement(TFieldData inFields);
-	void ClearAgreementImage();
 	void UpdateInfoBar();
 	void DeleteSessionWindows();
 	void DispatchTransaction(u16 inType, TFieldData inFields);

@@ -1,5 +1,6 @@
 #include "CMyBannerPage.h"
 #include "UMemory.h"
+#include "UText.h"
 #include "UTransport.h"
 #include <cstdlib>
 #include <cstring>
@@ -286,4 +287,16 @@ bool IsConfiguredBannerPage(const u8 *inAddress)
 	for (u32 i = prefix + 1; i <= inAddress[0]; i++)
 		if (inAddress[i] < '0' || inAddress[i] > '9') return false;
 	return true;
+}
+
+EBannerLink ClassifyBannerLink(const void *inText, u32 inSize)
+{
+	const u8 *colon = inText ? (const u8 *)UMemory::SearchByte(':', inText, inSize) : nullptr;
+	if (!colon) return kBannerLink_Refused;
+	u32 scheme = (u32)(colon - (const u8 *)inText);
+	static const char *const kSystemSchemes[] = {"http", "https", "mailto"};
+	for (const char *s : kSystemSchemes)
+		if (UText::CompareInsensitive(inText, scheme, s, (u32)std::strlen(s)) == 0) return kBannerLink_System;
+	if (UText::CompareInsensitive(inText, scheme, "corvane", 7) == 0) return kBannerLink_Corvane;
+	return kBannerLink_Refused;
 }

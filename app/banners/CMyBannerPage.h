@@ -40,6 +40,11 @@ public:
 	static bool CheckURL(u8 *ioAddress, const u8 *inPage, bool inAllowOtherSchemes);
 };
 
+// What a click on a banner link may do: http, https and mailto: go to the system, corvane: to the client's own
+// URL handling (the Connect window, filled in); anything else (file:, paths, programs) is refused.
+enum EBannerLink : u32 { kBannerLink_Refused = 0, kBannerLink_System = 1, kBannerLink_Corvane = 2 };
+EBannerLink ClassifyBannerLink(const void *inText, u32 inSize);
+
 // Settings (tests point them at loopback): the six built-in pages tried in turn, the community page prefix, the
 // built-in banner's link, the update page. All length-prefixed.
 const u8 *_GetBannerPageAddress(u32 inIndex);

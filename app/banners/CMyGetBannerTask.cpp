@@ -130,7 +130,8 @@ void CMyGetBannerTask::ProcessPage()
 			gApp->SearchTempBanner(mTag.src, mTag.href, mTag.comment, mTag.resolveLevel, mCacheInfo, mCacheSize);
 			mStage = kStageImageRequest;
 		}
-		if (CMyBannerPage::HasUpdateMarker(body, size)) gApp->RequestUpdateVersion(mAddress);
+		// Pages a server names never start the update, whatever their address.
+		if (!IsLoginTask() && CMyBannerPage::HasUpdateMarker(body, size)) gApp->RequestUpdateVersion(mAddress);
 	}
 	SetProgress(2, 5);
 	if (mStage == kStageDone) FinishBannerTask();
@@ -189,4 +190,11 @@ void CMyGetBannerTask::FinishBannerTask()
 	SetProgress(5, 5);
 	Finish();
 	if (mMsg) gApp->PostAppMessage(mMsg);
+}
+
+void CMyGetBannerTask::Abandon()
+{
+	mMsg = 0;
+	mStage = kStageDone;
+	FinishBannerTask();
 }

@@ -33,6 +33,7 @@ public:
 	CMyGetBannerTask(const u8 *inDesc, const u8 *inAddress, u32 inMsg);
 	void Process() override;
 	void FinishBannerTask() override;
+	void Abandon();	// finished at once, posting nothing and keeping no image
 
 	SMyImageTag mTag;
 	u32 mLocations;	// image redirects followed

@@ -2,6 +2,8 @@
 #include "Corvane.h"
 #include "CorvaneToolbarWin.h"
 #include "CMyArchiveDecoder.h"
+#include "CMyDownloadBannerTask.h"
+#include "CMyLaunchUrlTask.h"
 #include "CMyBannerPage.h"
 #include "CMyGetBannerTask.h"
 #include "CorvaneBannerWin.h"
@@ -13,6 +15,8 @@
 #include "UApplication.h"
 #include "UError.h"
 #include "UExternalApp.h"
+#include "UFieldData.h"
+#include "UByteOrder.h"
 #include "UFileSys.h"
 #include "UMemory.h"
 #include "URez.h"
@@ -28,6 +32,7 @@ const u32 kRezJPEG = 0x4A504547;	// 'JPEG'
 const u32 kTypeJPEG = 0x4A504547;
 const s32 kUpdateArchiveID = 128, kBuiltInBannerID = 128;
 const u8 kUpdateTitle[] = "\x15" "New Version Available";
+const u32 kMaxLaunchedLink = 511;	// what the system's launch takes
 
 void AppendText(u8 *ioText, const char *inText)
 {
@@ -153,13 +158,7 @@ void CMyApplication::GetRemoteBanner()
 {
 	if (mHasQuit) return;
 	ClearBannerImage();
-	if (mIsConnected && mIsAgreed && mAgreementImage && IsShownImageType(mAgreementImageType)) {
-		if (++mAgreementImageCount > mServRatio) {
-			DoShowServerBannerToolbar();
-			mAgreementImageCount = 0;
-			return;
-		}
-	}
+	if (DoCheckServerBanner()) return;
 	new CMyGetBannerTask(nullptr, ChooseBannerPage(), mCommunityBannerID ? msg_ShowCommunityBanner : msg_ShowBanner);
 }
 
@@ -317,4 +316,78 @@ void CMyApplication::DoShowBannerToolbar(bool inCommunity)
 	if (mBannerTimer) UTimer::Start(mBannerTimer, mAppTime, 1);
 	mBannerStartTime = UDateTime::GetMilliseconds();
 	mIsAppBanner = true;
+}
+
+void CMyApplication::DoShowServerBannerToolbar()
+{
+	if (!mToolsWin || !mAgreementImage || !IsShownImageType(mAgreementImageType)) return;
+	mToolsWin->SetImageHdl(mAgreementImage, mAgreementImageType, mAgreementImageURL, mAgreementImageComment,
+		mAgreementResolveLevel);
+	if (mBannerTimer) UTimer::Start(mBannerTimer, mServTime, 1);
+	mBannerStartTime = UDateTime::GetMilliseconds();
+	if (!mIsAppBanner) GetRemoteBannerTime();
+	else mIsAppBanner = false;
+}
+
+bool CMyApplication::DoCheckServerBanner()
+{
+	if (!mIsConnected || !mIsAgreed || !mAgreementImage || !IsShownImageType(mAgreementImageType)) return false;
+	if (++mAgreementImageCount <= mServRatio) return false;
+	DoShowServerBannerToolbar();
+	mAgreementImageCount = 0;
+	return true;
+}
+
+// 122: 152 the type code, 153 the page ("URL ") or the image's link. Whatever came before it ends here.
+void CMyApplication::ProcessTran_ServerBanner(TFieldData inFields)
+{
+	EndServerBannerTasks();
+	ClearAgreementImage();
+	u8 code[4];
+	u32 type = UFieldData::GetFieldSize(inFields, 152) == sizeof(code) &&
+		UFieldData::GetField(inFields, 152, code, sizeof(code)) == sizeof(code) ? ReadBE32(code) : 0;
+	bool hasAddress = UFieldData::GetFieldSize(inFields, 153) != 0;
+	u8 address[256];
+	UFieldData::GetPString(inFields, 153, address, sizeof(address));
+	mAgreementImageType = type;
+	if (type == kImageType_URL) {
+		if (hasAddress) new CMyGetBannerTask(PSTR("\x18" "Loading Server Banner..."), address, msg_ShowServerBanner);
+		else mAgreementImageType = 0;
+		return;
+	}
+	_CopyPString(mAgreementImageURL, address, 255);
+	new CMyDownloadBannerTask(type, address);
+}
+
+void CMyApplication::EndServerBannerTasks()
+{
+	for (u32 i = 1; i <= mTaskList.GetItemCount(); i++) {
+		CMyTask *task = mTaskList.GetItem(i);
+		if (task->mIsFinished) continue;
+		if (CMyDownloadBannerTask *download = dynamic_cast<CMyDownloadBannerTask *>(task)) download->End();
+		else if (CMyGetBannerTask *page = dynamic_cast<CMyGetBannerTask *>(task))
+			if (page->mMsg == msg_ShowServerBanner) page->Abandon();
+	}
+}
+
+void CMyApplication::LaunchUrl(THdl inAddress, u8 inLevel)
+{
+	if (!inLevel || mHasQuit) return;
+	new CMyLaunchUrlTask(inAddress, inLevel);
+}
+
+bool CMyApplication::OpenBannerLink(const void *inText, u32 inSize)
+{
+	u8 link[kMaxLaunchedLink];
+	u32 size = UTransport::CleanUpAddressText(0, inText, inSize, link, sizeof(link));
+	switch (ClassifyBannerLink(link, size)) {
+		case kBannerLink_System: return ShellLaunchURL(link, size);
+		case kBannerLink_Corvane: PostAppMessage(msg_OpenURL, link, size); return true;
+		default: return false;
+	}
+}
+
+bool CMyApplication::ShellLaunchURL(const void *inText, u32 inSize)
+{
+	return UTransport::LaunchURL(inText, inSize);
 }

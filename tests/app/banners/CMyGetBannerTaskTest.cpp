@@ -1,4 +1,5 @@
 #include "../AppTest.h"
+#include "BannerTest.h"
 #include "CMyBannerPage.h"
 #include "CMyGetBannerTask.h"
 #include "CIconButtonView.h"
@@ -10,30 +11,6 @@
 #include <sstream>
 
 namespace {
-
-// One HTTP exchange on the peer: the request up to its blank line, then the answer as written here.
-void ServeHttp(CTestPeer &ioPeer, const std::string &inAnswer, std::vector<std::string> *outRequests)
-{
-	ioPeer.Run([inAnswer, outRequests](CTestPeer &p) {
-		if (!p.EnsureConnection()) return p.MarkFailed();
-		std::string request;
-		u8 c;
-		while (request.size() < 4 || request.compare(request.size() - 4, 4, "\r\n\r\n") != 0) {
-			if (!p.RecvExact(&c, 1)) return p.MarkFailed();
-			request += (char)c;
-		}
-		if (outRequests) outRequests->push_back(request);
-		p.SendAllBytes((const u8 *)inAnswer.data(), (u32)inAnswer.size());
-		p.CloseConnection();
-	});
-}
-
-std::string Answer(const std::string &inType, const std::string &inBody, const std::string &inExtra = "")
-{
-	std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + inType + "\r\nContent-Length: " +
-		std::to_string(inBody.size()) + "\r\nConnection: close\r\n" + inExtra + "\r\n";
-	return head + inBody;
-}
 
 std::string ReadFile(const std::string &inPath)
 {
@@ -101,8 +78,8 @@ TEST_F(CMyGetBannerTaskTest, APageWithAnImageSetsTheBannerTheTimesAndTheNextPage
 	std::string page = "<html><!-- CVBANNERTIME APP=\"20\" SERV=\"30\" TRAK=\"40\" SERV_RATIO=\"2\" TRAK_RATIO=\"5\" -->"
 		"<META HTTP-EQUIV=\"Refresh\" CONTENT=\"20; URL=next.html\">"
 		"<a href=\"http://ads.test/go\" resolvelevel=\"2\"><img src=\"/img/b.jpg\" alt=\"Our tip\"></a></html>";
-	ServeHttp(peer, Answer("text/html", page), &requests);
-	ServeHttp(peer, Answer("image/jpeg", jpeg, "Last-Modified: Tue, 15 Dec 2026 10:00:00 GMT\r\n"), &requests);
+	ServeHttp(peer, HttpAnswer("text/html", page), &requests);
+	ServeHttp(peer, HttpAnswer("image/jpeg", jpeg, "Last-Modified: Tue, 15 Dec 2026 10:00:00 GMT\r\n"), &requests);
 	std::string url = PageURL(peer, "/cgi-bin/network/banner.cgi");
 	new CMyGetBannerTask(nullptr, P(url.c_str()), 0);
 	ASSERT_TRUE(FetchesDone());
