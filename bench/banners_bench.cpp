@@ -190,9 +190,11 @@ double ShowPage(CBenchApp &ioApp, const std::string &inPage)
 	CImageView *before = ioApp.mToolsWin->mImageView;
 	double start = BenchWallMillisecs();
 	ioApp.GetRemoteBanner();
-	bool done = BenchWaitUntil([&] { return ioApp.mBannerTasks == 0 && ioApp.mBannerStartTime != 0; }, 60000, 5);
+	// Shown once the fetch's message has put it up; the finished task goes later, on the task timer.
+	bool done = BenchWaitUntil([&] { return ioApp.mBannerStartTime != 0; }, 60000, 5);
 	double ms = BenchWallMillisecs() - start;
 	UTimer::Stop(ioApp.mBannerTimer);
+	done = BenchWaitUntil([&] { return ioApp.mBannerTasks == 0; }, 60000, 5) && done;
 	CImageView *view = ioApp.mToolsWin->mImageView;
 	return done && view && view != before && view->mWidth > 30 ? ms : -1;
 }
