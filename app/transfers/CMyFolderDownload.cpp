@@ -31,8 +31,8 @@ bool IsDotLevel(const u8 *inName, u32 inLength)
 	return (inLength == 1 && inName[0] == '.') || (inLength == 2 && inName[0] == '.' && inName[1] == '.');
 }
 
-// Whether any level of the path, from the folder down, is a shortcut, a junction or a link: nothing is written
-// through one.
+}
+
 bool CrossesLink(TFileSysRef inFolder, const u8 *inPath, u32 inSize)
 {
 	u8 prefix[kFSMaxPathDataSize];
@@ -48,8 +48,6 @@ bool CrossesLink(TFileSysRef inFolder, const u8 *inPath, u32 inSize)
 		if (UFileSys::IsLink(ref.mRef)) return true;
 	}
 	return false;
-}
-
 }
 
 bool IsSoundItemPath(const u8 *inPath, u32 inSize)

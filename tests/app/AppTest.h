@@ -18,6 +18,13 @@ public:
 	};
 	std::vector<SBox> boxes;
 	std::vector<SError> errors;
+	std::vector<std::string> launches;	// what went to the system's URL handler
+
+	bool ShellLaunchURL(const void *inText, u32 inSize) override
+	{
+		launches.push_back(std::string((const char *)inText, inSize));
+		return true;
+	}
 
 	void Error(const SError &inError) override { errors.push_back(inError); }
 	void ShowMessageBox(s32 inID, const u8 *inText) override;

@@ -8,6 +8,8 @@
 # sleeps a fixed time and then looks once. Only the checks that something does not happen watch for a while.
 source "$(dirname "${BASH_SOURCE[0]}")/../../tools/wine-env.sh"
 e2e_support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# No client of a test asks the built-in banner hosts for anything: a script that serves banners sets its own.
+export CORVANE_BANNER_PAGES=${CORVANE_BANNER_PAGES:-none} CORVANE_COMMUNITY_BANNER=${CORVANE_COMMUNITY_BANNER:-none}
 name=${name:-$(basename "$0" .sh)}
 out=$CORVANE_RUN/${folder:-$name}
 rm -rf "$out" && mkdir -p "$out"
