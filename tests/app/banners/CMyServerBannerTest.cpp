@@ -235,7 +235,7 @@ TEST_F(CMyServerBannerTest, AnImageCutShortLeavesNone)
 	ASSERT_TRUE(PeersDone()) << Errors();
 	ASSERT_TRUE(NoDownload());
 	EXPECT_EQ(mApp->mAgreementImage, nullptr);
-	EXPECT_EQ(mApp->mToolsWin->mImageView, nullptr);
+	EXPECT_EQ(mApp->mBannerStartTime, 0u);	// nothing went up
 	EXPECT_TRUE(mApp->errors.empty()) << Errors();
 	EXPECT_TRUE(mApp->boxes.empty()) << Errors();
 	EXPECT_TRUE(mApp->mIsConnected);
@@ -436,9 +436,10 @@ TEST_F(CMyServerBannerTest, AnAgreementImageAtAnAddressIsFetchedFirst)
 		{"URL  in little-endian order", PeerLittleEndianCode("URL "), page, true},
 		{"an address that cannot be fetched", PeerInteger(1), "ftp://127.0.0.1/agree", false},
 	};
+	std::vector<std::string> rowRequests[3];	// the peer's steps may outlive a row that failed
 	for (const auto &row : kRows) {
 		SCOPED_TRACE(row.name);
-		std::vector<std::string> requests;
+		std::vector<std::string> &requests = rowRequests[&row - kRows];
 		if (row.fetched) {
 			ServeHttp(web, HttpAnswer("text/html", "<img src=\"/a.bmp\">"), &requests);
 			ServeHttp(web, HttpAnswer("image/bmp", Text(image)), &requests);
