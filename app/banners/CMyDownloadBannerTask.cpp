@@ -20,6 +20,11 @@ CMyDownloadBannerTask::CMyDownloadBannerTask(u32 inType, const u8 *inLink)
 	mStage = kTransferStep_Reply;
 }
 
+CMyDownloadBannerTask::~CMyDownloadBannerTask()
+{
+	EndTransport();
+}
+
 bool CMyDownloadBannerTask::QueueUnder()
 {
 	return CMyTask::QueueUnder();

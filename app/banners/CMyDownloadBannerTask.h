@@ -12,6 +12,7 @@ class CMyDownloadBannerTask : public CMyTransferTask {
 public:
 	// inType is the 122's image type, inLink its link (length-prefixed, null for none).
 	CMyDownloadBannerTask(u32 inType, const u8 *inLink);
+	~CMyDownloadBannerTask() override;	// the connection is closed, not only let go
 	void Process() override;
 	bool QueueUnder() override;	// the base task's: a banner holds no queued transfer back
 	void End();	// finished at once, the connection closed: no image of it lands

@@ -56,6 +56,13 @@ CMyGetBannerTimeTask::~CMyGetBannerTimeTask()
 	UHttpTransact::Dispose(mHttpTransact);
 }
 
+bool CMyGetBannerTimeTask::LinkLost()
+{
+	if (UHttpTransact::IsConnected(mHttpTransact)) mSawConnection = true;
+	else if (mSawConnection) return true;
+	return false;
+}
+
 bool CMyGetBannerTimeTask::IsLoginTask() const { return mMsg == msg_ShowAgreement || mMsg == msg_ShowServerBanner; }
 
 // The timer only marks the fetch: it ends in the next pass of the task list, where an error takes the usual way.
@@ -70,7 +77,7 @@ void CMyGetBannerTimeTask::Process()
 {
 	if (mIsFinished) return;
 	if (!UHttpTransact::IsComplete(mHttpTransact)) {
-		if (mTimedOut || !UHttpTransact::IsConnected(mHttpTransact)) FinishBannerTask();
+		if (mTimedOut || LinkLost()) FinishBannerTask();
 		return;
 	}
 	u32 size = 0, type = 0;
@@ -108,7 +115,7 @@ void CMyGetBannerTask::Process()
 void CMyGetBannerTask::ProcessPage()
 {
 	if (!UHttpTransact::IsComplete(mHttpTransact)) {
-		if (mTimedOut || !UHttpTransact::IsConnected(mHttpTransact)) FinishBannerTask();
+		if (mTimedOut || LinkLost()) FinishBannerTask();
 		return;
 	}
 	u32 size = 0, type = 0;
@@ -141,6 +148,7 @@ void CMyGetBannerTask::ProcessPage()
 void CMyGetBannerTask::StartImage()
 {
 	UHttpTransact::SetLastModified(mHttpTransact, mCacheInfo, mCacheSize);
+	mSawConnection = false;
 	mStage = UHttpTransact::StartConnect(mHttpTransact, mTag.src, 2, true, kConnectTimeout) ? kStageImageResponse
 		: kStageDone;
 	SetProgress(3, 5);
@@ -150,7 +158,7 @@ void CMyGetBannerTask::StartImage()
 void CMyGetBannerTask::ProcessImage()
 {
 	if (!UHttpTransact::IsComplete(mHttpTransact)) {
-		if (mTimedOut || !UHttpTransact::IsConnected(mHttpTransact)) FinishBannerTask();
+		if (mTimedOut || LinkLost()) FinishBannerTask();
 		return;
 	}
 	if (UHttpTransact::IsNotModified(mHttpTransact)) {

@@ -22,7 +22,10 @@ public:
 
 protected:
 	bool IsLoginTask() const;	// a fetch for the server's agreement or banner
+	// The connection went down after it was up: one still connecting is not lost (a failed one ends by the timer).
+	bool LinkLost();
 	bool mStarted;
+	bool mSawConnection = false;
 
 private:
 	static void FinishTimerProc(void *inContext, void *inObject, u32 inMsg, const void *inData, u32 inDataSize);

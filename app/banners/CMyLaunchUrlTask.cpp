@@ -4,6 +4,7 @@
 #include "Corvane.h"
 #include "UHttpTransact.h"
 #include "UMemory.h"
+#include "UText.h"
 #include "UTimer.h"
 #include "UTransport.h"
 
@@ -59,7 +60,8 @@ bool ResolveLocation(const u8 *inAddress, const u8 *inLocation, u8 *outAddress)
 }
 
 CMyLaunchUrlTask::CMyLaunchUrlTask(THdl inAddress, u8 inLevel)
-	: CMyTask(kRowText), mHttpTransact(nullptr), mResolveLevel(0), mFinishTimer(nullptr), mTimedOut(false)
+	: CMyTask(kRowText), mHttpTransact(nullptr), mResolveLevel(0), mFinishTimer(nullptr), mTimedOut(false),
+	  mSawConnection(false)
 {
 	mAddress[0] = 0;
 	mHttpTransact = UHttpTransact::New();
@@ -104,7 +106,10 @@ void CMyLaunchUrlTask::Process()
 void CMyLaunchUrlTask::TakeResponse()
 {
 	if (!UHttpTransact::IsComplete(mHttpTransact)) {
-		if (mTimedOut || !UHttpTransact::IsConnected(mHttpTransact)) Done();
+		// A connection still being made is not lost; one that fails ends by the timer.
+		if (UHttpTransact::IsConnected(mHttpTransact)) mSawConnection = true;
+		else if (mSawConnection) mTimedOut = true;
+		if (mTimedOut) Done();
 		return;
 	}
 	bool mayFollow = mResolveLevel > 0;
@@ -125,7 +130,10 @@ void CMyLaunchUrlTask::TakeResponse()
 // through the same allow-list as every link.
 void CMyLaunchUrlTask::StartNextRequest()
 {
-	if (!UHttpTransact::StartConnect(mHttpTransact, mAddress, 2, true, kConnectTimeout)) {
+	// The client reads anything but an http address as a path on the last host: only http is asked for.
+	bool http = mAddress[0] > 7 && UText::CompareInsensitive(mAddress + 1, "http://", 7) == 0;
+	mSawConnection = false;
+	if (!http || !UHttpTransact::StartConnect(mHttpTransact, mAddress, 2, true, kConnectTimeout)) {
 		gApp->OpenBannerLink(mAddress + 1, mAddress[0]);
 		Done();
 		return;

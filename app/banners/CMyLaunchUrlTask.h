@@ -15,6 +15,7 @@ public:
 	u8 mResolveLevel;	// redirects that may still be followed
 	TTimer mFinishTimer;
 	bool mTimedOut;	// the finish timer fired: the next pass ends the task
+	bool mSawConnection;	// the request's connection was up: its loss ends the task
 
 private:
 	void TakeResponse();
