@@ -4,43 +4,28 @@
 # 128 and leaving a ".cpf" of exactly the data bytes that came, each resumed by Download and box 133 from exactly
 # that size, ending identical by CRC-32 with no ".cpf" left; a folder of 50 files cut in the middle of a file and
 # resumed: the complete items answered 3, the partial one 2 from its size, the rest 1, the tree identical; a
-# folder offering hostile items (dot levels, a backslashed climb, a drive, a device name, a colon, empty levels
-# and paths, a path past 2,048 bytes, headers under 2 bytes): nothing written outside the target folder. What the
-# peer read and answered is checked in its log, what the screen shows in screenshots.
-#   app_transfers.sh CLIENT PEER
+# folder offering hostile items (dot levels, a backslashed climb, a drive, device names, a colon, empty levels
+# and paths, a path past 2,048 bytes, headers under 2 bytes): nothing written outside the target folder, the folder
+# going on past each; levels naming real shortcuts planted in the target: nothing written through them, the drive
+# unchanged outside the target. What the peer read and answered is checked in its log, what the screen shows in
+# screenshots.
+#   app_transfers.sh CLIENT PEER SHORTCUT
 set -u
 client_exe=$1
 peer_exe=$2
+shortcut_exe=$3
 here=$(cd "$(dirname "$0")" && pwd)
 folder=app-transfers
 source "$here/support/e2e.sh"
 source "$here/peer/peer-session.sh"
+source "$here/support/transfer-session.sh"
 at_exit() { peer_stop; }
 
 seed=${CORVANE_SEED:-$(date +%s)}
 RANDOM=$seed
 echo "app_transfers: seed $seed (CORVANE_SEED=$seed repeats these cut points)"
 
-program=$out/client
-mkdir -p "$program/Data"
-cp "$client_exe" "$program/corvane.exe"
-cp "$(dirname "$client_exe")/Data/corvane.dat" "$program/Data/"
-downloads=$program/Downloads
-
-# The preferences record (784 bytes, little-endian): the main and tasks windows out of the way at the top left and
-# bottom right, no tooltips, transfers not queued, folders browsed in place, the list window style.
-python3 - "$program/Data/Corvane Prefs" <<'PY'
-import struct, sys
-d = bytearray(784)
-struct.pack_into("<HH", d, 0, 7, 0b11)
-struct.pack_into("<4i", d, 4, 10, 40, 410, 88)
-struct.pack_into("<4i", d, 20, 990, 880, 1260, 1000)
-name = b"Tester"
-d[344] = len(name)
-d[345:345 + len(name)] = name
-d[754] = 0
-open(sys.argv[1], "wb").write(d)
-PY
+make_program
 
 # The peer's stream of a file: "FILP" (24 bytes), the INFO fork (16 + 70 + 2 + name + 2), the DATA fork (16 + data).
 readonly kCutName=Cut.bin kCutSize=300000
@@ -72,6 +57,7 @@ hostile_items=(
   "$(item_hex 0 "$(hex_of 'a\..\..\x')")"
   "$(item_hex 0 "$(hex_of C:drive.txt)")"
   "$(item_hex 0 "$(hex_of CON)")"
+  "$(item_hex 0 "$(hex_of $'LPT\xB9')")"
   "$(item_hex 0 "$(hex_of a:s)")"
   "$(item_hex 1 "$(hex_of ..)")"
   "$(item_hex 0 "" "$(hex_of empty-level.txt)")"
@@ -91,73 +77,6 @@ world=$out/world.txt
   echo "file BINA dosa 500 Hostile/inside.bin"
   echo "cut ${cuts[*]}"
 } >"$world"
-
-peer_log() { tr -d '\r' <"$out/peer-$1.log"; }
-peer_logged() { peer_log "$1" | grep -Eq -- "$2"; }
-logged() { peer_logged "$1" "$2" || fail "$1: the peer logged no line matching '$2'"; }
-await_logged() { # name pattern
-  await peer_logged "$1" "$2" && return 0
-  fail "$1: the peer logged no line matching '$2'"
-}
-count_logged() { peer_log "$1" | grep -Ec -- "$2"; }
-has_count_logged() { [ "$(count_logged "$1" "$2")" -ge "$3" ]; }
-start_peer() { # name [world]
-  peer_start "$peer_exe" "$out/peer-$1.log" 900 --world "${2:-$world}" --scenario no-agreement --once && return 0
-  die "$1: the peer did not start ($(cat "$out/peer-$1.log.stderr"))"
-}
-park_mouse() { xdotool mousemove 1270 4; }
-at_files() { origin_at "$1" 6 25; }
-click_in() { # title x y
-  at_files "$1" || return 1
-  click "$2" "$3"
-  park_mouse
-}
-# The list window's rows below the button strip; the Download button is the strip's second.
-row_y() { echo $((31 + 19 * ($1 - 1) + 9)); }
-select_row() { click_in Files 60 "$(row_y "$1")"; }
-press_download() { click_in Files 42 15; }
-crc_of() { python3 -c 'import sys, zlib; print("%08x" % zlib.crc32(open(sys.argv[1], "rb").read()))' "$1"; }
-size_of() { stat -c %s "$1"; }
-# Each box of the title is answered by Return, its first button; shot first.
-answer_box() { # title shot
-  await_window "$1" || { fail "no box '$1' ($2)"; return 1; }
-  await_focus "$1"
-  shot "$2"
-  key Return
-  await_no_window "$1"
-}
-
-start_client() { start_program "client-$1" "$program/corvane.exe"; client_pid=$pid; }
-connect_to() { # port
-  open_connect || return 1
-  type_text "127.0.0.1:$1"
-  key Return
-  await_no_window Connect
-}
-start_session() { # name [world]
-  session=$1
-  start_peer "$session" "${2:-}"
-  start_client "$session"
-  await_window 'Corvane Connect' 120 || die "no main window"
-  connect_to "$peer_port"
-  await_logged "$session" '^read 300 '
-  activate 'Corvane Connect'
-  key F4
-  await_window Files || die "F4 opened no file window"
-  await_focus Files
-  await_logged "$session" '^read 200 id [0-9]+: no fields$'
-  park_mouse
-}
-quit_session() {
-  key ctrl+q
-  wait_exit "$client_pid" 60 || fail "the client did not quit"
-  [ "${exit_code:-1}" -eq 0 ] || fail "the client ended with exit code ${exit_code:-none}"
-  await_logged "$session" '^stopping: done$'
-  peer_stop
-}
-transfers_done() { has_count_logged "$session" '^transfer [0-9]+: ' "$1"; }
-# Everything in the program's folder but the client's own data: what a transfer wrote.
-tree_listing() { (cd "$program" && find . -path ./Data -prune -o -print | LC_ALL=C sort); }
 
 # ---- A download cut at seeded random points, resumed each time ----
 start_session main
@@ -249,9 +168,12 @@ select_row 3	# Hostile
 press_download
 await_logged hostile "^transfer [0-9]+: $((1 + ${#hostile_items[@]})) items offered$"
 # Refused (answered 3): dot levels, an empty level or path, a path past 2,048 bytes, headers under 2 bytes; the
-# rest are taken under the name rules, inside the target.
+# rest are taken under the name rules, inside the target. "LPT¹" becomes "-PT¹", which lands where the file
+# system can store it and is refused where it cannot (a prefix whose host names are ASCII): the folder goes on.
 answers=$(peer_log hostile | sed -nE 's/^transfer [0-9]+: item raw item [0-9]+: ([123])$/\1/p' | tr -d '\n')
-[ "$answers" = 331111333333 ] || fail "the hostile items' answers: $answers, not 331111333333"
+[[ $answers =~ ^33111[13]1333333$ ]] ||
+  fail "the hostile items' answers: $answers, not 33111(1 or 3)1333333"
+device_landed=$([ "${answers:5:1}" = 1 ] && echo 1 || echo 0)
 logged hostile '^transfer [0-9]+: item /inside.bin: 1$'
 hostile_done() { [ -f "$downloads/Hostile/inside.bin" ] && ! find "$downloads/Hostile" -name '*.cpf' | grep -q .; }
 await hostile_done || fail "the hostile folder's download did not end: $(find "$downloads/Hostile" | tr '\n' ' ')"
@@ -259,12 +181,78 @@ after=$(tree_listing)
 [ -z "$(comm -23 <(echo "$before") <(echo "$after"))" ] || fail "the hostile folder removed items"
 outside=$(comm -13 <(echo "$before") <(echo "$after") | grep -v '^\./Downloads/Hostile\(/\|$\)' | tr '\n' ' ')
 [ -z "$outside" ] || fail "the hostile folder wrote outside its target: $outside"
-[ "$(find "$downloads/Hostile" -type f | wc -l)" -eq 5 ] ||
+[ "$(find "$downloads/Hostile" -type f | wc -l)" -eq $((5 + device_landed)) ] ||
   fail "the hostile folder holds $(find "$downloads/Hostile" -type f | tr '\n' ' ')"
+if [ "$device_landed" = 1 ]; then
+  [ -f "$downloads/Hostile/-PT¹" ] || fail "LPT¹ was taken but did not land as -PT¹: $(ls "$downloads/Hostile" | tr '\n' ' ')"
+fi
 for n in escaped-dots.txt dot.txt C:drive.txt drive.txt empty-level.txt x; do
   found=$(find "$out" "$WINEPREFIX/drive_c" -maxdepth 3 -name "$n" 2>/dev/null | grep -v "^$downloads/Hostile/")
   [ -z "$found" ] || fail "a hostile item reached $found"
 done
 shot hostile-done
 quit_session
+
+# ---- A level naming a shortcut planted in the target: nothing written through it, nothing outside the target ----
+# The client runs from the prefix's own drive this time, so that the drive that holds the target is listed whole
+# before and after. The target holds real shortcuts: "Link.lnk" to a folder outside it and "Twin.cpf.lnk" to a
+# file outside it, where the partial file of an item "Twin" would go.
+c_drive=$WINEPREFIX/drive_c
+c_path() { printf 'C:%s' "${1#"$c_drive"}" | tr / '\\'; }
+rm -rf "$c_drive/app-transfers"
+make_program "$c_drive/app-transfers/client"
+planted=$downloads/Planted
+beyond=$c_drive/app-transfers/beyond
+mkdir -p "$planted" "$beyond"
+printf 'not to be written' >"$beyond/victim.bin"
+run_program "$shortcut_exe" "$(c_path "$planted/Link.lnk")" "$(c_path "$beyond")" | grep -q '^made ' ||
+  die "no shortcut Link.lnk"
+run_program "$shortcut_exe" "$(c_path "$planted/Twin.cpf.lnk")" "$(c_path "$beyond/victim.bin")" | grep -q '^made ' ||
+  die "no shortcut Twin.cpf.lnk"
+planted_items=(
+  "$(item_hex 0 "$(hex_of Link)" "$(hex_of in.txt)")"
+  "$(item_hex 0 "$(hex_of Link.lnk)" "$(hex_of in.txt)")"
+  "$(item_hex 0 "$(hex_of Link.lnk)")"
+  "$(item_hex 1 "$(hex_of Link.lnk)")"
+  "$(item_hex 0 "$(hex_of Twin)")"
+)
+{
+  echo "name Transfers Test Server"
+  echo "version 151"
+  echo "access FFFFFFFFFFFFFF00"
+  echo "file BINA dosa 500 Planted/inside.bin"
+  for h in "${planted_items[@]}"; do echo "item Planted $h"; done
+} >"$world"
+# Names and sizes of every item on the drive but the target's and the client's own folders (its data, whose
+# preferences it writes at the end, and its bookmarks, made at its start).
+drive_listing() {
+  (cd "$c_drive" && find . -path ./app-transfers/client/Downloads/Planted -prune -o \
+    -path ./app-transfers/client/Data -prune -o -path ./app-transfers/client/Bookmarks -prune -o \
+    -type f -printf '%p %s\n' -o -print | LC_ALL=C sort)
+}
+links_before=$(cd "$planted" && cksum Link.lnk Twin.cpf.lnk)
+drive_before=$(drive_listing)
+start_session planted
+activate Files
+select_row 1	# Planted
+press_download
+answer_box Download planted-resume	# the target is there already: resumed, nothing replaced
+await_logged planted "^transfer [0-9]+: $((1 + ${#planted_items[@]})) items offered$"
+# The levels through a shortcut, or naming one, are refused; "Twin" lands beside "Twin.cpf.lnk" as a file of its own.
+answers=$(peer_log planted | sed -nE 's/^transfer [0-9]+: item raw item [0-9]+: ([123])$/\1/p' | tr -d '\n')
+[ "$answers" = 33331 ] || fail "the planted items' answers: $answers, not 33331"
+logged planted '^transfer [0-9]+: item /inside.bin: 1$'
+planted_done() { [ -f "$planted/inside.bin" ] && [ -f "$planted/Twin" ] && ! find "$planted" -name '*.cpf' | grep -q .; }
+await planted_done || fail "the planted folder's download did not end: $(ls "$planted" | tr '\n' ' ')"
+[ "$(cd "$planted" && ls | LC_ALL=C sort | tr '\n' ' ')" = 'Link.lnk Twin Twin.cpf.lnk inside.bin ' ] ||
+  fail "the planted target holds $(ls "$planted" | tr '\n' ' ')"
+[ "$(cd "$planted" && cksum Link.lnk Twin.cpf.lnk)" = "$links_before" ] || fail "a planted shortcut changed"
+[ "$(cat "$beyond/victim.bin")" = 'not to be written' ] || fail "a download wrote through Twin.cpf.lnk"
+[ "$(ls "$beyond")" = victim.bin ] || fail "a download wrote through Link.lnk: $(ls "$beyond" | tr '\n' ' ')"
+shot planted-done
+quit_session
+drive_after=$(drive_listing)
+[ "$drive_after" = "$drive_before" ] ||
+  fail "the drive changed outside the target: $(diff <(echo "$drive_before") <(echo "$drive_after") | head -8 | tr '\n' ' ')"
+rm -rf "$c_drive/app-transfers"
 finish

@@ -31,6 +31,12 @@ bool IsDotLevel(const u8 *inName, u32 inLength)
 	return (inLength == 1 && inName[0] == '.') || (inLength == 2 && inName[0] == '.' && inName[1] == '.');
 }
 
+// The errors of making an item whose parent folder is there: the name itself could not be made.
+bool IsUnstorableName(const SError &inError)
+{
+	return inError.type == errorType_FileSys && (inError.id == 102 || inError.id == 103 || inError.id == 119);
+}
+
 }
 
 bool CrossesLink(TFileSysRef inFolder, const u8 *inPath, u32 inSize)
@@ -137,9 +143,14 @@ bool CMyFolderDownload::TakeItem(TTransport inTransport, u8 *ioHeader, u32 inSiz
 		return CountItem(inTransport, true);
 	}
 	u16 type = kFSItem_Missing;
-	StFileSysRef ref(UFileSys::New(mFldr, path, pathSize, nullptr, 0, &type));
+	// An item whose folder never came (or is a file) has nowhere to go inside the target.
+	StFileSysRef ref(UFileSys::New(mFldr, path, pathSize, nullptr, kFSNullIfNoParent, &type));
+	if (!ref.mRef) {
+		mRefusedItems++;
+		return CountItem(inTransport, true);
+	}
 	if (isFolder) {
-		if (type <= kFSItem_Missing) UFileSys::CreateFolder(ref.mRef);
+		if (type <= kFSItem_Missing && !MakeItem(ref.mRef, true)) mRefusedItems++;
 		return CountItem(inTransport, true);
 	}
 	u8 leaf[256];
@@ -147,6 +158,21 @@ bool CMyFolderDownload::TakeItem(TTransport inTransport, u8 *ioHeader, u32 inSiz
 	if (TakeFile(inTransport, ref.mRef, leaf)) ref.mRef = nullptr;
 	else return CountItem(inTransport, true);
 	return false;
+}
+
+// Makes the item's folder, or its partial file with a new stream; false when the file system cannot hold an item
+// of that name there (a name its platform cannot store, even made safe): that item is skipped and the folder goes
+// on. Every other failure (a full disk, a refusal) ends the download.
+bool CMyFolderDownload::MakeItem(TFileSysRef inRef, bool inIsFolder)
+{
+	try {
+		if (inIsFolder) UFileSys::CreateFolder(inRef);
+		else StartPartialFile(inRef);
+	} catch (const SError &e) {
+		if (!IsUnstorableName(e)) throw;
+		return false;
+	}
+	return true;
 }
 
 // A file item: resumed from its ".cpf", skipped when complete (or when it cannot be taken), else sent anew.
@@ -182,7 +208,10 @@ bool CMyFolderDownload::TakeFile(TTransport inTransport, TFileSysRef inRef, cons
 	UMemory::Copy(partial, inLeaf, inLeaf[0] + 1u);
 	AddPartialSuffix(partial);
 	UFileSys::SetRefName(inRef, partial);
-	StartPartialFile(inRef);
+	if (!MakeItem(inRef, false)) {
+		mRefusedItems++;
+		return false;
+	}
 	mFile = inRef;
 	SendAction(inTransport, kAction_Send);
 	mStage = kStreamSize;

@@ -32,6 +32,7 @@ private:
 	enum EStage : u8 { kItemLength, kItemHeader, kStreamSize, kStream };
 	bool TakeItem(TTransport inTransport, u8 *ioHeader, u32 inSize);
 	bool TakeFile(TTransport inTransport, TFileSysRef inRef, const u8 *inLeaf);
+	bool MakeItem(TFileSysRef inRef, bool inIsFolder);
 	bool CountItem(TTransport inTransport, bool inAnswerNext);
 	bool ReceiveStream(TTransport inTransport, EResult &outResult);
 	bool EndFile(TTransport inTransport, EResult &outResult);

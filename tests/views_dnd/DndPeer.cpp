@@ -1,6 +1,6 @@
 // Another program for the drag tests, on the system's drag and drop alone: a window "Peer" (content at 600, 100,
-// 300 x 200). A press there drags the text "foreign" and three files; a drop there of files prints each file's
-// name and content, a drop of text prints the text.
+// 300 x 200). A press there drags the text "foreign" and three files (or the paths given as arguments, files or
+// folders as they are); a drop there of files prints each file's name and content, a drop of text prints the text.
 #include <windows.h>
 #include <ole2.h>
 #include <shlobj.h>
@@ -12,6 +12,7 @@
 namespace {
 
 const char *const kFiles[] = { "peer-one.txt", "peer-two.txt", "peer-three.txt" };
+std::vector<std::string> gDragged;	// full paths
 
 void Say(const std::string &inLine)
 {
@@ -37,7 +38,7 @@ std::string FileList()
 {
 	std::string list(20, '\0');
 	list[0] = 20;
-	for (const char *name : kFiles) list += TempFolder() + name + '\0';
+	for (const std::string &path : gDragged) list += path + '\0';
 	return list + '\0';
 }
 
@@ -178,11 +179,14 @@ LRESULT CALLBACK WindowProc(HWND inWnd, UINT inMsg, WPARAM inWParam, LPARAM inLP
 
 }
 
-int main()
+int main(int argc, char **argv)
 {
 	::OleInitialize(nullptr);
+	for (int i = 1; i < argc; i++) gDragged.push_back(argv[i]);
 	for (const char *name : kFiles) {
-		FILE *f = std::fopen((TempFolder() + name).c_str(), "wb");
+		if (argc > 1) break;
+		gDragged.push_back(TempFolder() + name);
+		FILE *f = std::fopen(gDragged.back().c_str(), "wb");
 		if (f) {
 			std::fputs(name, f);
 			std::fclose(f);

@@ -171,6 +171,19 @@ protected:
 		Transfer().ExpectHeader(kRef, 0, 0);
 		Transfer().ServeBytes(inStream, inPiece, inCutAfter);
 	}
+	// One folder download, its items served whole in order.
+	void ServeFolderDownload(const std::vector<SPeerFolderItem> &inItems, u32 inTotal)
+	{
+		Steps(3, 2);
+		Session().ExpectTransfer(210);
+		SPeerTransferReply r;
+		r.refNum = kRef;
+		r.size = inTotal;
+		r.items = (s64)inItems.size();
+		Session().ReplyTransfer(r);
+		Transfer().ExpectHeader(kRef, 0, 1, {0, 3});
+		Transfer().ServeFolder(inItems);
+	}
 	std::string Errors() const
 	{
 		std::string out;
@@ -499,15 +512,7 @@ TEST_F(CMyTransferSession, HostileFolderItemsStayInsideTheTargetOrAreRefused)
 		PeerFileEntry({"a:s"}, TBytes(5, 7)), PeerFileEntry({"a", "", "b"}, TBytes(5, 8)),
 		PeerFileEntry({}, TBytes(5, 9)), raw({0}), raw({}), PeerFolderEntry({"d", "..", ".."}),
 		PeerFileEntry({"planted.lnk", "in"}, TBytes(5, 10)), PeerFileEntry({"ok.txt"}, TBytes(5, 11)), raw(tooLong)};
-	Steps(3, 2);
-	Session().ExpectTransfer(210);
-	SPeerTransferReply r;
-	r.refNum = kRef;
-	r.size = 1000;
-	r.items = (s64)items.size();
-	Session().ReplyTransfer(r);
-	Transfer().ExpectHeader(kRef, 0, 1, {0, 3});
-	Transfer().ServeFolder(items);
+	ServeFolderDownload(items, 1000);
 	std::map<std::string, TBytes> outside;
 	ListTree(mFolder, "", outside);
 	CMyDownloadFldrTask *task = new CMyDownloadFldrTask(nullptr, 0, P("Target"), local.mRef, true, false, true, nullptr);
@@ -538,6 +543,49 @@ TEST_F(CMyTransferSession, HostileFolderItemsStayInsideTheTargetOrAreRefused)
 			EXPECT_TRUE(outside.count(f.first)) << f.first;
 		}
 	}
+}
+
+// An item the target's file system cannot hold under its safe name, and items whose folder never came (or is a
+// file), are skipped with 3: the rest of the folder still comes, each item where it belongs.
+TEST_F(CMyTransferSession, ItemsWithNowhereToLandAreSkippedAndTheFolderGoesOn)
+{
+	StFileSysRef local(LocalRef("Odd"));
+	std::vector<SPeerFolderItem> items = {PeerFileEntry({"first.txt"}, TBytes(5, 1)),
+		PeerFileEntry({"LPT\xB9"}, TBytes(5, 2)), PeerFileEntry({"Never", "orphan.txt"}, TBytes(5, 3)),
+		PeerFolderEntry({"Never", "Deeper"}), PeerFileEntry({"first.txt", "under-a-file.txt"}, TBytes(5, 4)),
+		PeerFolderEntry({"Sub"}), PeerFileEntry({"Sub", "LPT\xB9.log"}, TBytes(5, 5)),
+		PeerFileEntry({"Sub", "last.txt"}, TBytes(5, 6))};
+	ServeFolderDownload(items, 30);
+	CMyDownloadFldrTask *task = new CMyDownloadFldrTask(nullptr, 0, P("Odd"), local.mRef, false, false, true, nullptr);
+	ASSERT_TRUE(Finished(task)) << Errors();
+	ASSERT_TRUE(PeersDone());
+	std::vector<std::string> actions = Transfer().Actions();
+	ASSERT_EQ(items.size(), actions.size());
+	const char *const kSkipped[] = {"/Never/orphan.txt: 3", "/Never/Deeper: 3", "/first.txt/under-a-file.txt: 3"};
+	for (size_t i = 0; i < 3; i++) EXPECT_EQ(kSkipped[i], actions[2 + i]);
+	EXPECT_EQ("/first.txt: 1", actions[0]);
+	EXPECT_EQ("/Sub: 3", actions[5]);
+	EXPECT_EQ("/Sub/last.txt: 1", actions[7]);
+	std::map<std::string, TBytes> tree;
+	ListTree(Local("Odd"), "", tree);
+	EXPECT_EQ(TBytes(5, 1), tree["first.txt"]);
+	EXPECT_EQ(TBytes(5, 6), tree["Sub\\last.txt"]);
+	EXPECT_FALSE(tree.count("Never\\"));
+	// The device names land under the name rules' safe names where the file system can hold them, else are
+	// skipped: never the device itself, never the end of the folder.
+	const struct {
+		size_t item;
+		const char *safe;
+	} devices[] = {{1, "-PT\xB9"}, {6, "Sub\\-PT\xB9.log"}};
+	for (const auto &d : devices) {
+		bool landed = actions[d.item].substr(actions[d.item].rfind(':')) == ": 1";
+		EXPECT_EQ(landed, tree.count(d.safe) == 1) << actions[d.item];
+		if (landed) EXPECT_EQ(items[d.item].data, tree[d.safe]) << d.safe;
+		else EXPECT_EQ(": 3", actions[d.item].substr(actions[d.item].rfind(':'))) << actions[d.item];
+	}
+	size_t files = 0;
+	for (const auto &f : tree) files += f.first.back() != '\\';
+	EXPECT_EQ(2u + tree.count("-PT\xB9") + tree.count("Sub\\-PT\xB9.log"), files);
 }
 
 TEST_F(CMyTransferSession, AnUploadSendsItsStreamAndAResumeSendsTheRestTheServerLacks)
