@@ -1,4 +1,5 @@
 #include "UApplication.h"
+#include "UDateTime.h"
 #include "UError.h"
 #include "UFileSys.h"
 #include "UMemory.h"
@@ -8,6 +9,7 @@
 #include "UURLText.h"
 #include <cstring>
 
+u32 _gUAReplyPaintHold = 30;
 char *_gCmdLineStr = nullptr;
 u32 _gCmdLineStrSize = 0;
 u32 _gCmdLineStrOffset = 0;
@@ -17,6 +19,8 @@ namespace {
 TMessageSys gQueue = nullptr;
 bool gQuit = false;
 bool gSleeping = false;
+u32 gRepliesAwaited = 0;
+u32 gReplyAwaitedAt = 0;	// when the latest of them went out
 
 TMessageSys Queue()
 {
@@ -155,6 +159,30 @@ void _UAWoken()
 bool _UAHasPendingWork()
 {
 	return gQueue && UMessageSys::HasPending(gQueue, 0);
+}
+
+void UApplication::NoteReplyAwaited()
+{
+	gRepliesAwaited++;
+	gReplyAwaitedAt = UDateTime::GetMilliseconds();
+}
+
+void UApplication::NoteReplyEnded()
+{
+	if (gRepliesAwaited) gRepliesAwaited--;
+}
+
+// A reply that stays out past the hold (a slow server, a lost one) holds nothing back any more.
+u32 _UAReplyHoldLeft()
+{
+	if (!gRepliesAwaited) return 0;
+	u32 since = UDateTime::GetMilliseconds() - gReplyAwaitedAt;
+	return since < _gUAReplyPaintHold ? _gUAReplyPaintHold - since : 0;
+}
+
+u32 _UARepliesAwaited()
+{
+	return gRepliesAwaited;
 }
 
 void UApplication::ProcessOnly(const u32 *inIDs)

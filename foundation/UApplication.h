@@ -27,6 +27,11 @@ public:
 	static TMessageSys GetQueue();
 	static bool IsQuitting();
 	static bool IsSleeping();
+
+	// A request has gone out whose reply the user waits for; its wait has ended (the reply came, or never will).
+	// While a reply is awaited, painting waits a short while for it, so the windows show the answer in one pass.
+	static void NoteReplyAwaited();
+	static void NoteReplyEnded();
 };
 
 // Framework message ids.
@@ -76,5 +81,10 @@ void _UADrainWindowsQueue(bool inPaintAfterWork);	// painting may wait one pass 
 void _UAWaitForWindowsMessage();	// waits for one native message and dispatches it
 void _UAWoken();	// the wait is over: what is posted from now on runs without a wake-up
 bool _UAHasPendingWork();	// framework messages of ordinary priority or above are queued
+// Milliseconds painting may still wait for an awaited reply: 0 when none is awaited, or the latest went out
+// _gUAReplyPaintHold ago or longer (a setting tests lengthen).
+u32 _UAReplyHoldLeft();
+extern u32 _gUAReplyPaintHold;
+u32 _UARepliesAwaited();	// for checks
 void _UAWake();
 void _UAInitWakeWindow();

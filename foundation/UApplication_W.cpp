@@ -13,9 +13,24 @@ const DWORD kMaxPaintDelay = 100;	// milliseconds painting may wait for framewor
 bool gPaintHeld = false;	// a drain left painting for later, and nothing has painted since
 DWORD gPaintHeldSince = 0;
 
+DWORD HeldFor()
+{
+	return gPaintHeld ? ::GetTickCount() - gPaintHeldSince : 0;
+}
+
+// How much longer painting may wait for an awaited reply; the bound runs from the first pass that held it, so a
+// stream of requests cannot starve it either.
+DWORD ReplyHoldLeft()
+{
+	DWORD left = _UAReplyHoldLeft(), held = HeldFor();
+	if (!left || held >= _gUAReplyPaintHold) return 0;
+	return left < _gUAReplyPaintHold - held ? left : _gUAReplyPaintHold - held;
+}
+
 bool MayHoldPaintBack()
 {
-	return !gPaintHeld || ::GetTickCount() - gPaintHeldSince < kMaxPaintDelay;
+	if (_UAHasPendingWork() && HeldFor() < kMaxPaintDelay) return true;
+	return ReplyHoldLeft() != 0;
 }
 
 void NotePaintHeld(bool inHeld)
@@ -39,12 +54,13 @@ void _UAInitWakeWindow()
 // Key messages are never translated into character messages. While framework messages are pending (a socket
 // event's transport message, a task to run), painting waits: the work runs first, so a request goes out before the
 // windows it changed are drawn, and the drawing overlaps the wait for the answer. It waits at most a tenth of a
-// second, so a stream of events cannot starve it.
+// second, so a stream of events cannot starve it. While a reply is awaited it waits a shorter while for it, so
+// that a prompt answer is handled before the drawing and the windows show it in the same paint.
 void _UADrainWindowsQueue(bool inPaintAfterWork)
 {
 	MSG msg;
 	for (;;) {
-		bool holdBack = inPaintAfterWork && _UAHasPendingWork() && MayHoldPaintBack();
+		bool holdBack = inPaintAfterWork && MayHoldPaintBack();
 		if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | (holdBack ? kAllButPaint : 0))) {
 			NotePaintHeld(holdBack);
 			return;
@@ -54,13 +70,21 @@ void _UADrainWindowsQueue(bool inPaintAfterWork)
 	}
 }
 
+// With painting held for an awaited reply, the wait takes anything but painting, for no longer than the hold; a
+// wait that ends empty returns, and the next pass paints.
 void _UAWaitForWindowsMessage()
 {
 	MSG msg;
-	BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
+	DWORD hold = gPaintHeld ? ReplyHoldLeft() : 0;
+	bool got;
+	if (hold) {
+		::MsgWaitForMultipleObjectsEx(0, nullptr, hold, QS_ALLINPUT & ~QS_PAINT, MWMO_INPUTAVAILABLE);
+		got = ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | kAllButPaint) != 0;
+	} else
+		got = ::GetMessageA(&msg, nullptr, 0, 0) == 1;
 	_UAWoken();
-	if (got == 1 && msg.message == WM_PAINT) gPaintHeld = false;
-	if (got == 1) ::DispatchMessageA(&msg);
+	if (got && msg.message == WM_PAINT) gPaintHeld = false;
+	if (got) ::DispatchMessageA(&msg);
 }
 
 void _UAWake()

@@ -11,7 +11,7 @@ struct TTimerObj {
 	u8 oneShot;
 };
 
-TSystemTimerID (*_gTMStartSystemTimer)(u32) = _TMStartWinTimer;
+TSystemTimerID (*_gTMStartSystemTimer)(TSystemTimerID, u32) = _TMStartWinTimer;
 void (*_gTMKillSystemTimer)(TSystemTimerID) = _TMKillWinTimer;
 
 namespace {
@@ -62,9 +62,11 @@ TTimer UTimer::StartNew(TMessageProc inProc, void *inContext, u32 inMillisecs, u
 void UTimer::Start(TTimer inTimer, u32 inMillisecs, u32 inRepeat)
 {
 	Require(inTimer);
-	KillSystemTimer(inTimer);
 	inTimer->oneShot = inRepeat == 0;
-	inTimer->systemTimer = _gTMStartSystemTimer(inMillisecs);
+	TSystemTimerID running = inTimer->systemTimer;
+	inTimer->systemTimer = _gTMStartSystemTimer(running, inMillisecs);
+	// One the platform did not restart in place must not fire as well.
+	if (running && inTimer->systemTimer != running) _gTMKillSystemTimer(running);
 	if (!inTimer->systemTimer) __Fail(errorType_Memory, 101);
 }
 

@@ -14,11 +14,12 @@ public:
 	static bool IsRunning(TTimer inTimer);
 };
 
-// Platform side: a system timer id, 0 when refused; and the expiry entry the platform calls.
+// Platform side: a system timer id, 0 when refused; and the expiry entry the platform calls. A start given the id of
+// a running system timer restarts that one in the same call where it can (the answer is then that id).
 typedef uintptr_t TSystemTimerID;
-extern TSystemTimerID (*_gTMStartSystemTimer)(u32 inMillisecs);
+extern TSystemTimerID (*_gTMStartSystemTimer)(TSystemTimerID inRunning, u32 inMillisecs);
 extern void (*_gTMKillSystemTimer)(TSystemTimerID inID);
-TSystemTimerID _TMStartWinTimer(u32 inMillisecs);
+TSystemTimerID _TMStartWinTimer(TSystemTimerID inRunning, u32 inMillisecs);
 void _TMKillWinTimer(TSystemTimerID inID);
 void _TMExpired(TSystemTimerID inID);
 u32 _TMTimerCount();	// timers alive, for checks

@@ -10,9 +10,10 @@ void CALLBACK TimerProc(HWND, UINT, UINT_PTR inID, DWORD)
 
 }
 
-TSystemTimerID _TMStartWinTimer(u32 inMillisecs)
+// A thread timer given the id of one of its own is reset in place, under that id.
+TSystemTimerID _TMStartWinTimer(TSystemTimerID inRunning, u32 inMillisecs)
 {
-	return ::SetTimer(nullptr, 0, inMillisecs, TimerProc);
+	return ::SetTimer(nullptr, inRunning, inMillisecs, TimerProc);
 }
 
 void _TMKillWinTimer(TSystemTimerID inID)

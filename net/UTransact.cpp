@@ -23,6 +23,11 @@ enum {
 };
 
 enum {
+	session_TimedOut = 1,
+	session_ReplyAwaited = 2	// counted among the replies the event loop holds painting for
+};
+
+enum {
 	entry_Claimed = 2,
 	entry_GotPacket = 4,
 	entry_CountedIncomplete = 8
@@ -111,7 +116,7 @@ struct TTransactSessionObj {
 	bool timing;	// the reply time-out runs
 	STransactEntry *outgoing;
 	STransactEntry *incoming;
-	u8 flags;	// bit 0: timed out
+	u8 flags;	// session_ bits
 };
 
 namespace {
@@ -246,6 +251,20 @@ void MakeRoomForRequest(TTransactObj *inC)
 
 [[noreturn]] void FailReceiving(TTransactObj *inC, const SError &inError);
 
+void AwaitReply(TTransactSessionObj *inSession)
+{
+	if (inSession->flags & session_ReplyAwaited) return;
+	inSession->flags |= session_ReplyAwaited;
+	UApplication::NoteReplyAwaited();
+}
+
+void EndReplyWait(TTransactSessionObj *inSession)
+{
+	if (!inSession || !(inSession->flags & session_ReplyAwaited)) return;
+	inSession->flags &= ~session_ReplyAwaited;
+	UApplication::NoteReplyEnded();
+}
+
 // Keeps an incoming request's place among the incomplete ones (capped) and among the claimable complete ones.
 void Settle(TTransactObj *inC, STransactEntry *inEntry)
 {
@@ -316,6 +335,8 @@ void ParseHeader(const u8 *inBytes, SPacketHeader &outHeader)
 
 [[noreturn]] void FailReceiving(TTransactObj *inC, const SError &inError)
 {
+	for (STransactEntry *e = inC->entries; e; e = e->next)
+		if (e->kind == kind_AwaitedReply) EndReplyWait(e->session);
 	inC->receiveFailed = true;
 	inC->failure = inError;
 	UTransport::Disconnect(inC->transport);
@@ -365,6 +386,7 @@ void CompletePacket(TTransactObj *inC, u32 inLastRead)
 		TakePacket(inC, e);
 		e->transferred += h.isReply ? inLastRead : h.size;
 		if (!h.isReply) Settle(inC, e);
+		else if (e->transferred >= e->total) EndReplyWait(e->session);
 		return;
 	}
 	if (h.isReply) return;	// nobody waits for it
@@ -494,7 +516,8 @@ void SessionTimerProc(void *inContext, void *, u32, const void *, u32)
 		if (!s || !s->timing) continue;
 		if (IsDue(s->deadline, now)) {
 			s->timing = false;
-			s->flags |= 1;
+			s->flags |= session_TimedOut;
+			EndReplyWait(s);
 			UTransport::PostMessage(c->transport, msg_TimeOut, nullptr, 0, 0);
 		} else if (!next || (s32)(s->deadline - next->deadline) < 0) next = s;
 	}
@@ -507,6 +530,7 @@ void StartSessionTimeOut(TTransactSessionObj *inSession)
 	u32 now = UDateTime::GetMilliseconds();
 	inSession->deadline = now + inSession->timeout;
 	inSession->timing = true;
+	AwaitReply(inSession);
 	if (!UTimer::IsRunning(c->sessionTimer) || (s32)(inSession->deadline - c->sessionTimerDue) < 0)
 		StartSessionTimer(c, inSession->deadline, now);
 }
@@ -542,6 +566,7 @@ TTransactSessionObj *NewSession(TTransactObj *inC)
 // A session that outlives its connection keeps nothing of it: its calls raise, its disposal frees only itself.
 void DetachSession(TTransactSessionObj *inSession)
 {
+	EndReplyWait(inSession);
 	inSession->outgoing = inSession->incoming = nullptr;
 	inSession->connection = nullptr;
 	inSession->timing = false;
@@ -756,7 +781,7 @@ bool UTransact::IsSessionReceiveComplete(TTransactSession inSession)
 	STransactEntry *in = Incoming(inSession);
 	Require(in);
 	Pump(inSession->connection);
-	if (inSession->flags & 1) __Fail(errorType_Transport, 111);
+	if (inSession->flags & session_TimedOut) __Fail(errorType_Transport, 111);
 	if (!(in->flags & entry_GotPacket)) return false;
 	return in->transferred >= in->total;
 }
@@ -802,6 +827,7 @@ void UTransact::ReceiveSessionData(TTransactSession inSession, TFieldData outLis
 void UTransact::DisposeSession(TTransactSession inSession)
 {
 	if (!inSession) return;
+	EndReplyWait(inSession);
 	TTransactObj *c = inSession->connection;
 	if (inSession->outgoing) Unlink(c, inSession->outgoing);
 	if (inSession->incoming) Unlink(c, inSession->incoming);

@@ -30,8 +30,9 @@ u32 FuzzPlatform::GetMilliseconds() { return gClock; }
 void FuzzPlatform::AdvanceClock(u32 inMillisecs) { gClock += inMillisecs; }
 u32 UDateTime::GetMilliseconds() { return gClock; }
 
-TSystemTimerID _TMStartWinTimer(u32)
+TSystemTimerID _TMStartWinTimer(TSystemTimerID inRunning, u32)
 {
+	if (inRunning && std::find(gRunning->begin(), gRunning->end(), inRunning) != gRunning->end()) return inRunning;
 	gRunning->push_back(gNextTimer);
 	return gNextTimer++;
 }

@@ -6,6 +6,7 @@
 #include "UMessageSys.h"
 #include "UProgramCleanup.h"
 #include "Win.h"
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -202,6 +203,98 @@ TEST_F(UApplicationTest, PostWhileAwakeSendsNoWakeUp)
 	EXPECT_EQ(0u, HIWORD(::GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE);
 	UApplication::Process();
 	EXPECT_EQ((std::vector<u32>{1103}), rec.ids);
+}
+
+// A visible window that records its paints and, as a socket's hidden window would, a reply's arrival (WM_USER),
+// which ends the reply's wait.
+struct SPaintedWindow {
+	HWND window = nullptr;
+	static std::vector<std::string> gEvents;
+
+	static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+	{
+		if (m == WM_PAINT) {
+			PAINTSTRUCT ps;
+			::BeginPaint(w, &ps);
+			::EndPaint(w, &ps);
+			gEvents.push_back("paint");
+			return 0;
+		}
+		if (m == WM_USER) {
+			gEvents.push_back("reply");
+			UApplication::NoteReplyEnded();
+			return 0;
+		}
+		return ::DefWindowProcA(w, m, wp, lp);
+	}
+	SPaintedWindow()
+	{
+		WNDCLASSA wc = {};
+		wc.lpfnWndProc = Proc;
+		wc.hInstance = ::GetModuleHandleA(nullptr);
+		wc.lpszClassName = "CorvanePaintHoldTest";
+		::RegisterClassA(&wc);
+		window = ::CreateWindowExA(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, wc.lpszClassName, "", WS_POPUP, 40, 40, 60, 40,
+			nullptr, nullptr, wc.hInstance, nullptr);
+		::ShowWindow(window, SW_SHOWNOACTIVATE);
+		RunLoopUntil([] { return !(HIWORD(::GetQueueStatus(QS_PAINT)) & QS_PAINT); });
+		gEvents.clear();
+	}
+	~SPaintedWindow() { ::DestroyWindow(window); }
+	bool Painted() const { return std::find(gEvents.begin(), gEvents.end(), "paint") != gEvents.end(); }
+};
+std::vector<std::string> SPaintedWindow::gEvents;
+
+// The hold set for a test; the replies it left awaited are ended.
+struct StReplyPaintHold {
+	u32 old = _gUAReplyPaintHold;
+	explicit StReplyPaintHold(u32 inMillisecs) { _gUAReplyPaintHold = inMillisecs; }
+	~StReplyPaintHold()
+	{
+		while (_UARepliesAwaited()) UApplication::NoteReplyEnded();
+		_gUAReplyPaintHold = old;
+	}
+};
+
+// A reply that arrives while painting waits for it is handled first; its end lets the paint go at once, without
+// waiting out the hold (here far longer than the test's patience).
+TEST_F(UApplicationTest, AReplyThatComesWhilePaintingWaitsIsHandledFirst)
+{
+	StReplyPaintHold hold(kTestPatience * 10);
+	SPaintedWindow w;
+	UApplication::NoteReplyAwaited();
+	::InvalidateRect(w.window, nullptr, FALSE);
+	HWND target = w.window;
+	std::atomic<bool> stop{false};
+	std::thread server([target, &stop] {
+		// The reply comes while the loop waits with the paint pending.
+		for (DWORD start = ::GetTickCount(); !UApplication::IsSleeping() && !stop && ::GetTickCount() - start < kTestPatience;)
+			::Sleep(5);
+		if (!stop) ::PostMessageA(target, WM_USER, 0, 0);
+	});
+	bool painted = RunLoopUntil([&] { return w.Painted(); });
+	stop = true;
+	server.join();
+	EXPECT_TRUE(painted);
+	EXPECT_EQ((std::vector<std::string>{"reply", "paint"}), SPaintedWindow::gEvents);
+	EXPECT_EQ(0u, _UARepliesAwaited());
+}
+
+// Painting waits for a reply only so long: one that never comes, or a request sent at every pass of the loop,
+// cannot keep a window from being drawn.
+TEST_F(UApplicationTest, PaintingWaitsForAwaitedRepliesNoLongerThanTheHold)
+{
+	StReplyPaintHold hold(200);
+	SPaintedWindow w;
+	for (bool requestEveryPass : {false, true}) {
+		SPaintedWindow::gEvents.clear();
+		UApplication::NoteReplyAwaited();
+		::InvalidateRect(w.window, nullptr, FALSE);
+		EXPECT_TRUE(RunLoopUntil([&] {
+			if (requestEveryPass) UApplication::NoteReplyAwaited();
+			return w.Painted();
+		})) << (requestEveryPass ? "a request every pass" : "a reply that never comes");
+	}
 }
 
 TEST_F(UApplicationTest, ProcessOnlyRunsTheListedIds)

@@ -5,6 +5,7 @@
 #include "UMessageSys.h"
 #include "UTimer.h"
 #include "Win.h"
+#include <vector>
 
 namespace {
 
@@ -125,7 +126,57 @@ TEST_F(UTimerTest, NullTimer)
 	}
 }
 
-TSystemTimerID RefuseTimer(u32)
+// The system's own timers, each start and kill recorded.
+struct SSystemTimerCalls {
+	std::vector<TSystemTimerID> running, started;	// of each start: the id given, the id answered
+	u32 kills = 0;
+};
+SSystemTimerCalls gTimerCalls;
+
+TSystemTimerID RecordedStart(TSystemTimerID inRunning, u32 inMillisecs)
+{
+	TSystemTimerID id = _TMStartWinTimer(inRunning, inMillisecs);
+	gTimerCalls.running.push_back(inRunning);
+	gTimerCalls.started.push_back(id);
+	return id;
+}
+
+void RecordedKill(TSystemTimerID inID)
+{
+	gTimerCalls.kills++;
+	_TMKillWinTimer(inID);
+}
+
+// A start on a running timer resets the system's timer in one call: no kill, the same id, and it fires at the new
+// time, once, however it was started before.
+TEST_F(UTimerTest, RestartingARunningTimerResetsItInOneCall)
+{
+	gTimerCalls = SSystemTimerCalls();
+	_gTMStartSystemTimer = RecordedStart;
+	_gTMKillSystemTimer = RecordedKill;
+	for (u32 firstRepeat : {0u, 1u}) {
+		gTimerCalls = SSystemTimerCalls();
+		ticks = STicks();
+		TTimer timer = UTimer::StartNew(TickProc, &ticks, kTestPatience * 10, firstRepeat);
+		UTimer::Start(timer, 20, 0);
+		ASSERT_EQ(2u, gTimerCalls.started.size());
+		EXPECT_EQ(0u, gTimerCalls.running[0]);
+		EXPECT_EQ(gTimerCalls.started[0], gTimerCalls.running[1]);
+		EXPECT_EQ(gTimerCalls.started[0], gTimerCalls.started[1]);
+		EXPECT_EQ(0u, gTimerCalls.kills);
+		EXPECT_TRUE(RunLoopUntil([&] { return ticks.count > 0; })) << firstRepeat;
+		EXPECT_FALSE(UTimer::IsRunning(timer));
+		UTimer::Start(timer, 20, 0);	// stopped: a new system timer
+		EXPECT_EQ(0u, gTimerCalls.running.back());
+		EXPECT_TRUE(RunLoopUntil([&] { return ticks.count > 1; })) << firstRepeat;
+		UTimer::Dispose(timer);
+		EXPECT_EQ(2, ticks.count);
+	}
+	_gTMStartSystemTimer = _TMStartWinTimer;
+	_gTMKillSystemTimer = _TMKillWinTimer;
+}
+
+TSystemTimerID RefuseTimer(TSystemTimerID, u32)
 {
 	return 0;
 }

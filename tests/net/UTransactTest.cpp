@@ -623,3 +623,77 @@ TEST_F(TransactTest, IncompleteRequestsPastTheCapFailTheConnection)
 	mPeer.ReadBytes(1);
 	EXPECT_TRUE(LoopUntil([&] { return mPeer.Failed(); }));
 }
+
+// The event loop holds painting a short while for a reply counted as awaited; the count follows a request from
+// its last byte handed over until its reply is whole, or until the reply can no longer come, whichever way.
+TEST_F(TransactTest, AnAwaitedReplyIsCountedUntilItsWaitEnds)
+{
+	enum EEnd { end_Reply, end_TimeOut, end_SessionGone, end_ConnectionGone, end_ReceiveFailed };
+	struct { EEnd end; const char *name; } rows[] = {
+		{end_Reply, "the reply, in two packets"},
+		{end_TimeOut, "the reply time-out"},
+		{end_SessionGone, "the session disposed"},
+		{end_ConnectionGone, "the connection disposed"},
+		{end_ReceiveFailed, "an announced size past the cap"},
+	};
+	UApplication::NoteReplyAwaited();	// another wait that goes on, so that one ended twice would show
+	const u32 base = _UARepliesAwaited();
+	for (const auto &row : rows) {
+		CTestPeer peer;
+		TTransact c = UTransact::New(transport_TCP, true, 0);
+		peer.ExpectHandshake();
+		peer.ReplyHandshake(kMagicTRTP, 0);
+		SIPAddress a = LoopbackAddress(peer.Port());
+		UTransact::StartConnect(c, &a, sizeof(a), 0);
+		ASSERT_TRUE(LoopUntil([&] { return UTransact::GetConnectStatus(c) == 3; })) << row.name;
+		TTransactSession s = UTransact::NewSendSession(c, 107);
+		EXPECT_EQ(base, _UARepliesAwaited()) << row.name;	// nothing sent yet
+		if (row.end == end_TimeOut) UTransact::SetSessionTimeout(s, 100);
+		StFieldData list;
+		UTransact::SendSessionData(s, list);
+		EXPECT_EQ(base + 1, _UARepliesAwaited()) << row.name;
+		peer.ReadTransaction();
+		auto isComplete = [&] {
+			try {
+				return UTransact::IsSessionReceiveComplete(s);
+			} catch (const SError &) {
+				return true;
+			}
+		};
+		switch (row.end) {
+		case end_Reply: {
+			TBytes data = OneFieldList(12, 4);
+			peer.SendPacket(Reply(1, 12, 107), Slice(data, 0, 5));
+			ASSERT_TRUE(LoopUntil([&] { return UTransact::GetSessionReceiveTransferedSize(s) == 5; }));
+			EXPECT_EQ(base + 1, _UARepliesAwaited()) << row.name;
+			peer.SendPacket(Reply(1, 12, 107), Slice(data, 5, 7));
+			ASSERT_TRUE(LoopUntil(isComplete));
+			break;
+		}
+		case end_TimeOut:
+			ASSERT_TRUE(LoopUntil([&] { return _UARepliesAwaited() == base; })) << row.name;
+			EXPECT_SERROR(8, 111, UTransact::IsSessionReceiveComplete(s));
+			break;
+		case end_SessionGone:
+			UTransact::DisposeSession(s);
+			s = nullptr;
+			break;
+		case end_ConnectionGone:
+			UTransact::Dispose(c);
+			c = nullptr;
+			break;
+		case end_ReceiveFailed: {
+			SPeerHeader h = Reply(1, kTransactMaxTotalSize + 1);
+			h.size = 10;
+			peer.SendBytes(PeerHeaderBytes(h));
+			ASSERT_TRUE(LoopUntil(isComplete));
+			break;
+		}
+		}
+		EXPECT_EQ(base, _UARepliesAwaited()) << row.name;
+		UTransact::DisposeSession(s);
+		EXPECT_EQ(base, _UARepliesAwaited()) << row.name;	// a wait ended once is not ended again
+		UTransact::Dispose(c);
+	}
+	UApplication::NoteReplyEnded();
+}

@@ -64,7 +64,7 @@ public:
 	StRecordedTimers() : mOldStart(_gTMStartSystemTimer), mOldKill(_gTMKillSystemTimer)
 	{
 		Starts().clear();
-		_gTMStartSystemTimer = [](u32 inMillisecs) -> TSystemTimerID {
+		_gTMStartSystemTimer = [](TSystemTimerID, u32 inMillisecs) -> TSystemTimerID {
 			Starts().push_back(inMillisecs);
 			return (TSystemTimerID)Starts().size();
 		};
@@ -81,7 +81,7 @@ public:
 		return sStarts;
 	}
 private:
-	TSystemTimerID (*mOldStart)(u32);
+	TSystemTimerID (*mOldStart)(TSystemTimerID, u32);
 	void (*mOldKill)(TSystemTimerID);
 };
 
