@@ -98,14 +98,6 @@ else
 fi
 hex() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n' | tr a-f A-F; }
 
-peer_log() { tr -d '\r' <"$out/peer-$1.log"; }
-peer_logged() { peer_log "$1" | grep -Eq -- "$2"; }
-logged() { peer_logged "$1" "$2" || fail "$1: the peer logged no line matching '$2'"; }
-await_logged() { # name pattern
-  await peer_logged "$1" "$2" && return 0
-  fail "$1: the peer logged no line matching '$2'"
-}
-count_logged() { peer_log "$1" | grep -Ec -- "$2"; }
 start_peer() { # name
   peer_start "$peer_exe" "$out/peer-$1.log" 600 --world "$world" --scenario no-agreement --once && return 0
   die "$1: the peer did not start ($(cat "$out/peer-$1.log.stderr"))"

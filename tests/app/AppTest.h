@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class CSessionPeer;
+
 class CTestApp : public CMyApplication {
 public:
 	struct SBox {
@@ -41,6 +43,8 @@ protected:
 	CMyTaskListView &Rows() { return *mApp->mTasksWin->mViews.list; }
 	CMyUserListView &Users() { return *mApp->mConnectedUsersWin->mViews.list; }
 	void Select(CMyTask *inTask);
+	// Logs in to the peer as a guest (version 149, an empty user list) and waits until agreed.
+	void ConnectGuest(CSessionPeer &inPeer);
 
 	CTestApp *mApp = nullptr;
 };

@@ -41,3 +41,14 @@ peer_stop() {
   kill -0 "$peer_pid" 2>/dev/null && kill "$peer_pid" 2>/dev/null
   peer_wait
 }
+
+# A peer started with the log $out/peer-NAME.log, read by NAME (fail and await come from e2e.sh).
+peer_log() { tr -d '\r' <"$out/peer-$1.log"; }
+peer_logged() { peer_log "$1" | grep -Eq -- "$2"; }
+logged() { peer_logged "$1" "$2" || fail "$1: the peer logged no line matching '$2'"; }
+await_logged() { # name pattern
+  await peer_logged "$1" "$2" && return 0
+  fail "$1: the peer logged no line matching '$2'"
+}
+count_logged() { peer_log "$1" | grep -Ec -- "$2"; }
+has_count_logged() { [ "$(count_logged "$1" "$2")" -ge "$3" ]; }

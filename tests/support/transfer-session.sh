@@ -28,15 +28,6 @@ open(sys.argv[1], "wb").write(d)
 PY
 }
 
-peer_log() { tr -d '\r' <"$out/peer-$1.log"; }
-peer_logged() { peer_log "$1" | grep -Eq -- "$2"; }
-logged() { peer_logged "$1" "$2" || fail "$1: the peer logged no line matching '$2'"; }
-await_logged() { # name pattern
-  await peer_logged "$1" "$2" && return 0
-  fail "$1: the peer logged no line matching '$2'"
-}
-count_logged() { peer_log "$1" | grep -Ec -- "$2"; }
-has_count_logged() { [ "$(count_logged "$1" "$2")" -ge "$3" ]; }
 start_peer() { # name [world]
   peer_start "$peer_exe" "$out/peer-$1.log" 900 --world "${2:-$world}" --scenario no-agreement --once && return 0
   die "$1: the peer did not start ($(cat "$out/peer-$1.log.stderr"))"
