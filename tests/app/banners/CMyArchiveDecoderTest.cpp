@@ -133,6 +133,40 @@ TEST_F(CMyArchiveDecoderTest, UnpacksFilesAndFoldersTheSameWholeBytewiseAndInOdd
 	}
 }
 
+// Files larger than the block the output gathers in: ending on a block, just past it and just short of it, raw
+// and zlib, come out the same whole, bytewise and in odd pieces.
+TEST_F(CMyArchiveDecoderTest, FilesLargerThanTheOutputBlockComeOutWhole)
+{
+	const u32 kBlock = kArchiveOutputBlock;
+	const u32 overhead = (u32)(PeerFlatStream("raw.bin", TBytes()).size());
+	const struct {
+		const char *name;
+		u32 streamSize;
+	} kSizes[] = {
+		{"a block exactly", kBlock},
+		{"a byte past a block", kBlock + 1},
+		{"a byte short of two blocks", 2 * kBlock - 1},
+	};
+	for (const auto &size : kSizes) {
+		SCOPED_TRACE(size.name);
+		std::string content(size.streamSize - overhead, '\0');
+		for (u32 i = 0; i < content.size(); i++) content[i] = (char)('a' + (i * 7 + i / 1000 + i / 4099) % 26);
+		SArchive archive;
+		archive.items = {ArchiveFile({"raw.bin"}, content), ArchiveFile({"zip.bin"}, content, true)};
+		ASSERT_EQ(PeerFlatStream("zip.bin", archive.items[1].content).size(), size.streamSize);
+		TBytes bytes = ArchiveBytes(archive);
+		for (u32 piece : {0u, 1u, 1460u, kBlock - 1, kBlock + 7}) {
+			SCOPED_TRACE(piece);
+			SOutcome outcome = Unpack(bytes, piece);
+			ASSERT_FALSE(outcome.raised) << outcome.type << "," << outcome.id;
+			EXPECT_EQ(outcome.answer, (u32)CMyArchiveDecoder::kComplete);
+			EXPECT_EQ(outcome.disk.size(), 2u);
+			EXPECT_TRUE(outcome.disk["raw.bin"] == content);
+			EXPECT_TRUE(outcome.disk["zip.bin"] == content);
+		}
+	}
+}
+
 TEST_F(CMyArchiveDecoderTest, AnExistingFolderStaysAndAnExistingFileIsReplaced)
 {
 	SArchive archive;
@@ -268,6 +302,14 @@ TEST_F(CMyArchiveDecoderTest, DamagedArchivesRaiseBeforeActingAndLeaveNoHalfFile
 			a.items[1].hasRawData = true;
 			a.items[1].rawData = more;
 		}, 1, 8, 1},
+		{"a stream of version 2 before bytes after the zlib end: the first fault", [&](SArchive &a) {
+			TBytes version2 = stream;
+			version2[5] = 2;
+			TBytes more = ZlibBytes(version2);
+			more.insert(more.end(), {1, 2, 3});
+			a.items[1].hasRawData = true;
+			a.items[1].rawData = more;
+		}, 1, 7, 1},
 		{"zlib cut short", [&](SArchive &a) {
 			a.items[1].hasRawData = true;
 			a.items[1].rawData = TBytes(zlib.begin(), zlib.end() - 6);
