@@ -430,4 +430,63 @@ TEST_F(CMyArchiveDecoderTest, InflateIsBoundedAndStopsAtDamage)
 	}
 }
 
+
+// Inflating into a small block drained as it fills, the way the decoder does: the output handed out before a fault
+// is exactly the stream's good output, and the fault still raises.
+TEST_F(CMyArchiveDecoderTest, InflateIntoABlockHandsOutWhatCameBeforeTheFault)
+{
+	TBytes zeros(1 << 20, 0);
+	TBytes packed = ZlibBytes(zeros);
+	TBytes more = packed;
+	more.push_back(0);
+	TBytes badCheck = packed;
+	badCheck.back() ^= 1;
+	const struct {
+		const char *name;
+		const TBytes &bytes;
+		u64 max;
+		bool raises;
+		u64 handedOut;
+	} kCases[] = {
+		{"whole stream", packed, zeros.size(), false, zeros.size()},
+		{"a byte over the bound", packed, zeros.size() - 1, true, zeros.size() - 1},
+		{"a byte after the end", more, zeros.size(), true, zeros.size()},
+		{"a damaged check value", badCheck, zeros.size(), true, zeros.size()},
+	};
+	for (const auto &c : kCases) {
+		SCOPED_TRACE(c.name);
+		for (u32 piece : {(u32)c.bytes.size(), 1u, 100u}) {
+			SCOPED_TRACE(piece);
+			StZDecompress z(UZlibDecompress::New());
+			u8 block[4096];
+			u32 fill = 0;
+			u64 out = 0;
+			bool raised = false, nonZero = false;
+			auto drain = [&] {
+				for (u32 i = 0; i < fill; i++) nonZero = nonZero || block[i];
+				out += fill;
+				fill = 0;
+			};
+			try {
+				for (size_t at = 0; at < c.bytes.size(); at += piece) {
+					const u8 *data = c.bytes.data() + at;
+					u32 size = (u32)std::min<size_t>(piece, c.bytes.size() - at);
+					do {
+						if (fill == sizeof(block)) drain();
+						UZlibDecompress::DecompressInto(z.mObj, data, size, block, sizeof(block), fill, c.max);
+					} while (size || fill == sizeof(block));
+				}
+			} catch (const SError &err) {
+				raised = true;
+				EXPECT_EQ(err.type, errorType_General);
+				EXPECT_EQ(err.id, 8);
+			}
+			drain();
+			EXPECT_EQ(raised, c.raises);
+			EXPECT_EQ(out, c.handedOut);
+			EXPECT_FALSE(nonZero);
+			EXPECT_EQ(UZlibDecompress::GetTotalOut(z.mObj), c.handedOut);
+		}
+	}
+}
 }
