@@ -3,6 +3,7 @@
 // against zlib's inflate of the same streams writing the same files with plain WriteFile, rounds interleaved in one
 // run. Page banner (when bench/run.sh passes nginx's port): the rotation's fetch of a page and its image until the
 // main window holds the decoded image, once with the image fetched whole and once answered 304 from the cache.
+#include "ArchiveProbe.h"
 #include "ArchiveTest.h"
 #include "BenchApp.h"
 #include "BenchSupport.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,7 +94,11 @@ bool InflateToFile(const SItem &inItem, const std::string &inPath)
 		u32 n = (u32)(sizeof(out) - z.avail_out), from = (u32)(skip < n ? skip : n);
 		skip -= from;
 		DWORD written = 0;
-		if (n > from) ok = ::WriteFile(file, out + from, n - from, &written, nullptr) && written == n - from;
+		if (n > from) {
+			u64 start = ArchiveProbeTicks();
+			ok = ::WriteFile(file, out + from, n - from, &written, nullptr) && written == n - from;
+			ArchiveProbeWrite(n - from, ArchiveProbeTicks() - start);
+		}
 	}
 	inflateEnd(&z);
 	::CloseHandle(file);
@@ -147,6 +153,94 @@ void Spread(const char *inWhat, const std::vector<double> &inValues, double inRe
 	std::printf("\n");
 }
 
+void ProfileLine(const char *inWhat, const SArchiveProbe (&inProbes)[3],
+	const std::function<std::string(const SArchiveProbe &)> &inShow)
+{
+	std::printf("    %-34s", inWhat);
+	for (const SArchiveProbe &p : inProbes) std::printf(" %-26s", inShow(p).c_str());
+	std::printf("\n");
+}
+
+std::string Counted(u64 inCount, u64 inTicks)
+{
+	char text[64];
+	std::snprintf(text, sizeof(text), "%llu, %.1f ms", (unsigned long long)inCount, ArchiveProbeMillisecs(inTicks));
+	return text;
+}
+
+// One more round of each side with every probed call counted and timed, and what is left for the rest.
+bool Profile(const std::vector<SItem> &inItems, const TBytes &inArchive, const std::string &inRef,
+	const std::string &inWhole, const std::string &inPieces)
+{
+	SArchiveProbe probes[3];
+	double wall[3];
+	ArchiveProbeStart();
+	wall[0] = Reference(inItems, inRef);
+	probes[0] = ArchiveProbeStop();
+	ArchiveProbeStart();
+	wall[1] = Decoder(inArchive, inWhole, (u32)inArchive.size());
+	probes[1] = ArchiveProbeStop();
+	ArchiveProbeStart();
+	wall[2] = Decoder(inArchive, inPieces, kPiece);
+	probes[2] = ArchiveProbeStop();
+	if (wall[0] < 0 || wall[1] < 0 || wall[2] < 0) return false;
+	std::printf("  one round probed (calls, time in them less the probed calls they make):\n");
+	std::printf("    %-34s %-26s %-26s %-26s\n", "", "zlib and WriteFile", "decoder, whole", "decoder, pieces");
+	u32 side = 0;
+	ProfileLine("wall", probes, [&](const SArchiveProbe &) {
+		char text[32];
+		std::snprintf(text, sizeof(text), "%.1f ms", wall[side++]);
+		return std::string(text);
+	});
+	ProfileLine("inflate", probes, [](const SArchiveProbe &p) { return Counted(p.inflateCalls, p.inflateTicks); });
+	ProfileLine("memory blocks (new, resized)", probes, [](const SArchiveProbe &p) {
+		char text[64];
+		std::snprintf(text, sizeof(text), "%llu, %llu, %.1f ms", (unsigned long long)p.allocations,
+			(unsigned long long)p.reallocations, ArchiveProbeMillisecs(p.memoryTicks));
+		return std::string(text);
+	});
+	ProfileLine("  MiB allocated, moved (times)", probes, [](const SArchiveProbe &p) {
+		char text[64];
+		std::snprintf(text, sizeof(text), "%.1f, %.1f (%llu)", p.allocatedBytes / 1048576.0, p.movedBytes / 1048576.0,
+			(unsigned long long)p.moves);
+		return std::string(text);
+	});
+	ProfileLine("flattened stream (MiB in)", probes, [](const SArchiveProbe &p) {
+		char text[64];
+		std::snprintf(text, sizeof(text), "%llu, %.1f ms (%.1f)", (unsigned long long)p.streamCalls,
+			ArchiveProbeMillisecs(p.streamTicks), p.streamBytes / 1048576.0);
+		return std::string(text);
+	});
+	ProfileLine("writes", probes, [](const SArchiveProbe &p) { return Counted(p.writes, p.writeTicks); });
+	ProfileLine("  of <4K <16K <64K <256K more", probes, [](const SArchiveProbe &p) {
+		char text[64];
+		std::snprintf(text, sizeof(text), "%llu %llu %llu %llu %llu", (unsigned long long)p.writeSizes[0],
+			(unsigned long long)p.writeSizes[1], (unsigned long long)p.writeSizes[2], (unsigned long long)p.writeSizes[3],
+			(unsigned long long)p.writeSizes[4]);
+		return std::string(text);
+	});
+	ProfileLine("file system (open create exists", probes, [](const SArchiveProbe &p) {
+		char text[64];
+		std::snprintf(text, sizeof(text), "%llu %llu %llu %llu", (unsigned long long)p.opens,
+			(unsigned long long)p.creates, (unsigned long long)p.existences, (unsigned long long)p.deletions);
+		return std::string(text);
+	});
+	ProfileLine("  delete; refs links sizes; time)", probes, [](const SArchiveProbe &p) {
+		char text[64];
+		std::snprintf(text, sizeof(text), "%llu %llu %llu, %.1f ms", (unsigned long long)p.references,
+			(unsigned long long)p.links, (unsigned long long)p.sizeCalls, ArchiveProbeMillisecs(p.fileSysTicks));
+		return std::string(text);
+	});
+	side = 0;
+	ProfileLine("the rest (decoder, copies, probe)", probes, [&](const SArchiveProbe &p) {
+		u64 probed = p.inflateTicks + p.memoryTicks + p.streamTicks + p.writeTicks + p.fileSysTicks;
+		char text[32];
+		std::snprintf(text, sizeof(text), "%.1f ms", wall[side++] - ArchiveProbeMillisecs(probed));
+		return std::string(text);
+	});
+	return true;
+}
+
 bool ArchivePart()
 {
 	std::vector<SItem> items = MakeItems();
@@ -165,8 +259,8 @@ bool ArchivePart()
 		ok = refMs.back() >= 0 && wholeMs.back() >= 0 && piecesMs.back() >= 0;
 	}
 	ok = ok && SameFiles(items, ref) && SameFiles(items, whole) && SameFiles(items, pieces);
-	for (const std::string &f : {ref, whole, pieces}) RemoveFolder(items, f);
 	if (!ok) {
+		for (const std::string &f : {ref, whole, pieces}) RemoveFolder(items, f);
 		std::printf("update archive: a run failed or the files differ\n");
 		return false;
 	}
@@ -178,7 +272,11 @@ bool ArchivePart()
 	Spread("CMyArchiveDecoder, whole", wholeMs, m);
 	Spread("CMyArchiveDecoder, 1,460-byte pieces", piecesMs, m);
 	std::printf("  goal: at most 1.30x\n");
-	return true;
+	if (ArchiveProbeBuilt()) ok = Profile(items, archive, ref, whole, pieces) && SameFiles(items, ref) &&
+		SameFiles(items, whole) && SameFiles(items, pieces);
+	for (const std::string &f : {ref, whole, pieces}) RemoveFolder(items, f);
+	if (!ok) std::printf("update archive: the probed round failed or its files differ\n");
+	return ok;
 }
 
 // Milliseconds from the rotation's fetch to the image held by the main window; negative when none came.

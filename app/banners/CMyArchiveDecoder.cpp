@@ -45,7 +45,7 @@ u32 MakeArchiveItemPath(const u8 *inPath, u32 inSize, u8 *outPath, u32 inMaxSize
 
 CMyArchiveDecoder::CMyArchiveDecoder(TFileSysRef inFolder)
 	: mState(kHeader), mProcessedSize(0), mCurrentItem(0), mArchive(), mCurrentFile(), mFolder(inFolder), mBufSize(0),
-	  mSkipLeft(0)
+	  mSkipLeft(0), mOutBlock(nullptr), mOutSize(0)
 {
 	Require(inFolder);
 }
@@ -58,6 +58,7 @@ CMyArchiveDecoder::~CMyArchiveDecoder()
 	}
 	UFileSys::Dispose(mCurrentFile.ref);
 	UFileSys::Dispose(mArchive.autoLaunchRef);
+	UMemory::Dispose(mOutBlock);
 }
 
 u32 CMyArchiveDecoder::ProcessData(const void *inData, u32 inSize)
@@ -231,6 +232,7 @@ void CMyArchiveDecoder::StartFile()
 		if (isFolder) __Fail(errorType_FileSys, 124);
 		UFileSys::DeleteFile(mCurrentFile.ref);
 	}
+	if (!mOutBlock) mOutBlock = UMemory::New(kArchiveOutputBlock);
 	if (mCurrentFile.compressionType == kArchiveZlib) mCurrentFile.decompressor = UZlibDecompress::New();
 	UFileSys::CreateFile(mCurrentFile.ref, kFileType, kFileCreator);
 	UFileSys::StartUnflatten(mCurrentFile.ref);
@@ -253,19 +255,54 @@ u32 CMyArchiveDecoder::TakeFileData(const u8 *inData, u32 inSize)
 	if (n > inSize) n = inSize;
 	Consume(n);
 	mCurrentFile.processedSize += n;
-	if (!mCurrentFile.decompressor) {
-		UFileSys::ProcessUnflatten(mCurrentFile.ref, inData, n);
-		return n;
-	}
-	u32 outSize = 0;
-	StPtr out(UZlibDecompress::Decompress(mCurrentFile.decompressor, inData, n, outSize,
-		mCurrentFile.decompressedSize));
-	if (outSize) UFileSys::ProcessUnflatten(mCurrentFile.ref, out, outSize);
+	if (mCurrentFile.decompressor) Inflate(inData, n);
+	else Gather(inData, n);
 	return n;
+}
+
+// Raw bytes: a block's worth with nothing gathered goes out as it is, the rest is gathered.
+void CMyArchiveDecoder::Gather(const u8 *inData, u32 inSize)
+{
+	while (inSize) {
+		if (!mOutSize && inSize >= kArchiveOutputBlock) {
+			UFileSys::ProcessUnflatten(mCurrentFile.ref, inData, inSize);
+			return;
+		}
+		u32 n = kArchiveOutputBlock - mOutSize < inSize ? kArchiveOutputBlock - mOutSize : inSize;
+		UMemory::Copy((u8 *)mOutBlock + mOutSize, inData, n);
+		mOutSize += n;
+		inData += n;
+		inSize -= n;
+		if (mOutSize == kArchiveOutputBlock) FlushOutput();
+	}
+}
+
+// Inflates into the output block. What came before damage goes out before the damage raises, so the first fault
+// in the stream is the one reported, whatever the pieces.
+void CMyArchiveDecoder::Inflate(const u8 *inData, u32 inSize)
+{
+	try {
+		do {
+			if (mOutSize == kArchiveOutputBlock) FlushOutput();
+			UZlibDecompress::DecompressInto(mCurrentFile.decompressor, inData, inSize, (u8 *)mOutBlock,
+				kArchiveOutputBlock, mOutSize, mCurrentFile.decompressedSize);
+		} while (inSize || mOutSize == kArchiveOutputBlock);
+	} catch (const SError &) {
+		FlushOutput();
+		throw;
+	}
+}
+
+void CMyArchiveDecoder::FlushOutput()
+{
+	u32 n = mOutSize;
+	mOutSize = 0;
+	if (n) UFileSys::ProcessUnflatten(mCurrentFile.ref, mOutBlock, n);
 }
 
 void CMyArchiveDecoder::EndFile()
 {
+	FlushOutput();
 	if (TZDecompress z = mCurrentFile.decompressor) {
 		if (!UZlibDecompress::IsStreamEnd(z) || UZlibDecompress::GetTotalOut(z) != mCurrentFile.decompressedSize)
 			FailDamaged();
@@ -276,6 +313,7 @@ void CMyArchiveDecoder::EndFile()
 
 void CMyArchiveDecoder::CloseFile(bool inDelete)
 {
+	mOutSize = 0;
 	if (mCurrentFile.decompressor) {
 		TZDecompress z = mCurrentFile.decompressor;
 		mCurrentFile.decompressor = nullptr;

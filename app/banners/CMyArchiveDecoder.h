@@ -19,7 +19,8 @@ enum : u32 {
 	kMaxArchiveSize = 64u << 20,
 	kMaxArchiveReserved = 4096,
 	kMaxArchivePathSize = 2048,
-	kMaxArchiveFileSize = 256u << 20	// unpacked, each file
+	kMaxArchiveFileSize = 256u << 20,	// unpacked, each file
+	kArchiveOutputBlock = 256u << 10	// a file's output is written in blocks of this size
 };
 
 class CMyArchiveDecoder {
@@ -77,6 +78,9 @@ private:
 	void StartFile();
 	void StartFolder();
 	u32 TakeFileData(const u8 *inData, u32 inSize);
+	void Gather(const u8 *inData, u32 inSize);
+	void Inflate(const u8 *inData, u32 inSize);
+	void FlushOutput();
 	void EndFile();
 	void CloseFile(bool inDelete);
 	void EndItem();
@@ -85,6 +89,8 @@ private:
 	u8 mBuf[kMaxArchivePathSize];
 	u32 mBufSize;
 	u32 mSkipLeft;
+	TPtr mOutBlock;	// a file's output gathers here, written out as it fills: a few large writes, whatever the pieces
+	u32 mOutSize;
 };
 
 // Item path data made safe to create under the folder: "..", "." and empty levels dropped, the rest through the

@@ -47,6 +47,32 @@ u32 NextBlockSize(const TZDecompressObj *inObj, u32 inCurrent, u32 inConsumed, u
 	return (u32)guess;
 }
 
+u64 RoomLeft(const TZDecompressObj *inObj, u64 inMaxOutput)
+{
+	return inMaxOutput >= inObj->totalOut ? inMaxOutput - inObj->totalOut : 0;
+}
+
+// One inflate of the stream's input into the space, adding the bytes written to ioWritten before any check raises.
+// inRoom is the output still allowed; a byte of space past it shows an over-long stream (and is not counted).
+void InflateStep(TZDecompressObj *ioObj, u8 *outSpace, u32 inSpace, u64 inRoom, u32 &ioWritten)
+{
+	z_stream &z = ioObj->stream;
+	u32 space = inSpace <= inRoom ? inSpace : (u32)(inRoom + 1);
+	z.next_out = outSpace;
+	z.avail_out = space;
+	int result = inflate(&z, Z_NO_FLUSH);
+	u32 written = space - z.avail_out;
+	ioWritten += written <= inRoom ? written : (u32)inRoom;
+	if (written > inRoom) FailDamaged();
+	if (result == Z_STREAM_END) {
+		ioObj->ended = true;
+		if (z.avail_in) FailDamaged();	// bytes after the stream's end
+		return;
+	}
+	if (result != Z_OK && result != Z_BUF_ERROR) FailDamaged();
+	if (z.avail_in && z.avail_out) FailDamaged();	// input left, room left, and inflate stopped
+}
+
 }
 
 TZDecompress UZlibDecompress::New()
@@ -93,7 +119,7 @@ TPtr UZlibDecompress::Decompress(TZDecompress inObj, const void *inData, u32 inS
 	if (!inSize) return nullptr;
 	Require(inData);
 	if (inObj->ended) FailDamaged();	// bytes after the stream's end, in a later call
-	u64 room = inMaxOutput >= inObj->totalOut ? inMaxOutput - inObj->totalOut : 0;
+	u64 room = RoomLeft(inObj, inMaxOutput);
 	z_stream &z = inObj->stream;
 	z.next_in = (Bytef *)inData;
 	z.avail_in = inSize;
@@ -103,19 +129,8 @@ TPtr UZlibDecompress::Decompress(TZDecompress inObj, const void *inData, u32 inS
 	u32 written = 0;
 	try {
 		for (;;) {
-			z.next_out = (Bytef *)block + written;
-			z.avail_out = blockSize - written;
-			int result = inflate(&z, Z_NO_FLUSH);
-			written = blockSize - z.avail_out;
-			if (written > room) FailDamaged();
-			if (result == Z_STREAM_END) {
-				inObj->ended = true;
-				if (z.avail_in) FailDamaged();
-				break;
-			}
-			if (result != Z_OK && result != Z_BUF_ERROR) FailDamaged();
-			if (!z.avail_in && z.avail_out) break;
-			if (z.avail_out) FailDamaged();	// input left, room left, and inflate stopped
+			InflateStep(inObj, (u8 *)block + written, blockSize - written, room - written, written);
+			if (inObj->ended || z.avail_out) break;
 			u32 next = NextBlockSize(inObj, blockSize, inSize - z.avail_in, written, room);
 			block = UMemory::Reallocate(block, next);
 			blockSize = next;
@@ -132,4 +147,34 @@ TPtr UZlibDecompress::Decompress(TZDecompress inObj, const void *inData, u32 inS
 	}
 	outSize = written;
 	return written == blockSize ? block : UMemory::Reallocate(block, written);
+}
+
+void UZlibDecompress::DecompressInto(TZDecompress inObj, const u8 *&ioData, u32 &ioSize, u8 *ioBlock, u32 inBlockSize,
+	u32 &ioFill, u64 inMaxOutput)
+{
+	Require(inObj);
+	Require(ioBlock && ioFill < inBlockSize);
+	if (ioSize) {
+		Require(ioData);
+		if (inObj->ended) FailDamaged();	// bytes after the stream's end, in a later call
+	} else if (inObj->ended) {
+		return;
+	}
+	z_stream &z = inObj->stream;
+	z.next_in = (Bytef *)ioData;
+	z.avail_in = ioSize;
+	u32 before = ioFill;
+	auto account = [&] {
+		inObj->totalIn += ioSize - z.avail_in;
+		inObj->totalOut += ioFill - before;
+		ioData += ioSize - z.avail_in;
+		ioSize = z.avail_in;
+	};
+	try {
+		InflateStep(inObj, ioBlock + ioFill, inBlockSize - ioFill, RoomLeft(inObj, inMaxOutput), ioFill);
+	} catch (...) {
+		account();
+		throw;
+	}
+	account();
 }

@@ -1,5 +1,6 @@
 """Update archives after the target's choice bytes (mode: even unpacks, odd inflates; four chunk sizes): a raw
-file in a folder, a zlib file named to launch, an unknown item; and a zlib stream alone."""
+file in a folder, a zlib file named to launch, an unknown item, a zlib file of more than one output block; and a
+zlib stream alone."""
 import zlib
 
 from seeds_flatten import fork, header, info
@@ -44,5 +45,6 @@ def seeds():
             item(b"note", [b"x"], b"skip"),
         ], launch=3, reserved=b"\xee" * 3),
         "hostile_levels": unpack + archive([item(b"file", [b"..", b"CON", b"a:b"], stream(b"a:b", b"x"))]),
+        "past_a_block": unpack + archive([zitem([b"big.bin"], b"\0" * (300 << 10))]),
         "inflate": bytes([9, 1, 2, 3, 4]) + zlib.compress(b"abc" * 300),
     }

@@ -133,6 +133,40 @@ TEST_F(CMyArchiveDecoderTest, UnpacksFilesAndFoldersTheSameWholeBytewiseAndInOdd
 	}
 }
 
+// Files larger than the block the output gathers in: ending on a block, just past it and just short of it, raw
+// and zlib, come out the same whole, bytewise and in odd pieces.
+TEST_F(CMyArchiveDecoderTest, FilesLargerThanTheOutputBlockComeOutWhole)
+{
+	const u32 kBlock = kArchiveOutputBlock;
+	const u32 overhead = (u32)(PeerFlatStream("raw.bin", TBytes()).size());
+	const struct {
+		const char *name;
+		u32 streamSize;
+	} kSizes[] = {
+		{"a block exactly", kBlock},
+		{"a byte past a block", kBlock + 1},
+		{"a byte short of two blocks", 2 * kBlock - 1},
+	};
+	for (const auto &size : kSizes) {
+		SCOPED_TRACE(size.name);
+		std::string content(size.streamSize - overhead, '\0');
+		for (u32 i = 0; i < content.size(); i++) content[i] = (char)('a' + (i * 7 + i / 1000 + i / 4099) % 26);
+		SArchive archive;
+		archive.items = {ArchiveFile({"raw.bin"}, content), ArchiveFile({"zip.bin"}, content, true)};
+		ASSERT_EQ(PeerFlatStream("zip.bin", archive.items[1].content).size(), size.streamSize);
+		TBytes bytes = ArchiveBytes(archive);
+		for (u32 piece : {0u, 1u, 1460u, kBlock - 1, kBlock + 7}) {
+			SCOPED_TRACE(piece);
+			SOutcome outcome = Unpack(bytes, piece);
+			ASSERT_FALSE(outcome.raised) << outcome.type << "," << outcome.id;
+			EXPECT_EQ(outcome.answer, (u32)CMyArchiveDecoder::kComplete);
+			EXPECT_EQ(outcome.disk.size(), 2u);
+			EXPECT_TRUE(outcome.disk["raw.bin"] == content);
+			EXPECT_TRUE(outcome.disk["zip.bin"] == content);
+		}
+	}
+}
+
 TEST_F(CMyArchiveDecoderTest, AnExistingFolderStaysAndAnExistingFileIsReplaced)
 {
 	SArchive archive;
@@ -268,6 +302,14 @@ TEST_F(CMyArchiveDecoderTest, DamagedArchivesRaiseBeforeActingAndLeaveNoHalfFile
 			a.items[1].hasRawData = true;
 			a.items[1].rawData = more;
 		}, 1, 8, 1},
+		{"a stream of version 2 before bytes after the zlib end: the first fault", [&](SArchive &a) {
+			TBytes version2 = stream;
+			version2[5] = 2;
+			TBytes more = ZlibBytes(version2);
+			more.insert(more.end(), {1, 2, 3});
+			a.items[1].hasRawData = true;
+			a.items[1].rawData = more;
+		}, 1, 7, 1},
 		{"zlib cut short", [&](SArchive &a) {
 			a.items[1].hasRawData = true;
 			a.items[1].rawData = TBytes(zlib.begin(), zlib.end() - 6);
@@ -388,4 +430,63 @@ TEST_F(CMyArchiveDecoderTest, InflateIsBoundedAndStopsAtDamage)
 	}
 }
 
+
+// Inflating into a small block drained as it fills, the way the decoder does: the output handed out before a fault
+// is exactly the stream's good output, and the fault still raises.
+TEST_F(CMyArchiveDecoderTest, InflateIntoABlockHandsOutWhatCameBeforeTheFault)
+{
+	TBytes zeros(1 << 20, 0);
+	TBytes packed = ZlibBytes(zeros);
+	TBytes more = packed;
+	more.push_back(0);
+	TBytes badCheck = packed;
+	badCheck.back() ^= 1;
+	const struct {
+		const char *name;
+		const TBytes &bytes;
+		u64 max;
+		bool raises;
+		u64 handedOut;
+	} kCases[] = {
+		{"whole stream", packed, zeros.size(), false, zeros.size()},
+		{"a byte over the bound", packed, zeros.size() - 1, true, zeros.size() - 1},
+		{"a byte after the end", more, zeros.size(), true, zeros.size()},
+		{"a damaged check value", badCheck, zeros.size(), true, zeros.size()},
+	};
+	for (const auto &c : kCases) {
+		SCOPED_TRACE(c.name);
+		for (u32 piece : {(u32)c.bytes.size(), 1u, 100u}) {
+			SCOPED_TRACE(piece);
+			StZDecompress z(UZlibDecompress::New());
+			u8 block[4096];
+			u32 fill = 0;
+			u64 out = 0;
+			bool raised = false, nonZero = false;
+			auto drain = [&] {
+				for (u32 i = 0; i < fill; i++) nonZero = nonZero || block[i];
+				out += fill;
+				fill = 0;
+			};
+			try {
+				for (size_t at = 0; at < c.bytes.size(); at += piece) {
+					const u8 *data = c.bytes.data() + at;
+					u32 size = (u32)std::min<size_t>(piece, c.bytes.size() - at);
+					do {
+						if (fill == sizeof(block)) drain();
+						UZlibDecompress::DecompressInto(z.mObj, data, size, block, sizeof(block), fill, c.max);
+					} while (size || fill == sizeof(block));
+				}
+			} catch (const SError &err) {
+				raised = true;
+				EXPECT_EQ(err.type, errorType_General);
+				EXPECT_EQ(err.id, 8);
+			}
+			drain();
+			EXPECT_EQ(raised, c.raises);
+			EXPECT_EQ(out, c.handedOut);
+			EXPECT_FALSE(nonZero);
+			EXPECT_EQ(UZlibDecompress::GetTotalOut(z.mObj), c.handedOut);
+		}
+	}
+}
 }
