@@ -105,6 +105,9 @@ struct TTransactObj {
 	bool handshakeTimedOut;
 	bool receiveFailed;
 	bool headerAwaited;	// the transport will post 100 once a header's bytes are in: no need to tell it again
+	// The handshake's reply is counted among the replies the event loop holds painting for, as a session's is:
+	// the user waits for it, and it comes as promptly.
+	bool handshakeAwaited;
 
 	TTransactObj() : failure(errorType_General, 1) {}
 };
@@ -473,6 +476,20 @@ void WritePacket(TTransactObj *inC, bool inIsReply, u16 inType, u32 inID, u32 in
 	UTransport::SendBuffer(inC->transport, buffer);
 }
 
+void AwaitHandshakeReply(TTransactObj *inC)
+{
+	if (inC->handshakeAwaited) return;
+	inC->handshakeAwaited = true;
+	UApplication::NoteReplyAwaited();
+}
+
+void EndHandshakeWait(TTransactObj *inC)
+{
+	if (!inC->handshakeAwaited) return;
+	inC->handshakeAwaited = false;
+	UApplication::NoteReplyEnded();
+}
+
 void TransportMessage(void *inContext, void *, u32 inMsg, const void *, u32)
 {
 	TTransactObj *c = (TTransactObj *)inContext;
@@ -491,6 +508,7 @@ void HandshakeTimerProc(void *inContext, void *, u32, const void *, u32)
 {
 	TTransactObj *c = (TTransactObj *)inContext;
 	c->handshakeTimedOut = true;
+	EndHandshakeWait(c);
 	UTransport::PostMessage(c->transport, msg_TimeOut, nullptr, 0, 0);
 }
 
@@ -553,6 +571,7 @@ void SendHandshake(TTransactObj *inC)
 	UTransport::Send(inC->transport, request, kHandshakeSize);
 	UTimer::Start(inC->handshakeTimer, _UTHandshakeTimeout, 0);
 	inC->requestSent = true;
+	AwaitHandshakeReply(inC);
 }
 
 TTransactSessionObj *NewSession(TTransactObj *inC)
@@ -638,6 +657,7 @@ void UTransact::Dispose(TTransact inC)
 	UMemory::Dispose((TPtr)inC->ready);
 	UMemory::Dispose(inC->packet);
 	DisposeHandshakeTimer(inC);
+	EndHandshakeWait(inC);
 	UTimer::Dispose(inC->sessionTimer);
 	UTransport::Dispose(inC->transport);
 	inC->~TTransactObj();
@@ -674,6 +694,7 @@ void UTransact::StartConnect(TTransact inC, const void *inAddress, u32 inAddress
 {
 	Require(inC);
 	UTransport::StartConnect(inC->transport, inAddress, inAddressSize, inSeconds);
+	EndHandshakeWait(inC);
 	inC->handshakeTimedOut = false;
 	inC->requestSent = false;
 }
@@ -689,13 +710,17 @@ u16 UTransact::GetConnectStatus(TTransact inC)
 		UTransport::NotifyReceivedSize(inC->transport, kHandshakeReplySize);
 		return 2;
 	}
-	if (!UTransport::IsConnected(inC->transport)) __Fail(errorType_Transport, 102);
+	if (!UTransport::IsConnected(inC->transport)) {
+		EndHandshakeWait(inC);
+		__Fail(errorType_Transport, 102);
+	}
 	if (UTransport::GetReceiveSize(inC->transport) < kHandshakeReplySize)
 		UTransport::NotifyReceivedSize(inC->transport, kHandshakeReplySize);
 	else {
 		u8 reply[kHandshakeReplySize];
 		UTransport::Receive(inC->transport, reply, kHandshakeReplySize);
 		DisposeHandshakeTimer(inC);
+		EndHandshakeWait(inC);
 		if (ReadBE32(reply) != kMagicTRTP) __Fail(errorType_General, 8);
 		if (ReadBE32(reply + 4) != 0) __Fail(errorType_General, 7);
 		inC->established = true;
@@ -712,6 +737,7 @@ void UTransact::Disconnect(TTransact inC)
 {
 	if (!inC) return;
 	UTransport::Disconnect(inC->transport);
+	EndHandshakeWait(inC);
 	inC->established = false;
 }
 
