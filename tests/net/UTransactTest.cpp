@@ -752,3 +752,41 @@ TEST_F(TransactTest, AHandshakeReplyIsCountedUntilItsWaitEnds)
 	}
 	UApplication::NoteReplyEnded();
 }
+
+// The handshake's time-out shares the connection's time-out timer with the sessions': once the handshake is
+// answered its deadline times nothing out, and a session due before or after it still times out on its own.
+TEST_F(TransactTest, SessionTimeOutsAroundAnAnsweredHandshakesDeadline)
+{
+	struct { const char *name; u32 handshake; u32 session; } rows[] = {
+		{"a session due after the handshake's deadline", 300, 900},
+		{"a session due long before the handshake's deadline", 20000, 100},
+	};
+	const u32 kWatchdog = 15000;	// well below the long handshake deadline, so a timer left due there shows
+	for (const auto &row : rows) {
+		_UTHandshakeTimeout = row.handshake;
+		CTestPeer peer;
+		SMessageLog log;
+		TTransact c = UTransact::New(transport_TCP, true, 0);
+		UTransact::SetMessageHandler(c, SMessageLog::Proc, &log);
+		peer.ExpectHandshake();
+		peer.ReplyHandshake(kMagicTRTP, 0);
+		peer.ReadTransaction();
+		peer.ReadTransaction();
+		SIPAddress a = LoopbackAddress(peer.Port());
+		UTransact::StartConnect(c, &a, sizeof(a), 0);
+		ASSERT_TRUE(LoopUntil([&] { return UTransact::GetConnectStatus(c) == 3; })) << row.name;
+		StFieldData list;
+		TTransactSession slow = UTransact::NewSendSession(c, 107), quick = UTransact::NewSendSession(c, 107);
+		UTransact::SetSessionTimeout(slow, 200000);
+		UTransact::SetSessionTimeout(quick, row.session);
+		UTransact::SendSessionData(slow, list);
+		UTransact::SendSessionData(quick, list);
+		EXPECT_SERROR(8, 111, LoopUntil([&] { return UTransact::IsSessionReceiveComplete(quick); }, kWatchdog));
+		EXPECT_EQ(1u, log.Count(msg_TimeOut)) << row.name;
+		EXPECT_FALSE(UTransact::IsSessionReceiveComplete(slow)) << row.name;
+		EXPECT_EQ(3, UTransact::GetConnectStatus(c)) << row.name;
+		UTransact::DisposeSession(slow);
+		UTransact::DisposeSession(quick);
+		UTransact::Dispose(c);
+	}
+}
