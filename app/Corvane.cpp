@@ -30,6 +30,9 @@
 #include "CMyBookmarks.h"
 #include "CMyGetTrackServListTask.h"
 #include "CMyTracker.h"
+#include "CMyBannerPage.h"
+#include "CMyGetBannerTask.h"
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -84,6 +87,58 @@ bool _GetTestCommunityServer(const char *inLine, u32 inSize, u8 *outAddress)
 	outAddress[0] = (u8)size;
 	UMemory::Copy(outAddress + 1, inLine + kSwitchSize, size);
 	return true;
+}
+
+namespace {
+
+u32 ReadDecimal(const char *&ioText)
+{
+	u64 n = 0;
+	while (*ioText == ' ') ioText++;
+	for (; *ioText >= '0' && *ioText <= '9'; ioText++)
+		if ((n = n * 10 + (u32)(*ioText - '0')) > 0xFFFFFFFF) n = 0xFFFFFFFF;
+	return (u32)n;
+}
+
+// The next blank-separated word, length-prefixed and cut to 255; false at the end.
+bool NextWord(const char *&ioText, u8 *outWord)
+{
+	while (*ioText == ' ') ioText++;
+	const char *start = ioText;
+	while (*ioText && *ioText != ' ') ioText++;
+	u32 n = (u32)(ioText - start);
+	if (n > 255) n = 255;
+	outWord[0] = (u8)n;
+	UMemory::Copy(outWord + 1, start, n);
+	return n != 0;
+}
+
+bool IsNone(const char *inText) { return std::strcmp(inText, "none") == 0; }
+
+}
+
+void _TakeBannerSettings(const char *(*inLookUp)(const char *inName))
+{
+	u8 word[256];
+	if (const char *pages = inLookUp("CORVANE_BANNER_PAGES")) {
+		u8 list[kBannerPageCount][256];
+		u32 n = 0;
+		while (n < kBannerPageCount && !IsNone(pages) && NextWord(pages, list[n])) n++;
+		static const u8 kNone[] = "";
+		for (u32 i = 0; i < kBannerPageCount; i++) _SetBannerPageAddress(i, n ? list[i % n] : kNone);
+	}
+	if (const char *prefix = inLookUp("CORVANE_COMMUNITY_BANNER")) {
+		word[0] = 0;
+		if (!IsNone(prefix)) NextWord(prefix, word);
+		_SetCommunityBannerPrefix(word);
+	}
+	if (const char *page = inLookUp("CORVANE_UPDATE_PAGE"); page && NextWord(page, word)) _SetUpdatePageAddress(word);
+	if (const char *timeout = inLookUp("CORVANE_BANNER_TIMEOUT"))
+		if (u32 ms = ReadDecimal(timeout)) _SetBannerFetchTimeout(ms);
+	if (const char *times = inLookUp("CORVANE_BANNER_TIMES")) {
+		u32 least = ReadDecimal(times), most = ReadDecimal(times);
+		if (least && most) _SetBannerTimeBounds(least, most);
+	}
 }
 
 void _CopyPString(u8 *outText, const u8 *inText, u32 inMax)
@@ -182,7 +237,6 @@ CMyApplication::CMyApplication()
 	mAgreementImageURL[0] = mAgreementImageComment[0] = 0;
 	mBannerImageURL[0] = mBannerImageComment[0] = mBannerURL[0] = 0;
 	UMemory::Clear(&mPendingURL, sizeof(mPendingURL));
-	mLaunchUrl[0] = mLaunchUrlLevel = 0;
 	UMemory::Clear(&mOptions, sizeof(mOptions));
 	UMemory::Fill(&mOptions.SoundPrefs, 4, 0xFF);
 	mOptions.bQueueTransfers = mOptions.bShowJoinLeaveInChat = mOptions.bShowDateTime = mOptions.bShowTooltips = true;
@@ -251,7 +305,7 @@ void CMyApplication::LoadRezFile()
 		// The data file is then looked for where it is.
 	}
 	try {
-		URez::AddProgramFileToSearchChain(PSTR(kRezDataFileName));
+		mRezFile = URez::AddProgramFileToSearchChain(PSTR(kRezDataFileName));
 	} catch (const SError &) {
 		// Without the data file boxes and pictures cannot show; the program still runs.
 	}
@@ -267,6 +321,7 @@ void CMyApplication::StartUp()
 		_ForgetCommandLine();
 		_SetDefaultServerAddress(communityServer);
 	}
+	_TakeBannerSettings([](const char *inName) -> const char * { return std::getenv(inName); });
 	LoadRezFile();
 	static const u8 kScheme[] = "\x07" "corvane";
 	if (!UTransport::IsRegisteredForProtocol(kScheme)) UTransport::RegisterProtocol(kScheme);
@@ -361,6 +416,7 @@ void CMyApplication::UserQuit()
 	mHasQuit = true;
 	DoDisconnect();
 	KillAllTasks();
+	DeleteAllTempBanner();
 	UTimer::Dispose(mFinishTaskTimer);
 	mFinishTaskTimer = nullptr;
 	UTimer::Dispose(mBannerTimer);
@@ -379,6 +435,7 @@ void CMyApplication::Timer(TTimer inTimer)
 {
 	if (inTimer == mQuitTimer) UserQuit();
 	else if (inTimer == mFinishTaskTimer) KillFinishedTasks();
+	else if (inTimer == mBannerTimer) GetRemoteBanner();
 	else if (inTimer == mAboutTimer && mAboutWin) {
 		SHitMsgData hit = {};
 		mAboutWin->Hit(hit);

@@ -51,6 +51,7 @@ enum : u32 {
 	msg_ShowCommunityBanner = 1113,
 	msg_ShowServerBanner = 1114,
 	msg_Disagreed = 1115,
+	msg_UpdateVersion = 1116,
 	msg_RefreshTracker = 1120,
 	msg_FirstRunWizard = 1122,
 	msg_ShowQueuedBoxes = 1130
@@ -83,6 +84,8 @@ enum : u32 {
 
 // The longest texts the members keep: the user's name; the login and password as the Connect window, bookmarks
 // and URLs give them; the server's display name, which may be a host cut to 63.
+enum : u32 { kMaxCachedBanners = 16 };
+
 enum : u32 { kMaxNameText = 31, kMaxLoginText = 32, kMaxServerNameText = 63, kMaxHostText = 255 };
 
 extern const char kVersion[];
@@ -258,6 +261,7 @@ public:
 	// Server-initiated transactions.
 	void ProcessIncomingData();
 	void ProcessTran_UserAccess(TFieldData inFields);
+	void ProcessTran_ServerBanner(TFieldData inFields);
 	void DoShowBannerToolbar(bool inCommunity);
 	void DoShowServerBannerToolbar();
 	bool DoCheckServerBanner();
@@ -373,7 +377,32 @@ public:
 
 	// Banners and their links.
 	void GetResourceBanner();
+	// The version update (app/banners/). A page's marker asks for it: honoured for configured pages, once a run,
+	// from a posted message. DoUpdateVersion asks first, then unpacks our own data file's archive and launches.
+	void RequestUpdateVersion(const u8 *inPageAddress);	// length-prefixed
+	// Page banners: texts length-prefixed. The cache holds at most kMaxCachedBanners images.
+	void SetupHttpTransaction(THttpTransact inHttp, const u8 *inReferer);
+	void GetRemoteBanner();
+	void GetRemoteBannerTime();
+	void TakeBannerTimes(const void *inBody, u32 inSize);	// a page's timing comment into the members
+	bool SearchTempBanner(const u8 *inImageURL, const u8 *inLink, const u8 *inTooltip, u8 inLevel, u8 *outInfo,
+		u32 &outSize);	// outInfo: 64 bytes
+	void SetBannerImage(const void *inData, u32 inSize, u32 inType, const u8 *inImageURL, const u8 *inLink,
+		const u8 *inTooltip, u8 inLevel, bool inNoCache, const u8 *inInfo);
+	void ClearBannerImage();
+	void SetAgreementImage(const void *inData, u32 inSize, u32 inType, const u8 *inLink, const u8 *inTooltip,
+		u8 inLevel);
+	void DeleteAllTempBanner();
+	void DoUpdateVersion();
+	bool RunUpdateArchive(const void *inData, u32 inSize, TFileSysRef inFolder);	// true: launched, quit posted
+	virtual u16 AskUpdateBox(const u8 *inText, const u8 *inButton1, const u8 *inButton2);	// 1 the first button
 	virtual void LaunchUrl(THdl inAddress, u8 inLevel);	// the link's bytes, no length byte
+	// A clicked link, through the allow-list: corvane: to DoGoCorvaneURL, http, https, mailto: to the system.
+	bool OpenBannerLink(const void *inText, u32 inSize);
+	virtual bool ShellLaunchURL(const void *inText, u32 inSize);	// the system's handler; tests record it
+	// A second 122 or an agreement ends the server banner's download or page fetch: no image of it lands.
+	void EndServerBannerTasks();
+	void ClearAgreementImage();	// the server banner's image and its fields
 	void PlaySound(s32 inID);
 	bool SaveTextAs(CTextView *inView);
 	void PostAppMessage(u32 inMsg, const void *inData = nullptr, u32 inSize = 0, s16 inPriority = 0);
@@ -464,8 +493,8 @@ public:
 	SMyLoginInfo mPendingURL;	// a URL's address, login and password waiting for the same
 	bool mDisconnectMsgPosted;	// this session's server said goodbye with a text: one box, not two
 	CMyBoxQueue mBoxQueue;	// boxes the server's transactions asked for
-	u8 mLaunchUrl[256];	// the last link handed to LaunchUrl with a level, length-prefixed, and its level
-	u8 mLaunchUrlLevel;
+	TRez mRezFile = nullptr;	// the program's own data file, first in the search chain
+	bool mUpdateRequested = false;	// a marker was honoured this run
 
 protected:
 	void HandleMessage(void *inObject, u32 inMsg, const void *inData, u32 inDataSize) override;
@@ -475,7 +504,6 @@ private:
 	void ScatterPrefsState(const SMyPrefsState &inState);
 	void ProcessPendingAgreement();
 	void TakeAgreement(TFieldData inFields);
-	void ClearAgreementImage();
 	void UpdateInfoBar();
 	void DeleteSessionWindows();
 	void DispatchTransaction(u16 inType, TFieldData inFields);
@@ -499,5 +527,10 @@ void _ParseServerAddress(const u8 *inText, u8 *outHost, u16 &outPort);
 // The community server the first-run wizard connects to: an address text, a setting (tests point it at loopback).
 const u8 *_GetDefaultServerAddress();
 void _SetDefaultServerAddress(const u8 *inAddress);	// length-prefixed
+// The banner settings from the environment, for runs against loopback servers (the test harness sets them; "none"
+// for no page and no community prefix): CORVANE_BANNER_PAGES (addresses by blanks, taken in turn for the six),
+// CORVANE_COMMUNITY_BANNER, CORVANE_UPDATE_PAGE, CORVANE_BANNER_TIMEOUT (ms), CORVANE_BANNER_TIMES (least and most
+// display ms). A name not set keeps its built-in value.
+void _TakeBannerSettings(const char *(*inLookUp)(const char *inName));
 // A length-prefixed copy cut to inMax characters; nil gives an empty text.
 void _CopyPString(u8 *outText, const u8 *inText, u32 inMax);

@@ -48,12 +48,13 @@ bool Decode(CDecompressImage &inDecoder, CImageView &inView, THdl inImage)
 
 void _MyLaunchImageLink(CImageView *inView, u8 inResolveLevel)
 {
-	if (!inView->mURL) return;
-	if (inResolveLevel == 0) {
-		inView->CImageView::LaunchURL();
+	if (!inView->mURL || !gApp) return;
+	if (inResolveLevel) {
+		gApp->LaunchUrl(inView->mURL, inResolveLevel);
 		return;
 	}
-	if (gApp) gApp->LaunchUrl(inView->mURL, inResolveLevel);
+	StHandleLocker lock(inView->mURL);
+	gApp->OpenBannerLink(lock.Data(), UMemory::GetSize(inView->mURL));
 }
 
 CMyImageView::CMyImageView(CViewHandler *inHandler, const SRect &inBounds, CDecompressImage *inDecompress)

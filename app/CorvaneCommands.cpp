@@ -100,6 +100,9 @@ void CMyApplication::HandleMessage(void *inObject, u32 inMsg, const void *inData
 		case msg_Disagreed:
 			DoDisconnect();
 			break;
+		case msg_UpdateVersion:
+			DoUpdateVersion();
+			break;
 		case msg_FirstRunWizard:
 			mWizardPending = true;
 			RunPendingModals();
@@ -147,6 +150,9 @@ void CMyApplication::RouteCommand(u32 inCmd, CWindow *inWindow, u16 inMods, cons
 		case kCmd_ShowConnect:
 			if (mTracker && mTracker->IsServersWindow(inWindow)) DoConnectToTracked(true);
 			else DoShowConnect(nullptr, nullptr, nullptr, false);
+			break;
+		case kCmd_NextBanner:
+			GetRemoteBanner();
 			break;
 		case kCmd_Disconnect:
 			if (!inHit) break;

@@ -3,6 +3,9 @@
 #include "CorvaneWindows.h"
 #include "CorvaneTasks.h"
 #include "CMyChatTasks.h"
+#include "CMyDownloadBannerTask.h"
+#include "CMyGetBannerTask.h"
+#include "CorvaneBannerWin.h"
 #include "CMyFileInfoWin.h"
 #include "CMyGetTrackServListTask.h"
 #include "CMyNewsReadHistory.h"
@@ -180,7 +183,13 @@ void CMyApplication::KillTasksAndDisconnect()
 	mIsConnected = mIsAgreed = 0;
 	mCommunityBannerID = 0;
 	ClearAgreementImage();
-	if (!mIsAppBanner) mBannerStartTime = 0;
+	UMemory::Dispose(mAgreementText);
+	mAgreementText = nullptr;
+	if (!mIsAppBanner) {
+		// The server's banner goes down with its session.
+		if (mBannerStartTime) GetResourceBanner();
+		mBannerStartTime = 0;
+	}
 	ShowNotConnected();
 	if (mConnectedUsersWin) mConnectedUsersWin->mViews.list->DeleteAll();
 	ClearCacheLists();
@@ -229,8 +238,6 @@ void CMyApplication::ClearAgreementImage()
 {
 	UMemory::Dispose(mAgreementImage);
 	mAgreementImage = nullptr;
-	UMemory::Dispose(mAgreementText);
-	mAgreementText = nullptr;
 	mAgreementImageType = 0;
 	mAgreementImageURL[0] = mAgreementImageComment[0] = 0;
 	mAgreementResolveLevel = 0;
@@ -361,6 +368,7 @@ static u32 AgreementImageType(s32 inValue)
 
 void CMyApplication::TakeAgreement(TFieldData inFields)
 {
+	EndServerBannerTasks();
 	for (u32 i = 1; i <= mTaskList.GetItemCount(); i++)
 		if (CMyDummyTask *dummy = dynamic_cast<CMyDummyTask *>(mTaskList.GetItem(i)))
 			if (!dummy->mIsFinished) dummy->FinishDummyTask();
@@ -371,16 +379,18 @@ void CMyApplication::TakeAgreement(TFieldData inFields)
 		StHandleLocker lock(mAgreementText);
 		UFieldData::GetField(inFields, 101, lock.Data(), size);
 	}
-	UMemory::Dispose(mAgreementImage);
-	mAgreementImage = nullptr;
-	mAgreementImageType = 0;
-	mAgreementImageURL[0] = mAgreementImageComment[0] = 0;
-	mAgreementResolveLevel = 0;
-	mAgreementImageCount = 0;
+	ClearAgreementImage();
 	mNoAgreement = UFieldData::GetFieldSize(inFields, 154) && UFieldData::GetInteger(inFields, 154) == 1;
 	u32 type = UFieldData::GetFieldSize(inFields, 152) ? AgreementImageType(UFieldData::GetInteger(inFields, 152)) : 0;
-	// Stand-in until banners are built: an image at an address is not fetched, as if it had none.
-	if (type && type != 0x55524C20) {
+	if (type == kImageType_URL && UFieldData::GetFieldSize(inFields, 153)) {
+		u8 address[256];
+		UFieldData::GetPString(inFields, 153, address, sizeof(address));
+		CMyTask *fetch = new CMyGetBannerTask(PSTR("\x14" "Loading Agreement..."), address, msg_ShowAgreement);
+		// A fetch that cannot start posts nothing: the agreement must still come.
+		if (fetch->mIsFinished) PostAppMessage(msg_ShowAgreement);
+		return;
+	}
+	if (type && type != kImageType_URL) {
 		if (u32 size = UFieldData::GetFieldSize(inFields, 151)) {
 			mAgreementImage = UMemory::NewHandle(size);
 			StHandleLocker lock(mAgreementImage);
@@ -503,6 +513,9 @@ void CMyApplication::DispatchTransaction(u16 inType, TFieldData inFields)
 		case tran_UserAccess:
 			ProcessTran_UserAccess(inFields);
 			break;
+		case tran_ServerBanner:
+			ProcessTran_ServerBanner(inFields);
+			break;
 		case tran_NewOldNewsMsg:
 			ProcessTran_NewMsg(inFields);
 			break;
@@ -526,39 +539,6 @@ void CMyApplication::ProcessTran_UserAccess(TFieldData inFields)
 	SetFileWindowsAccess();
 	SetNewsWindowsAccess();
 	SetUserWindowsAccess();
-}
-
-// Stand-in until banners are built: the main window shows no banner.
-void CMyApplication::DoShowBannerToolbar(bool) {}
-
-// Stand-in until banners are built: the data file holds no built-in banner yet, so the image area stays empty.
-void CMyApplication::GetResourceBanner()
-{
-	if (mToolsWin) mToolsWin->SetImageHdl(nullptr, 0, nullptr, nullptr, 0);
-}
-
-// Stand-in until banner links are followed: the link and its level are kept, nothing is opened.
-void CMyApplication::LaunchUrl(THdl inAddress, u8 inLevel)
-{
-	if (!inLevel || !inAddress) return;
-	mLaunchUrl[0] = (u8)UMemory::Read(inAddress, 0, mLaunchUrl + 1, 255);
-	mLaunchUrlLevel = inLevel;
-}
-
-void CMyApplication::DoShowServerBannerToolbar()
-{
-	if (!mToolsWin || !mAgreementImage) return;
-	mToolsWin->SetImageHdl(mAgreementImage, mAgreementImageType, mAgreementImageURL, mAgreementImageComment,
-		mAgreementResolveLevel);
-}
-
-bool CMyApplication::DoCheckServerBanner()
-{
-	if (!mIsConnected || !mIsAgreed || !mAgreementImage) return false;
-	if (++mAgreementImageCount <= mServRatio) return false;
-	DoShowServerBannerToolbar();
-	mAgreementImageCount = 0;
-	return true;
 }
 
 void CMyApplication::UpdateInfoBar()

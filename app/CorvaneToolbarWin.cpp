@@ -19,17 +19,28 @@ enum { kAltTextMillisecs = 2000, kAutoKeepOnScreen = 1, kAutoReference = 4 };
 const s32 kMinWidth = 400;
 
 
-void SetHandleText(THdl &ioHdl, u32 &outSize, const void *inText, u32 inSize)
+bool HoldsText(THdl inHdl, const void *inText, u32 inSize)
 {
+	if (!inHdl || !inText || !inSize) return !inHdl && (!inText || !inSize);
+	if (UMemory::GetSize(inHdl) != inSize) return false;
+	StHandleLocker lock(inHdl);
+	return UMemory::Equal(lock.Data(), inText, inSize);
+}
+
+// False when the text was there already: nothing changed that needs drawing.
+bool SetHandleText(THdl &ioHdl, u32 &outSize, const void *inText, u32 inSize)
+{
+	if (HoldsText(ioHdl, inText, inSize)) return false;
 	if (!inText || !inSize) {
 		UMemory::Dispose(ioHdl);
 		ioHdl = nullptr;
 		outSize = 0;
-		return;
+		return true;
 	}
 	if (!ioHdl) ioHdl = UMemory::NewHandle(inText, inSize);
 	else UMemory::Set(ioHdl, inText, inSize);
 	outSize = inSize;
+	return true;
 }
 
 // Appends a formatted piece to a length-prefixed text of at most 255 bytes.
@@ -88,14 +99,13 @@ void CMyConnectedInfoView::Timer(TTimer inTimer)
 
 void CMyConnectedInfoView::SetText(const void *inText, u32 inSize)
 {
-	SetHandleText(mText, mTextSize, inText, inSize);
-	if (!mTimer) Refresh();
+	// Every task pass sets the status text; the same text again is not drawn again.
+	if (SetHandleText(mText, mTextSize, inText, inSize) && !mTimer) Refresh();
 }
 
 void CMyConnectedInfoView::SetAltText(const void *inText, u32 inSize)
 {
-	SetHandleText(mAltText, mAltTextSize, inText, inSize);
-	if (mTimer) Refresh();
+	if (SetHandleText(mAltText, mAltTextSize, inText, inSize) && mTimer) Refresh();
 }
 
 void CMyConnectedInfoView::ShowAltText()

@@ -36,10 +36,12 @@ const u16 kUserCount = 2;
 class CLoginBenchApp : public CBenchApp {
 public:
 	std::function<void()> watch;
+	std::function<void()> before;	// before each message: what the message finds
 
 protected:
 	void HandleMessage(void *inObject, u32 inMsg, const void *inData, u32 inDataSize) override
 	{
+		if (before) before();
 		CMyApplication::HandleMessage(inObject, inMsg, inData, inDataSize);
 		if (watch) watch();
 	}
@@ -70,7 +72,10 @@ void ScriptLogin(CSessionPeer &ioPeer, u32 inVersion, std::atomic<bool> &outDone
 struct STimes {
 	double agreed = 0;	// from the start to connected and agreed
 	double connect = 0;	// from the start to the login request sent: address, connection and handshake
-	double login = 0;	// from the login request sent to its reply taken
+	double login = 0;	// from the login request sent to its reply taken, and the login's work on it done
+	// Of it, to the reply whole in the client, as the message that takes it begins: the figure beside the plain
+	// client's, which only receives.
+	double arrived = 0;
 	// The part to the login request sent, step by step: to the connect started (the connect task's first pass),
 	// to the connection up (its message 105 handled), and the rest (the handshake, then the login task made).
 	double started = 0, up = 0, handshake = 0;
@@ -104,11 +109,25 @@ bool ConnectionUp(CMyApplication &inApp)
 	return inApp.mTpt && UTransport::IsConnected(UTransact::GetTransport(inApp.mTpt));
 }
 
-bool HasLoginTask(CMyApplication &inApp)
+CMyLoginTask *LoginTask(CMyApplication &inApp)
 {
 	for (u32 i = 1; i <= inApp.mTaskList.GetItemCount(); i++)
-		if (dynamic_cast<CMyLoginTask *>(inApp.mTaskList.GetItem(i))) return true;
-	return false;
+		if (CMyLoginTask *task = dynamic_cast<CMyLoginTask *>(inApp.mTaskList.GetItem(i))) return task;
+	return nullptr;
+}
+
+bool HasLoginTask(CMyApplication &inApp)
+{
+	return LoginTask(inApp) != nullptr;
+}
+
+// The login reply is whole in its session, not yet taken.
+bool LoginReplyIn(CMyApplication &inApp)
+{
+	CMyLoginTask *task = LoginTask(inApp);
+	TTransactSession s = task ? task->mTranSession : nullptr;
+	u32 total = s ? UTransact::GetSessionReceiveSize(s) : 0;
+	return total && UTransact::GetSessionReceiveTransferedSize(s) >= total;
 }
 
 STimes ClientRun(CLoginBenchApp &ioApp, u32 inVersion)
@@ -124,7 +143,7 @@ STimes ClientRun(CLoginBenchApp &ioApp, u32 inVersion)
 	BenchPText("127.0.0.1:" + std::to_string(peer.Port()), address);
 	ioApp.boxes = 0;
 	STimes times;
-	double start = BenchWallMillisecs(), started = 0, up = 0, sent = 0, replied = 0, agreed = 0;
+	double start = BenchWallMillisecs(), started = 0, up = 0, sent = 0, arrived = 0, replied = 0, agreed = 0;
 	Mark("begin", "client: DoConnect to the connect started");
 	// The login task sends its request as it is made, and takes the reply in the message that sets the version.
 	auto watch = [&] {
@@ -141,16 +160,28 @@ STimes ClientRun(CLoginBenchApp &ioApp, u32 inVersion)
 		if (!sent && HasLoginTask(ioApp)) {
 			sent = BenchWallMillisecs();
 			Mark("end", "client: connection up to the login request sent");
-			Mark("begin", "client: login request to its reply");
+			Mark("begin", "client: login request to the reply in");
 		}
 		if (sent && !replied && ioApp.mServerVers) {
 			replied = BenchWallMillisecs();
-			Mark("end", "client: login request to its reply");
+			if (!arrived) {	// taken in the pass that sent it: nothing to tell apart
+				arrived = replied;
+				Mark("end", "client: login request to the reply in");
+				Mark("begin", "client: the reply taken and the login's work on it");
+			}
+			Mark("end", "client: the reply taken and the login's work on it");
 		}
 		if (!agreed && ioApp.mIsAgreed) agreed = BenchWallMillisecs();
 	};
 	bool clean = !HasLoginTask(ioApp) && !ioApp.mIsAgreed;	// nothing left of the run before
 	ioApp.watch = watch;
+	ioApp.before = [&] {
+		if (sent && !arrived && !replied && LoginReplyIn(ioApp)) {
+			arrived = BenchWallMillisecs();
+			Mark("end", "client: login request to the reply in");
+			Mark("begin", "client: the reply taken and the login's work on it");
+		}
+	};
 	ioApp.DoConnect(address, nullptr, BenchPText("guest", login), BenchPText("secret", password), false);
 	double returned = BenchWallMillisecs();
 	// The watch also from inside the task pass. Made after the connect task, it runs after the login task is made
@@ -162,6 +193,7 @@ STimes ClientRun(CLoginBenchApp &ioApp, u32 inVersion)
 		return agreed != 0;
 	}, kRunMillisecs);
 	ioApp.watch = nullptr;
+	ioApp.before = nullptr;
 	// The rest of the session runs outside the figures, so that each run ends with the users listed.
 	bool listed = inTime && BenchWaitUntil([&] {
 		return peerDone && ioApp.mConnectedUsersWin->mViews.list->GetItemCount() == kUserCount;
@@ -171,6 +203,7 @@ STimes ClientRun(CLoginBenchApp &ioApp, u32 inVersion)
 	times.agreed = agreed - start;
 	times.connect = sent - start;
 	times.login = replied - sent;
+	times.arrived = arrived - sent;
 	times.started = started - start;
 	times.call = returned - start;
 	times.made = made;
@@ -252,13 +285,14 @@ STimes PlainRun(u32 inVersion)
 	times.agreed = agreed - start;
 	times.connect = sent - start;
 	times.login = replied - sent;
+	times.arrived = times.login;
 	times.up = up - start;
 	times.handshake = sent - up;
 	return times;
 }
 
 struct SSeries {
-	std::vector<double> agreed, connect, login, started, up, handshake, call, made;
+	std::vector<double> agreed, connect, login, arrived, started, up, handshake, call, made;
 	int failed = 0;
 	void Add(const STimes &inTimes)
 	{
@@ -269,6 +303,7 @@ struct SSeries {
 		agreed.push_back(inTimes.agreed);
 		connect.push_back(inTimes.connect);
 		login.push_back(inTimes.login);
+		arrived.push_back(inTimes.arrived);
 		started.push_back(inTimes.started);
 		up.push_back(inTimes.up);
 		handshake.push_back(inTimes.handshake);
@@ -302,7 +337,8 @@ void Report(const char *inSetting, const SSeries &inClient, const SSeries &inPla
 		inClient.agreed.size(), inClient.failed, inPlain.agreed.size(), inPlain.failed);
 	Line("DoConnect to connected and agreed", inClient.agreed, inPlain.agreed);
 	Line("  of it, to the login request sent", inClient.connect, inPlain.connect);
-	Line("107 request to its reply", inClient.login, inPlain.login);
+	Line("107 request to its reply in", inClient.arrived, inPlain.arrived);
+	Line("107 request to its reply handled", inClient.login, inPlain.login);
 	std::printf("  client, to the login request sent, step by step (medians, quartiles in brackets above):\n");
 	StepLine("DoConnect to the connect started", inClient.started);
 	StepLine("  of it, DoConnect's own call", inClient.call);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the benchmarks under Wine, then the start-up one; build first (tools/setup.sh). `bench/run.sh image` runs
-# only the image benchmark, `bench/run.sh transfers` only the transfers one.
+# only the image benchmark, `bench/run.sh banners` only the banners one, `bench/run.sh transfers` only the
+# transfers one.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/tools/wine-prefix.sh"
@@ -25,41 +26,20 @@ image_part() {
   return $status
 }
 
-image_work=$(mktemp -d)
-trap 'rm -rf "$image_work"; stop_wine_session' EXIT
-start_wine_session || exit 1
-if [ "${1:-}" = image ]; then
-  image_part
-  exit
-fi
-transfers_part() {
-  CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-1800} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/transfers_bench.exe"
-}
-if [ "${1:-}" = transfers ]; then
-  transfers_part
-  exit
-fi
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/foundation_bench.exe" "$@"
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/net_bench.exe"
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/tunnel_bench.exe"
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/views_bench.exe"
-image_part
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/trees_bench.exe"
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/login_bench.exe"
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/outline_bench.exe"
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/lists_bench.exe"
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/servers_bench.exe"
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/news_bench.exe"
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/chat_bench.exe"
-transfers_part
-# The HTTP benchmark GETs a 64 MiB file from nginx on loopback, with a private configuration, stopped by its pid.
-http_work=$(mktemp -d)
-chmod 755 "$http_work"
-mkdir -p "$http_work/www" "$http_work/tmp"
-head -c $((64 * 1024 * 1024)) /dev/urandom >"$http_work/www/big.bin"
-chmod -R a+rX "$http_work/www"
-http_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-cat >"$http_work/nginx.conf" <<CONF
+# The HTTP benchmark GETs a 64 MiB file from nginx on loopback, with a private configuration, stopped by its pid;
+# the banners benchmark shows a page banner from it.
+start_http_nginx() {
+  http_work=$(mktemp -d)
+  chmod 755 "$http_work"
+  mkdir -p "$http_work/www/cgi-bin/network" "$http_work/www/img" "$http_work/tmp"
+  head -c $((64 * 1024 * 1024)) /dev/urandom >"$http_work/www/big.bin"
+  cp "$top/resources/banners/banner.jpg" "$http_work/www/img/banner.jpg"
+  printf '<a href="http://127.0.0.1:1/" nocache><img src="/img/banner.jpg"></a>' \
+    >"$http_work/www/cgi-bin/network/nocache.html"
+  printf '<img src="/img/banner.jpg">' >"$http_work/www/cgi-bin/network/cached.html"
+  chmod -R a+rX "$http_work/www"
+  http_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  cat >"$http_work/nginx.conf" <<CONF
 worker_processes 1;
 pid $http_work/nginx.pid;
 error_log $http_work/error.log;
@@ -75,15 +55,54 @@ http {
   server { listen 127.0.0.1:$http_port; root $http_work/www; }
 }
 CONF
-nginx -p "$http_work" -c "$http_work/nginx.conf" -g 'daemon off;' </dev/null >"$http_work/nginx.out" 2>&1 &
-http_pid=$!
-trap 'kill "$http_pid" 2>/dev/null; wait "$http_pid" 2>/dev/null; rm -rf "$http_work" "$image_work"; stop_wine_session' EXIT
-for _ in $(seq 50); do
-  python3 -c "import socket; socket.create_connection(('127.0.0.1', $http_port), 0.2)" 2>/dev/null && break
-  sleep 0.1
-done
+  nginx -p "$http_work" -c "$http_work/nginx.conf" -g 'daemon off;' </dev/null >"$http_work/nginx.out" 2>&1 &
+  http_pid=$!
+  trap 'kill "$http_pid" 2>/dev/null; wait "$http_pid" 2>/dev/null; rm -rf "$http_work" "$image_work"; stop_wine_session' EXIT
+  for _ in $(seq 50); do
+    python3 -c "import socket; socket.create_connection(('127.0.0.1', $http_port), 0.2)" 2>/dev/null && break
+    sleep 0.1
+  done
+}
+banners_part() {
+  CORVANE_HTTP_NGINX_PORT=$http_port CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} \
+    "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/banners_bench.exe"
+}
+image_work=$(mktemp -d)
+trap 'rm -rf "$image_work"; stop_wine_session' EXIT
+start_wine_session || exit 1
+if [ "${1:-}" = image ]; then
+  image_part
+  exit
+fi
+transfers_part() {
+  CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-1800} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/transfers_bench.exe"
+}
+if [ "${1:-}" = transfers ]; then
+  transfers_part
+  exit
+fi
+if [ "${1:-}" = banners ]; then
+  start_http_nginx
+  banners_part
+  exit
+fi
+CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/foundation_bench.exe" "$@"
+CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/net_bench.exe"
+CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/tunnel_bench.exe"
+CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/views_bench.exe"
+image_part
+CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/trees_bench.exe"
+CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/login_bench.exe"
+CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/outline_bench.exe"
+CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/lists_bench.exe"
+CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/servers_bench.exe"
+CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/news_bench.exe"
+CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/chat_bench.exe"
+transfers_part
+start_http_nginx
 CORVANE_HTTP_NGINX_PORT=$http_port CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} \
   "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/http_bench.exe"
+banners_part
 kill "$http_pid" 2>/dev/null; wait "$http_pid" 2>/dev/null; rm -rf "$http_work"; stop_wine_session
 trap - EXIT
 # The start-up benchmark runs its own session: it times whole program launches.

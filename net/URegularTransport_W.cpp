@@ -513,6 +513,8 @@ void OnConnect(TRegularTransportObj *inT, u16 inError)
 	}
 	inT->status = 0;
 	inT->connected = true;
+	// Nothing was read yet, and the first byte to come brings a read event: no need to ask the socket before.
+	inT->drained = true;
 	Post(inT, msg_ConnectionEstablished);
 }
 

@@ -93,18 +93,23 @@ struct TTransactObj {
 	u32 lastID;
 	u32 protocolID;
 	u16 subVersion;
-	TTimer handshakeTimer;
+	u32 handshakeDeadline;	// when the handshake times out, while handshakeTiming
 	u32 sessionTimeout;
-	// One timer for the reply time-outs of all sessions, due no later than the earliest of them: a system timer
-	// set and killed per request would cost more calls to the system than the request's own send.
+	// One timer for the reply time-outs of all sessions and for the handshake's, due no later than the earliest of
+	// them: a system timer set and killed per request would cost more calls to the system than the request's own
+	// send. A handshake answered in time leaves it running for the login's time-out, at no call.
 	TTimer sessionTimer;
 	u32 sessionTimerDue;
 	SError failure;	// why receiving stopped for good
 	bool established;
 	bool requestSent;
 	bool handshakeTimedOut;
+	bool handshakeTiming;
 	bool receiveFailed;
 	bool headerAwaited;	// the transport will post 100 once a header's bytes are in: no need to tell it again
+	// The handshake's reply is counted among the replies the event loop holds painting for, as a session's is:
+	// the user waits for it, and it comes as promptly.
+	bool handshakeAwaited;
 
 	TTransactObj() : failure(errorType_General, 1) {}
 };
@@ -473,6 +478,20 @@ void WritePacket(TTransactObj *inC, bool inIsReply, u16 inType, u32 inID, u32 in
 	UTransport::SendBuffer(inC->transport, buffer);
 }
 
+void AwaitHandshakeReply(TTransactObj *inC)
+{
+	if (inC->handshakeAwaited) return;
+	inC->handshakeAwaited = true;
+	UApplication::NoteReplyAwaited();
+}
+
+void EndHandshakeWait(TTransactObj *inC)
+{
+	if (!inC->handshakeAwaited) return;
+	inC->handshakeAwaited = false;
+	UApplication::NoteReplyEnded();
+}
+
 void TransportMessage(void *inContext, void *, u32 inMsg, const void *, u32)
 {
 	TTransactObj *c = (TTransactObj *)inContext;
@@ -487,13 +506,6 @@ void TransportMessage(void *inContext, void *, u32 inMsg, const void *, u32)
 	if (c->proc) UApplication::PostMessage(inMsg, nullptr, 0, 0, c->proc, c->context, c);
 }
 
-void HandshakeTimerProc(void *inContext, void *, u32, const void *, u32)
-{
-	TTransactObj *c = (TTransactObj *)inContext;
-	c->handshakeTimedOut = true;
-	UTransport::PostMessage(c->transport, msg_TimeOut, nullptr, 0, 0);
-}
-
 bool IsDue(u32 inDeadline, u32 inNow)
 {
 	return (s32)(inNow - inDeadline) >= 0;
@@ -505,12 +517,35 @@ void StartSessionTimer(TTransactObj *inC, u32 inDeadline, u32 inNow)
 	inC->sessionTimerDue = inDeadline;
 }
 
-// Times the sessions out whose time has come, then waits for the earliest of the rest.
+// Starts the time-out timer when it is not running or due later than the deadline.
+void ArmTimeOut(TTransactObj *inC, u32 inDeadline, u32 inNow)
+{
+	if (!UTimer::IsRunning(inC->sessionTimer) || (s32)(inDeadline - inC->sessionTimerDue) < 0)
+		StartSessionTimer(inC, inDeadline, inNow);
+}
+
+struct SNextDue {
+	bool any = false;
+	u32 deadline = 0;
+	void Consider(u32 inDeadline)
+	{
+		if (!any || (s32)(inDeadline - deadline) < 0) deadline = inDeadline;
+		any = true;
+	}
+};
+
+// Times the handshake and the sessions out whose time has come, then waits for the earliest of the rest.
 void SessionTimerProc(void *inContext, void *, u32, const void *, u32)
 {
 	TTransactObj *c = (TTransactObj *)inContext;
 	u32 now = UDateTime::GetMilliseconds();
-	TTransactSessionObj *next = nullptr;
+	SNextDue next;
+	if (c->handshakeTiming && IsDue(c->handshakeDeadline, now)) {
+		c->handshakeTiming = false;
+		c->handshakeTimedOut = true;
+		EndHandshakeWait(c);
+		UTransport::PostMessage(c->transport, msg_TimeOut, nullptr, 0, 0);
+	} else if (c->handshakeTiming) next.Consider(c->handshakeDeadline);
 	for (STransactEntry *e = c->entries; e; e = e->next) {
 		TTransactSessionObj *s = e->kind == kind_OutgoingRequest ? e->session : nullptr;
 		if (!s || !s->timing) continue;
@@ -519,9 +554,9 @@ void SessionTimerProc(void *inContext, void *, u32, const void *, u32)
 			s->flags |= session_TimedOut;
 			EndReplyWait(s);
 			UTransport::PostMessage(c->transport, msg_TimeOut, nullptr, 0, 0);
-		} else if (!next || (s32)(s->deadline - next->deadline) < 0) next = s;
+		} else next.Consider(s->deadline);
 	}
-	if (next) StartSessionTimer(c, next->deadline, now);
+	if (next.any) StartSessionTimer(c, next.deadline, now);
 }
 
 void StartSessionTimeOut(TTransactSessionObj *inSession)
@@ -531,14 +566,7 @@ void StartSessionTimeOut(TTransactSessionObj *inSession)
 	inSession->deadline = now + inSession->timeout;
 	inSession->timing = true;
 	AwaitReply(inSession);
-	if (!UTimer::IsRunning(c->sessionTimer) || (s32)(inSession->deadline - c->sessionTimerDue) < 0)
-		StartSessionTimer(c, inSession->deadline, now);
-}
-
-void DisposeHandshakeTimer(TTransactObj *inC)
-{
-	UTimer::Dispose(inC->handshakeTimer);
-	inC->handshakeTimer = nullptr;
+	ArmTimeOut(c, inSession->deadline, now);
 }
 
 void SendHandshake(TTransactObj *inC)
@@ -548,11 +576,13 @@ void SendHandshake(TTransactObj *inC)
 	WriteBE32(request + 4, inC->protocolID);
 	WriteBE16(request + 8, 1);
 	WriteBE16(request + 10, inC->subVersion);
-	DisposeHandshakeTimer(inC);
-	inC->handshakeTimer = UTimer::New(HandshakeTimerProc, inC);
 	UTransport::Send(inC->transport, request, kHandshakeSize);
-	UTimer::Start(inC->handshakeTimer, _UTHandshakeTimeout, 0);
+	u32 now = UDateTime::GetMilliseconds();
+	inC->handshakeDeadline = now + _UTHandshakeTimeout;
+	inC->handshakeTiming = true;
+	ArmTimeOut(inC, inC->handshakeDeadline, now);
 	inC->requestSent = true;
+	AwaitHandshakeReply(inC);
 }
 
 TTransactSessionObj *NewSession(TTransactObj *inC)
@@ -637,7 +667,7 @@ void UTransact::Dispose(TTransact inC)
 	UMemory::Dispose((TPtr)inC->buckets);
 	UMemory::Dispose((TPtr)inC->ready);
 	UMemory::Dispose(inC->packet);
-	DisposeHandshakeTimer(inC);
+	EndHandshakeWait(inC);
 	UTimer::Dispose(inC->sessionTimer);
 	UTransport::Dispose(inC->transport);
 	inC->~TTransactObj();
@@ -674,6 +704,8 @@ void UTransact::StartConnect(TTransact inC, const void *inAddress, u32 inAddress
 {
 	Require(inC);
 	UTransport::StartConnect(inC->transport, inAddress, inAddressSize, inSeconds);
+	EndHandshakeWait(inC);
+	inC->handshakeTiming = false;
 	inC->handshakeTimedOut = false;
 	inC->requestSent = false;
 }
@@ -689,20 +721,24 @@ u16 UTransact::GetConnectStatus(TTransact inC)
 		UTransport::NotifyReceivedSize(inC->transport, kHandshakeReplySize);
 		return 2;
 	}
-	if (!UTransport::IsConnected(inC->transport)) __Fail(errorType_Transport, 102);
+	if (!UTransport::IsConnected(inC->transport)) {
+		EndHandshakeWait(inC);
+		__Fail(errorType_Transport, 102);
+	}
 	if (UTransport::GetReceiveSize(inC->transport) < kHandshakeReplySize)
 		UTransport::NotifyReceivedSize(inC->transport, kHandshakeReplySize);
 	else {
 		u8 reply[kHandshakeReplySize];
 		UTransport::Receive(inC->transport, reply, kHandshakeReplySize);
-		DisposeHandshakeTimer(inC);
+		inC->handshakeTiming = false;
+		EndHandshakeWait(inC);
 		if (ReadBE32(reply) != kMagicTRTP) __Fail(errorType_General, 8);
 		if (ReadBE32(reply + 4) != 0) __Fail(errorType_General, 7);
 		inC->established = true;
 		return 3;
 	}
 	if (inC->handshakeTimedOut) {
-		DisposeHandshakeTimer(inC);
+		inC->handshakeTiming = false;
 		__Fail(errorType_Transport, 111);
 	}
 	return 2;
@@ -712,6 +748,7 @@ void UTransact::Disconnect(TTransact inC)
 {
 	if (!inC) return;
 	UTransport::Disconnect(inC->transport);
+	EndHandshakeWait(inC);
 	inC->established = false;
 }
 

@@ -134,21 +134,22 @@ connect_to() { # port
   key Return
 }
 
-# The main window's Disconnect button: fourth from the right in a 400-wide client area.
+# The main window's Disconnect button: fourth from the right, in the button row below the banner.
 click_disconnect() {
   local g
   g=($(window_frame 'Corvane Connect'))
-  click_at 'Corvane Connect' $((g[2] - 4 - 101)) 35
+  click_at 'Corvane Connect' $((g[2] - 4 - 101)) $((g[3] - 37))
 }
 
-# The main window's icon buttons lie in fixed slots 28 pixels apart (its client area 4, 18 into the frame): a
-# hidden one leaves its slot white.
+# The main window's icon buttons lie in fixed slots 28 pixels apart (its client area 4 into the frame), in a row
+# whose top is 49 above the frame's bottom (below the banner, above the status line): a hidden one leaves its slot
+# white.
 button_shown() { # shot slot (0 to 9 from the left, -1 to -4 from the right)
   local g x
   g=($(window_frame 'Corvane Connect'))
   if [ "$2" -ge 0 ]; then x=$((6 + 28 * $2)); else x=$((g[2] - 8 - 5 + 28 * ($2 + 1) - 24)); fi
   local n
-  n=$(convert "$out/$1.png" -crop "24x24+$((g[0] + 4 + x))+$((g[1] + 18 + 5))" +repage -format %c histogram:info:- |
+  n=$(convert "$out/$1.png" -crop "24x24+$((g[0] + 4 + x))+$((g[1] + g[3] - 49))" +repage -format %c histogram:info:- |
     awk '!/#FFFFFF/ { n += $1 + 0 } END { print n + 0 }')
   [ "$n" -ge 40 ]
 }

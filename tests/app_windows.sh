@@ -183,9 +183,10 @@ if await_window Options && await_focus Options; then
   key Escape	# Cancel
   await_no_window Options
 fi
-# The Disconnect button (fourth from the right) ends the session: nothing of the cancelled window came before it.
+# The Disconnect button (fourth from the right, in the row below the banner) ends the session: nothing of the
+# cancelled window came before it.
 f=($(window_frame 'Corvane Connect'))
-click_client 'Corvane Connect' float $((f[2] - 8 - 5 - 3 * 28 - 12)) $((5 + 12))
+click_client 'Corvane Connect' float $((f[2] - 8 - 5 - 3 * 28 - 12)) $((f[3] - 67 + 12))
 await_logged wizard '^closed by the client$'
 [ "$(peer_log wizard | grep -c '^read 304 ')" -eq 2 ] || fail "options: Cancel sent a 304 ($(peer_log wizard | grep '^read 304'))"
 peer_log wizard | grep -q 'Ignored' && fail "options: the cancelled name reached the server"

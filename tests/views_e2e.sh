@@ -30,6 +30,7 @@ expect_box() { # title label
   [[ $line =~ left=(-?[0-9]+)\ top=(-?[0-9]+)\ right=(-?[0-9]+)\ bottom=(-?[0-9]+) ]] || { fail "bad '$line'"; return 1; }
   ox=${BASH_REMATCH[1]} oy=${BASH_REMATCH[2]}
   bw=$((BASH_REMATCH[3] - ox)) bh=$((BASH_REMATCH[4] - oy))
+  [[ $line == *" active=1" ]] || fail "the box '$1' is not the active window: '$line'"
   expect "^label $2\$"
   await_window "$1" && await_focus "$1"
 }

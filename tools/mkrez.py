@@ -3,6 +3,7 @@
 import struct
 import sys
 import wave
+import zlib
 from pathlib import Path
 
 
@@ -218,8 +219,66 @@ def pixm(source):
     return item
 
 
+ARCHIVE_TYPES = {"file": b"file", "folder": b"fldr"}
+ARCHIVE_COMPRESSION = {"raw": b"raw ", "zlib": b"zlib"}
+
+
+def flat_stream(name, data):
+    """A file's flattened stream: "FILP" 1, 16 zero bytes, 2 forks; INFO (platform, type, creator, 58 zero bytes,
+    the name, no comment) and DATA."""
+    info = b"MWIN" + b"BINA" + b"dosa" + bytes(58) + struct.pack(">H", len(name)) + name + struct.pack(">H", 0)
+    fork = lambda kind, body: kind + struct.pack(">III", 0, 0, len(body)) + body
+    return b"FILP" + struct.pack(">H", 1) + bytes(16) + struct.pack(">H", 2) + fork(b"INFO", info) + fork(b"DATA", data)
+
+
+def archive_path(levels, where):
+    data = struct.pack(">H", len(levels))
+    for level in levels:
+        raw = mac_roman(level, where)
+        if not raw or len(raw) > 255 or level in (".", "..") or any(c in level for c in ':\\'):
+            raise SystemExit(f"{where}: bad path level {level!r}")
+        data += struct.pack(">HB", 0, len(raw)) + raw
+    return data
+
+
+def carc(source):
+    """An update archive from lines 'file raw|zlib PATH SOURCE', 'folder PATH' (levels split by '/', sources
+    relative to the manifest) and one 'launch N' (the 1-based item to launch; 0 or none for nothing)."""
+    items, launch = [], 0
+    for number, line in source_lines(source):
+        where = f"{source}:{number}"
+        fields = line.split()
+        if fields[0] == "launch" and len(fields) == 2 and fields[1].isdigit():
+            launch = int(fields[1])
+            continue
+        if fields[0] == "folder" and len(fields) == 2:
+            items.append(b"fldr" + bytes(4) + _item_rest(archive_path(fields[1].split("/"), where), b"raw ", b""))
+            continue
+        if fields[0] != "file" or len(fields) != 4 or fields[1] not in ARCHIVE_COMPRESSION:
+            raise SystemExit(f"{where}: expected 'file raw|zlib PATH SOURCE', 'folder PATH' or 'launch N'")
+        levels = fields[2].split("/")
+        path = archive_path(levels, where)
+        stream = flat_stream(mac_roman(levels[-1], where), (source.parent / fields[3]).read_bytes())
+        compression = ARCHIVE_COMPRESSION[fields[1]]
+        data = zlib.compress(stream, 9) if compression == b"zlib" else stream
+        items.append(b"file" + bytes(4) + _item_rest(path, compression, data, len(stream)))
+    if not items or len(items) > 65535 or not 0 <= launch <= len(items):
+        raise SystemExit(f"{source}: expected 1 to 65535 items and a launch number among them")
+    body = b"".join(items)
+    total = 98 + len(body)
+    name = source.stem.encode("mac_roman")[:63]
+    header = (b"carc" + struct.pack(">II", 1, total) + bytes(16) + (bytes([len(name)]) + name).ljust(64, b"\0") +
+              struct.pack(">HHH", len(items), launch, 0))
+    return header + body
+
+
+def _item_rest(path, compression, data, decompressed=None):
+    size = len(data) if decompressed is None else decompressed
+    return struct.pack(">H", len(path)) + path + struct.pack(">H", 0) + compression + struct.pack(">II", size, len(data)) + data
+
+
 KINDS = {"raw": lambda source: source.read_bytes(), "iva1": iva1, "soun": soun, "msgb": msgb, "pixm": pixm,
-         "hex": hex_bytes}
+         "hex": hex_bytes, "carc": carc}
 
 
 def code(text, where):

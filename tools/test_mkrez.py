@@ -166,5 +166,36 @@ class Manifests(Sources):
         self.assertEqual(items[(0x5049584D, 128)][14:16], b"\x00\x01")
 
 
+class Archives(Sources):
+    def test_bytes(self):
+        (Path(self.folder.name) / "run.exe").write_bytes(b"MZ")
+        manifest = self.write("folder Tools\nfile raw Tools/run.exe run.exe\nlaunch 2\n", "update.txt")
+        data = mkrez.carc(manifest)
+        stream = (b"FILP\x00\x01" + bytes(16) + b"\x00\x02" + b"INFO" + bytes(8) + struct.pack(">I", 81) + b"MWINBINAdosa" +
+                  bytes(58) + b"\x00\x07run.exe\x00\x00" + b"DATA" + bytes(8) + b"\x00\x00\x00\x02MZ")
+        folder = b"fldr" + bytes(4) + b"\x00\x0a" + b"\x00\x01\x00\x00\x05Tools" + b"\x00\x00" + b"raw " + bytes(8)
+        file = (b"file" + bytes(4) + b"\x00\x14" + b"\x00\x02\x00\x00\x05Tools\x00\x00\x07run.exe" + b"\x00\x00" + b"raw " +
+                struct.pack(">II", len(stream), len(stream)) + stream)
+        header = (b"carc\x00\x00\x00\x01" + struct.pack(">I", 98 + len(folder) + len(file)) + bytes(16) +
+                  b"\x06update".ljust(64, b"\0") + b"\x00\x02\x00\x02\x00\x00")
+        self.assertEqual(data, header + folder + file)
+
+    def test_zlib_is_zlibs_own_stream(self):
+        import zlib
+        (Path(self.folder.name) / "a.txt").write_bytes(b"abc" * 100)
+        data = mkrez.carc(self.write("file zlib a.txt a.txt\n", "update.txt"))
+        head = 98 + 10 + 10 + 2
+        self.assertEqual(data[head:head + 4], b"zlib")
+        size, packed = struct.unpack(">II", data[head + 4:head + 12])
+        self.assertEqual(len(zlib.decompress(data[head + 12:])), size)
+        self.assertEqual(len(data), head + 12 + packed)
+
+    def test_refusals(self):
+        self.refused(mkrez.carc, "file raw ../x.txt x\n", 1)
+        self.refused(mkrez.carc, "file lzma a a\n", 1)
+        self.refused(mkrez.carc, "folder a:b\n", 1)
+        self.refused(mkrez.carc, "folder A\nlaunch 2\n", None)
+
+
 if __name__ == "__main__":
     unittest.main()

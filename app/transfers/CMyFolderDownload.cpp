@@ -37,8 +37,8 @@ bool IsUnstorableName(const SError &inError)
 	return inError.type == errorType_FileSys && (inError.id == 102 || inError.id == 103 || inError.id == 119);
 }
 
-// Whether any level of the path, from the folder down, is a shortcut, a junction or a link: nothing is written
-// through one.
+}
+
 bool CrossesLink(TFileSysRef inFolder, const u8 *inPath, u32 inSize)
 {
 	u8 prefix[kFSMaxPathDataSize];
@@ -54,8 +54,6 @@ bool CrossesLink(TFileSysRef inFolder, const u8 *inPath, u32 inSize)
 		if (UFileSys::IsLink(ref.mRef)) return true;
 	}
 	return false;
-}
-
 }
 
 bool IsSoundItemPath(const u8 *inPath, u32 inSize)

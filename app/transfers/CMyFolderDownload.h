@@ -49,3 +49,6 @@ private:
 // Whether item path data is sound: at least one level, every level inside the data and neither empty, "." nor
 // "..", nothing left over.
 bool IsSoundItemPath(const u8 *inPath, u32 inSize);
+// Whether any level of sound path data, from the folder down, is a shortcut, a junction or a link: nothing is
+// written through one.
+bool CrossesLink(TFileSysRef inFolder, const u8 *inPath, u32 inSize);

@@ -1,5 +1,6 @@
 #include "AppTest.h"
 #include "TestLoop.h"
+#include "CSessionPeer.h"
 #include "CorvanePrefs.h"
 #include "UApplication.h"
 #include "UFileSys.h"
@@ -78,6 +79,21 @@ void AppTest::Select(CMyTask *inTask)
 	Rows().TaskToInfo(inTask, &index);
 	Rows().SetItemRangeSelect(1, Rows().GetItemCount(), false);
 	if (index) Rows().SetItemSelect(index, true);
+}
+
+void AppTest::ConnectGuest(CSessionPeer &inPeer)
+{
+	inPeer.AcceptHandshake();
+	inPeer.ExpectLogin();
+	SPeerLoginReply reply;
+	reply.version = 149;
+	inPeer.ReplyLogin(reply);
+	inPeer.ExpectSetUserInfo();
+	inPeer.ExpectUserList();
+	inPeer.ReplyUserList({});
+	std::string address = "127.0.0.1:" + std::to_string(inPeer.Port());
+	mApp->DoConnect(P(address.c_str()), nullptr, P("guest"), P(""), false);
+	ASSERT_TRUE(Loop([&] { return mApp->mIsAgreed && inPeer.StepsDone() >= 6; }));
 }
 
 std::string ProgramFolder()

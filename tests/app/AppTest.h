@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class CSessionPeer;
+
 class CTestApp : public CMyApplication {
 public:
 	struct SBox {
@@ -18,6 +20,13 @@ public:
 	};
 	std::vector<SBox> boxes;
 	std::vector<SError> errors;
+	std::vector<std::string> launches;	// what went to the system's URL handler
+
+	bool ShellLaunchURL(const void *inText, u32 inSize) override
+	{
+		launches.push_back(std::string((const char *)inText, inSize));
+		return true;
+	}
 
 	void Error(const SError &inError) override { errors.push_back(inError); }
 	void ShowMessageBox(s32 inID, const u8 *inText) override;
@@ -34,6 +43,8 @@ protected:
 	CMyTaskListView &Rows() { return *mApp->mTasksWin->mViews.list; }
 	CMyUserListView &Users() { return *mApp->mConnectedUsersWin->mViews.list; }
 	void Select(CMyTask *inTask);
+	// Logs in to the peer as a guest (version 149, an empty user list) and waits until agreed.
+	void ConnectGuest(CSessionPeer &inPeer);
 
 	CTestApp *mApp = nullptr;
 };

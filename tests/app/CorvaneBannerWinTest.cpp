@@ -1,4 +1,6 @@
 #include "AppTest.h"
+#include "banners/BannerTest.h"
+#include "CMyLaunchUrlTask.h"
 #include "CButtonView.h"
 #include "CContainerView.h"
 #include "CIconButtonView.h"
@@ -13,48 +15,6 @@
 namespace {
 
 typedef std::vector<u8> Bytes;
-
-void Put16(Bytes &ioOut, u32 inValue)
-{
-	ioOut.push_back((u8)inValue);
-	ioOut.push_back((u8)(inValue >> 8));
-}
-
-void Put32(Bytes &ioOut, u32 inValue)
-{
-	Put16(ioOut, inValue & 0xFFFF);
-	Put16(ioOut, inValue >> 16);
-}
-
-// A 24-bit bottom-up BMP of one colour (0xRRGGBB), written from the format's headers.
-Bytes SolidBmp(u32 inWidth, u32 inHeight, u32 inRGB)
-{
-	u32 rowBytes = (inWidth * 3 + 3) & ~3u, dataSize = rowBytes * inHeight;
-	Bytes b = {'B', 'M'};
-	Put32(b, 54 + dataSize);
-	Put32(b, 0);
-	Put32(b, 54);
-	Put32(b, 40);
-	Put32(b, inWidth);
-	Put32(b, inHeight);
-	Put16(b, 1);
-	Put16(b, 24);
-	Put32(b, 0);
-	Put32(b, dataSize);
-	Put32(b, 2835);
-	Put32(b, 2835);
-	Put32(b, 0);
-	Put32(b, 0);
-	for (u32 y = 0; y < inHeight; y++) {
-		for (u32 x = 0; x < inWidth; x++) {
-			b.push_back((u8)inRGB);
-			b.push_back((u8)(inRGB >> 8));
-			b.push_back((u8)(inRGB >> 16));
-		}
-		for (u32 pad = inWidth * 3; pad < rowBytes; pad++) b.push_back(0);
-	}
-	return b;
-}
 
 // One red pixel, GIF89a with a two-colour table.
 const Bytes kOnePixelGif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0x21, 0xF9,
@@ -197,20 +157,34 @@ TEST_F(CMyBannerWinTest, AnImageThatDoesNotDecodeChangesNothing)
 	delete w;
 }
 
-// A click opens the link at once only at level 0; other levels go to the application's redirects (kept for now),
-// and an image without a link opens nothing.
+// A click opens the link at once only at level 0, through the allow-list; other levels start the task that
+// follows the link's redirects first, and an image without a link opens nothing. corvane: links only fill in the
+// Connect window (held here behind a modal level, so that it is not shown).
 TEST_F(CMyBannerWinTest, ImageLinksFollowTheirResolveLevel)
 {
 	struct {
 		const char *link;
 		u8 level;
-		std::string recorded;
-		u8 recordedLevel;
-	} cases[] = {{"http://127.0.0.1:9/ad", 2, "http://127.0.0.1:9/ad", 2}, {nullptr, 3, "", 0},
-		{"file:///c:/windows/notepad.exe", 0, "", 0}};	// level 0: the launch refuses such a scheme
+		const char *launched;	// null: nothing reaches the system
+		const char *task;	// the launch task's address, null: no task
+		const char *connect;	// the Connect window's address, null: none
+	} cases[] = {
+		{"http://127.0.0.1:9/ad", 2, nullptr, "http://127.0.0.1:9/ad", nullptr},
+		{nullptr, 3, nullptr, nullptr, nullptr},
+		{"file:///c:/windows/notepad.exe", 0, nullptr, nullptr, nullptr},
+		{"C:\\windows\\notepad.exe", 0, nullptr, nullptr, nullptr},
+		{"http://ads.test/go", 0, "http://ads.test/go", nullptr, nullptr},
+		{"HTTPS://ads.test/go", 0, "HTTPS://ads.test/go", nullptr, nullptr},
+		{"mailto:ads@ads.test", 0, "mailto:ads@ads.test", nullptr, nullptr},
+		{"ftp://ads.test/x", 0, nullptr, nullptr, nullptr},
+		{"corvane://guest@srv.test:5600/", 0, nullptr, nullptr, "srv.test:5600"},
+	};
+	mApp->mModalDepth++;
 	for (const auto &c : cases) {
-		mApp->mLaunchUrl[0] = 0;
-		mApp->mLaunchUrlLevel = 0;
+		SCOPED_TRACE(c.link ? c.link : "no link");
+		mApp->launches.clear();
+		mApp->KillAllTasks();
+		UMemory::Clear(&mApp->mPendingURL, sizeof(mApp->mPendingURL));
 		CMyNewToolbarWin *w = new CMyNewToolbarWin;
 		ASSERT_TRUE(w->SetImageHdl(Handle(SolidBmp(50, 50, kBmpGreen)), kImageType_BMP, c.link ? P(c.link) : nullptr,
 			P("An advert"), c.level));
@@ -218,10 +192,20 @@ TEST_F(CMyBannerWinTest, ImageLinksFollowTheirResolveLevel)
 		SMouseMsgData up = {};
 		up.button = mouseButton_Left;
 		w->mImageView->MouseUp(up);
-		EXPECT_EQ(PText(mApp->mLaunchUrl), c.recorded) << (c.link ? c.link : "no link");
-		EXPECT_EQ(mApp->mLaunchUrlLevel, c.recordedLevel);
+		if (c.connect) { EXPECT_TRUE(Loop([&] { return mApp->mPendingURL.address[0] != 0; })); }
+		EXPECT_EQ(PText(mApp->mPendingURL.address), c.connect ? c.connect : "");
+		EXPECT_EQ(mApp->launches, c.launched ? std::vector<std::string>{c.launched} : std::vector<std::string>{});
+		CMyLaunchUrlTask *task = mApp->mTaskList.GetItemCount() ?
+			dynamic_cast<CMyLaunchUrlTask *>(mApp->mTaskList.GetItem(1)) : nullptr;
+		EXPECT_EQ(mApp->mTaskList.GetItemCount(), c.task ? 1u : 0u);
+		if (c.task && task) {
+			EXPECT_EQ(PText(task->mAddress), c.task);
+			EXPECT_EQ(task->mResolveLevel, c.level);
+		}
 		delete w;
 	}
+	mApp->mModalDepth--;
+	mApp->KillAllTasks();
 }
 
 // An agreement with an image and a text: the image at the top, the text below it, Agree at the text's end and

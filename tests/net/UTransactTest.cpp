@@ -697,3 +697,96 @@ TEST_F(TransactTest, AnAwaitedReplyIsCountedUntilItsWaitEnds)
 	}
 	UApplication::NoteReplyEnded();
 }
+
+// The handshake's reply is counted as awaited as a session's is, from the request sent until the reply is taken or
+// can no longer come, whichever way; the count goes back once only.
+TEST_F(TransactTest, AHandshakeReplyIsCountedUntilItsWaitEnds)
+{
+	enum EEnd { end_Accepted, end_Refused, end_TimeOut, end_Dropped, end_Disconnected, end_ConnectionGone };
+	struct { EEnd end; const char *name; } rows[] = {
+		{end_Accepted, "accepted"},
+		{end_Refused, "refused with an error code"},
+		{end_TimeOut, "the handshake time-out"},
+		{end_Dropped, "the server closes instead of answering"},
+		{end_Disconnected, "the client disconnects"},
+		{end_ConnectionGone, "the connection disposed"},
+	};
+	_UTHandshakeTimeout = 300;
+	UApplication::NoteReplyAwaited();	// another wait that goes on, so that one ended twice would show
+	const u32 base = _UARepliesAwaited();
+	for (const auto &row : rows) {
+		CTestPeer peer;
+		SMessageLog log;
+		TTransact c = UTransact::New(transport_TCP, true, 0);
+		UTransact::SetMessageHandler(c, SMessageLog::Proc, &log);
+		peer.ExpectHandshake();
+		if (row.end == end_Accepted) peer.ReplyHandshake(kMagicTRTP, 0);
+		if (row.end == end_Refused) peer.ReplyHandshake(kMagicTRTP, 5);
+		if (row.end == end_Dropped) peer.Close();
+		SIPAddress a = LoopbackAddress(peer.Port());
+		UTransact::StartConnect(c, &a, sizeof(a), 0);
+		EXPECT_EQ(base, _UARepliesAwaited()) << row.name;	// nothing sent yet
+		u16 status = 0;
+		ASSERT_TRUE(LoopUntil([&] { return (status = UTransact::GetConnectStatus(c)) >= 2; })) << row.name;
+		EXPECT_EQ(2, status) << row.name;	// the call that sends the request answers 2
+		EXPECT_EQ(base + 1, _UARepliesAwaited()) << row.name;
+		auto statusOf = [&] { return UTransact::GetConnectStatus(c) == 3; };
+		switch (row.end) {
+		case end_Accepted: ASSERT_TRUE(LoopUntil(statusOf)) << row.name; break;
+		case end_Refused: EXPECT_SERROR(1, 7, LoopUntil(statusOf)); break;
+		case end_TimeOut:
+			ASSERT_TRUE(LoopUntil([&] { return log.Count(msg_TimeOut) == 1; })) << row.name;
+			EXPECT_EQ(base, _UARepliesAwaited()) << row.name;
+			EXPECT_SERROR(8, 111, UTransact::GetConnectStatus(c));
+			break;
+		case end_Dropped: EXPECT_SERROR(8, 102, LoopUntil(statusOf)); break;
+		case end_Disconnected: UTransact::Disconnect(c); break;
+		case end_ConnectionGone:
+			UTransact::Dispose(c);
+			c = nullptr;
+			break;
+		}
+		EXPECT_EQ(base, _UARepliesAwaited()) << row.name;
+		UTransact::Dispose(c);
+		EXPECT_EQ(base, _UARepliesAwaited()) << row.name;	// a wait ended once is not ended again
+	}
+	UApplication::NoteReplyEnded();
+}
+
+// The handshake's time-out shares the connection's time-out timer with the sessions': once the handshake is
+// answered its deadline times nothing out, and a session due before or after it still times out on its own.
+TEST_F(TransactTest, SessionTimeOutsAroundAnAnsweredHandshakesDeadline)
+{
+	struct { const char *name; u32 handshake; u32 session; } rows[] = {
+		{"a session due after the handshake's deadline", 300, 900},
+		{"a session due long before the handshake's deadline", 20000, 100},
+	};
+	const u32 kWatchdog = 15000;	// well below the long handshake deadline, so a timer left due there shows
+	for (const auto &row : rows) {
+		_UTHandshakeTimeout = row.handshake;
+		CTestPeer peer;
+		SMessageLog log;
+		TTransact c = UTransact::New(transport_TCP, true, 0);
+		UTransact::SetMessageHandler(c, SMessageLog::Proc, &log);
+		peer.ExpectHandshake();
+		peer.ReplyHandshake(kMagicTRTP, 0);
+		peer.ReadTransaction();
+		peer.ReadTransaction();
+		SIPAddress a = LoopbackAddress(peer.Port());
+		UTransact::StartConnect(c, &a, sizeof(a), 0);
+		ASSERT_TRUE(LoopUntil([&] { return UTransact::GetConnectStatus(c) == 3; })) << row.name;
+		StFieldData list;
+		TTransactSession slow = UTransact::NewSendSession(c, 107), quick = UTransact::NewSendSession(c, 107);
+		UTransact::SetSessionTimeout(slow, 200000);
+		UTransact::SetSessionTimeout(quick, row.session);
+		UTransact::SendSessionData(slow, list);
+		UTransact::SendSessionData(quick, list);
+		EXPECT_SERROR(8, 111, LoopUntil([&] { return UTransact::IsSessionReceiveComplete(quick); }, kWatchdog));
+		EXPECT_EQ(1u, log.Count(msg_TimeOut)) << row.name;
+		EXPECT_FALSE(UTransact::IsSessionReceiveComplete(slow)) << row.name;
+		EXPECT_EQ(3, UTransact::GetConnectStatus(c)) << row.name;
+		UTransact::DisposeSession(slow);
+		UTransact::DisposeSession(quick);
+		UTransact::Dispose(c);
+	}
+}

@@ -733,6 +733,26 @@ void CSessionPeer::SendServerBanner(const std::string &inType, const std::string
 	SendRequest(122, CPeerFields().Add(152, inType).Add(153, inAddress).Bytes());
 }
 
+void CSessionPeer::SendServerBanner(const SPeerServerBanner &inBanner)
+{
+	CPeerFields f;
+	if (inBanner.hasType) f.Add(152, inBanner.type);
+	if (inBanner.hasAddress) f.Add(153, inBanner.address);
+	SendRequest(122, f.Bytes());
+}
+
+void CSessionPeer::ExpectBannerRequest()
+{
+	ExpectType(212);
+	Run([](CTestPeer &p) {
+		std::vector<SPeerTransaction> t = p.Transactions();
+		if (t.empty()) return;
+		std::vector<std::pair<u16, TBytes>> fields;
+		const TBytes &data = t.back().data;
+		if (!data.empty() && (!PeerParseFields(data, fields) || !fields.empty())) p.MarkFailed();
+	});
+}
+
 void CSessionPeer::SendBurst(const std::vector<std::pair<u16, TBytes>> &inRequests)
 {
 	TBytes all;

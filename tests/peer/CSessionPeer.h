@@ -198,6 +198,15 @@ struct SPeerTransferReply {
 };
 TBytes PeerTransferReplyList(const SPeerTransferReply &inReply);
 
+// 122 as its table has it: 152 the type code as given (any length), 153 the page or the image's link; each left
+// out when its has-flag is false.
+struct SPeerServerBanner {
+	bool hasType = true;
+	TBytes type;
+	bool hasAddress = false;
+	std::string address;
+};
+
 class CSessionPeer : public CTestPeer {
 public:
 	using CTestPeer::CTestPeer;
@@ -276,6 +285,10 @@ public:
 	void SendUserAccess(const TBytes &inBits);	// 354, field 110 as given (3, 8 or 10 bytes)
 	void SendDisconnectMessage(bool inHasText, const std::string &inText = "");	// 111
 	void SendServerBanner(const std::string &inType, const std::string &inAddress);	// 122
+	void SendServerBanner(const SPeerServerBanner &inBanner);
+	// The server banner's request: reads one transaction and fails the peer unless it is a 212 without fields
+	// (no list, or a list of none). ReplyTransfer or ReplyError answer it.
+	void ExpectBannerRequest();
 	void SendRequest(u16 inType, const TBytes &inList);	// any type, 999 for an unknown one
 	void SendBurst(const std::vector<std::pair<u16, TBytes>> &inRequests);	// in one send
 	void SendDisconnectAndClose(const std::string &inText);	// 111 and the close in one go

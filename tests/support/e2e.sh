@@ -8,6 +8,8 @@
 # sleeps a fixed time and then looks once. Only the checks that something does not happen watch for a while.
 source "$(dirname "${BASH_SOURCE[0]}")/../../tools/wine-env.sh"
 e2e_support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# No client of a test asks the built-in banner hosts for anything: a script that serves banners sets its own.
+export CORVANE_BANNER_PAGES=${CORVANE_BANNER_PAGES:-none} CORVANE_COMMUNITY_BANNER=${CORVANE_COMMUNITY_BANNER:-none}
 name=${name:-$(basename "$0" .sh)}
 out=$CORVANE_RUN/${folder:-$name}
 rm -rf "$out" && mkdir -p "$out"
@@ -293,7 +295,20 @@ activate() { # title
   done
   fail "the window '$1' did not become active"
 }
+# Under load Wine can ask for the X focus with a time stamp older than the focus's last change (its fall back to
+# the desktop when the window holding it closed): the X server ignores such a request, and the focus stays on the
+# desktop while the window is the active one for Windows. Only then is the X focus given by hand.
+focus_on_desktop() {
+  local focus
+  focus=$(command xdotool getwindowfocus -f 2>/dev/null) &&
+    command xdotool getwindowname "$focus" 2>/dev/null | grep -q ' - Wine desktop$'
+}
 await_focus() { # title
+  poll 5 has_focus "$1" && return 0
+  if focus_on_desktop; then
+    echo "$(basename "$0"): the X focus stayed on the desktop; given to '$1' by hand" >&2
+    xdotool windowfocus "$(window_ids "$1" | head -1)" 2>/dev/null
+  fi
   await has_focus "$1" && return 0
   fail "the window '$1' has not got the focus"
 }

@@ -413,8 +413,8 @@ private:
 		CWindow *box = static_cast<CWindow *>(UWindow::GetRef(front));
 		SRect b;
 		UWindow::GetBounds(front, b);
-		Say("box title=%s left=%d top=%d right=%d bottom=%d", TitleOf(box).c_str(), (int)b.left, (int)b.top,
-			(int)b.right, (int)b.bottom);
+		Say("box title=%s left=%d top=%d right=%d bottom=%d active=%d", TitleOf(box).c_str(), (int)b.left, (int)b.top,
+			(int)b.right, (int)b.bottom, ::GetActiveWindow() == _Rec(front)->hwnd ? 1 : 0);
 		Say("label %s", LabelText(box).c_str());
 		if (!mCloseBoxes) return;
 		::PostMessageA(_Rec(front)->hwnd, WM_CLOSE, 0, 0);	// what the system's close command sends

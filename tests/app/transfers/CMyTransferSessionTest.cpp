@@ -121,20 +121,7 @@ protected:
 	}
 	CSessionPeer &Session() { return *mPeers.session; }
 	CTransferPeer &Transfer() { return *mPeers.transfer; }
-	void Connect()
-	{
-		Session().AcceptHandshake();
-		Session().ExpectLogin();
-		SPeerLoginReply reply;
-		reply.version = 149;
-		Session().ReplyLogin(reply);
-		Session().ExpectSetUserInfo();
-		Session().ExpectUserList();
-		Session().ReplyUserList({});
-		std::string address = "127.0.0.1:" + std::to_string(Session().Port());
-		mApp->DoConnect(P(address.c_str()), nullptr, P("guest"), P(""), false);
-		ASSERT_TRUE(Loop([&] { return mApp->mIsAgreed && Session().StepsDone() >= 6; }));
-	}
+	void Connect() { ConnectGuest(Session()); }
 	// Both peers have run every step queued so far, and neither failed.
 	bool PeersDone(u32 inMillisecs = 20000)
 	{

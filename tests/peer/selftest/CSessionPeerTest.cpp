@@ -300,6 +300,39 @@ TEST(SessionPeer, ServerRequestsOnTheWire)
 	EXPECT_FALSE(peer.Failed());
 }
 
+// The server banner's steps: 122 with its fields left out or cut as told, and the 212 it must get without fields.
+TEST(SessionPeer, ServerBannerSteps)
+{
+	struct { const char *name; TBytes request; bool fails; } rows[] = {
+		{"no list", Header(0, 212, 1, 0, 0), false},
+		{"a list of none", Cat({Header(0, 212, 1, 0, 2), {0, 0}}), false},
+		{"a field", Cat({Header(0, 212, 1, 0, 8), {0, 1, 0, 107, 0, 2, 0, 1}}), true},
+		{"a broken list", Cat({Header(0, 212, 1, 0, 3), {0, 1, 0}}), true},
+		{"another type", Cat({Header(0, 202, 1, 0, 2), {0, 0}}), true},
+	};
+	for (const auto &row : rows) {
+		CSessionPeer peer;
+		peer.AcceptHandshake();
+		SPeerServerBanner noType;
+		noType.hasType = false;
+		noType.hasAddress = true;
+		noType.address = "x";
+		peer.SendServerBanner(noType);
+		SPeerServerBanner shortType;
+		shortType.type = Str("BMP");
+		peer.SendServerBanner(shortType);
+		peer.ExpectBannerRequest();
+		RawClient client(peer.Port());
+		client.Send(kHandshake);
+		EXPECT_EQ(Str("TRTP\0\0\0\0"), client.Recv(8)) << row.name;
+		EXPECT_EQ(Cat({Header(0, 122, 1, 0, 7), {0, 1, 0, 153, 0, 1, 'x'}}), client.Recv(27)) << row.name;
+		EXPECT_EQ(Cat({Header(0, 122, 2, 0, 9), {0, 1, 0, 152, 0, 3, 'B', 'M', 'P'}}), client.Recv(29)) << row.name;
+		client.Send(row.request);
+		for (int i = 0; i < 500 && peer.StepsDone() < 8 && !peer.Failed(); i++) ::Sleep(20);
+		EXPECT_EQ(row.fails, peer.Failed()) << row.name;
+	}
+}
+
 namespace {
 
 // A field 200 record written out byte by byte: type, creator, size, reserved, script, name size, name.

@@ -34,9 +34,15 @@ struct SWorld {
 	CPeerFileTree files;
 	CPeerNews news;
 	CPeerCommunity community;
-	u32 agreementImageType = 0;	// 152: 3 JPEG, 4 GIF, 5 BMP, 6 PICT; 0 none
+	u32 agreementImageType = 0;	// 152: 1 a page's address, 3 JPEG, 4 GIF, 5 BMP, 6 PICT; 0 none
 	TBytes agreementImage;	// 151
+	std::string agreementImageAddress;	// 153, for type 1
+	std::string serverBannerType;	// 122's 152; empty: no server banner
+	std::string serverBannerAddress;	// 153: the page of "URL ", else the image's link (empty: absent)
+	TBytes serverBanner;	// served for 212 over the transfer port
 };
+
+const u32 kServerBannerRef = 0x0BA22E12;	// the reference 212's reply gives
 
 struct SOptions {
 	u16 port = kDefaultPort;
@@ -81,10 +87,32 @@ TBytes FromHex(const std::string &inText)
 	return out;
 }
 
+// "URL ADDRESS" (a page), or "TYPE FILE [LINK]" (TYPE of up to four characters, padded with blanks: JPEG, GIFf,
+// BMP, PICT or any other).
+bool ReadServerBanner(const std::string &inRest, SWorld &ioWorld)
+{
+	std::istringstream r(inRest);
+	std::string type, where;
+	r >> type >> where;
+	if (type.empty() || type.size() > 4 || where.empty()) return false;
+	ioWorld.serverBannerType = (type + "    ").substr(0, 4);
+	if (type == "URL") {
+		ioWorld.serverBannerAddress = where;
+		return true;
+	}
+	r >> ioWorld.serverBannerAddress;
+	std::ifstream image(where, std::ios::binary);
+	if (!image) return false;
+	ioWorld.serverBanner.assign(std::istreambuf_iterator<char>(image), std::istreambuf_iterator<char>());
+	return true;
+}
+
 // One setting a line: name, version, banner, agreement (lines joined by returns), user ID ICON FLAGS NAME,
 // account LOGIN PASSWORD ACCESSHEX NAME (CPeerCommunity), access HEX, goodbye TEXT, agreementimage TYPE FILE (the
-// agreement's image, 152 and 151), the folder tree's folder, file, files and alias lines (CPeerFileTree) and the
-// news' bundle, category, article and board lines (CPeerNews); '#' starts a comment. Names the line that is wrong.
+// agreement's image, 152 and 151; type 1 gives a page's address, 153, instead of a file), serverbanner (122 once the
+// user list went out, ReadServerBanner), the folder tree's folder, file, files and alias lines (CPeerFileTree) and
+// the news' bundle, category, article and board lines (CPeerNews); '#' starts a comment. Names the line that is
+// wrong.
 bool ReadWorld(const std::string &inPath, SWorld &ioWorld)
 {
 	std::ifstream in(inPath);
@@ -133,12 +161,22 @@ bool ReadWorld(const std::string &inPath, SWorld &ioWorld)
 			std::string file;
 			r >> ioWorld.agreementImageType;
 			std::getline(r >> std::ws, file);
+			if (ioWorld.agreementImageType == 1) {
+				ioWorld.agreementImageAddress = file;
+				continue;
+			}
 			std::ifstream image(file, std::ios::binary);
 			if (!image) {
 				fprintf(stderr, "line %u: cannot read %s\n", number, file.c_str());
 				return false;
 			}
 			ioWorld.agreementImage.assign(std::istreambuf_iterator<char>(image), std::istreambuf_iterator<char>());
+		}
+		else if (key == "serverbanner") {
+			if (!ReadServerBanner(rest, ioWorld)) {
+				fprintf(stderr, "line %u: expected serverbanner URL ADDRESS or serverbanner TYPE FILE [LINK]\n", number);
+				return false;
+			}
 		}
 		else {
 			fprintf(stderr, "line %u: no such setting %s\n", number, key.c_str());
@@ -380,6 +418,10 @@ bool CServer::Handle(const SPeerTransaction &inTransaction)
 		break;	// 304 has no reply
 	}
 	case 300: OnUserList(inTransaction); break;
+	case 212:	// the server banner's download: its reference and size
+		Reply(inTransaction, CPeerFields().Add(107, PeerInteger(kServerBannerRef))
+			.Add(108, PeerInteger((u32)mWorld.serverBanner.size())).Bytes());
+		break;
 	default:
 		if (CPeerCommunity::Serves(h.type)) {
 			OnCommunity(inTransaction);
@@ -434,6 +476,8 @@ void CServer::SendAgreement()
 	if (mWorld.agreementImageType) {
 		PeerPut16(a.imageType, (u16)mWorld.agreementImageType);
 		a.image = mWorld.agreementImage;
+		a.hasImageAddress = !mWorld.agreementImageAddress.empty();
+		a.imageAddress = mWorld.agreementImageAddress;
 	}
 	Request(109, PeerAgreementList(a), "agreement: " + DescribeFields(PeerAgreementList(a)));
 }
@@ -454,6 +498,12 @@ void CServer::OnUserList(const SPeerTransaction &inTransaction)
 	}
 	Reply(inTransaction, PeerUserListList(users));
 	if (s == "odd") SendOddBurst();
+	if (!mWorld.serverBannerType.empty()) {
+		CPeerFields f;
+		f.Add(152, mWorld.serverBannerType);
+		if (!mWorld.serverBannerAddress.empty()) f.Add(153, mWorld.serverBannerAddress);
+		Request(122, f.Bytes(), "server banner: " + DescribeFields(f.Bytes()));
+	}
 	mEndPending = s == "disconnect" || s == "disconnect-stay" || s == "disconnect-bare" || s == "drop";
 	if (mEndPending && !mOptions.after.empty()) gLog.Line("waiting for " + mOptions.after);
 }
@@ -564,9 +614,10 @@ void CServer::Push()
 	}
 }
 
-// The transfer port: each connection opens with "CRXF", the reference, the size and the type; the tree does the
-// rest, and a connection whose header is wrong or unknown is closed with no byte sent.
-void ServeTransfers(CTestPeer &ioPort, CPeerFileTree &ioFiles)
+// The transfer port: each connection opens with "CRXF", the reference, the size and the type; the server banner's
+// reference (type 2, size 0) gets the banner's bytes, the tree does the rest, and a connection whose header is
+// wrong or unknown is closed with no byte sent.
+void ServeTransfers(CTestPeer &ioPort, CPeerFileTree &ioFiles, const TBytes &inServerBanner)
 {
 	while (!ioPort.Stopping() && ioPort.EnsureConnection()) {
 		u8 h[16];
@@ -576,6 +627,13 @@ void ServeTransfers(CTestPeer &ioPort, CPeerFileTree &ioFiles)
 			gLog.Line("transfer: header " + Printable(TBytes(h, h + 16)) + " refused");
 		} else {
 			u32 ref = PeerGet32(h + 4);
+			if (ref == kServerBannerRef && PeerGet32(h + 8) == 0 && PeerGet16(h + 12) == 2) {
+				bool sent = ioPort.SendAllBytes(inServerBanner.data(), (u32)inServerBanner.size());
+				gLog.Line("transfer server banner: " + std::to_string(inServerBanner.size()) + " bytes" +
+					(sent ? "" : " (failed)"));
+				ioPort.CloseConnection();
+				continue;
+			}
 			std::string note = ioFiles.Transfer(ref, PeerGet32(h + 8), PeerGet16(h + 12), ioPort,
 				[ref](const std::string &inLine) { gLog.Line("transfer " + std::to_string(ref) + ": " + inLine); });
 			gLog.Line("transfer " + std::to_string(PeerGet32(h + 4)) + ": " + note);
@@ -725,7 +783,9 @@ const char *kServes =
 	"  close after N bytes of file streams), item FOLDER HEX (that folder's download also offers this raw item),\n"
 	"  queue NAME POS... (the next downloads of NAME are told 116 = POS, one each), hold NAME FILE N... (the next\n"
 	"  transfer of NAME waits after N bytes, each N, until FILE exists, and deletes it), content PATH = FILE (the\n"
-	"  file at PATH, made by a file line before, serves FILE's bytes).\n";
+	"  file at PATH, made by a file line before, serves FILE's bytes); agreementimage TYPE FILE (1 ADDRESS: an\n"
+	"  image page's address); serverbanner URL ADDRESS or serverbanner TYPE FILE [LINK] (122 after the user list;\n"
+	"  212 and the transfer port, type 2, give the file).\n";
 
 }
 
@@ -770,7 +830,7 @@ int main(int argc, char **argv)
 			options.seconds);
 		CServer server(peer, world, options);
 		peer.Run([&server](CTestPeer &) { server.Serve(); });
-		pair.transfer->Run([&world](CTestPeer &p) { ServeTransfers(p, world.files); });
+		pair.transfer->Run([&world](CTestPeer &p) { ServeTransfers(p, world.files, world.serverBanner); });
 		u32 waited = 0;
 		while (!gStop && !server.Done() && waited < options.seconds * 1000) {
 			::Sleep(50);
