@@ -5,6 +5,9 @@
 # level 0 (opened as it is) and 3 (opened after three redirects), both seen by a recorder registered in the prefix
 # for http; a file: link that opens nothing; the update page's box, Cancel (nothing written) and, at another start,
 # OK (the fixture data file's archive unpacked beside a copied program, its program started, the client gone).
+# Then against the peer's console server: an agreement whose image is fetched from a page, put up as the server's
+# banner on Agree; the session's end, which takes it down and fetches the rotation's page; a server's JPEG banner
+# over the transfer port, back at the fourth turn; a server's banner page whose update marker asks nothing.
 #   app_banners.sh CLIENT LAUNCH_HELPER PEER
 set -u
 client_exe=$1
@@ -231,19 +234,26 @@ wait_exit "$pid" || fail "the client did not quit after the update started"
 cmp -s "$helper_exe" "$program/Update/launch_helper.exe" || fail "the unpacked program differs"
 cmp -s "$fixture/notes.txt" "$program/Update/notes.txt" || fail "the unpacked notes differ"
 
-# ---- Server banners: an agreement whose image is a page's, a 122 JPEG at every fourth turn, a 122 page ----
+# ---- Server banners: an agreement whose image is a page's; the session's end; a 122 JPEG at the fourth turn; a
+# 122 page ----
 readonly kYellow=C0C020 kMagenta=C020C0
 $im -size 200x60 "xc:#$kYellow" BMP3:"$www/img/yellow.bmp"
 $im -size 300x60 "xc:#$kMagenta" -quality 95 "$out/server.jpg"
 page agree.html '<img src="/img/yellow.bmp">'
-page turn.html '<!-- CVBANNERTIME APP="600" SERV="2" --><img src="/img/green.bmp">'
+# The rotation's page; the server's banner shows for what its SERV says (seconds), a page's for 600 s.
+turn_page() { page turn.html "<!-- CVBANNERTIME APP=\"600\" SERV=\"$1\" --><img src=\"/img/green.bmp\">"; }
+turn_page 600
 page marker.html '<UPDATE_CORVANE_VERSION><img src="/img/wide.gif">'
 chmod -R a+rX "$www"
-cat >"$out/world.txt" <<WORLD
+cat >"$out/world-agree.txt" <<WORLD
 name Banner Test Server
 version 151
 agreement The rules of the banner test.
 agreementimage 1 $pages/agree.html
+WORLD
+cat >"$out/world-server.txt" <<WORLD
+name Banner Server
+version 151
 serverbanner JPEG $out/server.jpg $site/server-link
 WORLD
 cat >"$out/world-url.txt" <<WORLD
@@ -257,6 +267,15 @@ await_logged() { # name pattern
   await peer_logged "$1" "$2" && return 0
   fail "$1: the peer logged no line matching '$2'"
 }
+start_world() { # name
+  peer_start "$peer_exe" "$out/peer-$1.log" "$e2e_program_limit" --world "$out/world-$1.txt" --once ||
+    die "$1: the peer did not start"
+}
+no_problem() { # name
+  local problem
+  problem=$(peer_log "$1" | grep '^problem')
+  [ -z "$problem" ] || fail "$1: the peer found a problem: $problem"
+}
 connect_to() { # port
   activate "$main"
   open_connect || return 1
@@ -264,16 +283,41 @@ connect_to() { # port
   key Return
   await_no_window Connect
 }
-turns() { grep -c '^200 GET /cgi-bin/network/turn.html$' "$work/access.log"; }
+# A page's turn asks for its image (200 or 304); a fetch of the page for its timing alone does not.
+page_turns() { grep -c ' GET /img/green.bmp$' "$work/access.log"; }
+page_fetches() { grep -c ' GET /cgi-bin/network/turn.html$' "$work/access.log"; }
+turns_are() { [ "$(page_turns)" -eq "$1" ]; }
+shown_at() { # shot colour x y
+  main_origin
+  near "$(pixel "$1" "$3" "$4")" "$2" || fail "$1: not $2 at ($3, $4): $(pixel "$1" "$3" "$4")"
+}
+page_shown() { main_origin && [ "$(pixel "$1" 100 2)" = "$kGreen" ] || fail "$1: no page banner"; }
+enabled_in() { main_origin && [ "$(button_sum "$1" 64)" = "$idle" ] || fail "$1: Next Ad is not enabled"; }
+# The Disconnect button: the fourth from the right.
+click_disconnect() { # scroller-height
+  main_origin
+  click $(($(main_width) - 5 - 24 - 3 * 28 + 12)) $(($1 + 5 + 12))
+  park_mouse
+}
+# Disconnect while the server's banner is up: it goes, and the rotation fetches its page; no box.
+disconnect_to_page() { # shot [scroller-height]
+  local turns
+  turns=$(page_turns)
+  click_disconnect "${2:-64}"
+  await turns_are $((turns + 1)) || fail "$1: the session's end fetched no page"
+  shows "$1" page_shown "$1"
+  [ "$(window_count 'Connection Lost|Disconnected|Network Error')" -eq 0 ] || fail "$1: a box after Disconnect"
+}
 
 program=$out/client-server
 make_program "$program"
 export CORVANE_BANNER_PAGES="$pages/turn.html" CORVANE_BANNER_TIMES="1000 600000"
 start_client server "$program"
-peer_start "$peer_exe" "$out/peer-server.log" "$e2e_program_limit" --world "$out/world.txt" --once ||
-  die "the peer did not start"
+
+# The agreement's image comes from the page the server named, above the text: 200 wide, centred in 400. Agree
+# puts it up as the server's banner.
+start_world agree
 connect_to "$peer_port"
-# The agreement's image came from the page the server named, above the text: 200 wide, centred in 400.
 if await_window Agreement; then
   origin_at Agreement 3 22
   agreement_image() {
@@ -287,40 +331,58 @@ if await_window Agreement; then
   park_mouse
   await_no_window Agreement
 fi
+await_logged agree '^sent reply 300 '
+shows agreed shown_at agreed "$kYellow" 100 2
+# From this fetch on the server's banner shows for 2 s.
+turn_page 2
+disconnect_to_page agree-ended
+no_problem agree
+peer_stop
+
+# A server with nothing to agree to and a JPEG banner. A page banner is up: the agreement's end fetches no page.
+# The banner shows as it arrives and its count of turns starts there. The first turn is the timer's, 2 s on: a
+# page. Then Next Ad twice: pages. The fourth turn is the server's again, with no page asked for.
+fetched=$(page_fetches)
+start_world server
+connect_to "$peer_port"
 await_logged server '^read 212 id [0-9]+: no fields$'
 await_logged server '^transfer server banner: [0-9]+ bytes$'
-# The server's JPEG shows at once, then after three turns of pages, at the fourth.
-server_shown() { # shot
-  main_origin
-  near "$(pixel "$1" 100 20)" "$kMagenta" || fail "$1: no server banner at (100, 20): $(pixel "$1" 100 20)"
-}
-page_shown() { main_origin && [ "$(pixel "$1" 100 2)" = "$kGreen" ] || fail "$1: no page banner"; }
-shows server-banner server_shown server-banner
-idle=$(button_sum server-banner 64)
-sleep 3	# the server banner's display time (2 s, once the pages have set it) passes before the turns
-for turn in 1 2 3; do
+shows server-banner shown_at server-banner "$kMagenta" 100 20
+before=$(page_turns)
+[ "$(page_fetches)" -eq "$fetched" ] || fail "the agreement's end fetched a page while a page banner was up"
+await turns_are $((before + 1)) || fail "the timer's turn after the server banner fetched no page"
+shows turn-1 page_shown turn-1
+for turn in 2 3; do
+  shows "turn-$turn-ready" enabled_in "turn-$turn-ready"
+  # The third page makes the server's next showing last 600 s: the timer does not take it down meanwhile.
+  [ "$turn" -eq 3 ] && turn_page 600
   click_next_ad 64
-  await eval '[ "$(turns)" -ge $turn ]' || fail "turn $turn fetched no page"
+  await turns_are $((before + turn)) || fail "turn $turn fetched no page"
   shows "turn-$turn" page_shown "turn-$turn"
-  enabled_again() { main_origin && [ "$(button_sum "$1" 64)" = "$idle" ] || fail "Next Ad is not enabled"; }
-  shows "turn-$turn-done" enabled_again "turn-$turn-done"
 done
+shows turn-4-ready enabled_in turn-4-ready
+fetched=$(page_fetches)
 click_next_ad 64
-shows turn-4 server_shown turn-4
-[ "$(turns)" -eq 3 ] || fail "the fourth turn fetched a page"
-logged_problem=$(peer_log server | grep '^problem')
-[ -z "$logged_problem" ] || fail "the peer found a problem: $logged_problem"
+shows turn-4 shown_at turn-4 "$kMagenta" 100 20
+turns_are $((before + 3)) || fail "the fourth turn fetched a page: $(($(page_turns) - before)) page turns"
+[ "$(page_fetches)" -eq "$fetched" ] || fail "the fourth turn asked for the page"
+disconnect_to_page server-ended
+no_problem server
 peer_stop
 
 # A server's page is fetched for its image; its marker asks nothing.
-peer_start "$peer_exe" "$out/peer-url.log" "$e2e_program_limit" --world "$out/world-url.txt" --once ||
-  die "the second peer did not start"
+fetched=$(page_fetches)
+start_world url
 connect_to "$peer_port"
 await_logged url '^read 300 '
 url_banner() { main_origin && [ "$(pixel url-banner 2 2)" = "$kRed" ] || fail "no banner from the server's page"; }
 shows url-banner url_banner
+grep -q '^200 GET /cgi-bin/network/marker.html$' "$work/access.log" || fail "the server's page was not fetched"
 poll 5 has_window 'New Version Available' && fail "a server's page asked for the update"
 [ -e "$program/Update" ] && fail "a server's page unpacked the update"
+[ "$(page_fetches)" -eq "$fetched" ] || fail "the agreement's end fetched a page while a page banner was up"
+disconnect_to_page url-ended 79	# the wide banner's scroll bar
+no_problem url
 peer_stop
 activate "$main"
 key ctrl+q

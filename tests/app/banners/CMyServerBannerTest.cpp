@@ -58,7 +58,12 @@ protected:
 	}
 	CSessionPeer &Session() { return *mPeers.session; }
 	CTransferPeer &Transfer() { return *mPeers.transfer; }
-	void Connect() { ConnectGuest(Session()); }
+	// The login's own page fetch goes nowhere; its message puts the built-in banner back before a test begins.
+	void Connect()
+	{
+		ConnectGuest(Session());
+		ASSERT_TRUE(Loop([&] { return mApp->mBannerTasks == 0 && mApp->mIsAppBanner; }));
+	}
 	void Steps(u32 inSession, u32 inTransfer)
 	{
 		mSessionSteps = Session().StepsDone() + inSession;
