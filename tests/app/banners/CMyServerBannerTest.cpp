@@ -58,11 +58,14 @@ protected:
 	}
 	CSessionPeer &Session() { return *mPeers.session; }
 	CTransferPeer &Transfer() { return *mPeers.transfer; }
-	// The login's own page fetch goes nowhere; its message puts the built-in banner back before a test begins.
+	// As if an application banner were up at the login, which then fetches no page; the tests begin from the
+	// built-in banner.
 	void Connect()
 	{
+		mApp->mIsAppBanner = true;
 		ConnectGuest(Session());
-		ASSERT_TRUE(Loop([&] { return mApp->mBannerTasks == 0 && mApp->mIsAppBanner; }));
+		mApp->mIsAppBanner = false;
+		EXPECT_EQ(mApp->mBannerTasks, 0u);
 	}
 	void Steps(u32 inSession, u32 inTransfer)
 	{
