@@ -121,6 +121,7 @@ button_sum() { # shot scroller-height
   convert "$out/$1.png" -crop "24x24+$((ox + $(next_ad_x)))+$((oy + $2 + 5))" +repage -format %# info:-
 }
 click_next_ad() { # scroller-height
+  activate "$main"	# a click on an inactive window only activates it
   main_origin
   click $(($(next_ad_x) + 12)) $(($1 + 5 + 12))
   park_mouse
@@ -295,6 +296,7 @@ page_shown() { main_origin && [ "$(pixel "$1" 100 2)" = "$kGreen" ] || fail "$1:
 enabled_in() { main_origin && [ "$(button_sum "$1" 64)" = "$idle" ] || fail "$1: Next Ad is not enabled"; }
 # The Disconnect button: the fourth from the right.
 click_disconnect() { # scroller-height
+  activate "$main"
   main_origin
   click $(($(main_width) - 5 - 24 - 3 * 28 + 12)) $(($1 + 5 + 12))
   park_mouse
@@ -342,14 +344,13 @@ peer_stop
 # A server with nothing to agree to and a JPEG banner. A page banner is up: the agreement's end fetches no page.
 # The banner shows as it arrives and its count of turns starts there. The first turn is the timer's, 2 s on: a
 # page. Then Next Ad twice: pages. The fourth turn is the server's again, with no page asked for.
-fetched=$(page_fetches)
+# A page fetched at the agreement's end would be one turn too many at the fourth.
+before=$(page_turns)
 start_world server
 connect_to "$peer_port"
 await_logged server '^read 212 id [0-9]+: no fields$'
 await_logged server '^transfer server banner: [0-9]+ bytes$'
 shows server-banner shown_at server-banner "$kMagenta" 100 20
-before=$(page_turns)
-[ "$(page_fetches)" -eq "$fetched" ] || fail "the agreement's end fetched a page while a page banner was up"
 await turns_are $((before + 1)) || fail "the timer's turn after the server banner fetched no page"
 shows turn-1 page_shown turn-1
 for turn in 2 3; do
