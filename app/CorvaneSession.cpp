@@ -186,9 +186,10 @@ void CMyApplication::KillTasksAndDisconnect()
 	UMemory::Dispose(mAgreementText);
 	mAgreementText = nullptr;
 	if (!mIsAppBanner) {
-		// The server's banner goes down with its session.
+		// The server's banner goes down with its session, and the rotation's pages take over again.
 		if (mBannerStartTime) GetResourceBanner();
 		mBannerStartTime = 0;
+		GetRemoteBanner();
 	}
 	ShowNotConnected();
 	if (mConnectedUsersWin) mConnectedUsersWin->mViews.list->DeleteAll();
@@ -419,6 +420,7 @@ void CMyApplication::DoShowAgreement()
 	if (mNoAgreement || (!mAgreementText && !mAgreementImage)) {
 		new CMyAgreedTask;
 		if (mNoAgreement && mAgreementImage) DoShowServerBannerToolbar();
+		else if (!mIsAppBanner) GetRemoteBanner();
 		return;
 	}
 	CMyAgreementWin *win = new CMyAgreementWin;
@@ -433,6 +435,7 @@ void CMyApplication::DoShowAgreement()
 		} else if (!shown) {
 			delete win;
 			new CMyAgreedTask;
+			if (!mIsAppBanner) GetRemoteBanner();
 			return;
 		}
 		mAgreementWin = win;
@@ -447,6 +450,7 @@ void CMyApplication::DoShowAgreement()
 		if (answer == 1) {
 			new CMyAgreedTask;
 			if (shown) DoShowServerBannerToolbar();
+			else if (!mIsAppBanner) GetRemoteBanner();
 		} else if (answer == 2) PostAppMessage(msg_Disagreed);
 	} catch (...) {
 		if (mAgreementWin) {

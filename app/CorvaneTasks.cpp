@@ -187,6 +187,7 @@ void CMyLoginTask::LoggedInToOldServer()
 	gApp->ShowConnected();
 	new CMyGetOnlineUsersTask;
 	gApp->ProcessStartupPath();
+	if (!gApp->mIsAppBanner) gApp->GetRemoteBanner();
 	CMyAccess::SetAll(gApp->mMyAccess);
 	gApp->ProcessTran_UserAccess(nullptr);
 }
@@ -200,6 +201,7 @@ void CMyLoginTask::LoggedInToNewServer()
 		gApp->mIsAppBanner = false;
 		gApp->mBannerURL[0] = 0;
 		gApp->mBannerStartTime = 0;
+		gApp->GetResourceBanner();	// the community's page follows the agreement
 	}
 	u8 name[kMaxNameText + 1];
 	UFieldData::GetPString(mFieldData, 162, name, sizeof(name));

@@ -19,8 +19,11 @@
 
 namespace {
 
+// Each socket reports under a message of its own from this range: events of a closed socket still queued then
+// cannot reach a later socket to which the system gave the same handle (it reuses them at once).
+const UINT kFirstSocketEvent = 0x8100, kSocketEventCount = 0x3E00;
+
 enum {
-	wm_SocketEvent = 0x373,
 	wm_DeferredClose = 0x374,	// on the socket window; wparam: the transport
 	wm_LookupDone = 0x373,
 	wm_TargetLookupDone = 0x375,
@@ -67,6 +70,7 @@ struct SFirewall {
 struct TRegularTransportObj {
 	TRegularTransportObj *next;
 	SOCKET socket;
+	UINT eventMsg;	// the socket's own event message
 	SSendBuffer *queue;
 	TMessageProc proc;
 	void *context;
@@ -124,11 +128,25 @@ void Post(TRegularTransportObj *inT, u32 inMsg)
 	if (inT->proc) UApplication::PostMessage(inMsg, nullptr, 0, 0, inT->proc, inT->context, inT->object);
 }
 
-TRegularTransportObj *FindBySocket(SOCKET inSocket)
+TRegularTransportObj *FindBySocket(SOCKET inSocket, UINT inEventMsg)
 {
 	for (TRegularTransportObj *t = gTransports; t; t = t->next)
-		if (t->socket == inSocket) return t;
+		if (t->socket == inSocket && t->eventMsg == inEventMsg) return t;
 	return nullptr;
+}
+
+// The next message of the range that no open socket uses.
+UINT NewSocketEventMessage()
+{
+	static UINT sNext = 0;
+	for (UINT tries = 0; tries < kSocketEventCount; tries++) {
+		UINT msg = kFirstSocketEvent + sNext;
+		sNext = (sNext + 1) % kSocketEventCount;
+		bool used = false;
+		for (TRegularTransportObj *t = gTransports; t && !used; t = t->next) used = t->eventMsg == msg;
+		if (!used) return msg;
+	}
+	__Fail(errorType_Memory, 1);
 }
 
 void Unlink(TRegularTransportObj *inT)
@@ -533,9 +551,9 @@ void OnClose(TRegularTransportObj *inT)
 	else TellClose(inT);
 }
 
-void OnSocketEvent(SOCKET inSocket, u16 inEvent, u16 inError)
+void OnSocketEvent(UINT inMsg, SOCKET inSocket, u16 inEvent, u16 inError)
 {
-	TRegularTransportObj *t = FindBySocket(inSocket);
+	TRegularTransportObj *t = FindBySocket(inSocket, inMsg);
 	if (!t) return;
 	try {
 		switch (inEvent) {
@@ -593,8 +611,8 @@ void OnLookupDone(UINT inMsg, HANDLE inHandle, u16 inError)
 
 LRESULT CALLBACK SocketWindowProc(HWND inWindow, UINT inMsg, WPARAM inW, LPARAM inL)
 {
-	if (inMsg == wm_SocketEvent) {
-		OnSocketEvent((SOCKET)inW, WSAGETSELECTEVENT(inL), WSAGETSELECTERROR(inL));
+	if (inMsg >= kFirstSocketEvent && inMsg < kFirstSocketEvent + kSocketEventCount) {
+		OnSocketEvent(inMsg, (SOCKET)inW, WSAGETSELECTEVENT(inL), WSAGETSELECTERROR(inL));
 		return 0;
 	}
 	if (inMsg == wm_DeferredClose) {
@@ -618,12 +636,14 @@ LRESULT CALLBACK AsyncWindowProc(HWND inWindow, UINT inMsg, WPARAM inW, LPARAM i
 TRegularTransportObj *NewForSocket(SOCKET inSocket, bool inIsStream)
 {
 	int size = (int)_TRSendBufSize;
+	UINT eventMsg = NewSocketEventMessage();
 	if (::setsockopt(inSocket, SOL_SOCKET, SO_SNDBUF, (const char *)&size, sizeof(size)) == SOCKET_ERROR
-		|| ::WSAAsyncSelect(inSocket, gSocketWindow, wm_SocketEvent,
+		|| ::WSAAsyncSelect(inSocket, gSocketWindow, eventMsg,
 			FD_READ | FD_WRITE | FD_ACCEPT | FD_CONNECT | FD_CLOSE) == SOCKET_ERROR)
 		FailWinsock(::WSAGetLastError());
 	TRegularTransportObj *t = (TRegularTransportObj *)UMemory::NewClear(sizeof(TRegularTransportObj));
 	t->socket = inSocket;
+	t->eventMsg = eventMsg;
 	t->isStream = inIsStream;
 	t->next = gTransports;
 	gTransports = t;

@@ -135,14 +135,17 @@ void CMyApplication::SetupHttpTransaction(THttpTransact inHttp, const u8 *inRefe
 	if (inReferer && inReferer[0]) UHttpTransact::SetReferer(inHttp, inReferer);
 }
 
+// The page the next fetch asks for; empty when the settings name none.
 static const u8 *ChooseBannerPage()
 {
 	CMyApplication *app = gApp;
 	if (app->mBannerURL[0]) return app->mBannerURL;
 	if (app->mCommunityBannerID) {
+		const u8 *prefix = _GetCommunityBannerPrefix();
+		if (!prefix[0]) return app->mBannerURL;
 		u8 id[16];
 		id[0] = (u8)std::snprintf((char *)id + 1, sizeof(id) - 1, "%lu", (unsigned long)app->mCommunityBannerID);
-		_CopyPString(app->mBannerURL, _GetCommunityBannerPrefix(), 255);
+		_CopyPString(app->mBannerURL, prefix, 255);
 		AppendPText(app->mBannerURL, id);
 	} else _CopyPString(app->mBannerURL, _GetBannerPageAddress(app->mDefaultBannerCount), 255);
 	return app->mBannerURL;
@@ -159,13 +162,16 @@ void CMyApplication::GetRemoteBanner()
 	if (mHasQuit) return;
 	ClearBannerImage();
 	if (DoCheckServerBanner()) return;
-	new CMyGetBannerTask(nullptr, ChooseBannerPage(), mCommunityBannerID ? msg_ShowCommunityBanner : msg_ShowBanner);
+	const u8 *page = ChooseBannerPage();
+	if (!page[0]) return;	// no page configured: no task comes and goes in the list
+	new CMyGetBannerTask(nullptr, page, mCommunityBannerID ? msg_ShowCommunityBanner : msg_ShowBanner);
 }
 
 void CMyApplication::GetRemoteBannerTime()
 {
 	if (mHasQuit) return;
-	new CMyGetBannerTimeTask(nullptr, ChooseBannerPage(), 0);
+	const u8 *page = ChooseBannerPage();
+	if (page[0]) new CMyGetBannerTimeTask(nullptr, page, 0);
 }
 
 void CMyApplication::TakeBannerTimes(const void *inBody, u32 inSize)

@@ -8,7 +8,23 @@
 #include "UTimer.h"
 #include "UTransport.h"
 #include "Win.h"
+#include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// No test asks the built-in banner hosts for anything: as in the end-to-end runs, no banner page and no community
+// prefix unless the environment names them (a test that fetches banners sets its own addresses).
+[[maybe_unused]] const bool gBannerSettingsTaken = [] {
+	_TakeBannerSettings([](const char *inName) -> const char * {
+		if (const char *value = std::getenv(inName)) return value;
+		bool address = !std::strcmp(inName, "CORVANE_BANNER_PAGES") || !std::strcmp(inName, "CORVANE_COMMUNITY_BANNER");
+		return address ? "none" : nullptr;
+	});
+	return true;
+}();
+
+}
 
 void CTestApp::ShowMessageBox(s32 inID, const u8 *inText)
 {

@@ -1,9 +1,22 @@
 #include "NetTest.h"
 #include "CTestPeer.h"
 #include "URegularTransport.h"
+#include "UApplication.h"
 #include "UMemory.h"
+#include "Win.h"
 
 namespace {
+
+// Looks at the condition until it holds or the watchdog fires, without handling any message meanwhile.
+bool PollUntil(const std::function<bool()> &inDone, u32 inMillisecs = kTestPatience)
+{
+	DWORD start = ::GetTickCount();
+	while (!inDone()) {
+		if (::GetTickCount() - start > inMillisecs) return inDone();
+		::Sleep(5);
+	}
+	return true;
+}
 
 TBytes Pattern(u32 inSize, u32 inSeed)
 {
@@ -165,4 +178,36 @@ TEST_F(RegularTransportTest, AcceptGivesAConnectedTransportForTheRequest)
 	ASSERT_TRUE(LoopUntil([&] { return clientLog.Count(msg_ConnectionClosed) == 1; }));
 	URegularTransport::Dispose(accepted);
 	URegularTransport::Dispose(client);
+}
+
+// A socket closed while its events still wait in the queue: the system gives its handle to the next socket at
+// once, and none of the old events may reach the new transport (its "connected" made it refuse to connect, and
+// its owner heard of a connection that it never asked for).
+TEST_F(RegularTransportTest, EventsOfAClosedSocketNeverReachTheNextOne)
+{
+	CTestPeer peer;	// never accepts: the connections wait in its backlog (four at most)
+	SIPAddress a = LoopbackAddress(peer.Port());
+	for (int round = 0; round < 2; round++) {
+		SCOPED_TRACE(round);
+		TRegularTransport old = URegularTransport::New(transport_TCP, 0);
+		SMessageLog oldLog;
+		URegularTransport::SetMessageHandler(old, SMessageLog::Proc, &oldLog, nullptr);
+		URegularTransport::StartConnect(old, &a, sizeof(a), 0);
+		// The connection is made and its event posted, not handled yet.
+		ASSERT_TRUE(PollUntil([] { return (HIWORD(::GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE) != 0; }));
+		URegularTransport::Dispose(old);
+		TRegularTransport next = URegularTransport::New(transport_TCP, 0);
+		SMessageLog log;
+		URegularTransport::SetMessageHandler(next, SMessageLog::Proc, &log, nullptr);
+		// A message posted now runs after every event already queued.
+		SMessageLog marker;
+		UApplication::PostMessage(1, nullptr, 0, 0, SMessageLog::Proc, &marker, nullptr);
+		ASSERT_TRUE(LoopUntil([&] { return marker.Count(1) == 1; }));
+		EXPECT_FALSE(URegularTransport::IsConnected(next));
+		EXPECT_EQ(0u, log.Count(msg_ConnectionEstablished));
+		EXPECT_EQ(0u, oldLog.messages.size());
+		URegularTransport::StartConnect(next, &a, sizeof(a), 0);
+		EXPECT_TRUE(LoopUntil([&] { return log.Count(msg_ConnectionEstablished) == 1; }));
+		URegularTransport::Dispose(next);
+	}
 }

@@ -1,4 +1,5 @@
 #include "BannerTest.h"
+#include "../AppTest.h"
 
 namespace {
 
@@ -71,4 +72,20 @@ std::string HttpAnswer(const std::string &inType, const std::string &inBody, con
 std::string HttpRedirect(const std::string &inLocation)
 {
 	return "HTTP/1.1 302 Found\r\nLocation: " + inLocation + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
+StBannerAddresses::StBannerAddresses(const std::vector<std::string> &inPages, const std::string &inCommunityPrefix)
+{
+	for (u32 i = 0; i < kBannerPageCount; i++) {
+		_CopyPString(mPages[i], _GetBannerPageAddress(i), 255);
+		_SetBannerPageAddress(i, P(inPages.empty() ? "" : inPages[i % inPages.size()].c_str()));
+	}
+	_CopyPString(mPrefix, _GetCommunityBannerPrefix(), 255);
+	_SetCommunityBannerPrefix(P(inCommunityPrefix.c_str()));
+}
+
+StBannerAddresses::~StBannerAddresses()
+{
+	for (u32 i = 0; i < kBannerPageCount; i++) _SetBannerPageAddress(i, mPages[i]);
+	_SetCommunityBannerPrefix(mPrefix);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the banner tests share: pictures written from the format's headers and a one-exchange HTTP server on the
 // scripted peer.
+#include "CMyBannerPage.h"
 #include "CTestPeer.h"
 #include <string>
 #include <vector>
@@ -14,3 +15,15 @@ void ServeHttp(CTestPeer &ioPeer, const std::string &inAnswer, std::vector<std::
 std::string HttpAnswer(const std::string &inType, const std::string &inBody, const std::string &inExtra = "");
 // A 302 answer to inLocation.
 std::string HttpRedirect(const std::string &inLocation);
+
+// The banner addresses for one test: the six pages (the list taken in turn, as the settings take it) and the
+// community prefix; what was set before comes back when it ends.
+class StBannerAddresses {
+public:
+	StBannerAddresses(const std::vector<std::string> &inPages, const std::string &inCommunityPrefix);
+	~StBannerAddresses();
+
+private:
+	u8 mPages[kBannerPageCount][256];
+	u8 mPrefix[256];
+};

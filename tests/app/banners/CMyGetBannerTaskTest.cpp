@@ -42,6 +42,8 @@ protected:
 		return Loop([&] { return mApp->mBannerTasks == 0; }, 30000);
 	}
 	u32 mTimeout = 0;
+	// Pages the rotation moves through without fetching them here.
+	StBannerAddresses mAddresses{{"http://127.0.0.1:1/cgi-bin/network/banner.cgi", "http://127.0.0.1:1/next.cgi"}, ""};
 };
 
 // A page that never answers is ended by the finish timer through the task list: the count goes back to 0, the

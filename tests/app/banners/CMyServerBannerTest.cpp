@@ -58,7 +58,15 @@ protected:
 	}
 	CSessionPeer &Session() { return *mPeers.session; }
 	CTransferPeer &Transfer() { return *mPeers.transfer; }
-	void Connect() { ConnectGuest(Session()); }
+	// As if an application banner were up at the login, which then fetches no page; the tests begin from the
+	// built-in banner.
+	void Connect()
+	{
+		mApp->mIsAppBanner = true;
+		ConnectGuest(Session());
+		mApp->mIsAppBanner = false;
+		EXPECT_EQ(mApp->mBannerTasks, 0u);
+	}
 	void Steps(u32 inSession, u32 inTransfer)
 	{
 		mSessionSteps = Session().StepsDone() + inSession;

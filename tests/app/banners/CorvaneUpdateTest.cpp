@@ -1,5 +1,6 @@
 #include "../AppTest.h"
 #include "ArchiveTest.h"
+#include "BannerTest.h"
 #include "CMyBannerPage.h"
 #include "TestLoop.h"
 #include "TestRez.h"
@@ -122,6 +123,8 @@ protected:
 // Pages a server names, refreshes lead to or anyone else serves cannot start the update; ours can, once.
 TEST_F(CorvaneUpdateTest, OnlyOurOwnPagesMayAskAndOnlyOnceARun)
 {
+	StBannerAddresses addresses({"http://banners.test/cgi-bin/network/banner.cgi", "http://banners2.test/banner.cgi"},
+		"http://community.test/cgi-bin/community.cgi?id=");
 	const struct {
 		std::string page;
 		bool honoured;
