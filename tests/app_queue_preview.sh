@@ -120,7 +120,7 @@ rows_are() { # shot, then per row: percent words (one argument, blank-separated)
 tasks_show() { # shot specs...
   activate "$tasks" && at_tasks && shows "$@"
 }
-# Checks that something does not happen watch for a while.
+# Checks that something does not happen: watches for a while.
 stays() { # seconds command...
   local deadline=$((SECONDS + $1))
   shift
