@@ -125,6 +125,14 @@ void CMyLoginWin::UpdateButtons()
 	mViews.addressText->SetHasChanged(false);
 }
 
+// The buttons follow the address as it changes, before the loop sees the hit: a Return queued behind the typing
+// (a slow machine hands them over together) finds Connect as the typed address makes it.
+void CMyLoginWin::HandleHit(CView *inView, const SHitMsgData &inHit)
+{
+	if (inHit.id == kLoginHit_AddressChanged) UpdateButtons();
+	CWindow::HandleHit(inView, inHit);
+}
+
 bool CMyLoginWin::IsRunning() { return gLoginRunning; }
 
 bool CMyLoginWin::Run(const u8 *inAddress, const u8 *inLogin, const u8 *inPassword, SMyLoginInfo &outInfo,

@@ -31,6 +31,7 @@ public:
 	void GetInfo(u8 *outAddress, u8 *outLogin, u8 *outPassword);
 	void GetInfo(SMyLoginInfo &outInfo);
 	void UpdateButtons();	// Connect and Save follow the address box being non-empty
+	void HandleHit(CView *inView, const SHitMsgData &inHit) override;
 
 	// Runs the window modally from hidden until Connect (true, outInfo filled) or Cancel, Escape, quit, or the
 	// window's end (false). Each Save... calls inSave with the boxes' texts; the window stays open. Re-entry

@@ -46,6 +46,14 @@ CMyNewFolderWin::~CMyNewFolderWin()
 	if (mAlive) *mAlive = false;
 }
 
+// Create follows the name as it changes, before the loop sees the hit: a Return queued behind the typing finds it
+// as the typed name makes it.
+void CMyNewFolderWin::HandleHit(CView *inView, const SHitMsgData &inHit)
+{
+	if (inHit.id == kNewFolderHit_NameChanged) UpdateCreateButton();
+	CWindow::HandleHit(inView, inHit);
+}
+
 void CMyNewFolderWin::UpdateCreateButton()
 {
 	mViews.createBtn->SetEnable(!UEditText::IsEmpty(mViews.nameText->mText));

@@ -14,6 +14,7 @@ public:
 
 	// Create follows the name box being non-empty; the box then reports its next edit (hit 3) again.
 	void UpdateCreateButton();
+	void HandleHit(CView *inView, const SHitMsgData &inHit) override;
 	void GetName(u8 *outName) const;	// length-prefixed, at most 255 bytes
 
 	// Titles and shows a new window and runs it modally until Create with a name (true, outName[256] filled) or

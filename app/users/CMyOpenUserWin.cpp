@@ -44,6 +44,14 @@ void CMyOpenUserWin::UpdateOpenButton()
 	mViews.loginText->SetHasChanged(false);
 }
 
+// Open follows the login as it changes, before the loop sees the hit: a Return queued behind the typing finds it
+// as the typed login makes it.
+void CMyOpenUserWin::HandleHit(CView *inView, const SHitMsgData &inHit)
+{
+	if (inHit.id == kOpenUserHit_LoginChanged) UpdateOpenButton();
+	CMyDialogWin::HandleHit(inView, inHit);
+}
+
 u32 CMyOpenUserWin::GetLogin(u8 *outText, u32 inMax) const
 {
 	return UEditText::GetText(mViews.loginText->mText, outText, inMax);

@@ -12,6 +12,7 @@ public:
 	CMyOpenUserWin();	// hidden and centred, Open disabled
 	// Open follows the login being non-empty; the box then reports its next edit (hit 3) again.
 	void UpdateOpenButton();
+	void HandleHit(CView *inView, const SHitMsgData &inHit) override;
 	u32 GetLogin(u8 *outText, u32 inMax) const;	// no length byte
 
 	struct {

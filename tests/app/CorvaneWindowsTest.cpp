@@ -185,6 +185,24 @@ TEST(CMyLoginWin, TypingEnablesConnectAndReturnConnects)
 	EXPECT_FALSE(CMyLoginWin::IsRunning());
 }
 
+// A slow machine hands the loop the whole typed address and its Return at once: the Return still connects.
+TEST(CMyLoginWin, ReturnQueuedBehindTheTypedAddressConnects)
+{
+	App();
+	SMyLoginInfo info;
+	CScript script(CancelModals);
+	script.Then([] { return IsFocused(FindWindow<CMyLoginWin>()); })
+		.Do([] {
+			CMyLoginWin *w = FindWindow<CMyLoginWin>();
+			PostType(w, "host");
+			PostKey(w, kKey_Return, 13);
+		});
+	bool connected = CMyLoginWin::Run(nullptr, nullptr, nullptr, info, nullptr, nullptr);
+	EXPECT_FALSE(script.mRescued);
+	EXPECT_TRUE(connected);
+	EXPECT_EQ(PStr(info.address), "host");
+}
+
 TEST(CMyLoginWin, SaveKeepsTheWindowAndEscapeCancels)
 {
 	App();

@@ -12,6 +12,8 @@ peer_start() {
     --timeout "$seconds" --log "$log" "$@" >"$log.stdout" 2>"$log.stderr" &
   peer_pid=$!
   peer_port=0
+  # An end-to-end script shows the peer's log beside the programs' when it fails.
+  declare -p e2e_logs >/dev/null 2>&1 && [[ " ${e2e_logs[*]} " != *" $log "* ]] && e2e_logs+=("$log")
   # Minutes by the clock, not a count of looks: a Wine program can take that long to start on a loaded machine.
   local deadline=$((SECONDS + ${e2e_patience:-300}))
   while [ $SECONDS -lt $deadline ]; do

@@ -37,7 +37,22 @@ fail() {
   fi
   echo "FAIL ($name): $*"
   failures=$((failures + 1))
+  e2e_failure_scene
   return 1
+}
+
+# What the screen held at a failure: a screenshot beside the script's others, and the shown windows with their
+# places and the one holding the X focus, so a failure seen once on a loaded machine can be read afterwards.
+e2e_failure_scene() {
+  local shot=$out/failure-$failures.png id focus
+  import -window root "$shot" 2>/dev/null && echo "  screen: $shot"
+  focus=$(command xdotool getwindowfocus -f 2>/dev/null)
+  echo "  X focus: ${focus:-none} '$(command xdotool getwindowname "$focus" 2>/dev/null)'"
+  for id in $(command xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    echo "  window $id '$(command xdotool getwindowname "$id" 2>/dev/null)'" \
+      "$(xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+        /^ *Width/ {w = $2} /^ *Height/ {h = $2} END {print x, y, w, h}')"
+  done
 }
 
 # A failure after which the script cannot go on.
@@ -52,8 +67,9 @@ finish() {
   local f
   if [ "$failures" -ne 0 ]; then
     for f in "${e2e_logs[@]}"; do
-      echo "--- $f:"
-      tr -d '\r' <"$f"
+      [ -s "$f" ] || continue
+      echo "--- $f (its last 200 lines):"
+      tr -d '\r' <"$f" | tail -200
     done
     echo "$name: $failures failure(s)"
     exit 1
@@ -104,7 +120,7 @@ start_program() { # log program [arguments]
     2>"$out/$logname-stderr.txt" </dev/null &
   pid=$!
   e2e_pids+=("$pid")
-  [[ " ${e2e_logs[*]} " == *" $log "* ]] || e2e_logs+=("$log")
+  [[ " ${e2e_logs[*]} " == *" $log "* ]] || e2e_logs+=("$log" "$out/$logname-stderr.txt")
 }
 
 running() { kill -0 "${1:-$pid}" 2>/dev/null; }

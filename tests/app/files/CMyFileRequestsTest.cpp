@@ -298,6 +298,24 @@ TEST_F(CMyFileRequestsTest, EditingEitherBoxMarksItAndGetInfoReadsBoth)
 	EXPECT_TRUE(Loop([&] { return win->mViews.saveBtn->IsEnabled(); }));
 }
 
+// A slow machine hands the typing and its Return over together: the Return saves what was typed.
+TEST_F(CMyFileRequestsTest, AReturnQueuedBehindAnEditSaves)
+{
+	PeerAnswers(206, CPeerFields().Add(201, std::string("a")).Bytes());
+	RunTask(new CMyGetFileInfoTask(nullptr, 0, P("a")));
+	CMyFileInfoWin *win = FindWindow<CMyFileInfoWin>();
+	ASSERT_NE(nullptr, win);
+	ASSERT_TRUE(Loop([&] { return IsFocused(win); }));
+	PeerAnswers(207);
+	PostType(win, "b");
+	PostKey(win, kKey_Return, 13);
+	ASSERT_TRUE(Loop([&] { return mMarked >= mMarks && !FindWindow<CMyFileInfoWin>(); }));
+	SPeerTransaction sent = mPeer.Transactions().back();
+	EXPECT_EQ(207, sent.header.type);
+	EXPECT_EQ(CPeerFields().Add(201, std::string("a")).Add(211, std::string("ba")).Bytes(), sent.data);
+	EXPECT_EQ("", mPeer.FileRequest().problem);
+}
+
 TEST(CMyFileInfoText, IconsFollowTheFolderNameOrTheTypeCode)
 {
 	const struct {

@@ -57,6 +57,31 @@ TEST_F(CMyNewFolderWinTest, CreateFollowsTheNameAlsoAfterItWasTypedAndDeleted)
 	EXPECT_EQ(0, mApp->mModalDepth);
 }
 
+// A slow machine hands the loop the typing and its Return at once: the Return follows the name as typed.
+TEST_F(CMyNewFolderWinTest, AReturnQueuedBehindTheTypingFollowsTheName)
+{
+	u8 name[256];
+	bool stillUp = false;
+	CScript script(Rescue);
+	script.Then([] { return IsFocused(Win()); })
+		.Do([] {
+			PostType(Win(), "x");
+			PostKey(Win(), kKey_Backspace, 8);
+			PostKey(Win(), kKey_Return, 13);
+		})
+		.Then([] { return TextOf(Win()->mViews.nameText).empty(); })
+		.Do([&] {
+			stillUp = Win() != nullptr;
+			PostType(Win(), "Docs");
+			PostKey(Win(), kKey_Return, 13);
+		});
+	bool created = CMyNewFolderWin::Run(P("Enter a name for the new folder:"), P("Create Folder"), name);
+	EXPECT_FALSE(script.mRescued);
+	EXPECT_TRUE(stillUp);
+	EXPECT_TRUE(created);
+	EXPECT_EQ("Docs", PText(name));
+}
+
 TEST_F(CMyNewFolderWinTest, EscapeCancelsAndAnEmptyNameNeverCreates)
 {
 	u8 name[256] = {3, 'o', 'l', 'd'};

@@ -39,14 +39,27 @@ protected:
 			if (mApp->mUserInfoWinList.GetItem(i)->mUserID == inID) return mApp->mUserInfoWinList.GetItem(i);
 		return nullptr;
 	}
-	CMyEditUserWin *OpenAccount(const std::string &inLogin, const TBytes &inPassword, const TBytes &inAccess)
+	// Typed, the login and its Return reach the dialog's loop together, as a slow machine hands them over.
+	CMyEditUserWin *OpenAccount(const std::string &inLogin, const TBytes &inPassword, const TBytes &inAccess,
+		bool inTyped = false)
 	{
 		mPeer.ExpectChatRequest(352);
 		mPeer.ReplyAccount("Kim", inLogin, inPassword, inAccess);
 		Mark();
-		CScript script;
-		script.Then([] { return FindWindow<CMyOpenUserWin>() != nullptr; }).Do([=] {
+		CScript script([] {
+			if (CMyOpenUserWin *w = FindWindow<CMyOpenUserWin>()) {
+				SHitMsgData hit = {};
+				hit.id = kOpenUserHit_Cancel;
+				w->Hit(hit);
+			}
+		});
+		script.Then([] { return IsFocused(FindWindow<CMyOpenUserWin>()); }).Do([=] {
 			CMyOpenUserWin *w = FindWindow<CMyOpenUserWin>();
+			if (inTyped) {
+				PostType(w, inLogin);
+				PostKey(w, kKey_Return, 13);
+				return;
+			}
 			EXPECT_FALSE(w->mViews.openBtn->IsEnabled());
 			w->mViews.loginText->SetText(inLogin.data(), (u32)inLogin.size());
 			w->UpdateOpenButton();
@@ -57,6 +70,7 @@ protected:
 		});
 		SKeyMsgData key = {0, 'o', 'O', kMod_Control};
 		mApp->KeyCommand(1021, key);
+		EXPECT_FALSE(script.mRescued);
 		EXPECT_TRUE(script.Done());
 		EXPECT_TRUE(PeerDone());
 		EXPECT_TRUE(Loop([] { return FindWindow<CMyEditUserWin>() != nullptr; }));
@@ -374,7 +388,8 @@ TEST_F(CMyUserSession, AnOpenedAccountSavedDeletedOrKept)
 		EXPECT_EQ(FindWindow<CMyEditUserWin>(), nullptr);
 	}
 	// Delete asks box 144; its second button keeps the account and the window.
-	win = OpenAccount("ab", Bytes("pw"), TBytes(8, 0));
+	win = OpenAccount("ab", Bytes("pw"), TBytes(8, 0), true);
+	ASSERT_NE(win, nullptr);
 	mApp->answers = {2};
 	SendHit(win, 1019, 1);
 	ASSERT_EQ(mApp->asked.size(), 1u);
