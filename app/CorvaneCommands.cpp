@@ -92,7 +92,9 @@ void CMyApplication::HandleMessage(void *inObject, u32 inMsg, const void *inData
 			ShowMessageBox(msgBox_HandshakeRefused, nullptr);
 			break;
 		case msg_ShowAbout:
-			DoAbout();
+			// The start-up splash never opens over another modal window: Ctrl+K pressed before the first pass
+			// runs ahead of this message, and the splash would take what is typed into the Connect window.
+			if (!mModalDepth) DoAbout();
 			break;
 		case msg_ShowServerBanner:
 			DoShowServerBannerToolbar();

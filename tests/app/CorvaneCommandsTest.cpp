@@ -184,6 +184,26 @@ TEST_F(CMyCommands, NetworkErrorsShowTheirTextAndSilentOnesNothing)
 	EXPECT_EQ(1u, mApp->boxes.size());
 }
 
+// Ctrl+K pressed before the first pass runs ahead of the start-up splash's message (priority 10 over 0).
+TEST_F(CMyCommands, TheStartUpSplashNeverOpensOverTheConnectWindow)
+{
+	bool splashOverConnect = false;
+	u32 connectSteps = 0;
+	SModalProbe probe([&](CWindow *inWin) {
+		if (inWin == mApp->mAboutWin) {
+			splashOverConnect = CMyLoginWin::IsRunning();
+			SendHit(inWin, 0);
+		} else if (dynamic_cast<CMyLoginWin *>(inWin)) {
+			if (++connectSteps == 1) mApp->PostAppMessage(msg_ShowAbout);	// run by the Connect window's loop
+			else if (connectSteps == 5) SendHit(inWin, kLoginHit_Cancel);
+		}
+	});
+	mApp->KeyCommand(1001, Key(kF1, 0));
+	EXPECT_EQ(5u, connectSteps);
+	EXPECT_FALSE(splashOverConnect);
+	EXPECT_EQ(nullptr, mApp->mAboutWin);
+}
+
 TEST_F(CMyCommands, TheWizardWaitsForTheSplashToEnd)
 {
 	std::vector<std::string> order;

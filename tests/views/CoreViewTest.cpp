@@ -543,6 +543,29 @@ TEST(Window, ModalLoopReturnsWhenTheProgramQuits)
 	EXPECT_EQ(RunChild("modal-quit"), 0u);
 }
 
+// Keys that come right after a window is shown, before the loop has run again (a slow program finds them waiting
+// behind the activation), reach its focus view.
+TEST(Window, KeysRightAfterTheWindowIsShownReachItsFocus)
+{
+	TLog log;	// outlives the window, whose views log their deletion
+	StWindow w;
+	CContainerView *root = new CContainerView(w.window, SRect(0, 0, 200, 150));
+	root->SetVisible(true);
+	CLogView *field = Child(root, SRect(10, 10, 60, 30), "field", log);
+	field->mTakesKeys = true;
+	field->SetCanFocus(true);
+	root->SetFocusView(field);
+	UWindow::SetVisible(w.window->mWindow, 1);
+	HWND hwnd = _Rec(w.window->mWindow)->hwnd;
+	ASSERT_EQ(::GetActiveWindow(), hwnd);
+	UINT scanA = ::MapVirtualKeyA('A', 0) << 16;
+	::SendMessageA(hwnd, WM_KEYDOWN, 'A', scanA | 1);
+	::SendMessageA(hwnd, WM_KEYUP, 'A', scanA | 1 | 0xC0000000);
+	EXPECT_TRUE(Contains(log, "field:key"));
+	EXPECT_TRUE(Contains(log, "field:keyup"));
+	EXPECT_EQ(root->mState, viewState_Focused);
+}
+
 TEST(Window, DeletingAWindowWhoseViewHoldsTheCaptureIsSafe)
 {
 	StWindow w;
