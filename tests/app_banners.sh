@@ -335,14 +335,14 @@ if await_window Agreement; then
 fi
 await_logged agree '^sent reply 300 '
 shows agreed shown_at agreed "$kYellow" 100 2
-# From this fetch on the server's banner shows for 2 s.
-turn_page 2
+# From this fetch on the server's banner shows for 60 s: long enough for a loaded machine's shot to find it up.
+turn_page 60
 disconnect_to_page agree-ended
 no_problem agree
 peer_stop
 
 # A server with nothing to agree to and a JPEG banner. A page banner is up: the agreement's end fetches no page.
-# The banner shows as it arrives and its count of turns starts there. The first turn is the timer's, 2 s on: a
+# The banner shows as it arrives and its count of turns starts there. The first turn is the timer's, 60 s on: a
 # page. Then Next Ad twice: pages. The fourth turn is the server's again, with no page asked for.
 # A page fetched at the agreement's end would be one turn too many at the fourth.
 before=$(page_turns)

@@ -299,18 +299,6 @@ has_focus() {
   local focus
   focus=$(xdotool getwindowfocus 2>/dev/null) && window_ids "$1" | grep -qx "$focus"
 }
-# A click that a modal loop (the splash's) refused is given again, seconds apart so that two never make a double
-# click.
-activate() { # title
-  local f deadline=$((SECONDS + e2e_patience))
-  while :; do
-    f=($(window_frame "$1")) || { fail "no window '$1' to activate"; return 1; }
-    xdotool mousemove $((f[0] + 60)) $((f[1] + 10)) click 1
-    poll 5 has_focus "$1" && return 0
-    [ $SECONDS -ge $deadline ] && break
-  done
-  fail "the window '$1' did not become active"
-}
 # Under load Wine can ask for the X focus with a time stamp older than the focus's last change (its fall back to
 # the desktop when the window holding it closed): the X server ignores such a request, and the focus stays on the
 # desktop while the window is the active one for Windows. Only then is the X focus given by hand.
@@ -319,14 +307,30 @@ focus_on_desktop() {
   focus=$(command xdotool getwindowfocus -f 2>/dev/null) &&
     command xdotool getwindowname "$focus" 2>/dev/null | grep -q ' - Wine desktop$'
 }
+focus_from_desktop() { # title
+  focus_on_desktop || return 1
+  echo "$(basename "$0"): the X focus stayed on the desktop; given to '$1' by hand" >&2
+  xdotool windowfocus "$(window_ids "$1" | head -1)" 2>/dev/null
+}
 await_focus() { # title
   poll 5 has_focus "$1" && return 0
-  if focus_on_desktop; then
-    echo "$(basename "$0"): the X focus stayed on the desktop; given to '$1' by hand" >&2
-    xdotool windowfocus "$(window_ids "$1" | head -1)" 2>/dev/null
-  fi
+  focus_from_desktop "$1"
   await has_focus "$1" && return 0
   fail "the window '$1' has not got the focus"
+}
+# A click that a modal loop (the splash's) refused is given again, seconds apart so that two never make a double
+# click.
+activate() { # title
+  local f deadline=$((SECONDS + e2e_patience))
+  while :; do
+    f=($(window_frame "$1")) || { fail "no window '$1' to activate"; return 1; }
+    xdotool mousemove $((f[0] + 60)) $((f[1] + 10)) click 1
+    poll 5 has_focus "$1" && return 0
+    # A click on the window Windows already holds active asks for no focus again.
+    focus_from_desktop "$1" && poll 5 has_focus "$1" && return 0
+    [ $SECONDS -ge $deadline ] && break
+  done
+  fail "the window '$1' did not become active"
 }
 
 # ---- Input (origin-relative) ----
