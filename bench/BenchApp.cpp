@@ -6,6 +6,7 @@
 #include "UError.h"
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 void CBenchApp::Error(const SError &inError)
@@ -31,6 +32,13 @@ void BenchInitFramework()
 {
 	UApplication::Init();
 	UTransport::Init();
+	// As in the tests: no banner page and no community prefix unless the environment names them, so a login or
+	// a disconnect starts no fetch from the built-in hosts inside the figures.
+	_TakeBannerSettings([](const char *inName) -> const char * {
+		if (const char *value = std::getenv(inName)) return value;
+		bool address = !std::strcmp(inName, "CORVANE_BANNER_PAGES") || !std::strcmp(inName, "CORVANE_COMMUNITY_BANNER");
+		return address ? "none" : nullptr;
+	});
 }
 
 void BenchStartApp(CMyApplication &ioApp)

@@ -32,8 +32,9 @@ private:
 	std::function<void()> mWatch;
 };
 
-// The framework and the transports started, before the application is made; then the application made the
-// program's own, with its permanent windows from the default preferences.
+// The framework and the transports started, and no banner page set (the environment may name some), before the
+// application is made; then the application made the program's own, with its permanent windows from the default
+// preferences.
 void BenchInitFramework();
 void BenchStartApp(CMyApplication &ioApp);
 

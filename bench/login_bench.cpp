@@ -86,6 +86,8 @@ struct STimes {
 
 // Markers for bench/trace.sh at the steps of a client run; nothing unless tracing.
 bool gTracing = false;
+// Client runs in which a banner fetch was under way: a fetch's lookup and task row would fall inside the figures.
+int gBannerRuns = 0;
 
 void Mark(const char *inWhich, const char *inStep)
 {
@@ -144,6 +146,7 @@ STimes ClientRun(CLoginBenchApp &ioApp, u32 inVersion)
 	ioApp.boxes = 0;
 	STimes times;
 	double start = BenchWallMillisecs(), started = 0, up = 0, sent = 0, arrived = 0, replied = 0, agreed = 0;
+	bool banners = false;
 	Mark("begin", "client: DoConnect to the connect started");
 	// The login task sends its request as it is made, and takes the reply in the message that sets the version.
 	auto watch = [&] {
@@ -172,6 +175,7 @@ STimes ClientRun(CLoginBenchApp &ioApp, u32 inVersion)
 			Mark("end", "client: the reply taken and the login's work on it");
 		}
 		if (!agreed && ioApp.mIsAgreed) agreed = BenchWallMillisecs();
+		banners = banners || ioApp.mBannerTasks;
 	};
 	bool clean = !HasLoginTask(ioApp) && !ioApp.mIsAgreed;	// nothing left of the run before
 	ioApp.watch = watch;
@@ -211,6 +215,9 @@ STimes ClientRun(CLoginBenchApp &ioApp, u32 inVersion)
 	times.handshake = sent - up;
 	times.ok = times.ok && started && up >= started && sent >= up;
 	ioApp.DoDisconnect();
+	banners = banners || ioApp.mBannerTasks;
+	gBannerRuns += banners;
+	times.ok = times.ok && !banners;
 	ioApp.KillAllTasks();
 	// The client goes idle, as after a login: its windows are drawn before the next run starts.
 	BenchWaitUntil([] { return !(HIWORD(::GetQueueStatus(QS_PAINT)) & QS_PAINT); }, kRunMillisecs);
@@ -379,6 +386,7 @@ int main(int argc, char **argv)
 			Report(kSettings[v], client[v], plain[v]);
 			failed += client[v].failed + plain[v].failed;
 		}
+		std::printf("client runs with a banner fetch under way (counted as failed): %d\n", gBannerRuns);
 		delete app;
 		gApp = nullptr;
 		return failed ? 1 : 0;

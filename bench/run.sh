@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the benchmarks under Wine, then the start-up one; build first (tools/setup.sh). `bench/run.sh image` runs
-# only the image benchmark, `bench/run.sh banners` only the banners one, `bench/run.sh transfers` only the
-# transfers one.
+# Runs every benchmark bench/ builds under Wine, then the start-up one; build first (tools/setup.sh).
+# `bench/run.sh image` runs only the image benchmark; likewise banners, transfers, net, tunnel and login (their
+# further arguments go to that benchmark, e.g. `bench/run.sh net --trips`). Any other arguments go to
+# foundation_bench in the whole run.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/tools/wine-prefix.sh"
@@ -67,37 +68,38 @@ banners_part() {
   CORVANE_HTTP_NGINX_PORT=$http_port CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} \
     "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/banners_bench.exe"
 }
-image_work=$(mktemp -d)
-trap 'rm -rf "$image_work"; stop_wine_session' EXIT
-start_wine_session || exit 1
-if [ "${1:-}" = image ]; then
-  image_part
-  exit
-fi
+# One benchmark with its arguments, under the usual watchdog.
+bench_part() {
+  local name=$1
+  shift
+  CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/$name.exe" "$@"
+}
 transfers_part() {
   CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-1800} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/transfers_bench.exe"
 }
-if [ "${1:-}" = transfers ]; then
-  transfers_part
-  exit
-fi
-if [ "${1:-}" = banners ]; then
-  start_http_nginx
-  banners_part
-  exit
-fi
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/foundation_bench.exe" "$@"
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/net_bench.exe"
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/tunnel_bench.exe"
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/views_bench.exe"
+image_work=$(mktemp -d)
+trap 'rm -rf "$image_work"; stop_wine_session' EXIT
+start_wine_session || exit 1
+case "${1:-}" in
+  image) image_part; exit ;;
+  transfers) transfers_part; exit ;;
+  banners) start_http_nginx; banners_part; exit ;;
+  net | tunnel | login) name=$1; shift; bench_part "${name}_bench" "$@"; exit ;;
+esac
+bench_part foundation_bench "$@"
+bench_part net_bench
+bench_part tunnel_bench
+bench_part views_bench
+bench_part edittext_bench
 image_part
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/trees_bench.exe"
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/login_bench.exe"
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/outline_bench.exe"
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/lists_bench.exe"
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/servers_bench.exe"
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/news_bench.exe"
-CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/chat_bench.exe"
+bench_part trees_bench
+bench_part login_bench
+bench_part outline_bench
+bench_part lists_bench
+bench_part servers_bench
+bench_part news_bench
+bench_part chat_bench
+bench_part files_bench
 transfers_part
 start_http_nginx
 CORVANE_HTTP_NGINX_PORT=$http_port CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} \
