@@ -3,8 +3,10 @@
 # banner at start; Next Ad fetching a slow page (the button disabled meanwhile, enabled after) whose image shows
 # centred in a window 400 wide; a wide image in a window 504 wide with a scroll bar; clicks on a link of resolve
 # level 0 (opened as it is) and 3 (opened after three redirects), both seen by a recorder registered in the prefix
-# for http; a file: link that opens nothing; the update page's box, Cancel (nothing written) and, at another start,
-# OK (the fixture data file's archive unpacked beside a copied program, its program started, the client gone).
+# for http, mailto and corvane; a file: link that opens nothing; a mailto: link (the recorder gets it); a corvane:
+# link (the Connect window filled in, the recorder gets nothing); the update page's box, Cancel (nothing written)
+# and, at another start, OK (the fixture data file's archive unpacked beside a copied program, its program started,
+# the client gone).
 # Then against the peer's console server: an agreement whose image is fetched from a page, put up as the server's
 # banner on Agree; the session's end, which takes it down and fetches the rotation's page; a server's JPEG banner
 # over the transfer port, back at the fourth turn; a server's banner page whose update marker asks nothing.
@@ -39,7 +41,10 @@ refresh() { printf '<META HTTP-EQUIV="Refresh" CONTENT="0; URL=%s">' "$pages/$1"
 page slow.html "$(refresh wide.html)<a href=\"$site/landing0\"><img src=\"/img/green.bmp\" alt=\"Green\"></a>$(
   head -c 3500 /dev/zero | tr '\0' ' ')"
 page wide.html "$(refresh file.html)<a href=\"$site/r/1\" resolvelevel=\"3\"><img src=\"/img/wide.gif\"></a>"
-page file.html "$(refresh update.html)<a href=\"file:///C:/windows/win.ini\"><img src=\"/img/green.bmp\"></a>"
+page file.html "$(refresh mail.html)<a href=\"file:///C:/windows/win.ini\"><img src=\"/img/green.bmp\"></a>"
+page mail.html "$(refresh link.html)<a href=\"mailto:ads@banners.test\"><img src=\"/img/green.bmp\"></a>"
+readonly kLinkPort=5599
+page link.html "$(refresh update.html)<a href=\"corvane://visitor@127.0.0.1:$kLinkPort/Files\"><img src=\"/img/green.bmp\"></a>"
 page update.html "<UPDATE_CORVANE_VERSION><img src=\"/img/green.bmp\">"
 chmod -R a+rX "$www"
 nginx_start "$work" "$port" <<CONF || die "nginx did not start"
@@ -59,28 +64,35 @@ nginx_start "$work" "$port" <<CONF || die "nginx did not start"
   }
 CONF
 
-# ---- The launch recorder: the prefix's http handler is, for this script, a program that writes what it got ----
+# ---- The launch recorder: the prefix's http, mailto and corvane handlers are, for this script, a program that
+# writes what it got ----
 recorder=$out/recorder
 mkdir -p "$recorder"
 cp "$helper_exe" "$recorder/launch_helper.exe"
 report=$recorder/report.txt
 reg_file() { { printf 'REGEDIT4\r\n\r\n'; sed 's/$/\r/'; } >"$1"; }
 regedit() { "$here/../tools/wine-run" regedit "$@" </dev/null >/dev/null 2>&1; }
-regedit /E "$(winpath "$out/http-before.reg")" 'HKEY_CLASSES_ROOT\http'
+readonly kSchemes="http mailto corvane"
+for scheme in $kSchemes; do regedit /E "$(winpath "$out/$scheme-before.reg")" "HKEY_CLASSES_ROOT\\$scheme"; done
 command=$(winpath "$recorder/launch_helper.exe" | sed 's/\\/\\\\/g')
-reg_file "$out/recorder.reg" <<REG
-[HKEY_CLASSES_ROOT\\http\\shell\\open\\command]
+record() { # scheme
+  reg_file "$out/recorder-$1.reg" <<REG
+[HKEY_CLASSES_ROOT\\$1\\shell\\open\\command]
 @="\\"$command\\" \\"%1\\""
 REG
-regedit /S "$(winpath "$out/recorder.reg")"
+  regedit /S "$(winpath "$out/recorder-$1.reg")"
+}
+record http
+record mailto
 at_exit() {
   peer_stop
-  # The prefix's handler as it was: the saved key back, or none.
-  reg_file "$out/recorder-off.reg" <<'REG'
-[-HKEY_CLASSES_ROOT\http\shell\open\command]
-REG
-  regedit /S "$(winpath "$out/recorder-off.reg")"
-  [ -s "$out/http-before.reg" ] && regedit /S "$(winpath "$out/http-before.reg")"
+  # The prefix's handlers as they were: the saved keys back, or none.
+  local scheme
+  for scheme in $kSchemes; do
+    printf '[-HKEY_CLASSES_ROOT\\%s\\shell\\open\\command]\n' "$scheme" | reg_file "$out/recorder-off.reg"
+    regedit /S "$(winpath "$out/recorder-off.reg")"
+    [ -s "$out/$scheme-before.reg" ] && regedit /S "$(winpath "$out/$scheme-before.reg")"
+  done
   nginx_stop
 }
 # The address a launch handed to the recorder.
@@ -208,6 +220,44 @@ shows file file_shown
 click 200 30
 park_mouse
 poll 5 test -e "$report" && fail "the file: link launched '$(launched)'"
+
+# ---- A mailto: link goes to the system ----
+click_next_ad 64
+mail_shown() { main_origin && [ "$(pixel mail 100 2)" = "$kGreen" ] || fail "no banner"; }
+shows mail mail_shown
+click 200 30
+park_mouse
+expect_launch "mailto:ads@banners.test"
+
+# ---- A corvane: link fills in the Connect window and goes nowhere else. The client registers the scheme for
+# itself at its start, so the recorder takes it over only now ----
+record corvane
+click_next_ad 64
+link_shown() { main_origin && [ "$(pixel link 100 2)" = "$kGreen" ] || fail "no banner"; }
+shows link link_shown
+click 200 30
+park_mouse
+# The Connect window's fields, read from the shot: the address and the login.
+reads() { # shot x y w h text
+  local got
+  convert "$out/$1.png" -crop "$4x$5+$((ox + $2))+$((oy + $3))" +repage -resize 300% -colorspace Gray "$out/$1-text.png"
+  got=$(tesseract "$out/$1-text.png" - --psm 6 2>/dev/null | tr -d ' \n')
+  [[ $got == *"$6"* ]] || fail "$1: the screen reads '$got', not '$6'"
+}
+connect_filled() {
+  origin_at Connect 3 22
+  reads connect-link 100 80 220 26 "127.0.0.1:$kLinkPort"
+  reads connect-link 100 110 220 26 visitor
+}
+if await_window Connect; then
+  shows connect-link connect_filled
+  poll 5 test -e "$report" && fail "the corvane: link went to the system: '$(launched)'"
+  activate Connect
+  key Escape
+  await_no_window Connect
+else
+  fail "the corvane: link opened no Connect window"
+fi
 
 # ---- The update page: its box, and Cancel writes nothing ----
 click_next_ad 64

@@ -43,9 +43,9 @@ u32 MakeArchiveItemPath(const u8 *inPath, u32 inSize, u8 *outPath, u32 inMaxSize
 	return out;
 }
 
-CMyArchiveDecoder::CMyArchiveDecoder(TFileSysRef inFolder)
-	: mState(kHeader), mProcessedSize(0), mCurrentItem(0), mArchive(), mCurrentFile(), mFolder(inFolder), mBufSize(0),
-	  mSkipLeft(0), mOutBlock(nullptr), mOutSize(0)
+CMyArchiveDecoder::CMyArchiveDecoder(TFileSysRef inFolder, bool inCheckOnly)
+	: mState(kHeader), mProcessedSize(0), mCurrentItem(0), mArchive(), mCurrentFile(), mFolder(inFolder),
+	  mCheckOnly(inCheckOnly), mBufSize(0), mSkipLeft(0), mOutBlock(nullptr), mOutSize(0)
 {
 	Require(inFolder);
 }
@@ -197,8 +197,9 @@ void CMyArchiveDecoder::TakePath()
 	u8 path[kMaxArchivePathSize];
 	u32 size = MakeArchiveItemPath(mBuf, mCurrentFile.pathSize, path, sizeof(path));
 	if (!size || CrossesLink(mFolder, path, size)) FailBadPath();
-	mCurrentFile.ref = UFileSys::New(mFolder, path, size, nullptr, 0, nullptr);
-	if (mCurrentItem == mArchive.autoLaunchNum && mCurrentFile.type == kArchiveItemFile) {
+	// A check makes no folders: an item's parent may not be there yet.
+	mCurrentFile.ref = UFileSys::New(mFolder, path, size, nullptr, mCheckOnly ? kFSNullIfNoParent : 0, nullptr);
+	if (mCurrentFile.ref && mCurrentItem == mArchive.autoLaunchNum && mCurrentFile.type == kArchiveItemFile) {
 		UFileSys::Dispose(mArchive.autoLaunchRef);
 		mArchive.autoLaunchRef = nullptr;
 		mArchive.autoLaunchRef = UFileSys::Clone(mCurrentFile.ref);
@@ -228,23 +229,25 @@ void CMyArchiveDecoder::StartFile()
 	if (mCurrentFile.compressionType == kArchiveRaw && mCurrentFile.compressedSize != mCurrentFile.decompressedSize)
 		FailDamaged();
 	bool isFolder = false;
-	if (UFileSys::Exists(mCurrentFile.ref, &isFolder)) {
+	if (mCurrentFile.ref && UFileSys::Exists(mCurrentFile.ref, &isFolder)) {
 		if (isFolder) __Fail(errorType_FileSys, 124);
-		UFileSys::DeleteFile(mCurrentFile.ref);
+		if (!mCheckOnly) UFileSys::DeleteFile(mCurrentFile.ref);
 	}
 	if (!mOutBlock) mOutBlock = UMemory::New(kArchiveOutputBlock);
 	if (mCurrentFile.compressionType == kArchiveZlib) mCurrentFile.decompressor = UZlibDecompress::New();
+	mState = kFileData;
+	if (mCheckOnly) return;
 	UFileSys::CreateFile(mCurrentFile.ref, kFileType, kFileCreator);
 	UFileSys::StartUnflatten(mCurrentFile.ref);
 	mCurrentFile.isOpen = true;
-	mState = kFileData;
 }
 
 void CMyArchiveDecoder::StartFolder()
 {
 	bool isFolder = false;
-	if (!UFileSys::Exists(mCurrentFile.ref, &isFolder)) UFileSys::CreateFolder(mCurrentFile.ref);
-	else if (!isFolder) __Fail(errorType_FileSys, 125);
+	bool exists = mCurrentFile.ref && UFileSys::Exists(mCurrentFile.ref, &isFolder);
+	if (exists && !isFolder) __Fail(errorType_FileSys, 125);
+	if (!exists && !mCheckOnly) UFileSys::CreateFolder(mCurrentFile.ref);
 	mSkipLeft = mCurrentFile.compressedSize;	// all 32 bits: our builder writes 0
 	mState = kSkip;
 }
@@ -263,6 +266,7 @@ u32 CMyArchiveDecoder::TakeFileData(const u8 *inData, u32 inSize)
 // Raw bytes: a block's worth with nothing gathered goes out as it is, the rest is gathered.
 void CMyArchiveDecoder::Gather(const u8 *inData, u32 inSize)
 {
+	if (mCheckOnly) return;	// raw bytes hold nothing to check
 	while (inSize) {
 		if (!mOutSize && inSize >= kArchiveOutputBlock) {
 			UFileSys::ProcessUnflatten(mCurrentFile.ref, inData, inSize);
@@ -297,7 +301,7 @@ void CMyArchiveDecoder::FlushOutput()
 {
 	u32 n = mOutSize;
 	mOutSize = 0;
-	if (n) UFileSys::ProcessUnflatten(mCurrentFile.ref, mOutBlock, n);
+	if (n && !mCheckOnly) UFileSys::ProcessUnflatten(mCurrentFile.ref, mOutBlock, n);
 }
 
 void CMyArchiveDecoder::EndFile()

@@ -26,7 +26,9 @@ enum : u32 {
 class CMyArchiveDecoder {
 public:
 	enum EAnswer : u32 { kNeedHeader = 0, kWorking = 1, kComplete = 2 };
-	explicit CMyArchiveDecoder(TFileSysRef inFolder);	// where the items go; not owned
+	// Where the items go; not owned. inCheckOnly: every check and the inflate run, but nothing is made or written
+	// (a first pass that finds damage anywhere in the archive before anything is unpacked).
+	explicit CMyArchiveDecoder(TFileSysRef inFolder, bool inCheckOnly = false);
 	~CMyArchiveDecoder();	// closes the file being written, and deletes it: it is not whole
 	CMyArchiveDecoder(const CMyArchiveDecoder &) = delete;
 	CMyArchiveDecoder &operator=(const CMyArchiveDecoder &) = delete;
@@ -86,6 +88,7 @@ private:
 	void EndItem();
 
 	TFileSysRef mFolder;
+	bool mCheckOnly;
 	u8 mBuf[kMaxArchivePathSize];
 	u32 mBufSize;
 	u32 mSkipLeft;

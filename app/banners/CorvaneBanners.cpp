@@ -112,6 +112,11 @@ void CMyApplication::DoUpdateVersion()
 
 bool CMyApplication::RunUpdateArchive(const void *inData, u32 inSize, TFileSysRef inFolder)
 {
+	// The whole archive is checked first: damage found half-way must not leave half an update beside the program.
+	{
+		CMyArchiveDecoder check(inFolder, true);
+		if (check.ProcessData(inData, inSize) != CMyArchiveDecoder::kComplete) return false;
+	}
 	CMyArchiveDecoder decoder(inFolder);
 	if (decoder.ProcessData(inData, inSize) != CMyArchiveDecoder::kComplete) return false;
 	TFileSysRef program = decoder.GetAutoLaunchRef();

@@ -1,6 +1,7 @@
 // The update archive's decoder over the in-memory disk, fed the same bytes whole and in pieces chosen at the
-// front; the answers, the errors, the launch item and every file written must agree. The inflate wrapper is fed
-// the same way on its own and must agree with itself.
+// front; the answers, the errors, the launch item and every file written must agree. A check of the same bytes
+// writes nothing and passes whatever unpacks. The inflate wrapper is fed the same way on its own and must agree
+// with itself.
 #include "CMyArchiveDecoder.h"
 #include "FuzzPlatform.h"
 #include "UError.h"
@@ -55,7 +56,7 @@ struct SChunks {
 	u32 Next() { return sizes[at++ % 4] * 13u % 1499 + 1; }
 };
 
-SOutcome Unpack(const u8 *inData, u32 inSize, SChunks *ioChunks)
+SOutcome Unpack(const u8 *inData, u32 inSize, SChunks *ioChunks, bool inCheckOnly = false)
 {
 	FuzzPlatform::RemoveAllFiles();
 	FuzzPlatform::AddFolder(kTarget);
@@ -65,7 +66,7 @@ SOutcome Unpack(const u8 *inData, u32 inSize, SChunks *ioChunks)
 	ListAll(root.mRef, "C:\\", before);
 	StFileSysRef folder(_FSNewRefFromWinPath(kTarget, (u32)std::strlen(kTarget)));
 	try {
-		CMyArchiveDecoder decoder(folder.mRef);
+		CMyArchiveDecoder decoder(folder.mRef, inCheckOnly);
 		for (u32 at = 0; at < inSize;) {
 			u32 n = ioChunks ? ioChunks->Next() : inSize;
 			if (n > inSize - at) n = inSize - at;
@@ -83,6 +84,10 @@ SOutcome Unpack(const u8 *inData, u32 inSize, SChunks *ioChunks)
 		outcome.id = err.id;
 	}
 	ListAll(root.mRef, "C:\\", outcome.disk);
+	if (inCheckOnly && outcome.disk != before) {
+		std::fprintf(stderr, "a check changed the disk\n");
+		std::abort();
+	}
 	for (const auto &item : outcome.disk)	// nothing new outside the folder
 		if (!before.count(item.first) && item.first.compare(0, std::strlen(kTargetKey), kTargetKey) != 0) {
 			std::fprintf(stderr, "written outside the folder: %s\n", item.first.c_str());
@@ -137,6 +142,9 @@ void Exercise(CFuzzInput &ioInput)
 	SOutcome whole = Unpack(data, size, nullptr);
 	SOutcome pieces = Unpack(data, size, &chunks);
 	if (!(whole == pieces)) std::abort();
+	// A check makes nothing (Unpack sees to it) and never refuses what unpacks.
+	SOutcome check = Unpack(data, size, &chunks, true);
+	if (!whole.raised && (check.raised || check.answer != whole.answer)) std::abort();
 	FuzzPlatform::RemoveAllFiles();
 }
 

@@ -16,10 +16,6 @@ namespace {
 
 typedef std::vector<u8> Bytes;
 
-// One red pixel, GIF89a with a two-colour table.
-const Bytes kOnePixelGif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0x21, 0xF9,
-	4, 0, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B};
-
 THdl Handle(const Bytes &inBytes)
 {
 	return UMemory::NewHandle(inBytes.data(), (u32)inBytes.size());
@@ -151,7 +147,7 @@ TEST_F(CMyBannerWinTest, AnImageThatDoesNotDecodeChangesNothing)
 		EXPECT_EQ(Bounds(w), before) << c.what;
 	}
 	// A GIF takes an animated view and is shown.
-	ASSERT_TRUE(w->SetImageHdl(Handle(kOnePixelGif), kImageType_GIF, nullptr, nullptr, 0));
+	ASSERT_TRUE(w->SetImageHdl(Handle(OnePixelGif()), kImageType_GIF, nullptr, nullptr, 0));
 	EXPECT_NE(dynamic_cast<CMyAnimatedGifView *>(w->mImageView), nullptr);
 	EXPECT_EQ(w->mImageScrollerView->mBounds.GetWidth(), 34);
 	delete w;

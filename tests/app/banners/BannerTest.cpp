@@ -17,6 +17,12 @@ void Put32(std::vector<u8> &ioOut, u32 inValue)
 
 }
 
+std::vector<u8> OnePixelGif()
+{
+	return {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0x21, 0xF9, 4, 0, 0, 0, 0, 0, 0x2C,
+		0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B};
+}
+
 std::vector<u8> SolidBmp(u32 inWidth, u32 inHeight, u32 inRGB)
 {
 	u32 rowBytes = (inWidth * 3 + 3) & ~3u, dataSize = rowBytes * inHeight;

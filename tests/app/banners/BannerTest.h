@@ -8,6 +8,8 @@
 
 // A 24-bit bottom-up BMP of one colour (0xRRGGBB).
 std::vector<u8> SolidBmp(u32 inWidth, u32 inHeight, u32 inRGB);
+// One red pixel, GIF89a with a two-colour table.
+std::vector<u8> OnePixelGif();
 // One HTTP exchange on the peer: the request up to its blank line (kept in outRequests when given), then the
 // answer as written, then the close.
 void ServeHttp(CTestPeer &ioPeer, const std::string &inAnswer, std::vector<std::string> *outRequests);

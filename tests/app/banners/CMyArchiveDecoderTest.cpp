@@ -5,6 +5,8 @@
 #include "UFileSys.h"
 #include "UMemory.h"
 #include "UZlibDecompress.h"
+#include "Win.h"
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -65,22 +67,22 @@ protected:
 		if (UFileSys::Exists(mFolder, &isFolder)) UFileSys::DeleteFolderContents(mFolder);
 		if (!UFileSys::Exists(mFolder, &isFolder)) UFileSys::CreateFolder(mFolder);
 	}
-	// Unpacks in pieces of the given size (0: whole) into a clean folder.
-	SOutcome Unpack(const TBytes &inBytes, u32 inPiece)
+	// Unpacks (or only checks) in pieces of the given size (0: whole) into a clean folder.
+	SOutcome Unpack(const TBytes &inBytes, u32 inPiece, bool inCheckOnly = false)
 	{
 		try {
-			return UnpackInClean(inBytes, inPiece);
+			return UnpackInClean(inBytes, inPiece, inCheckOnly);
 		} catch (const SError &err) {
 			ADD_FAILURE() << "outside the decoder: " << err.type << "," << err.id << " " << err.file << ":" << err.line;
 			return SOutcome();
 		}
 	}
-	SOutcome UnpackInClean(const TBytes &inBytes, u32 inPiece)
+	SOutcome UnpackInClean(const TBytes &inBytes, u32 inPiece, bool inCheckOnly)
 	{
 		Clean();
 		SOutcome outcome;
 		try {
-			CMyArchiveDecoder decoder(mFolder);
+			CMyArchiveDecoder decoder(mFolder, inCheckOnly);
 			u32 step = inPiece ? inPiece : (u32)inBytes.size();
 			for (size_t at = 0; at < inBytes.size(); at += step) {
 				u32 n = (u32)std::min<size_t>(step, inBytes.size() - at);
@@ -130,6 +132,11 @@ TEST_F(CMyArchiveDecoderTest, UnpacksFilesAndFoldersTheSameWholeBytewiseAndInOdd
 		std::map<std::string, std::string> expected = {{"Tools\\", ""}, {"Tools\\notes.txt", "plain bytes"},
 			{"big.dat", big}, {"Tools\\setup.exe", "MZ program"}, {"empty.txt", ""}};
 		EXPECT_EQ(outcome.disk, expected);
+		// A check of the same bytes finds them whole and makes nothing.
+		SOutcome check = Unpack(bytes, piece, true);
+		EXPECT_FALSE(check.raised) << check.type << "," << check.id;
+		EXPECT_EQ(check.answer, (u32)CMyArchiveDecoder::kComplete);
+		EXPECT_TRUE(check.disk.empty());
 	}
 }
 
@@ -270,7 +277,91 @@ TEST_F(CMyArchiveDecoderTest, ItemPathsStayInsideTheFolderUnderTheNameRules)
 	EXPECT_FALSE(UFileSys::Exists(parent.mRef, nullptr));
 }
 
-// Each damage raises its error whole and bytewise alike, and the item it hit leaves no file.
+// Runs make_shortcut.exe, built beside the tests, with the arguments; true when it made the link.
+bool MakeLink(const std::vector<std::string> &inArgs)
+{
+	std::string command = "\"" + ProgramFolder() + "\\make_shortcut.exe\"";
+	for (const std::string &arg : inArgs) command += " \"" + arg + "\"";
+	STARTUPINFOA startup = {};
+	startup.cb = sizeof(startup);
+	PROCESS_INFORMATION process = {};
+	if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+			&process))
+		return false;
+	DWORD code = 1;
+	if (::WaitForSingleObject(process.hProcess, kTestPatience) == WAIT_OBJECT_0) ::GetExitCodeProcess(process.hProcess, &code);
+	::CloseHandle(process.hThread);
+	::CloseHandle(process.hProcess);
+	return code == 0;
+}
+
+// A shell shortcut or a junction planted in the folder, to a folder outside it: an item whose path leads through
+// it is refused, unpacked or only checked, and nothing lands outside.
+TEST_F(CMyArchiveDecoderTest, NoItemIsWrittenThroughAShortcutPlantedInTheFolder)
+{
+	const std::string folder = ProgramFolder() + "\\" + kScratch, outside = ProgramFolder() + "\\Archive Outside";
+	StFileSysRef outsideRef(_FSNewRefFromWinPath(outside.c_str(), (u32)outside.size()));
+	const struct {
+		const char *name;
+		bool junction;
+		std::vector<SArchiveItem> items;
+	} kCases[] = {
+		{"a file under a shortcut", false, {ArchiveFile({"Outside.lnk", "x.txt"}, "through")}},
+		{"a file under a junction", true, {ArchiveFile({"Outside", "x.txt"}, "through")}},
+		{"the junction as a folder item, then a file in it", true,
+			{ArchiveFolder({"Outside"}), ArchiveFile({"Outside", "x.txt"}, "through")}},
+		{"a file deeper down", true, {ArchiveFile({"Outside", "Sub", "x.txt"}, "through")}},
+	};
+	for (const auto &c : kCases) {
+		for (bool checkOnly : {false, true}) {
+			SCOPED_TRACE(std::string(c.name) + (checkOnly ? ", checked" : ", unpacked"));
+			Clean();
+			bool isFolder = false;
+			if (UFileSys::Exists(outsideRef.mRef, &isFolder)) UFileSys::DeleteFolderContents(outsideRef.mRef);
+			UFileSys::CreateFolder(outsideRef.mRef);
+			if (c.items.back().path.size() > 2) {
+				StFileSysRef sub(UFileSys::New(outsideRef.mRef, nullptr, P("Sub"), 0, nullptr));
+				UFileSys::CreateFolder(sub.mRef);
+			}
+			std::string link = folder + (c.junction ? "\\Outside" : "\\Outside.lnk");
+			bool made = c.junction ? MakeLink({"--junction", link, outside}) : MakeLink({link, outside});
+			if (!made && c.junction) {
+				std::printf("note: this prefix makes no junction; \"%s\" is not run\n", c.name);
+				break;
+			}
+			ASSERT_TRUE(made);
+			SArchive archive;
+			archive.items = c.items;
+			TBytes bytes = ArchiveBytes(archive);
+			bool raised = false;
+			s16 type = 0, id = 0;
+			try {
+				CMyArchiveDecoder decoder(mFolder, checkOnly);
+				decoder.ProcessData(bytes.data(), (u32)bytes.size());
+			} catch (const SError &err) {
+				raised = true;
+				type = err.type;
+				id = err.id;
+			}
+			EXPECT_TRUE(raised);
+			EXPECT_EQ(type, errorType_FileSys);
+			EXPECT_EQ(id, 119);
+			std::map<std::string, std::string> beyond;
+			ListAll(outsideRef.mRef, "", beyond);
+			std::map<std::string, std::string> untouched;
+			if (c.items.back().path.size() > 2) untouched["Sub\\"] = "";
+			EXPECT_EQ(beyond, untouched);
+			EXPECT_NE(::GetFileAttributesA(link.c_str()), INVALID_FILE_ATTRIBUTES);	// the link itself stays
+			// The junction goes before the folder is emptied, so that nothing walks through it.
+			if (c.junction) ::RemoveDirectoryA(link.c_str());
+		}
+	}
+	Clean();
+	UFileSys::DeleteFolderContents(outsideRef.mRef);
+}
+
+// Each damage raises its error whole and bytewise alike, and the item it hit leaves no file. A check of the
+// same bytes raises too and makes nothing; it reads no file's own stream, so it reports the damage after one.
 TEST_F(CMyArchiveDecoderTest, DamagedArchivesRaiseBeforeActingAndLeaveNoHalfFile)
 {
 	std::string text(5000, 'z');
@@ -286,6 +377,7 @@ TEST_F(CMyArchiveDecoderTest, DamagedArchivesRaiseBeforeActingAndLeaveNoHalfFile
 		std::function<void(SArchive &)> damage;
 		s16 type, id;
 		u32 kept;	// how many of the two files stay
+		s16 checkId = 0;	// what a check raises, when not the same
 	} kCases[] = {
 		{"magic carx", [](SArchive &a) { a.magic = "carx"; }, 1, 8, 0},
 		{"version 2", [](SArchive &a) { a.version = 2; }, 1, 7, 0},
@@ -309,7 +401,7 @@ TEST_F(CMyArchiveDecoderTest, DamagedArchivesRaiseBeforeActingAndLeaveNoHalfFile
 			more.insert(more.end(), {1, 2, 3});
 			a.items[1].hasRawData = true;
 			a.items[1].rawData = more;
-		}, 1, 7, 1},
+		}, 1, 7, 1, 8},
 		{"zlib cut short", [&](SArchive &a) {
 			a.items[1].hasRawData = true;
 			a.items[1].rawData = TBytes(zlib.begin(), zlib.end() - 6);
@@ -376,6 +468,11 @@ TEST_F(CMyArchiveDecoderTest, DamagedArchivesRaiseBeforeActingAndLeaveNoHalfFile
 			EXPECT_EQ(outcome.id, c.id);
 			EXPECT_EQ(outcome.disk.count("first.txt"), c.kept >= 1 ? 1u : 0u);
 			EXPECT_EQ(outcome.disk.count("second.txt"), c.kept >= 2 ? 1u : 0u);
+			SOutcome check = Unpack(bytes, piece, true);
+			EXPECT_TRUE(check.raised);
+			EXPECT_EQ(check.type, c.type);
+			EXPECT_EQ(check.id, c.checkId ? c.checkId : c.id);
+			EXPECT_TRUE(check.disk.empty());
 		}
 	}
 }

@@ -12,6 +12,7 @@
 #include "CorvaneTasksWin.h"
 #include "CorvaneToolbarWin.h"
 #include "UMemory.h"
+#include "URez.h"
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -418,6 +419,59 @@ TEST_F(CMyServerBannerTest, TheServerBannerTakesEveryFourthTurn)
 		EXPECT_EQ(turns, row.turns);
 	}
 	mApp->mIsAgreed = true;
+}
+
+// The agreement's own image (151) takes its type from 152: 3 to 6, or the four-letter codes in little-endian
+// order. With nothing to agree to it goes up as the server's banner. Other numbers, and 1 (an address) without
+// 153, bring no image.
+TEST_F(CMyServerBannerTest, AnAgreementsImageTakesItsTypeFromEitherForm)
+{
+	ASSERT_TRUE(UseProgramRez());
+	StRezLoader builtIn(0x4A504547, 128);	// the built-in banner: a JPEG 500 wide
+	ASSERT_TRUE(builtIn.hdl);
+	const TBytes jpeg = HandleBytes(builtIn.hdl), gif = OnePixelGif();
+	const TBytes marker = SolidBmp(2, 2, 0);
+	const struct {
+		const char *name;
+		TBytes code;
+		TBytes image;
+		u32 type;	// 0: no image
+		u32 width;	// as shown in the main window; 0: not drawn (a PICT here is a BMP's bytes)
+	} kRows[] = {
+		{"3, a JPEG", PeerInteger(3), jpeg, kImageType_JPEG, 500},
+		{"4, a GIF", PeerInteger(4), gif, kImageType_GIF, 1},
+		{"5, a BMP", PeerInteger(5), SolidBmp(30, 20, 0x20A040), kImageType_BMP, 30},
+		{"6, a PICT", PeerInteger(6), SolidBmp(8, 8, 0x808080), kImageType_PICT, 0},
+		{"JPEG little-endian", PeerLittleEndianCode("JPEG"), jpeg, kImageType_JPEG, 500},
+		{"GIFf little-endian", PeerLittleEndianCode("GIFf"), gif, kImageType_GIF, 1},
+		{"BMP  little-endian", PeerLittleEndianCode("BMP "), SolidBmp(31, 20, 0x20A040), kImageType_BMP, 31},
+		{"PICT little-endian", PeerLittleEndianCode("PICT"), SolidBmp(8, 8, 0x808080), kImageType_PICT, 0},
+		{"2, no type", PeerInteger(2), SolidBmp(32, 20, 0), 0, 0},
+		{"7, no type", PeerInteger(7), SolidBmp(32, 20, 0), 0, 0},
+		{"1 without an address", PeerInteger(1), SolidBmp(32, 20, 0), 0, 0},
+	};
+	for (const auto &row : kRows) {
+		SCOPED_TRACE(row.name);
+		// Something the 109 replaces, so that the test can tell it was taken.
+		mApp->SetAgreementImage(marker.data(), (u32)marker.size(), 0x54455354, nullptr, nullptr, 0);
+		mApp->mBannerStartTime = 0;
+		Steps(1, 0);
+		SPeerAgreement a;
+		a.hasText = false;
+		a.noAgreement = 1;
+		a.imageType = row.code;
+		a.image = row.image;
+		Session().SendAgreement(a);
+		ASSERT_TRUE(PeersDone());
+		ASSERT_TRUE(Loop([&] { return HandleBytes(mApp->mAgreementImage) != marker; })) << Errors();
+		EXPECT_EQ(mApp->mAgreementImageType, row.type);
+		EXPECT_EQ(HandleBytes(mApp->mAgreementImage), row.type ? row.image : TBytes());
+		if (!row.type) continue;
+		EXPECT_TRUE(Loop([&] {
+			CImageView *view = mApp->mToolsWin->mImageView;
+			return mApp->mBannerStartTime != 0 && (!row.width || (view && view->mWidth == row.width));
+		})) << Errors();
+	}
 }
 
 // The agreement's image at an address (152 of 1, or its little-endian form): fetched under "Loading

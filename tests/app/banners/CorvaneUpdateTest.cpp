@@ -8,6 +8,7 @@
 #include "UFileSys.h"
 #include "URez.h"
 #include <deque>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <windows.h>
@@ -203,6 +204,56 @@ TEST_F(CorvaneUpdateTest, WhenNothingStartsTheUpdatePageIsOffered)
 		EXPECT_EQ(mApp->asked[1].button2, "Cancel");
 		EXPECT_EQ(mApp->quits, 0u);
 	}
+}
+
+// Damage anywhere, even after the last item or in its last bytes, is found before anything is unpacked: nothing
+// of the archive is written beside the program, and nothing starts.
+TEST_F(CorvaneUpdateTest, ADamagedArchiveWritesNothingAtAll)
+{
+	auto archive = [] {
+		SArchive a;
+		a.items = {ArchiveFolder({kUpdateFolder}), ArchiveFile({kUpdateFolder, "readme.txt"}, "read me", true),
+			ArchiveFile({kUpdateFolder, "Last", "late.txt"}, std::string(3000, 'l'), true)};
+		a.items.insert(a.items.begin() + 2, ArchiveFolder({kUpdateFolder, "Last"}));
+		return a;
+	};
+	const struct {
+		const char *name;
+		std::function<void(SArchive &)> damage;
+		std::function<void(TBytes &)> cut;
+	} kCases[] = {
+		{"the last file's zlib check", nullptr, [](TBytes &b) { b.back() ^= 0xFF; }},
+		{"cut short in the last file", nullptr, [](TBytes &b) { b.resize(b.size() - 20); }},
+		{"a byte after the archive", nullptr, [](TBytes &b) { b.push_back(0); }},
+		{"the last item's data size past the end", [](SArchive &a) {
+			a.items.back().hasDataSize = true;
+			a.items.back().dataSize = 0x7FFFFFFF;
+		}, nullptr},
+		{"the last item's path overruns itself", [](SArchive &a) {
+			a.items.back().hasRawPath = true;
+			a.items.back().rawPath = {0, 2, 0, 0, 3, 'a', 'b', 'c'};
+		}, nullptr},
+		{"a last item of the lzma kind", [](SArchive &a) { a.items.back().compression = "lzma"; }, nullptr},
+	};
+	StFileSysRef folder(UFileSys::New(kProgramFolder, nullptr, nullptr, 0, nullptr));
+	for (const auto &c : kCases) {
+		SCOPED_TRACE(c.name);
+		Clean();
+		SArchive a = archive();
+		if (c.damage) c.damage(a);
+		TBytes bytes = ArchiveBytes(a);
+		if (c.cut) c.cut(bytes);
+		bool launched = true;
+		try {
+			launched = mApp->RunUpdateArchive(bytes.data(), (u32)bytes.size(), folder.mRef);
+		} catch (const SError &) {
+			launched = false;
+		}
+		EXPECT_FALSE(launched);
+		EXPECT_FALSE(WinFileExists(ProgramFolder() + "\\" + kUpdateFolder));
+	}
+	RunLoopUntil([] { return false; }, 300);
+	EXPECT_EQ(mApp->quits, 0u);
 }
 
 TEST_F(CorvaneUpdateTest, NoArchiveInOurDataFileAsksNothing)
