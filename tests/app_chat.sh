@@ -17,7 +17,6 @@ folder=app-chat
 source "$here/support/e2e.sh"
 source "$here/peer/peer-session.sh"
 at_exit() { peer_stop; }
-export OMP_THREAD_LIMIT=1	# OCR in one thread
 
 program=$out/client
 mkdir -p "$program/Data"

@@ -16,7 +16,6 @@ folder=app-news
 source "$here/support/e2e.sh"
 source "$here/peer/peer-session.sh"
 at_exit() { peer_stop; }
-export OMP_THREAD_LIMIT=1	# OCR in one thread: its thread pool spins for minutes on a loaded machine
 
 program=$out/client
 mkdir -p "$program/Data"

@@ -19,7 +19,6 @@ source "$here/support/e2e.sh"
 source "$here/peer/peer-session.sh"
 source "$here/support/transfer-session.sh"
 at_exit() { peer_stop; }
-export OMP_THREAD_LIMIT=1	# OCR in one thread: its thread pool spins for minutes on a loaded machine
 
 # The tasks window wide at the bottom, where the waiting text fits on its row and no preview covers it.
 readonly kTasksLeft=10 kTasksTop=760 kTasksRight=790 kTasksBottom=1000

@@ -14,8 +14,6 @@ folder=app-session
 source "$here/support/e2e.sh"
 source "$here/peer/peer-session.sh"
 at_exit() { peer_stop; }
-# OCR in one thread: its thread pool spins for minutes on a loaded machine.
-export OMP_THREAD_LIMIT=1
 login=guest
 password=s3cretPw
 

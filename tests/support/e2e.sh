@@ -10,6 +10,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../tools/wine-env.sh"
 e2e_support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # No client of a test asks the built-in banner hosts for anything: a script that serves banners sets its own.
 export CORVANE_BANNER_PAGES=${CORVANE_BANNER_PAGES:-none} CORVANE_COMMUNITY_BANNER=${CORVANE_COMMUNITY_BANNER:-none}
+# OCR in one thread: its thread pool spins for minutes on a loaded machine.
+export OMP_THREAD_LIMIT=1
 name=${name:-$(basename "$0" .sh)}
 out=$CORVANE_RUN/${folder:-$name}
 rm -rf "$out" && mkdir -p "$out"
