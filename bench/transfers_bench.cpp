@@ -255,6 +255,12 @@ int main()
 		::CreateDirectoryA(folder.c_str(), nullptr);
 		std::shared_ptr<const TBytes> stream =
 			std::make_shared<const TBytes>(PeerFlatStream("big.bin", PeerPattern(kBigSize, 5)));
+		// A round outside the figures for each side: the first writes of 256 MiB into new files and the first
+		// touch of the buffers cost both sides more than any later round.
+		std::fprintf(stderr, "warm-up: client %.3f s, plain %.3f s, plain with 64 KiB reads %.3f s\n",
+			ClientDownload(*app, peers, stream, folder + "\\big.bin"),
+			PlainDownload(peers, stream, folder + "\\plain.bin", kReceiveChunk),
+			PlainDownload(peers, stream, folder + "\\plain.bin", 65536));
 		std::vector<double> client, plain, plain64, clientCpu, plainCpu, plain64Cpu;
 		for (int run = 0; run < kRuns; run++) {
 			client.push_back(ClientDownload(*app, peers, stream, folder + "\\big.bin"));
