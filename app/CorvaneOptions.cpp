@@ -3,6 +3,7 @@
 #include "Corvane.h"
 #include "CCheckBoxView.h"
 #include "CMyChatWin.h"
+#include "CMyViewTextImageWin.h"
 #include "CTextView.h"
 #include "CWindowList.h"
 #include "CWizard.h"
@@ -67,11 +68,12 @@ void CMyApplication::SetChatColor(SMyColorInfo &ioPublic, SMyColorInfo &ioPrivat
 	for (CMyChatWin *win = CMyChatWin::GetFirst(); win; win = win->GetNext()) win->SetTextColor(ioPrivate);
 }
 
-// Stand-in until the preview windows are built: the set is kept for them.
+// Open text previews take the set at once; a picture preview has no text to colour.
 void CMyApplication::SetViewTextColor(SMyColorInfo &ioColors)
 {
 	CMyPrefs::ClampTextSize(ioColors);
 	mOptions.ColorViewText = ioColors;
+	for (u32 i = 1; i <= mViewWinList.GetItemCount(); i++) mViewWinList.GetItem(i)->SetTextColor(ioColors);
 }
 
 bool CMyApplication::ApplyOptions(const u8 *inName, const u8 *inFirewall, u16 inIconID, const SMyOptions &inOptions)

@@ -223,13 +223,14 @@ double PlainCopy(const std::string &inFolder, u32 inCount)
 	RemoveTree(to);
 	double start = BenchWallMillisecs();
 	::CreateDirectoryA(to.c_str(), nullptr);
+	bool copied = true;
 	for (u32 i = 0; i < inCount; i++) {
 		std::string name = "\\f" + std::to_string(i) + ".dat";
-		::CopyFileA((inFolder + name).c_str(), (to + name).c_str(), FALSE);
+		copied = ::CopyFileA((inFolder + name).c_str(), (to + name).c_str(), FALSE) && copied;
 	}
 	double end = BenchWallMillisecs();
 	RemoveTree(to);
-	return (end - start) / 1000;
+	return copied ? (end - start) / 1000 : 0;
 }
 
 }
@@ -254,6 +255,12 @@ int main()
 		::CreateDirectoryA(folder.c_str(), nullptr);
 		std::shared_ptr<const TBytes> stream =
 			std::make_shared<const TBytes>(PeerFlatStream("big.bin", PeerPattern(kBigSize, 5)));
+		// A round outside the figures for each side: the first writes of 256 MiB into new files and the first
+		// touch of the buffers cost both sides more than any later round.
+		std::fprintf(stderr, "warm-up: client %.3f s, plain %.3f s, plain with 64 KiB reads %.3f s\n",
+			ClientDownload(*app, peers, stream, folder + "\\big.bin"),
+			PlainDownload(peers, stream, folder + "\\plain.bin", kReceiveChunk),
+			PlainDownload(peers, stream, folder + "\\plain.bin", 65536));
 		std::vector<double> client, plain, plain64, clientCpu, plainCpu, plain64Cpu;
 		for (int run = 0; run < kRuns; run++) {
 			client.push_back(ClientDownload(*app, peers, stream, folder + "\\big.bin"));
@@ -272,22 +279,33 @@ int main()
 			BenchMedian(Succeeded(plain64Cpu)));
 		stream.reset();
 		bool uploads = !std::getenv("CORVANE_BENCH_NO_UPLOAD");
+		double perFile[2] = {0, 0};
 		for (u32 count : {1000u, 4000u}) {
 			if (!uploads) break;
 			std::string up = folder + "\\up" + std::to_string(count);
 			MakeFiles(up, count);
-			std::vector<double> uploads, copies;
-			double exchanges = 0;
+			std::vector<double> uploadRuns, copyRuns, exchangeRuns;
 			for (int run = 0; run < kRuns; run++) {
-				uploads.push_back(ClientFolderUpload(*app, peers, up, count, exchanges));
-				copies.push_back(PlainCopy(up, count));
+				double exchanges = 0;
+				uploadRuns.push_back(ClientFolderUpload(*app, peers, up, count, exchanges));
+				if (uploadRuns.back() > 0) exchangeRuns.push_back(exchanges);
+				copyRuns.push_back(PlainCopy(up, count));
 			}
+			std::vector<double> uploads = Succeeded(uploadRuns), copies = Succeeded(copyRuns);
+			if (uploads.size() < uploadRuns.size() || copies.size() < copyRuns.size())
+				std::printf("failed runs of %u files, left out: upload %u, CopyFile %u\n", count,
+					(u32)(uploadRuns.size() - uploads.size()), (u32)(copyRuns.size() - copies.size()));
 			double u = BenchMedian(uploads), k = BenchMedian(copies);
-			std::printf("folder upload of %u files of 1 KiB, median of %d (min-max): client %.3f s (%.3f-%.3f; %.3f ms "
+			perFile[count == 1000u ? 0 : 1] = 1000 * u / count;
+			std::printf("folder upload of %u files of 1 KiB, median of %u (min-max): client %.3f s (%.3f-%.3f; %.3f ms "
 				"a file), CopyFile %.3f s (%.3f-%.3f): the upload takes %.2f x the copy's time; %.2f exchanges a file at "
-				"the peer\n", count, kRuns, u, BenchMin(uploads), BenchMax(uploads), 1000 * u / count, k,
-				BenchMin(copies), BenchMax(copies), k ? u / k : 0, exchanges);
+				"the peer\n", count, (u32)uploads.size(), u, BenchMin(uploads), BenchMax(uploads), 1000 * u / count, k,
+				BenchMin(copies), BenchMax(copies), k ? u / k : 0, BenchMedian(exchangeRuns));
 		}
+		// Linear growth keeps the time a file: a ratio near 1.
+		if (perFile[0] > 0 && perFile[1] > 0)
+			std::printf("folder upload, time a file of 4,000 files against 1,000: %.2f x (%.3f ms against %.3f ms)\n",
+				perFile[1] / perFile[0], perFile[1], perFile[0]);
 		RemoveTree(folder);
 		std::printf("boxes or errors during the runs: %u\n", app->boxes);
 		app->KillAllTasks();

@@ -46,11 +46,12 @@ void CMyUploadTask::AddPathFields(const void *inPath, u32 inPathSize)
 	if (inPath && inPathSize) UFieldData::AddField(mFieldData, 202, inPath, inPathSize);
 }
 
-void CMyUploadTask::RefuseTooLarge()
+void CMyUploadTask::RefuseTooLarge(bool inIsFolder)
 {
 	u8 text[256];
-	text[0] = (u8)UText::Format(text + 1, 255,
-		"\xD2%#s\xD3 cannot be uploaded: files of 4 GB and more are too large for the server.", mFileFldrName);
+	text[0] = (u8)UText::Format(text + 1, 255, inIsFolder
+		? "\xD2%#s\xD3 cannot be uploaded: its files come to 4 GB or more, too large for the server."
+		: "\xD2%#s\xD3 cannot be uploaded: files of 4 GB and more are too large for the server.", mFileFldrName);
 	PostTransferMessage("Upload", text, 1000);
 	__Fail(errorType_FileSys, 113, __FILE__, __LINE__, false, true);
 }
@@ -64,7 +65,7 @@ CMyUploadFileTask::CMyUploadFileTask(const void *inPath, u32 inPathSize, TFileSy
 	Require(inLocalFile);
 	AddPathFields(inPath, inPathSize);
 	mFile = UFileSys::Clone(inLocalFile);
-	if (UFileSys::GetSize64(mFile) > kMaxUploadSize) RefuseTooLarge();
+	if (UFileSys::GetSize64(mFile) > kMaxUploadSize) RefuseTooLarge(false);
 	if (inResume) {
 		UFieldData::AddInteger(mFieldData, 204, 1);
 	} else {

@@ -18,8 +18,8 @@ protected:
 	CMyUploadTask(TFileSysRef inLocal, bool inQueued);
 	void ShowInitialRow(const char *inFormat, const char *inQueuedFormat);
 	void AddPathFields(const void *inPath, u32 inPathSize);	// 201 and 202
-	// Files of 4 GiB and more cannot be told in the protocol's 32 bits: refused with a box.
-	[[noreturn]] void RefuseTooLarge();
+	// A stream past the protocol's 32 bits (a file of about 4 GiB, or a folder's files together): refused with a box.
+	[[noreturn]] void RefuseTooLarge(bool inIsFolder);
 };
 
 class CMyUploadFileTask : public CMyUploadTask {

@@ -37,7 +37,7 @@ CMyUploadFldrTask::CMyUploadFldrTask(const void *inPath, u32 inPathSize, TFileSy
 void CMyUploadFldrTask::MakeRequest(const void *inPath, u32 inPathSize, bool inResume)
 {
 	u64 total = mFldr->GetTotalSize(), flattened = mFldr->GetFlattenedTotal();
-	if (mFldr->HasHugeFile() || total > kMaxTotal || flattened > kMaxTotal) RefuseTooLarge();
+	if (mFldr->HasHugeFile() || total > kMaxTotal || flattened > kMaxTotal) RefuseTooLarge(true);
 	mTotalSize = (u32)total;
 	mFlattenedTotal = (u32)flattened;
 	// The folder itself goes first, so that the transfer's walk starts with its entries.

@@ -210,7 +210,11 @@ void CTransferPeer::ServeFolder(const std::vector<SPeerFolderItem> &inItems, s64
 			TBytes stream = PeerFlatStream(item.path.empty() ? "" : item.path.back(), item.data, offset);
 			TBytes size;
 			PeerPut32(size, (u32)stream.size());
-			if (!p.SendAllBytes(size.data(), 4)) return p.MarkFailed();
+			for (u32 at = 0, piece = item.sizePiece ? item.sizePiece : 4; at < 4; at += piece) {
+				if (!p.SendAllBytes(size.data() + at, piece < 4 - at ? piece : 4 - at)) return p.MarkFailed();
+				if (item.sizePiece && item.sizePauseMillisecs)
+					std::this_thread::sleep_for(std::chrono::milliseconds(item.sizePauseMillisecs));
+			}
 			u32 n = (u32)stream.size();
 			if (budget >= 0 && budget < n) {
 				p.SendAllBytes(stream.data(), (u32)budget);

@@ -23,6 +23,9 @@ struct SPeerFolderItem {
 	TBytes data;	// a file's bytes
 	bool hasRawHeader = false;
 	TBytes rawHeader;	// sent after its u16 length as it is: hostile headers
+	// A file's u32 stream size in pieces of this many bytes, each followed by the pause (0: with its stream).
+	u32 sizePiece = 0;
+	u32 sizePauseMillisecs = 0;
 };
 SPeerFolderItem PeerFolderEntry(const std::vector<std::string> &inPath);
 SPeerFolderItem PeerFileEntry(const std::vector<std::string> &inPath, const TBytes &inData);

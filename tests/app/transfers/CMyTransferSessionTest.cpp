@@ -14,11 +14,14 @@
 #include "UFieldData.h"
 #include "UFileSys.h"
 #include "UMemory.h"
+#include "UText.h"
 #include "UTransport.h"
 #include "UWindow.h"
 #include "Win.h"
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <map>
 #include <fstream>
 #include <string>
@@ -50,6 +53,20 @@ TBytes ReadWin(const std::string &inPath, bool *outExists = nullptr)
 }
 
 bool WinExists(const std::string &inPath) { return ::GetFileAttributesA(inPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A file of the size that takes no room: its end set past nothing written.
+bool WriteSparse(const std::string &inPath, u64 inSize)
+{
+	HANDLE h = ::CreateFileA(inPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+	if (h == INVALID_HANDLE_VALUE) return false;
+	LARGE_INTEGER at;
+	at.QuadPart = (LONGLONG)inSize;
+	bool ok = ::SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(h);
+	::CloseHandle(h);
+	WIN32_FILE_ATTRIBUTE_DATA data;
+	return ok && ::GetFileAttributesExA(inPath.c_str(), GetFileExInfoStandard, &data) &&
+		((u64)data.nFileSizeHigh << 32 | data.nFileSizeLow) == inSize;
+}
 
 void WriteWin(const std::string &inPath, const TBytes &inData)
 {
@@ -776,6 +793,251 @@ TEST_F(CMyTransferSession, APicturePreviewSizesItsWindowAndClosingMidTransferEnd
 	EXPECT_EQ(0u, mApp->mTaskList.GetItemIndex(slow));
 	EXPECT_EQ(1u, mApp->mViewWinList.GetItemCount());
 	delete win;
+}
+
+// A 4-byte size may come alone, or in pieces, with nothing behind it for a while: the client asks to hear of the
+// rest instead of waiting for some other event to look again.
+TEST_F(CMyTransferSession, AnItemsSizeArrivingAloneOrInPiecesDoesNotStallTheFolder)
+{
+	const struct {
+		u32 piece, pause;
+	} modes[] = {{4, 1500}, {1, 500}, {2, 1000}, {3, 500}};
+	std::vector<SPeerFolderItem> items;
+	for (u32 i = 0; i < 4; i++) {
+		items.push_back(PeerFileEntry({"f" + std::to_string(i) + ".bin"}, PeerPattern(300 + i, 40 + i)));
+		items.back().sizePiece = modes[i].piece;
+		items.back().sizePauseMillisecs = modes[i].pause;
+	}
+	ServeFolderDownload(items, 1300);
+	StFileSysRef local(LocalRef("Slow"));
+	CMyDownloadFldrTask *task = new CMyDownloadFldrTask(nullptr, 0, P("Slow"), local.mRef, false, false, true, nullptr);
+	ASSERT_TRUE(Finished(task)) << Errors();
+	ASSERT_TRUE(PeersDone());
+	std::map<std::string, TBytes> tree;
+	ListTree(Local("Slow"), "", tree);
+	std::map<std::string, TBytes> want;
+	for (const auto &i : items) want[i.path.back()] = i.data;
+	EXPECT_EQ(want, tree);
+}
+
+// Many small files: the raw sizes (field 108) are far below their streams. Progress counts against the streams'
+// sum, so the row never shows done past the total nor a time left that wrapped.
+TEST_F(CMyTransferSession, AFolderUploadOfManySmallFilesNeverShowsMoreThanItsTotal)
+{
+	const u32 kFiles = 300;
+	::CreateDirectoryA(Local("Many").c_str(), nullptr);
+	for (u32 i = 0; i < kFiles; i++) WriteWin(Local("Many\\f" + std::to_string(i) + ".txt"), TBytes(1, (u8)i));
+	Steps(3, 2);
+	Session().ExpectTransfer(213);
+	SPeerTransferReply r;
+	r.refNum = kRef;
+	Session().ReplyTransfer(r);
+	Transfer().ExpectHeader(kRef, 0, 1);
+	// Paced, so that the rate shows (after a second) while most files are still to come.
+	Transfer().DriveFolderUpload([](const std::vector<std::string> &, u32 &) -> u16 {
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		return 1;
+	});
+	StFileSysRef folder(LocalRef("Many"));
+	CMyUploadFldrTask *task = new CMyUploadFldrTask(nullptr, 0, folder.mRef, false, false);
+	ASSERT_EQ(kFiles, task->mTotalItems);
+	u32 flattened = task->mFlattenedTotal;
+	EXPECT_GT(flattened, 100 * kFiles);
+	struct SSeen {
+		u32 value, max;
+		std::string text;
+	};
+	std::vector<SSeen> seen;
+	ASSERT_TRUE(Loop([&] {
+		if (!mApp->mTaskList.GetItemIndex(task) || task->mIsFinished) return true;
+		if (SMyTaskNameInfo *row = Rows().TaskToInfo(task)) {
+			std::string text = RowText(task);
+			if (seen.empty() || seen.back().value != row->progVal || seen.back().text != text)
+				seen.push_back({row->progVal, row->progMax, text});
+		}
+		return false;
+	}, 120000));
+	ASSERT_TRUE(PeersDone(60000));
+	SPeerTransferRequest req = Session().TransferRequest();
+	EXPECT_EQ((s64)kFiles, req.size);	// field 108 keeps the raw sizes
+	EXPECT_EQ((s64)kFiles, req.items);
+	EXPECT_EQ(kFiles, (u32)Transfer().UploadedItems().size());
+	char totalText[32];
+	const std::string total(totalText, UText::SizeToText(flattened, totalText, sizeof(totalText), 0));
+	u32 rates = 0;
+	for (const SSeen &s : seen) {
+		EXPECT_LE(s.value, s.max) << s.text;
+		size_t open = s.text.find(" ("), close = s.text.find(") [");
+		if (open == std::string::npos || close == std::string::npos) continue;
+		rates++;
+		// "rate/sec done/total[ left]"
+		std::string stats = s.text.substr(open + 2, close - open - 2);
+		size_t first = stats.find(' '), slash = stats.find('/', first), second = stats.find(' ', first + 1);
+		ASSERT_NE(std::string::npos, slash) << s.text;
+		std::string done = stats.substr(first + 1, slash - first - 1);
+		std::string shownTotal = stats.substr(slash + 1, second == std::string::npos ? std::string::npos : second - slash - 1);
+		EXPECT_EQ(total, shownTotal) << s.text;
+		EXPECT_EQ(flattened, s.max) << s.text;
+		if (second != std::string::npos) {
+			EXPECT_LT(s.value, s.max) << "time left at the end: " << s.text;
+		}
+		unsigned long item = 0, of = 0;
+		ASSERT_EQ(2, std::sscanf(s.text.c_str() + close + 3, "%lu of %lu", &item, &of)) << s.text;
+		EXPECT_LE(item, of) << s.text;
+		EXPECT_EQ(kFiles, of) << s.text;
+	}
+	EXPECT_GT(rates, 0u) << "no row with a rate among " << seen.size();
+}
+
+// Sizes past what the stream's 32-bit sizes hold are refused before anything goes to the server, with a box
+// that says why: a file over 4 GiB less the most its stream adds (193 bytes), a folder holding one, and a folder
+// whose streams together pass 4 GiB.
+TEST_F(CMyTransferSession, UploadsWhoseStreamWouldPass4GiBAreRefusedWithNothingSent)
+{
+	const u64 kMaxFile = 0xFFFFFFFFull - 56 - 74 - 63;	// room for the stream's forks and the longest name
+	const u64 kFour = 0x100000000ull;
+	ASSERT_TRUE(WriteSparse(Local("big.bin"), kMaxFile));
+	const struct {
+		const char *name;
+		std::vector<std::pair<std::string, u64>> files;	// below it, for a folder
+		u64 size;	// for a file
+	} refused[] = {
+		{"four.bin", {}, kFour}, {"huge.bin", {}, kFour + 12345}, {"over.bin", {}, kMaxFile + 1},
+		{"HasHuge", {{"small.txt", 10}, {"four.bin", kFour}}, 0},
+		{"TwoHalves", {{"a.bin", kFour / 2}, {"b.bin", kFour / 2}}, 0},
+		// The raw sizes fit; their streams do not.
+		{"Streams", {{"a.bin", (kFour - 200) / 2}, {"b.bin", (kFour - 200) / 2}}, 0},
+	};
+	u32 tasks = mApp->mTaskList.GetItemCount();
+	for (const auto &c : refused) {
+		bool isFolder = !c.files.empty();
+		if (isFolder) {
+			ASSERT_TRUE(::CreateDirectoryA(Local(c.name).c_str(), nullptr)) << c.name;
+			for (const auto &f : c.files) ASSERT_TRUE(WriteSparse(Local(std::string(c.name) + "\\" + f.first), f.second));
+		} else {
+			ASSERT_TRUE(WriteSparse(Local(c.name), c.size)) << c.name;
+		}
+		StFileSysRef local(LocalRef(c.name));
+		u32 boxes = mApp->CountBoxes(1000);
+		try {
+			if (isFolder) new CMyUploadFldrTask(nullptr, 0, local.mRef, false, false);
+			else new CMyUploadFileTask(nullptr, 0, local.mRef, false, false);
+			ADD_FAILURE() << c.name << " was taken";
+		} catch (const SError &err) {
+			EXPECT_EQ(errorType_FileSys, err.type) << c.name;
+			EXPECT_EQ(113, err.id) << c.name;
+		}
+		EXPECT_EQ(tasks, mApp->mTaskList.GetItemCount()) << c.name;
+		ASSERT_TRUE(Loop([&] { return mApp->CountBoxes(1000) == boxes + 1; })) << c.name;
+		const std::string text = mApp->boxes.back().text;
+		EXPECT_NE(std::string::npos, text.find(c.name)) << text;
+		EXPECT_NE(std::string::npos, text.find("4 GB")) << text;
+	}
+	// The largest file whose stream still fits is taken.
+	StFileSysRef big(LocalRef("big.bin"));
+	CMyUploadFileTask *fits = new CMyUploadFileTask(nullptr, 0, big.mRef, false, false);
+	EXPECT_EQ(kMaxFile + 56 + 74 + 7, (u64)fits->mTotalSize);
+	delete fits;
+	// Nothing went out for any of them: the next request the server reads is this upload's.
+	TBytes data = PeerPattern(500, 22);
+	WriteWin(Local("ok.txt"), data);
+	Steps(3, 2);
+	Session().ExpectTransfer(203);
+	SPeerTransferReply r;
+	r.refNum = kRef;
+	Session().ReplyTransfer(r);
+	u32 size = (u32)PeerFlatStream("ok.txt", data).size();
+	Transfer().ExpectHeader(kRef, size, 0);
+	Transfer().ReceiveUpload(size);
+	StFileSysRef ok(LocalRef("ok.txt"));
+	CMyUploadFileTask *task = new CMyUploadFileTask(nullptr, 0, ok.mRef, false, false);
+	ASSERT_TRUE(Finished(task)) << Errors();
+	ASSERT_TRUE(PeersDone());
+	std::vector<SPeerTransferRequest> requests = Session().TransferRequests();
+	ASSERT_EQ(1u, requests.size());
+	EXPECT_EQ("ok.txt", requests[0].name);
+}
+
+// A picture is held whole for its decoder, so past the cap it is refused once the reply tells its size, before a
+// transfer connection is made; a picture of the cap's size goes ahead.
+TEST_F(CMyTransferSession, APicturePreviewOverTheCapIsRefusedBeforeItsConnection)
+{
+	Steps(3, 0);
+	Session().ExpectTransfer(202);
+	SPeerTransferReply r;
+	r.refNum = kRef;
+	r.size = kMaxPreviewImageSize + 1;
+	Session().ReplyTransfer(r);
+	CMyViewFileTask *task = new CMyViewFileTask(nullptr, 0, P("huge.gif"), kViewType_Gif, false, true);
+	ASSERT_TRUE(Loop([&] { return !mApp->mTaskList.GetItemIndex(task) || task->mIsFinished; }));
+	ASSERT_TRUE(PeersDone());
+	ASSERT_TRUE(Loop([&] { return mApp->CountBoxes(1000) == 1; }));
+	EXPECT_EQ("huge.gif is too large to preview; download it instead.", mApp->boxes.back().text);
+	EXPECT_EQ(0u, mApp->mViewWinList.GetItemCount());
+	// The next connection to the transfer port is the next preview's: the refused one made none.
+	Steps(3, 2);
+	Session().ExpectTransfer(202);
+	r.refNum = kRef + 1;
+	r.size = kMaxPreviewImageSize;
+	Session().ReplyTransfer(r);
+	Transfer().ExpectHeader(kRef + 1, 0, 0);
+	TBytes start = {'G', 'I', 'F', '8', '9', 'a'};
+	Transfer().ServeBytes(start);
+	CMyViewFileTask *fits = new CMyViewFileTask(nullptr, 0, P("cap.gif"), kViewType_Gif, false, true);
+	ASSERT_TRUE(TaskGone(fits));
+	ASSERT_TRUE(PeersDone());
+	EXPECT_EQ(1u, mApp->CountBoxes(msgBox_TransferLost));
+	while (mApp->mViewWinList.GetItemCount()) delete mApp->mViewWinList.GetItem(1);
+}
+
+// An empty ".cpf" resumes from its start. One that cannot be written (Wine lets its owner write through the
+// read-only attribute, so here another program holds it open against writers) fails before anything is asked of
+// the server and is left as it was, to be resumed once it can be written.
+TEST_F(CMyTransferSession, AnEmptyPartialFileResumesFromItsStartAndALockedOneIsLeftAlone)
+{
+	TBytes data = PeerPattern(900, 23);
+	WriteWin(Local("empty.bin.cpf"), {});
+	Steps(3, 2);
+	ServeDownload(PeerFlatStream("empty.bin", data), (u32)PeerFlatStream("empty.bin", data).size());
+	CMyDownloadFileTask *task = Download("empty.bin", true);
+	ASSERT_TRUE(Finished(task)) << Errors();
+	ASSERT_TRUE(PeersDone());
+	SPeerTransferRequest req = Session().TransferRequest();
+	EXPECT_EQ("", req.problem);
+	EXPECT_TRUE(req.hasResume);
+	EXPECT_EQ(0u, req.resumeHeld);
+	EXPECT_EQ(data, ReadWin(Local("empty.bin")));
+	EXPECT_FALSE(WinExists(Local("empty.bin.cpf")));
+
+	TBytes held = PeerPattern(400, 24), whole = PeerPattern(1000, 24);
+	const std::string partial = Local("locked.bin.cpf");
+	WriteWin(partial, held);
+	HANDLE other = ::CreateFileA(partial.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+		FILE_ATTRIBUTE_NORMAL, nullptr);
+	ASSERT_NE(INVALID_HANDLE_VALUE, other);
+	size_t requests = Session().TransferRequests().size();
+	u32 tasks = mApp->mTaskList.GetItemCount();
+	try {
+		Download("locked.bin", true);
+		ADD_FAILURE() << "a partial file that cannot be written was taken";
+	} catch (const SError &err) {
+		EXPECT_EQ(errorType_FileSys, err.type);
+	}
+	::CloseHandle(other);
+	EXPECT_EQ(tasks, mApp->mTaskList.GetItemCount());
+	EXPECT_EQ(held, ReadWin(partial));
+	EXPECT_FALSE(WinExists(Local("locked.bin")));
+	EXPECT_EQ(requests, Session().TransferRequests().size());
+	// Free again, it resumes from what it holds.
+	Steps(3, 2);
+	ServeDownload(PeerFlatStream("locked.bin", whole, 400), (u32)PeerFlatStream("locked.bin", whole, 400).size());
+	task = Download("locked.bin", true);
+	ASSERT_TRUE(Finished(task)) << Errors();
+	ASSERT_TRUE(PeersDone());
+	req = Session().TransferRequest();
+	EXPECT_EQ(requests + 1, Session().TransferRequests().size());
+	EXPECT_EQ(400u, req.resumeHeld);
+	EXPECT_EQ(whole, ReadWin(Local("locked.bin")));
 }
 
 }	// namespace

@@ -6,6 +6,8 @@
 #include "UTimer.h"
 #include "CSessionPeer.h"
 #include "CMyViewTextImageWin.h"
+#include "CScrollerView.h"
+#include "GraphicsTest.h"
 #include "UFieldData.h"
 #include "UFileSys.h"
 #include "UMemory.h"
@@ -394,6 +396,105 @@ TEST_F(CorvaneTransfersTest, APreviewIsOfTheSameFileOnlyByItsWholeNameInTheSameF
 	EXPECT_EQ(1u, mApp->mViewWinList.GetItemCount());
 	delete inDocs;
 	EXPECT_EQ(0u, mApp->mViewWinList.GetItemCount());
+}
+
+// The rate waits for more than 1,024 bytes and a second; nothing is left once done reaches the total, and a rate
+// of 0 tells no time at all (a division by it, or total - done past the total, would wrap).
+TEST_F(CorvaneTransfersTest, TheRateAndTimeLeftAreToldOnlyWhenTheyCanBe)
+{
+	const struct {
+		u32 done, total, secs;
+		bool known;
+		u32 rate, left;
+	} rates[] = {
+		{0, 10000, 5, false, 0, 0}, {1024, 10000, 5, false, 0, 0}, {1025, 10000, 0, false, 0, 0},
+		{2048, 10240, 1, true, 2048, 4}, {1025, 1025 + 1025 * 3, 1, true, 1025, 3},
+		{10240, 10240, 4, true, 2560, 0}, {20000, 10240, 4, true, 5000, 0},	// done, and past the total
+		{2000, 0xFFFFFFFFu, 3000, true, 0, 0},	// a rate that rounds to 0
+		{0xFFFFFFFFu, 0xFFFFFFFFu, 1, true, 0xFFFFFFFFu, 0}, {0x80000000u, 0xFFFFFFFFu, 1, true, 0x80000000u, 0},
+		{4096, 0xFFFFFFFFu, 1, true, 4096, (0xFFFFFFFFu - 4096) / 4096},
+	};
+	for (const auto &c : rates) {
+		SMyTransferRate r = GetTransferRate(c.done, c.total, c.secs);
+		EXPECT_EQ(c.known, r.known) << c.done << " of " << c.total << " in " << c.secs;
+		EXPECT_EQ(c.rate, r.bytesPerSec) << c.done << " of " << c.total << " in " << c.secs;
+		EXPECT_EQ(c.left, r.secsLeft) << c.done << " of " << c.total << " in " << c.secs;
+	}
+	const struct {
+		u32 done, total, rate, left;
+		const char *text;
+	} texts[] = {
+		{2048, 10240, 2048, 4, "2K/sec 2K/10K 0:04"},
+		{1572864, 3145728, 1536, 3661, "1.5K/sec 1.5M/3M 1:01:01"},
+		{10240, 10240, 2560, 0, "2.5K/sec 10K/10K"},
+		{20000, 10240, 5000, 99, "4.8K/sec 19K/10K"},	// past the total: no time left, whatever was computed
+		{2000, 5000, 0, 7, "0K/sec 1K/4K"},	// no rate: no time left
+		{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, "4095.9M/sec 4095.9M/4095.9M"},
+	};
+	for (const auto &c : texts) {
+		u8 text[256];
+		mApp->GetTransferStatText(c.done, c.total, c.rate, c.left, text);
+		EXPECT_EQ(c.text, PText(text)) << c.done << " of " << c.total;
+	}
+}
+
+// A new colour set reaches every open text preview at once; a picture preview has no text and stays as it is.
+TEST_F(CorvaneTransfersTest, TheViewTextColoursReachEveryOpenTextPreview)
+{
+	CMyViewTextImageWin *texts[2], *picture = new CMyViewTextImageWin;
+	for (CMyViewTextImageWin *&w : texts) {
+		w = new CMyViewTextImageWin;
+		w->SetViewTextImageWin(nullptr, nullptr, 0, P("a.txt"), kViewType_Text, 20, true);
+		w->InsertText("MMMM MMMM MMMM MMMM", 19);
+	}
+	picture->SetViewTextImageWin(nullptr, nullptr, 0, P("p.bmp"), kViewType_Bmp, 100, true);
+	auto count = [](CMyViewTextImageWin *inWin, u32 inColor, const SRect &inArea) {
+		StImage image(400, 320);
+		Clear(image, 0x00FF00);
+		inWin->mScrollView->Draw(image, inWin->mScrollView->mBounds, 32);
+		return CountPixels(image, inArea, inColor);
+	};
+	const SRect textArea(0, 0, 300, 40), groundArea(20, 150, 300, 250);
+	for (CMyViewTextImageWin *w : texts) {
+		ASSERT_NE(nullptr, w->mScrollView);
+		EXPECT_EQ(0u, count(w, kRed, textArea));
+		EXPECT_EQ(0u, count(w, kBlue, groundArea));
+	}
+	SMyColorInfo colors = {{0xFFFF, 0, 0}, {0, 0, 0xFFFF}, 500};
+	mApp->SetViewTextColor(colors);
+	EXPECT_LT(mApp->mOptions.ColorViewText.textSize, 500);	// clamped
+	for (CMyViewTextImageWin *w : texts) {
+		EXPECT_GT(count(w, kRed, textArea), 20u);
+		EXPECT_EQ((u32)groundArea.GetWidth() * (u32)groundArea.GetHeight(), count(w, kBlue, groundArea));
+	}
+	EXPECT_EQ(nullptr, picture->mTextView);
+	delete picture;
+	for (CMyViewTextImageWin *w : texts) delete w;
+}
+
+// The server's name only suggests where a preview is saved: the temporary file carries it through the name rules,
+// and a name with nothing left takes a plain one.
+TEST_F(CorvaneTransfersTest, APreviewsTemporaryFileTakesTheServersNameThroughTheNameRules)
+{
+	const struct {
+		std::string server, local;
+	} cases[] = {
+		{"..\\x", "-.-x"}, {"..", "--"}, {"CON", "-ON"}, {"LPT1.txt", "-PT1.txt"}, {"a:b*?.txt", "a-b--.txt"},
+		{"\\\\h\\s", "--h-s"}, {"x.", "x-"}, {"", "Preview"}, {"ok name.txt", "ok name.txt"},
+		{std::string(255, 'n'), std::string(251, 'n')},
+	};
+	CMyViewTextImageWin *win = new CMyViewTextImageWin;
+	for (const auto &c : cases) {
+		win->SetViewTextImageWin(nullptr, nullptr, 0, P(c.server.c_str()), kViewType_Text, 10, false);
+		u8 temp[20];
+		EXPECT_TRUE(win->mTempFile.CompareFileName(P(c.local.c_str()), temp)) << c.server;
+		if (c.server != c.local) {
+			EXPECT_FALSE(win->mTempFile.CompareFileName(P(c.server.c_str()), nullptr)) << c.server;
+		}
+		EXPECT_TRUE(win->mTempFile.IsValidFile()) << c.server;
+		EXPECT_EQ("CRVC", PText(temp).substr(0, 4)) << c.server;	// on disk, a name of our own
+	}
+	delete win;
 }
 
 }	// namespace
