@@ -264,7 +264,16 @@ value() { sed -nE "s/(^|.* )$1=([^ ]*).*/\2/p" <<<"$2"; }
 
 # ---- Windows (by the whole title, a pattern; only shown windows count) ----
 
-window_ids() { xdotool search --onlyvisible --name "^($1)\$" 2>/dev/null; }
+# A window that closes while the search looks at it ends the search with an X error: it is searched again.
+window_ids() { # title
+  local ids n errors=$out/.search-errors.$BASHPID
+  for n in 1 2 3 4 5; do
+    ids=$(command xdotool search --onlyvisible --name "^($1)\$" 2>"$errors")
+    [ -n "$ids" ] || ! grep -q 'X Error' "$errors" && break
+  done
+  rm -f "$errors"
+  [ -n "$ids" ] && echo "$ids"
+}
 window_count() { window_ids "$1" | grep -c .; }
 has_window() { [ -n "$(window_ids "$1")" ]; }
 has_title() { xdotool search --name "^($1)\$" >/dev/null 2>&1; }	# a window of the title, shown or hidden
@@ -325,13 +334,17 @@ await_focus() { # title
 activate() { # title
   local f deadline=$((SECONDS + e2e_patience))
   while :; do
-    f=($(window_frame "$1")) || { fail "no window '$1' to activate"; return 1; }
-    xdotool mousemove $((f[0] + 60)) $((f[1] + 10)) click 1
-    poll 5 has_focus "$1" && return 0
-    # A click on the window Windows already holds active asks for no focus again.
-    focus_from_desktop "$1" && poll 5 has_focus "$1" && return 0
+    if f=($(window_frame "$1")); then
+      xdotool mousemove $((f[0] + 60)) $((f[1] + 10)) click 1
+      poll 5 has_focus "$1" && return 0
+      # A click on the window Windows already holds active asks for no focus again.
+      focus_from_desktop "$1" && poll 5 has_focus "$1" && return 0
+    else
+      sleep 0.1
+    fi
     [ $SECONDS -ge $deadline ] && break
   done
+  has_window "$1" || { fail "no window '$1' to activate"; return 1; }
   fail "the window '$1' did not become active"
 }
 
