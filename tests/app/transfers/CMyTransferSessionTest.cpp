@@ -152,6 +152,16 @@ protected:
 		mSessionSteps = Session().StepsDone() + inSession;
 		mTransferSteps = Transfer().StepsDone() + inTransfer;
 	}
+	// A folder upload's request answered with kRef and its transfer connection's header; the items follow.
+	void ExpectFolderUpload()
+	{
+		Steps(3, 2);
+		Session().ExpectTransfer(213);
+		SPeerTransferReply r;
+		r.refNum = kRef;
+		Session().ReplyTransfer(r);
+		Transfer().ExpectHeader(kRef, 0, 1);
+	}
 	std::string Local(const std::string &inName) { return mFolder + "\\" + inName; }
 	TFileSysRef LocalRef(const std::string &inName)
 	{
@@ -662,12 +672,7 @@ TEST_F(CMyTransferSession, AFolderUploadSendsTheTreeItemByItemWithTheServersAnsw
 		{"Sub\\Deep\\c.bin", PeerPattern(3000, 32)}, {"skip.me", PeerPattern(50, 33)}};
 	for (const auto &f : files) WriteWin(Local("Up\\" + f.first), f.second);
 	WriteWin(Local("Up\\profile.lnk"), TBytes(20, 'L'));
-	Steps(3, 2);
-	Session().ExpectTransfer(213);
-	SPeerTransferReply r;
-	r.refNum = kRef;
-	Session().ReplyTransfer(r);
-	Transfer().ExpectHeader(kRef, 0, 1);
+	ExpectFolderUpload();
 	Transfer().DriveFolderUpload([](const std::vector<std::string> &inPath, u32 &outHeld) -> u16 {
 		if (inPath.back() == "skip.me") return 3;
 		if (inPath.back() == "b.bin") {
@@ -827,12 +832,7 @@ TEST_F(CMyTransferSession, AFolderUploadOfManySmallFilesNeverShowsMoreThanItsTot
 	const u32 kFiles = 300;
 	::CreateDirectoryA(Local("Many").c_str(), nullptr);
 	for (u32 i = 0; i < kFiles; i++) WriteWin(Local("Many\\f" + std::to_string(i) + ".txt"), TBytes(1, (u8)i));
-	Steps(3, 2);
-	Session().ExpectTransfer(213);
-	SPeerTransferReply r;
-	r.refNum = kRef;
-	Session().ReplyTransfer(r);
-	Transfer().ExpectHeader(kRef, 0, 1);
+	ExpectFolderUpload();
 	// Paced, so that the rate shows (after a second) while most files are still to come.
 	Transfer().DriveFolderUpload([](const std::vector<std::string> &, u32 &) -> u16 {
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
