@@ -50,10 +50,23 @@ e2e_failure_scene() {
   import -window root "$shot" 2>/dev/null && echo "  screen: $shot"
   focus=$(command xdotool getwindowfocus -f 2>/dev/null)
   echo "  X focus: ${focus:-none} '$(command xdotool getwindowname "$focus" 2>/dev/null)'"
+  e2e_wine_server_state
   for id in $(command xdotool search --onlyvisible --name '.' 2>/dev/null); do
     echo "  window $id '$(command xdotool getwindowname "$id" 2>/dev/null)'" \
       "$(xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
         /^ *Width/ {w = $2} /^ *Height/ {h = $2} END {print x, y, w, h}')"
+  done
+}
+
+# A Wine server that went away mid-run takes the desktop with it and fails the programs that talk to it: say so, since
+# the screen then shows nothing and the script only sees lines that never come.
+e2e_wine_server_state() {
+  local dir f
+  dir=/tmp/.wine-$(id -u)/server-$(stat -c %D "$WINEPREFIX" 2>/dev/null)-$(printf %x "$(stat -c %i "$WINEPREFIX" 2>/dev/null)")
+  [ -S "$dir/socket" ] || echo "  the run's Wine server is gone: no $dir/socket"
+  for f in "$out"/*-stderr.txt; do
+    grep -aq "wine client error" "$f" 2>/dev/null &&
+      echo "  the Wine server went away under $(basename "$f" -stderr.txt): $(grep -a -m1 'wine client error' "$f")"
   done
 }
 
