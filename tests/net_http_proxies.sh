@@ -91,7 +91,10 @@ run_through() {
   local code=$?
   kill "$server" 2>/dev/null
   wait "$server" 2>/dev/null
-  [ "$code" -eq 0 ] || { echo "--- $name"; tail -20 "$work/$name.out" "$work"/squid-cache.log 2>/dev/null; }
+  [ "$code" -eq 0 ] || {
+    echo "--- $name: the test program ended with status $code"
+    tail -20 "$work/$name.out" "$work"/squid-cache.log
+  }
   return $code
 }
 
