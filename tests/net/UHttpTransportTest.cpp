@@ -322,6 +322,16 @@ protected:
 			if (f.type == 1) out.push_back(f);
 		return out;
 	}
+	// The peer reads a frame it is already waiting for whole, so one frame (without padding) goes first: after it
+	// the peer reads nothing more until let go.
+	bool HoldPostAfterAFrame()
+	{
+		mPeer.HoldPost(true);
+		u32 before = mPeer.BodyBytes();
+		TBytes plug(14320, 'p');
+		UTransport::Send(mTunnel, plug.data(), (u32)plug.size());
+		return LoopUntil([&] { return mPeer.BodyBytes() >= before + 14328; });
+	}
 	TBytes ReadAll(u32 inCount)
 	{
 		TBytes out;
@@ -551,9 +561,8 @@ TEST_F(UHttpTunnelTest, HandedOverBlocksKeepTheWireBytes)
 	Connect();
 	ASSERT_TRUE(Established());
 	ASSERT_TRUE(PeerHasFrames(4));
-	std::vector<SPeerFrame> f = mPeer.Frames();
-	u32 start = 0;
-	for (u32 i = 0; i < 4; i++) start += 8 + f[i].length;
+	ASSERT_TRUE(HoldPostAfterAFrame());
+	u32 start = mPeer.BodyBytes();
 	TBytes expected;
 	u32 index = 0;
 	auto send = [&](const std::vector<SPiece> &inPieces) {
@@ -573,15 +582,14 @@ TEST_F(UHttpTunnelTest, HandedOverBlocksKeepTheWireBytes)
 			UTransport::SendBuffer(mTunnel, buffer);
 		}
 	};
-	send(pieces);
-	ASSERT_TRUE(LoopUntil([&] { return mPeer.BodyBytes() >= start + expected.size(); }));
-	mPeer.HoldPost(true);
 	send({{false, 8 << 20, 0}});
 	ASSERT_GT(UTransport::GetUnsentSize(mTunnel), 0u);
 	ASSERT_LT(UTransport::GetUnsentSize(mTunnel), (8u << 20) + 8) << "the socket took part of the frame";
 	for (int i = 0; i < 4; i++) send(pieces);
 	EXPECT_GT(UTransport::GetUnsentSize(mTunnel), 8u << 20) << "blocks wait in the socket's queue";
 	mPeer.HoldPost(false);
+	ASSERT_TRUE(LoopUntil([&] { return mPeer.BodyBytes() >= start + expected.size(); }));
+	send(pieces);
 	ASSERT_TRUE(LoopUntil([&] { return mPeer.BodyBytes() >= start + expected.size(); }));
 	TBytes body = mPeer.Body();
 	ASSERT_EQ(start + expected.size(), body.size());
@@ -599,7 +607,7 @@ TEST_P(UHttpTunnelCut, FrameCutByALostSendSideCloses)
 	Connect();
 	ASSERT_TRUE(Established());
 	ASSERT_TRUE(PeerHasFrames(4));
-	mPeer.HoldPost(true);
+	ASSERT_TRUE(HoldPostAfterAFrame());
 	TBytes big(8 << 20, 'c');
 	if (GetParam() == 0) UTransport::Send(mTunnel, big.data(), (u32)big.size());
 	else {
