@@ -82,6 +82,16 @@ TEST_F(UApplicationTest, SendTurnsAThrowIntoQueuedError)
 	EXPECT_EQ(0u, UMessageSys::GetCount(UApplication::GetQueue()));
 }
 
+HWND NewMessageOnlyWindow(const char *inClass, WNDPROC inProc)
+{
+	WNDCLASSA wc = {};
+	wc.lpfnWndProc = inProc;
+	wc.hInstance = ::GetModuleHandleA(nullptr);
+	wc.lpszClassName = inClass;
+	::RegisterClassA(&wc);
+	return ::CreateWindowExA(0, inClass, "", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+}
+
 // A window whose procedure another thread calls with SendMessage: Windows runs it inside GetMessage.
 struct SCrossThreadWindow {
 	HWND window = nullptr;
@@ -95,12 +105,7 @@ struct SCrossThreadWindow {
 	}
 	SCrossThreadWindow()
 	{
-		WNDCLASSA wc = {};
-		wc.lpfnWndProc = Proc;
-		wc.hInstance = ::GetModuleHandleA(nullptr);
-		wc.lpszClassName = "CorvaneCrossThreadTest";
-		::RegisterClassA(&wc);
-		window = ::CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+		window = NewMessageOnlyWindow("CorvaneCrossThreadTest", Proc);
 		gCurrent = this;
 	}
 	~SCrossThreadWindow()
@@ -213,12 +218,7 @@ struct SOrderWindow {
 	}
 	SOrderWindow()
 	{
-		WNDCLASSA wc = {};
-		wc.lpfnWndProc = Proc;
-		wc.hInstance = ::GetModuleHandleA(nullptr);
-		wc.lpszClassName = "CorvaneOrderTest";
-		::RegisterClassA(&wc);
-		window = ::CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+		window = NewMessageOnlyWindow("CorvaneOrderTest", Proc);
 		gEvents.clear();
 	}
 	~SOrderWindow() { ::DestroyWindow(window); }
