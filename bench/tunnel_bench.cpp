@@ -1,6 +1,7 @@
 // Loopback throughput of the HTTP tunnel against a direct transport, measured in one run. The client's figure is
 // the tunnel into a sink as cheap as the direct one: it walks the frames where they lie in its receive buffer,
-// counts the data frames' content and keeps nothing. Beside it: the tunnel into the test peer's tunnel side (which
+// counts the data frames' content and keeps nothing. Both go once in 64 KiB Send pieces and once in 1 MiB blocks
+// handed over with SendBuffer, as an upload sends. Beside them: the tunnel into the test peer's tunnel side (which
 // keeps and parses every frame), and each sink fed by a plain blocking Winsock client, which shows what a sink can
 // take at most. CPU times split the work between the client's thread and the sink's threads.
 #include <winsock2.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,7 @@ namespace {
 u32 gTotal = 64u * 1024 * 1024;
 const char *gStep = nullptr;	// the step traced, when tracing
 const u32 kChunk = 64 * 1024;
+const u32 kHandedBlock = 1024 * 1024;
 const u32 kMaxUnsent = 1024 * 1024;
 const u32 kRounds = 5;
 const u32 kBlock = 14336;
@@ -124,19 +127,21 @@ bool SendAllBytes(SOCKET inSocket, const void *inData, u32 inSize)
 	return true;
 }
 
-// A plain listener that counts what arrives, for the direct transport.
+// A plain listener that counts what arrives, for the direct transport. Like the tunnel sink, it has its receive
+// buffer before the client connects, so neither side's figure holds the sink's first page faults.
 struct SSink {
 	SOCKET listen;
 	u16 port;
 	std::atomic<u64> got{0};
+	std::vector<char> buffer;
 	std::thread thread;
 
-	SSink()
+	SSink() : buffer(kChunk)
 	{
 		listen = ListenOnLoopback(port);
 		thread = std::thread([this] {
 			SOCKET s = ::accept(listen, nullptr, nullptr);
-			std::vector<char> buffer(kChunk);
+			if (s == INVALID_SOCKET) return;
 			for (int n; (n = ::recv(s, buffer.data(), (int)buffer.size(), 0)) > 0;) got += (u32)n;
 			::closesocket(s);
 		});
@@ -155,49 +160,60 @@ struct STunnelSink {
 	SOCKET listen;
 	u16 port;
 	std::atomic<u64> got{0};
-	std::vector<std::thread> threads;
+	std::vector<u8> buffers[2];	// one for each connection, made before the client connects
+	std::vector<u8> reply;
+	std::thread acceptor;
+	std::vector<std::thread> servers;	// touched by the acceptor only, until it ended
 
-	// The client connects both sides at once: each is accepted and served on a thread of its own.
-	STunnelSink()
+	// The client connects both sides at once: one thread accepts both, in whichever order they come, and each is
+	// served on a thread of its own.
+	STunnelSink() : buffers{std::vector<u8>(kChunk), std::vector<u8>(kChunk)}, reply(Reply())
 	{
 		listen = ListenOnLoopback(port);
-		for (int i = 0; i < 2; i++)
-			threads.emplace_back([this] {
+		acceptor = std::thread([this] {
+			for (int i = 0; i < 2; i++) {
 				SOCKET s = ::accept(listen, nullptr, nullptr);
 				if (s == INVALID_SOCKET) return;
-				Serve(s);
-				::closesocket(s);
-			});
+				servers.emplace_back([this, s, i] {
+					Serve(s, buffers[i]);
+					::closesocket(s);
+				});
+			}
+		});
 	}
-	void Serve(SOCKET inSocket)
+	// The GET's answer: the response header and a first padding frame.
+	static std::vector<u8> Reply()
 	{
-		std::vector<u8> buffer(kChunk);
+		const u32 headerSize = sizeof(kResponse) - 1, content = kBlock - 8;
+		std::vector<u8> reply(headerSize + kBlock, 0);
+		std::memcpy(reply.data(), kResponse, headerSize);
+		u8 *padding = reply.data() + headerSize;
+		padding[3] = 2;
+		padding[4] = (u8)(content >> 24);
+		padding[5] = (u8)(content >> 16);
+		padding[6] = (u8)(content >> 8);
+		padding[7] = (u8)content;
+		return reply;
+	}
+	void Serve(SOCKET inSocket, std::vector<u8> &ioBuffer)
+	{
 		std::string header;
 		u32 have = 0;
 		size_t end;
 		for (;;) {
-			int n = ::recv(inSocket, (char *)buffer.data() + have, (int)(buffer.size() - have), 0);
+			int n = ::recv(inSocket, (char *)ioBuffer.data() + have, (int)(ioBuffer.size() - have), 0);
 			if (n <= 0) return;
 			have += (u32)n;
-			header.assign((const char *)buffer.data(), have);
+			header.assign((const char *)ioBuffer.data(), have);
 			if ((end = header.find("\r\n\r\n")) != std::string::npos) break;
 		}
 		u32 body = (u32)end + 4;
 		if (header.compare(0, 4, "GET ") == 0) {
-			std::vector<u8> reply(kResponse, kResponse + sizeof(kResponse) - 1);
-			u8 padding[8] = {0, 0, 0, 2};
-			u32 content = kBlock - 8;
-			padding[4] = (u8)(content >> 24);
-			padding[5] = (u8)(content >> 16);
-			padding[6] = (u8)(content >> 8);
-			padding[7] = (u8)content;
-			reply.insert(reply.end(), padding, padding + 8);
-			reply.resize(reply.size() + content, 0);
 			SendAllBytes(inSocket, reply.data(), (u32)reply.size());
-			while (::recv(inSocket, (char *)buffer.data(), (int)buffer.size(), 0) > 0) {}
+			while (::recv(inSocket, (char *)ioBuffer.data(), (int)ioBuffer.size(), 0) > 0) {}
 			return;
 		}
-		CountFrames(inSocket, buffer, body, have);
+		CountFrames(inSocket, ioBuffer, body, have);
 	}
 	void CountFrames(SOCKET inSocket, std::vector<u8> &ioBuffer, u32 inAt, u32 inHave)
 	{
@@ -230,21 +246,28 @@ struct STunnelSink {
 	~STunnelSink()
 	{
 		::closesocket(listen);
-		for (std::thread &t : threads) t.join();
+		acceptor.join();
+		for (std::thread &t : servers) t.join();
 	}
 	u64 Arrived() const { return got; }
 };
 
-SRate SendAll(TTransport inTransport, const std::function<u64()> &inArrived)
+// Sends in 64 KiB Send pieces, or in 1 MiB blocks each new, filled and handed over with SendBuffer.
+SRate SendAll(TTransport inTransport, const std::function<u64()> &inArrived, bool inHandOver = false)
 {
+	u32 piece = inHandOver ? kHandedBlock : kChunk;
 	std::vector<u8> chunk(kChunk, 'x');
-	if (gStep) BenchMark("begin", gStep, gTotal / kChunk);
+	if (gStep) BenchMark("begin", gStep, gTotal / piece);
 	SClock clock;
 	double sending = 0, blocked = 0;
-	for (u32 sent = 0; sent < gTotal; sent += kChunk) {
+	for (u32 sent = 0; sent < gTotal; sent += piece) {
 		WaitUntil([&] { return UTransport::GetUnsentSize(inTransport) < kMaxUnsent; }, &blocked);
 		LARGE_INTEGER before = BenchNow();
-		UTransport::Send(inTransport, chunk.data(), kChunk);
+		if (inHandOver) {
+			void *block = UTransport::NewBuffer(piece);
+			std::memset(block, 'x', piece);
+			UTransport::SendBuffer(inTransport, block);
+		} else UTransport::Send(inTransport, chunk.data(), kChunk);
 		sending += BenchSeconds(before, BenchNow());
 	}
 	// The sink's count grows on its own threads, without a message to wake the loop: look at it often.
@@ -281,11 +304,11 @@ void Close(TTransport inTransport)
 	UTransport::Dispose(inTransport);
 }
 
-SRate Direct()
+SRate Direct(bool inHandOver = false)
 {
 	SSink sink;
 	TTransport t = Open(true, sink.port);
-	SRate r = SendAll(t, [&] { return sink.Arrived(); });
+	SRate r = SendAll(t, [&] { return sink.Arrived(); }, inHandOver);
 	Close(t);
 	return r;
 }
@@ -299,11 +322,11 @@ SRate TunnelToPeer()
 	return r;
 }
 
-SRate TunnelToSink()
+SRate TunnelToSink(bool inHandOver = false)
 {
 	STunnelSink sink;
 	TTransport t = Open(false, sink.port);
-	SRate r = SendAll(t, [&] { return sink.Arrived(); });
+	SRate r = SendAll(t, [&] { return sink.Arrived(); }, inHandOver);
 	Close(t);
 	return r;
 }
@@ -420,6 +443,10 @@ void Trace()
 		TunnelToSink();
 		gStep = "tunnel into the test peer, a 64 KiB piece";
 		TunnelToPeer();
+		gStep = "direct, a 1 MiB block handed over";
+		Direct(true);
+		gStep = "tunnel into the cheap sink, a 1 MiB block handed over";
+		TunnelToSink(true);
 	}
 }
 
@@ -433,14 +460,18 @@ int main(int argc, char **argv)
 		Trace();
 		return 0;
 	}
-	SSeries direct, tunnel, tunnelPeer, plainDirect, plainSink, plainPeer;
-	std::vector<double> ratio, peerRatio;
+	SSeries direct, tunnel, tunnelPeer, directBlocks, tunnelBlocks, plainDirect, plainSink, plainPeer;
+	std::vector<double> ratio, peerRatio, blockRatio;
 	// The kinds take turns in every round, so that a burst of other load on the machine falls on all.
 	for (u32 round = 0; round < kRounds; round++) {
 		SRate d = Direct(), t = TunnelToSink(), tp = TunnelToPeer();
 		direct.Add(d);
 		tunnel.Add(t);
 		tunnelPeer.Add(tp);
+		SRate db = Direct(true), tb = TunnelToSink(true);
+		directBlocks.Add(db);
+		tunnelBlocks.Add(tb);
+		blockRatio.push_back(tb.rate / db.rate);
 		plainDirect.Add(PlainDirect());
 		plainSink.Add(PlainToSink());
 		plainPeer.Add(PlainToPeer());
@@ -452,6 +483,9 @@ int main(int argc, char **argv)
 	Line("UTransport direct, into the plain sink", direct, true);
 	Line("UTransport tunnel, into the cheap tunnel sink", tunnel, true);
 	Line("UTransport tunnel, into the test peer", tunnelPeer, true);
+	std::printf("the same %u MiB in %u KiB blocks handed over (SendBuffer):\n", gTotal >> 20, kHandedBlock >> 10);
+	Line("UTransport direct, into the plain sink", directBlocks, true);
+	Line("UTransport tunnel, into the cheap tunnel sink", tunnelBlocks, true);
 	std::printf("the sinks alone, fed by plain blocking Winsock:\n");
 	Line("plain sink", plainDirect, false);
 	Line("cheap tunnel sink", plainSink, false);
@@ -459,5 +493,6 @@ int main(int argc, char **argv)
 	std::printf("ratios, the medians of the rounds' own:\n");
 	RatioLine("tunnel into the cheap sink / direct", ratio);
 	RatioLine("tunnel into the test peer / direct", peerRatio);
+	RatioLine("tunnel / direct, 1 MiB blocks handed over", blockRatio);
 	return 0;
 }

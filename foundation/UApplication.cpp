@@ -196,7 +196,10 @@ void UApplication::Run()
 	while (!gQuit) {
 		Process();
 		if (gQuit) break;
-		Process();
+		// With no framework work left, the sleep's own look at the queue takes what a second drain would, in the
+		// same order.
+		if (UMessageSys::GetCount(Queue())) Process();
+		else _UASettlePaintHold();
 		Sleep();
 	}
 }

@@ -10,6 +10,7 @@
 #include "UProgramCleanup.h"
 #include "UTimer.h"
 #include "CPtrList.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -63,6 +64,8 @@ struct THttpTransportObj {
 	u32 framesOnPost;
 	bool awaitsQuiet;	// the timer counts to the first keep-alive after data sent
 	u32 lastSent;	// when data last went out, while it does
+	u64 *blockStarts;	// where handed-over blocks begin on the send connection (after their heads), ascending
+	u32 blockCount, blockCapacity;
 };
 
 namespace {
@@ -281,6 +284,7 @@ void SendPostHeader(THttpTransportObj *inT)
 	for (u32 i = 1; i < 4; i++) _HTWritePaddingFrame(kTunnelBlockSize, b + i * kTunnelBlockSize);
 	inT->handed = 0;
 	inT->bodySent = 0;
+	inT->blockCount = 0;
 	inT->headerSize = size;
 	HandToSend(inT, b);
 	inT->bodySent -= size;
@@ -333,7 +337,8 @@ void Pump(THttpTransportObj *inT)
 	PostDataToOwner(inT);
 }
 
-// Frames still queued on a lost send connection go out again on the next one; a frame cut short cannot.
+// Frames still queued on a lost send connection go out again on the next one, a handed-over block joined to its head
+// again; a frame cut short cannot.
 bool RescueUnsent(THttpTransportObj *inT)
 {
 	u64 unsent = URegularTransport::GetUnsentSize(inT->send);
@@ -355,6 +360,15 @@ bool RescueUnsent(THttpTransportObj *inT)
 		SSendData *header = rescued.RemoveItem((u32)1);
 		URegularTransport::DisposeBuffer(header->data);
 		UMemory::Dispose((TPtr)header);
+	}
+	bool whole = false;
+	try {
+		whole = _HTJoinPairs(rescued, inT->handed, inT->blockStarts, inT->blockCount);
+	} catch (...) {
+	}
+	if (!whole) {
+		DisposeQueued(rescued);
+		return false;
 	}
 	while (rescued.GetItemCount()) {
 		SSendData *entry = rescued.RemoveItem(rescued.GetItemCount());
@@ -531,6 +545,48 @@ bool SendUnjoined(THttpTransportObj *inT, const void *inData, u32 inSize)
 	NoteHanded(inT, frameSize);
 	_TRSendJoined(inT->send, head, sizeof(head), inData, inSize);
 	if (!inT->recvDown) KeepAliveAfterData(inT);
+	return true;
+}
+
+// Blocks of which any byte went are dropped first: a rescue never finds them among whole unsent buffers.
+void NoteBlockStart(THttpTransportObj *inT, u64 inStart)
+{
+	u64 sent = inT->handed - URegularTransport::GetUnsentSize(inT->send);
+	u32 done = 0;
+	while (done < inT->blockCount && inT->blockStarts[done] < sent) done++;
+	if (done) {
+		std::memmove(inT->blockStarts, inT->blockStarts + done, (inT->blockCount - done) * sizeof(u64));
+		inT->blockCount -= done;
+	}
+	if (inT->blockCount == inT->blockCapacity) {
+		u32 capacity = inT->blockCapacity ? 2 * inT->blockCapacity : 16;
+		inT->blockStarts = (u64 *)(inT->blockStarts ? UMemory::Reallocate((TPtr)inT->blockStarts, capacity * sizeof(u64))
+			: UMemory::New(capacity * sizeof(u64)));
+		inT->blockCapacity = capacity;
+	}
+	inT->blockStarts[inT->blockCount++] = inStart;
+}
+
+// A handed-over block that needs no padding goes out as it is, after a head buffer of its own: joined into one
+// frame it would be copied whenever the socket does not take it at once. Nothing throws once the head is handed.
+bool HandOverBlock(THttpTransportObj *inT, void *inBlock)
+{
+	u32 size = URegularTransport::GetBufferSize(inBlock);
+	u32 frameSize = _HTDataFrameSize(size);
+	if (frameSize != kTunnelFrameHeaderSize + size || inT->closed || inT->sendDown || !inT->send || !Fits(inT, frameSize))
+		return false;
+	u8 *head = (u8 *)URegularTransport::NewBuffer(kTunnelFrameHeaderSize);
+	try {
+		NoteBlockStart(inT, inT->handed + kTunnelFrameHeaderSize);
+	} catch (...) {
+		URegularTransport::DisposeBuffer(head);
+		throw;
+	}
+	WriteBE32(head, tunnelFrame_Data);
+	WriteBE32(head + 4, size);
+	NoteHanded(inT, frameSize);
+	URegularTransport::SendBuffer(inT->send, head);
+	URegularTransport::SendBuffer(inT->send, inBlock);
 	return true;
 }
 
@@ -752,6 +808,30 @@ void _HTWritePaddingFrame(u32 inFrameSize, void *outFrame)
 	UMemory::Clear(p + kTunnelFrameHeaderSize, inFrameSize - kTunnelFrameHeaderSize);
 }
 
+bool _HTJoinPairs(CPtrList<SSendData> &ioList, u64 inEnd, const u64 *inBlockStarts, u32 inCount)
+{
+	u64 at = inEnd;
+	for (u32 i = ioList.GetItemCount(); i > 0; i--) {
+		SSendData *block = ioList.GetItem(i);
+		at -= block->size;
+		if (!std::binary_search(inBlockStarts, inBlockStarts + inCount, at)) continue;
+		SSendData *head = i > 1 ? ioList.GetItem(i - 1) : nullptr;
+		if (!head || head->size != kTunnelFrameHeaderSize) return false;
+		u8 *frame = (u8 *)URegularTransport::NewBuffer(head->size + block->size);
+		UMemory::Copy(frame, head->data, head->size);
+		UMemory::Copy(frame + head->size, block->data, block->size);
+		URegularTransport::DisposeBuffer(head->data);
+		URegularTransport::DisposeBuffer(block->data);
+		head->data = frame;
+		head->size += block->size;
+		ioList.RemoveItem(i);
+		UMemory::Dispose((TPtr)block);
+		at -= kTunnelFrameHeaderSize;
+		i--;
+	}
+	return true;
+}
+
 bool _HTIsLoopbackServer(const void *inAddress, u32 inSize)
 {
 	const u8 *a = (const u8 *)inAddress;
@@ -872,6 +952,7 @@ void UHttpTransport::Dispose(THttpTransport inT)
 	HandOver(inT, inT->send);
 	HandOver(inT, inT->recv);
 	DisposeQueued(inT->queued);
+	if (inT->blockStarts) UMemory::Dispose((TPtr)inT->blockStarts);
 	inT->~THttpTransportObj();
 	UMemory::Dispose((TPtr)inT);
 }
@@ -933,14 +1014,16 @@ void UHttpTransport::Disconnect(THttpTransport inT)
 
 void UHttpTransport::SendBuffer(THttpTransport inT, void *inBuffer)
 {
-	u32 size = URegularTransport::GetBufferSize(inBuffer);
+	bool handedOver;
 	try {
-		Send(inT, inBuffer, size);
+		handedOver = inBuffer && HandOverBlock(Checked(inT), inBuffer);
+		if (!handedOver) Send(inT, inBuffer, URegularTransport::GetBufferSize(inBuffer));
 	} catch (...) {
 		URegularTransport::DisposeBuffer(inBuffer);
 		throw;
 	}
-	URegularTransport::DisposeBuffer(inBuffer);
+	if (!handedOver) URegularTransport::DisposeBuffer(inBuffer);
+	else if (!inT->recvDown) KeepAliveAfterData(inT);
 }
 
 void UHttpTransport::Send(THttpTransport inT, const void *inData, u32 inSize)

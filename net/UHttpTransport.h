@@ -4,6 +4,8 @@
 #include "Base.h"
 
 typedef struct THttpTransportObj *THttpTransport;
+template <class T> class CPtrList;
+struct SSendData;
 
 enum {
 	tunnelFrame_Data = 1,
@@ -88,6 +90,10 @@ u32 _HTDataFrameSize(u32 inDataSize);
 void _HTWriteDataFrame(const void *inData, u32 inDataSize, void *outFrame);
 // Writes a padding frame of inFrameSize bytes (header included, at least 8).
 void _HTWritePaddingFrame(u32 inFrameSize, void *outFrame);
+// Buffers rescued from a lost send connection made whole frames again for the next POST: each handed-over block,
+// known by where it begins (inBlockStarts, ascending; the last buffer ends at inEnd), is joined with its head, the
+// buffer before it. False when a block's head is not among them: it went out, and a cut frame cannot be mended.
+bool _HTJoinPairs(CPtrList<SSendData> &ioList, u64 inEnd, const u64 *inBlockStarts, u32 inCount);
 // The host text of the URL and Host line; inLocal (may be null) replaces a 127.0.0.1 server address.
 u32 _HTHostText(const void *inAddress, u32 inSize, const void *inLocal, char *outText, u32 inMaxSize);
 bool _HTIsLoopbackServer(const void *inAddress, u32 inSize);

@@ -860,8 +860,8 @@ void _TRSendJoined(TRegularTransport inT, const void *inHead, u32 inHeadSize, co
 		SendPieces(inT->socket, (const u8 *)inHead, inHeadSize, (const u8 *)inData, inDataSize, headSent, dataSent);
 	if (headSent == inHeadSize && dataSent == inDataSize) return;
 	u8 *b = (u8 *)URegularTransport::NewBuffer(inHeadSize + inDataSize);
-	UMemory::Copy(b, inHead, inHeadSize);
-	UMemory::Copy(b + inHeadSize, inData, inDataSize);
+	UMemory::Copy(b + headSent, (const u8 *)inHead + headSent, inHeadSize - headSent);
+	UMemory::Copy(b + inHeadSize + dataSent, (const u8 *)inData + dataSent, inDataSize - dataSent);
 	HeaderOf(b)->sent = headSent + dataSent;
 	Enqueue(inT, HeaderOf(b));
 }

@@ -250,6 +250,167 @@ TEST_F(Windows, PaintsMergeIntoOneRedraw)
 	EXPECT_FALSE(UWindow::GetRedrawRect(w, area));
 }
 
+// The system's update region, read and cleared behind the framework's back: what a refresh did ask for.
+bool UpdateIs(HWND inWnd, std::initializer_list<SRect> inRects)
+{
+	HRGN want = ::CreateRectRgn(0, 0, 0, 0), got = ::CreateRectRgn(0, 0, 0, 0);
+	for (const SRect &r : inRects) {
+		HRGN one = ::CreateRectRgn(r.left, r.top, r.right, r.bottom);
+		::CombineRgn(want, want, one, RGN_OR);
+		::DeleteObject(one);
+	}
+	::GetUpdateRgn(inWnd, got, FALSE);
+	bool same = ::EqualRgn(want, got) != 0;
+	::DeleteObject(want);
+	::DeleteObject(got);
+	return same;
+}
+
+bool UpdateIsEmpty(HWND inWnd)
+{
+	return UpdateIs(inWnd, {});
+}
+
+// Shown, painted and validated: the next update region is only what the test asks for.
+void ShowSettled(TWindow inWindow)
+{
+	HWND hwnd = _Rec(inWindow)->hwnd;
+	UWindow::SetVisible(inWindow, 1);
+	EXPECT_TRUE(RunLoopUntil([hwnd] { return UpdateIsEmpty(hwnd); }));
+	Pump();
+	::ValidateRect(hwnd, nullptr);
+}
+
+// A refresh inside what the window asked since its last paint, move or resize is not asked again: after the update
+// region is validated behind its back, a skipped refresh leaves it empty.
+TEST_F(Windows, RefreshSkipsWhatWasAskedSinceThePaint)
+{
+	enum { kNothing, kPaint, kMove, kResize, kHideShow };
+	const SRect a(0, 0, 10, 10), b(10, 0, 20, 10), apart(50, 50, 60, 70);
+	const SRect whole(-1, -1, -1, -1);	// a whole-window refresh
+	struct {
+		const char *name;
+		std::vector<SRect> first;
+		int between;
+		SRect second;
+		bool askedAgain;
+	} cases[] = {
+		{ "same rect", { a }, kNothing, a, false },
+		{ "inside it", { a }, kNothing, SRect(2, 3, 8, 9), false },
+		{ "inside two that touch", { a, b }, kNothing, SRect(5, 2, 15, 8), false },
+		{ "between two apart", { a, apart }, kNothing, SRect(20, 20, 40, 40), true },
+		{ "partial overlap", { a }, kNothing, SRect(5, 5, 15, 15), true },
+		{ "apart", { a }, kNothing, apart, true },
+		{ "after a whole-window one", { whole }, kNothing, SRect(150, 100, 400, 400), false },
+		{ "whole twice", { whole }, kNothing, whole, false },
+		{ "whole after rects", { a, apart }, kNothing, whole, true },
+		{ "after a paint", { a }, kPaint, a, true },
+		{ "whole after a paint", { whole }, kPaint, whole, true },
+		{ "after a move", { a }, kMove, a, true },
+		{ "after a resize", { whole }, kResize, a, true },
+		{ "after hiding and showing", { a }, kHideShow, a, true },
+	};
+	TWindow w = Make(4, windowOption_Resizable);
+	ShowSettled(w);
+	auto refresh = [&](const SRect &inRect) {
+		if (inRect == whole) UWindow::Refresh(w);
+		else UWindow::Refresh(w, inRect);
+	};
+	for (auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		for (const SRect &r : c.first) refresh(r);
+		EXPECT_FALSE(UpdateIsEmpty(H(w)));
+		SRect bounds;
+		UWindow::GetBounds(w, bounds);
+		switch (c.between) {
+			case kPaint: ::UpdateWindow(H(w)); break;
+			case kMove: bounds.MoveTo(bounds.left + 7, bounds.top + 5); UWindow::SetBounds(w, bounds); break;
+			case kResize: bounds.right -= 10; UWindow::SetBounds(w, bounds); break;
+			case kHideShow: UWindow::SetVisible(w, 0); ShowSettled(w); break;
+		}
+		::ValidateRect(H(w), nullptr);
+		refresh(c.second);
+		EXPECT_EQ(!UpdateIsEmpty(H(w)), c.askedAgain);
+		::RedrawWindow(H(w), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);	// each case starts from a paint
+		::ValidateRect(H(w), nullptr);
+	}
+}
+
+// Inside a batch a window's rectangles reach the system as one region at the outermost end, or when any of our
+// windows gets a message; a whole-window refresh goes at once.
+TEST_F(Windows, RefreshBatchesGatherUntilTheEnd)
+{
+	TWindow a = Make(4), b = Make(4, 0, SRect(400, 100, 600, 250));
+	ShowSettled(a);
+	ShowSettled(b);
+	const SRect a1(0, 0, 10, 10), a2(20, 30, 50, 40), b1(5, 5, 15, 25);
+
+	UWindow::BeginRefreshBatch();
+	UWindow::Refresh(a, a1);
+	UWindow::BeginRefreshBatch();
+	UWindow::Refresh(a, a2);
+	UWindow::Refresh(b, b1);
+	UWindow::Refresh(a, a1);
+	UWindow::EndRefreshBatch();
+	EXPECT_TRUE(UpdateIsEmpty(H(a)));	// only the outermost end sends
+	EXPECT_TRUE(UpdateIsEmpty(H(b)));
+	UWindow::EndRefreshBatch();
+	EXPECT_TRUE(UpdateIs(H(a), { a1, a2 }));
+	EXPECT_TRUE(UpdateIs(H(b), { b1 }));
+	UWindow::EndRefreshBatch();	// unbalanced: nothing
+	::UpdateWindow(H(a));
+	::UpdateWindow(H(b));
+
+	// A message to another of our windows sends every window's gathered region first.
+	{
+		StRefreshBatch batch;
+		UWindow::Refresh(a, a2);
+		EXPECT_TRUE(UpdateIsEmpty(H(a)));
+		::SendMessageA(H(b), WM_NULL, 0, 0);
+		EXPECT_TRUE(UpdateIs(H(a), { a2 }));
+		::ValidateRect(H(a), nullptr);
+		UWindow::Refresh(a, b1);
+		EXPECT_TRUE(UpdateIsEmpty(H(a)));
+	}
+	EXPECT_TRUE(UpdateIs(H(a), { b1 }));
+	::UpdateWindow(H(a));
+
+	// A whole-window refresh goes at once and takes the place of what was gathered.
+	RECT client;
+	::GetClientRect(H(a), &client);
+	{
+		StRefreshBatch batch;
+		UWindow::Refresh(a, a1);
+		UWindow::Refresh(a);
+		EXPECT_TRUE(UpdateIs(H(a), { SRect(0, 0, client.right, client.bottom) }));
+		::ValidateRect(H(a), nullptr);
+	}
+	EXPECT_TRUE(UpdateIsEmpty(H(a)));
+}
+
+// A window disposed in a batch takes its regions with it, even a hidden one, which no change of place reaches as it
+// goes; the other windows still get theirs.
+TEST_F(Windows, RefreshBatchOutlivesADisposedWindow)
+{
+	TWindow gone = UWindow::New(SRect(100, 100, 300, 250), 4, 0, 0), stays = Make(4, 0, SRect(400, 100, 600, 250));
+	ShowSettled(stays);
+	HRGN gathered, asked;
+	{
+		StRefreshBatch batch;
+		UWindow::Refresh(gone, SRect(0, 0, 10, 10));
+		UWindow::Refresh(stays, SRect(0, 0, 10, 10));
+		gathered = _Rec(gone)->gatheredRgn;
+		asked = _Rec(gone)->askedRgn;
+		ASSERT_TRUE(gathered && asked);
+		UWindow::Dispose(gone);
+		EXPECT_EQ(::GetObjectType(gathered), 0u);
+		EXPECT_EQ(::GetObjectType(asked), 0u);
+		::ValidateRect(H(stays), nullptr);
+		UWindow::Refresh(stays, SRect(20, 20, 30, 30));
+	}
+	EXPECT_TRUE(UpdateIs(H(stays), { SRect(20, 20, 30, 30) }));
+}
+
 TEST_F(Windows, MouseMessages)
 {
 	TWindow a = Make(4), b = Make(4, 0, SRect(400, 100, 600, 250));

@@ -5,6 +5,7 @@
 #include "UApplication.h"
 #include "UMemory.h"
 #include "Win.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +77,67 @@ TEST(UHttpTunnelFrames, DataFramesArePaddedToOneBlock)
 			EXPECT_EQ(FrameHeader(2, row.paddingLength),
 				TBytes(out.begin() + 8 + row.dataSize, out.begin() + 16 + row.dataSize));
 		}
+	}
+}
+
+// Buffers rescued from a lost POST: a head and its handed-over block become one frame again, lone frames stay, and
+// a block whose head already went out cannot be sent again.
+TEST(UHttpTunnelFrames, RescuedPairsJoinedIntoFrames)
+{
+	struct SPiece {
+		char kind;	// 'f' a whole frame, 'h' the head of the block after it, 'b' a handed-over block
+		u32 size;
+	};
+	const u64 kBase = 5000000;	// where the first rescued buffer lies on its connection
+	struct {
+		const char *name;
+		std::vector<SPiece> pieces;
+		bool whole;
+		std::vector<u32> sizes;	// after the join
+	} rows[] = {
+		{"nothing rescued", {}, true, {}},
+		{"lone frames stay", {{'f', 14336}, {'f', 20008}}, true, {14336, 20008}},
+		{"a pair", {{'h', 8}, {'b', 14320}}, true, {14328}},
+		{"pairs among lone frames", {{'f', 14336}, {'h', 8}, {'b', 20000}, {'f', 14336}, {'h', 8}, {'b', 2 << 20},
+			{'h', 8}, {'b', 30000}}, true, {14336, 20008, 14336, (2 << 20) + 8, 30008}},
+		{"a head already sent", {{'b', 20000}}, false, {}},
+		{"a head already sent, a pair behind", {{'b', 20000}, {'h', 8}, {'b', 30000}}, false, {}},
+	};
+	for (const auto &row : rows) {
+		SCOPED_TRACE(row.name);
+		CPtrList<SSendData> list;
+		TBytes stream;
+		std::vector<u64> starts = {kBase - 30000, kBase - 8};	// blocks sent before: passed over
+		u64 at = kBase;
+		for (size_t i = 0; i < row.pieces.size(); i++) {
+			const SPiece &p = row.pieces[i];
+			TBytes bytes(p.size);
+			for (u32 j = 0; j < p.size; j++) bytes[j] = (u8)(j * 7 + i);
+			if (p.kind == 'h') bytes = FrameHeader(1, row.pieces[i + 1].size);
+			if (p.kind == 'b') starts.push_back(at);
+			stream.insert(stream.end(), bytes.begin(), bytes.end());
+			SSendData *entry = (SSendData *)UMemory::New(sizeof(SSendData));
+			entry->data = URegularTransport::NewBuffer(p.size);
+			entry->size = p.size;
+			entry->owned = false;
+			UMemory::Copy(entry->data, bytes.data(), p.size);
+			list.AddItem(entry);
+			at += p.size;
+		}
+		EXPECT_EQ(row.whole, _HTJoinPairs(list, at, starts.data(), (u32)starts.size()));
+		std::vector<u32> sizes;
+		TBytes joined;
+		while (list.GetItemCount()) {
+			SSendData *entry = list.RemoveItem((u32)1);
+			sizes.push_back(entry->size);
+			EXPECT_EQ(entry->size, URegularTransport::GetBufferSize(entry->data));
+			joined.insert(joined.end(), (u8 *)entry->data, (u8 *)entry->data + entry->size);
+			URegularTransport::DisposeBuffer(entry->data);
+			UMemory::Dispose((TPtr)entry);
+		}
+		if (!row.whole) continue;
+		EXPECT_EQ(row.sizes, sizes);
+		EXPECT_TRUE(stream == joined) << "the bytes, in order, are those rescued";
 	}
 }
 
@@ -259,6 +321,16 @@ protected:
 		for (const SPeerFrame &f : mPeer.Frames())
 			if (f.type == 1) out.push_back(f);
 		return out;
+	}
+	// The peer reads a frame it is already waiting for whole, so one frame (without padding) goes first: after it
+	// the peer reads nothing more until let go.
+	bool HoldPostAfterAFrame()
+	{
+		mPeer.HoldPost(true);
+		u32 before = mPeer.BodyBytes();
+		TBytes plug(14320, 'p');
+		UTransport::Send(mTunnel, plug.data(), (u32)plug.size());
+		return LoopUntil([&] { return mPeer.BodyBytes() >= before + 14328; });
 	}
 	TBytes ReadAll(u32 inCount)
 	{
@@ -473,21 +545,88 @@ TEST_F(UHttpTunnelTest, LostReceiveSideInsideADataFrameCloses)
 	EXPECT_EQ(1u, mPeer.GetCount());
 }
 
-// A frame cut by a lost connection cannot be sent again whole: the tunnel closes rather than break the stream.
-TEST_F(UHttpTunnelTest, FrameCutByALostSendSideCloses)
+// A handed-over block goes out as a head buffer and the block itself: the POST body still carries exactly the
+// frames sent before, whether the socket takes each at once, only part of one, or they wait in its queue.
+TEST_F(UHttpTunnelTest, HandedOverBlocksKeepTheWireBytes)
+{
+	struct SPiece {
+		bool handedOver;	// else Send
+		u32 size;
+		u32 paddingLength;	// of the padding frame after the data frame; 0: none
+	};
+	const std::vector<SPiece> pieces = {{true, 100, 14220}, {true, 14319, 1}, {true, 14320, 0}, {false, 65536, 0},
+		{true, 1 << 20, 0}, {true, 2 << 20, 0}, {false, 300, 14020}, {true, 14336, 0}, {true, 1, 14319}};
+	_HTFirstKeepAliveMillisecs = 600000;
+	mPeer.SetKeepBody(true);
+	Connect();
+	ASSERT_TRUE(Established());
+	ASSERT_TRUE(PeerHasFrames(4));
+	ASSERT_TRUE(HoldPostAfterAFrame());
+	u32 start = mPeer.BodyBytes();
+	TBytes expected;
+	u32 index = 0;
+	auto send = [&](const std::vector<SPiece> &inPieces) {
+		for (const SPiece &p : inPieces) {
+			TBytes data(p.size);
+			for (u32 j = 0; j < p.size; j++) data[j] = (u8)(j % 251 + index);
+			index++;
+			TBytes frame = Concat({FrameHeader(1, p.size), data});
+			if (p.paddingLength) frame = Concat({frame, FrameHeader(2, p.paddingLength), TBytes(p.paddingLength, 0)});
+			expected.insert(expected.end(), frame.begin(), frame.end());
+			if (!p.handedOver) {
+				UTransport::Send(mTunnel, data.data(), p.size);
+				continue;
+			}
+			void *buffer = UTransport::NewBuffer(p.size);
+			UMemory::Copy(buffer, data.data(), p.size);
+			UTransport::SendBuffer(mTunnel, buffer);
+		}
+	};
+	send({{false, 8 << 20, 0}});
+	ASSERT_GT(UTransport::GetUnsentSize(mTunnel), 0u);
+	ASSERT_LT(UTransport::GetUnsentSize(mTunnel), (8u << 20) + 8) << "the socket took part of the frame";
+	for (int i = 0; i < 4; i++) send(pieces);
+	EXPECT_GT(UTransport::GetUnsentSize(mTunnel), 8u << 20) << "blocks wait in the socket's queue";
+	mPeer.HoldPost(false);
+	ASSERT_TRUE(LoopUntil([&] { return mPeer.BodyBytes() >= start + expected.size(); }));
+	send(pieces);
+	ASSERT_TRUE(LoopUntil([&] { return mPeer.BodyBytes() >= start + expected.size(); }));
+	TBytes body = mPeer.Body();
+	ASSERT_EQ(start + expected.size(), body.size());
+	auto mismatch = std::mismatch(expected.begin(), expected.end(), body.begin() + start);
+	EXPECT_TRUE(mismatch.first == expected.end()) << "first difference at " << mismatch.first - expected.begin();
+	EXPECT_EQ(0u, mLog.Count(msg_ConnectionClosed));
+}
+
+// A frame cut by a lost connection cannot be sent again whole: the tunnel closes rather than break the stream. So
+// does a handed-over block cut, whether frames wait behind it or not.
+class UHttpTunnelCut : public UHttpTunnelTest, public ::testing::WithParamInterface<u32> {};
+
+TEST_P(UHttpTunnelCut, FrameCutByALostSendSideCloses)
 {
 	Connect();
 	ASSERT_TRUE(Established());
 	ASSERT_TRUE(PeerHasFrames(4));
-	mPeer.HoldPost(true);
+	ASSERT_TRUE(HoldPostAfterAFrame());
 	TBytes big(8 << 20, 'c');
-	UTransport::Send(mTunnel, big.data(), (u32)big.size());
-	ASSERT_GT(UTransport::GetUnsentSize(mTunnel), 0u);
-	ASSERT_LT(UTransport::GetUnsentSize(mTunnel), big.size() + 8) << "the socket took part of the frame";
+	if (GetParam() == 0) UTransport::Send(mTunnel, big.data(), (u32)big.size());
+	else {
+		for (u32 i = 0; i < GetParam(); i++) {
+			void *buffer = UTransport::NewBuffer((u32)big.size());
+			UMemory::Copy(buffer, big.data(), (u32)big.size());
+			UTransport::SendBuffer(mTunnel, buffer);
+		}
+	}
+	u32 unsent = UTransport::GetUnsentSize(mTunnel);
+	ASSERT_GT(unsent, (GetParam() > 1 ? GetParam() - 1 : 0) * (big.size() + 8));
+	ASSERT_LT(unsent, (GetParam() > 1 ? GetParam() : 1) * (big.size() + 8)) << "the socket took part of the first";
 	ASSERT_TRUE(mPeer.DropPost());
 	EXPECT_TRUE(LoopUntil([&] { return mLog.Count(msg_ConnectionClosed) == 1; }));
 	EXPECT_EQ(1u, mPeer.PostCount());
 }
+
+// Sent with Send (0), or handed over in that many blocks.
+INSTANTIATE_TEST_SUITE_P(SentOrHandedOver, UHttpTunnelCut, ::testing::Values(0u, 1u, 3u));
 
 TEST_F(UHttpTunnelTest, SendSideReopensBeforeTheAnnouncedLength)
 {

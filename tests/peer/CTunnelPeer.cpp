@@ -79,7 +79,7 @@ TBytes PeerDataFrame(const TBytes &inData)
 
 CTunnelPeer::CTunnelPeer()
 	: mListen((uintptr_t)INVALID_SOCKET), mPort(0), mStop(false), mEcho(false), mPieceSize(0),
-	  mFirstFrameData(false), mHoldPost(false), mPosts(0), mGets(0)
+	  mFirstFrameData(false), mHoldPost(false), mKeepBody(false), mPosts(0), mGets(0)
 {
 	WSADATA data;
 	::WSAStartup(MAKEWORD(2, 2), &data);
@@ -196,6 +196,10 @@ void CTunnelPeer::ServePost(uintptr_t inSocket, SSession &ioSession, u32 inIndex
 			std::lock_guard<std::mutex> g(mLock);
 			ioSession.frames.push_back(f);
 			ioSession.bodyBytes += 8 + f.length;
+			if (mKeepBody) {
+				ioSession.body.insert(ioSession.body.end(), header, header + 8);
+				ioSession.body.insert(ioSession.body.end(), content.begin(), content.end());
+			}
 			if (f.type == 1) {
 				ioSession.received.insert(ioSession.received.end(), content.begin(), content.end());
 				echo = mEcho;
@@ -314,6 +318,13 @@ bool CTunnelPeer::SawCloseFrame()
 	SSession *s = Latest();
 	std::lock_guard<std::mutex> g(mLock);
 	return s && s->closeFrame;
+}
+
+TBytes CTunnelPeer::Body()
+{
+	SSession *s = Latest();
+	std::lock_guard<std::mutex> g(mLock);
+	return s ? s->body : TBytes();
 }
 
 u32 CTunnelPeer::BodyBytes()

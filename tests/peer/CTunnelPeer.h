@@ -23,6 +23,7 @@ public:
 	void SetResponsePieces(u32 inPieceSize) { mPieceSize = inPieceSize; }	// the GET response header in pieces
 	void SetFirstFrameData(bool inOn) { mFirstFrameData = inOn; }	// the body starts with a data frame
 	void HoldPost(bool inOn) { mHoldPost = inOn; }	// POST bodies are left unread meanwhile
+	void SetKeepBody(bool inOn) { mKeepBody = inOn; }	// POST body bytes are kept as they came
 
 	// Actions on the latest session, from the test's thread; false when there is no such connection.
 	bool SendData(const TBytes &inData);	// a data frame and its padding on the GET
@@ -42,6 +43,7 @@ public:
 	std::vector<SPeerFrame> Frames();	// every POST frame of the latest session
 	bool SawCloseFrame();
 	u32 BodyBytes();	// POST body bytes read over the latest session
+	TBytes Body();	// the latest session's POST bodies, in order, while kept
 
 private:
 	struct SSession {
@@ -49,6 +51,7 @@ private:
 		std::atomic<uintptr_t> post{~(uintptr_t)0};
 		std::vector<u32> openPosts;	// accept order: a POST is read once those before it ended
 		TBytes received;
+		TBytes body;
 		std::vector<SPeerFrame> frames;
 		bool closeFrame = false;
 		u32 bodyBytes = 0;
@@ -70,6 +73,7 @@ private:
 	std::atomic<u32> mPieceSize;
 	std::atomic<bool> mFirstFrameData;
 	std::atomic<bool> mHoldPost;
+	std::atomic<bool> mKeepBody;
 	std::mutex mLock;
 	std::map<std::string, SSession *> mSessions;
 	std::string mLatest;
