@@ -196,10 +196,7 @@ void UApplication::Run()
 	while (!gQuit) {
 		Process();
 		if (gQuit) break;
-		// With no framework work left, the sleep's own look at the queue takes what a second drain would, in the
-		// same order.
-		if (UMessageSys::GetCount(Queue())) Process();
-		else _UASettlePaintHold();
+		Process();
 		Sleep();
 	}
 }

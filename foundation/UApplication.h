@@ -80,7 +80,6 @@ const char *_GetCommandLineArguments();	// this process's, as _SkipProgramName f
 void _UADrainWindowsQueue(bool inPaintAfterWork);	// painting may wait one pass for pending framework work
 void _UAWaitForWindowsMessage();	// waits for one native message and dispatches it
 void _UAWoken();	// the wait is over: what is posted from now on runs without a wake-up
-void _UASettlePaintHold();	// as a drain that found nothing would leave painting held or free
 bool _UAHasPendingWork();	// framework messages of ordinary priority or above are queued
 // Milliseconds painting may still wait for an awaited reply: 0 when none is awaited, or the latest went out
 // _gUAReplyPaintHold ago or longer (a setting tests lengthen).

@@ -12,7 +12,6 @@ const UINT kAllButPaint = PM_QS_INPUT | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE;
 const DWORD kMaxPaintDelay = 100;	// milliseconds painting may wait for framework work
 bool gPaintHeld = false;	// a drain left painting for later, and nothing has painted since
 DWORD gPaintHeldSince = 0;
-bool gNoticeEndedSleep = false;	// the sleep dispatched a posted notice (a socket's event, a wake-up), no drain since
 
 DWORD HeldFor()
 {
@@ -57,17 +56,8 @@ void _UAInitWakeWindow()
 // windows it changed are drawn, and the drawing overlaps the wait for the answer. It waits at most a tenth of a
 // second, so a stream of events cannot starve it. While a reply is awaited it waits a shorter while for it, so
 // that a prompt answer is handled before the drawing and the windows show it in the same paint.
-// After a notice ended the sleep, the pass runs its work without a look at the queue of its own: what is queued
-// behind it is taken by the next sleep's look, which returns at once, so one look serves where two went. Input never
-// takes this path: a double click's second click is still dispatched before the first one's work runs.
 void _UADrainWindowsQueue(bool inPaintAfterWork)
 {
-	bool skip = inPaintAfterWork && gNoticeEndedSleep;
-	gNoticeEndedSleep = false;
-	if (skip) {
-		_UASettlePaintHold();
-		return;
-	}
 	MSG msg;
 	for (;;) {
 		bool holdBack = inPaintAfterWork && MayHoldPaintBack();
@@ -78,12 +68,6 @@ void _UADrainWindowsQueue(bool inPaintAfterWork)
 		if (msg.message == WM_PAINT) gPaintHeld = false;
 		::DispatchMessageA(&msg);
 	}
-}
-
-// Painting is held or let go as a drain that found the queue empty would decide.
-void _UASettlePaintHold()
-{
-	NotePaintHeld(MayHoldPaintBack());
 }
 
 // With painting held for an awaited reply, the wait takes anything but painting, for no longer than the hold; a
@@ -100,7 +84,6 @@ void _UAWaitForWindowsMessage()
 		got = ::GetMessageA(&msg, nullptr, 0, 0) == 1;
 	_UAWoken();
 	if (got && msg.message == WM_PAINT) gPaintHeld = false;
-	gNoticeEndedSleep = got && (msg.message == WM_NULL || msg.message >= WM_USER);
 	if (got) ::DispatchMessageA(&msg);
 }
 

@@ -76,7 +76,6 @@ bool _StampToCalendar(const SDateTimeStamp &inStamp, SCalendarDate &outDate, u16
 void _UAInitWakeWindow() {}
 void _UADrainWindowsQueue(bool) {}
 void _UAWaitForWindowsMessage() {}
-void _UASettlePaintHold() {}
 void _UAWake() {}
 
 void UError::Alert(const SError &) {}

@@ -82,16 +82,6 @@ TEST_F(UApplicationTest, SendTurnsAThrowIntoQueuedError)
 	EXPECT_EQ(0u, UMessageSys::GetCount(UApplication::GetQueue()));
 }
 
-HWND NewMessageOnlyWindow(const char *inClass, WNDPROC inProc)
-{
-	WNDCLASSA wc = {};
-	wc.lpfnWndProc = inProc;
-	wc.hInstance = ::GetModuleHandleA(nullptr);
-	wc.lpszClassName = inClass;
-	::RegisterClassA(&wc);
-	return ::CreateWindowExA(0, inClass, "", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-}
-
 // A window whose procedure another thread calls with SendMessage: Windows runs it inside GetMessage.
 struct SCrossThreadWindow {
 	HWND window = nullptr;
@@ -105,7 +95,12 @@ struct SCrossThreadWindow {
 	}
 	SCrossThreadWindow()
 	{
-		window = NewMessageOnlyWindow("CorvaneCrossThreadTest", Proc);
+		WNDCLASSA wc = {};
+		wc.lpfnWndProc = Proc;
+		wc.hInstance = ::GetModuleHandleA(nullptr);
+		wc.lpszClassName = "CorvaneCrossThreadTest";
+		::RegisterClassA(&wc);
+		window = ::CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
 		gCurrent = this;
 	}
 	~SCrossThreadWindow()
@@ -200,55 +195,6 @@ TEST_F(UApplicationTest, PostFromTheDispatchAfterTheWaitSendsNoWakeUp)
 	EXPECT_TRUE(rec.ids.empty());
 	UApplication::Process();
 	EXPECT_EQ((std::vector<u32>{1106}), rec.ids);
-}
-
-// A window that records each message it is dispatched and posts framework work for it, as a socket's hidden
-// window does for a notice (WM_USER) and a view does for input (WM_KEYDOWN).
-struct SOrderWindow {
-	HWND window = nullptr;
-	static std::vector<std::string> gEvents;
-
-	static void WorkProc(void *, void *, u32 inMsg, const void *, u32) { gEvents.push_back("w" + std::to_string(inMsg)); }
-	static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
-	{
-		if (m != WM_USER && m != WM_KEYDOWN) return ::DefWindowProcA(w, m, wp, lp);
-		gEvents.push_back("d" + std::to_string(wp));
-		UApplication::PostMessage((u32)wp, nullptr, 0, 0, WorkProc, nullptr, nullptr);
-		return 0;
-	}
-	SOrderWindow()
-	{
-		window = NewMessageOnlyWindow("CorvaneOrderTest", Proc);
-		gEvents.clear();
-	}
-	~SOrderWindow() { ::DestroyWindow(window); }
-};
-std::vector<std::string> SOrderWindow::gEvents;
-
-// Two messages queued before the loop sleeps: the sleep takes the first. After a notice, the pass runs its work and
-// the next sleep takes the second at once; after input, the pass dispatches the second before the first one's work
-// (a double click's two clicks both reach the view before the first click's hit runs).
-TEST_F(UApplicationTest, WhatIsQueuedBehindTheMessageThatEndedASleep)
-{
-	const struct {
-		UINT first, second;
-		std::vector<std::string> afterFirstPass, all;
-	} cases[] = {
-		{WM_USER, WM_USER, {"d1", "w1"}, {"d1", "w1", "d2", "w2"}},
-		{WM_USER, WM_KEYDOWN, {"d1", "w1"}, {"d1", "w1", "d2", "w2"}},
-		{WM_KEYDOWN, WM_KEYDOWN, {"d1", "d2", "w1", "w2"}, {"d1", "d2", "w1", "w2"}},
-		{WM_KEYDOWN, WM_USER, {"d1", "d2", "w1", "w2"}, {"d1", "d2", "w1", "w2"}},
-	};
-	for (const auto &c : cases) {
-		SOrderWindow w;
-		::PostMessageA(w.window, c.first, 1, 0);
-		::PostMessageA(w.window, c.second, 2, 0);
-		UApplication::Sleep();
-		UApplication::Process();
-		EXPECT_EQ(c.afterFirstPass, SOrderWindow::gEvents) << c.first << " then " << c.second;
-		EXPECT_TRUE(RunLoopUntil([] { return SOrderWindow::gEvents.size() == 4; })) << "the second was left waiting";
-		EXPECT_EQ(c.all, SOrderWindow::gEvents) << c.first << " then " << c.second;
-	}
 }
 
 TEST_F(UApplicationTest, PostWhileAwakeSendsNoWakeUp)
