@@ -72,7 +72,6 @@ static bool IsSessionTask(CMyTask *inTask)
 
 void CMyApplication::ProcessTasks()
 {
-	StRefreshBatch batch;	// one pass changes the same views several times
 	mActiveTaskCount = mQueuedTaskCount = 0;
 	for (u32 i = 1; i <= mTaskList.GetItemCount(); i++) {
 		CMyTask *task = mTaskList.GetItem(i);

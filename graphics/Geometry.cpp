@@ -54,12 +54,6 @@ bool SRect::Intersects(const SRect &inOther) const
 		&& std::max(top, inOther.top) < std::min(bottom, inOther.bottom);
 }
 
-bool SRect::Contains(const SRect &inOther) const
-{
-	return !IsEmpty() && !inOther.IsEmpty() && left <= inOther.left && top <= inOther.top
-		&& inOther.right <= right && inOther.bottom <= bottom;
-}
-
 bool SRect::GetIntersection(const SRect &inOther, SRect &outRect) const
 {
 	SRect r(std::max(left, inOther.left), std::max(top, inOther.top),

@@ -22,7 +22,6 @@ struct SRect {
 	s32 GetHeight() const { return bottom - top; }
 	SRect &operator|=(const SRect &inOther);
 	bool Intersects(const SRect &inOther) const;
-	bool Contains(const SRect &inOther) const;	// false when either is empty
 	bool GetIntersection(const SRect &inOther, SRect &outRect) const;	// out may be this or other
 	void Constrain(const SRect &inBounds);
 	void Center(const SRect &inOther);

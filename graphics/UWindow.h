@@ -110,27 +110,13 @@ public:
 	static void Expand(TWindow inWindow);
 	static bool IsCollapsed(TWindow inWindow);
 	static bool GetRedrawRect(TWindow inWindow, SRect &outRect);
-	// What a window has asked to be redrawn since its last paint is not asked again.
 	static void Refresh(TWindow inWindow);
 	static void Refresh(TWindow inWindow, const SRect &inRect);	// client coordinates
-	// Nestable. Inside, each window's rectangles are gathered and asked for as one when the outermost batch ends, or
-	// sooner, when a message reaches any of our windows; a whole-window refresh is asked for at once.
-	static void BeginRefreshBatch();
-	static void EndRefreshBatch();
 	static u32 GetDepth(TWindow inWindow);
 	// The image lives until EndDraw or AbortDraw; it draws in client coordinates.
 	static TImage BeginDraw(TWindow inWindow, const SRect &inArea);
 	static void EndDraw(TWindow inWindow);
 	static void AbortDraw(TWindow inWindow);
-};
-
-// Holds a refresh batch open for its scope.
-class StRefreshBatch {
-public:
-	StRefreshBatch() { UWindow::BeginRefreshBatch(); }
-	~StRefreshBatch() { UWindow::EndRefreshBatch(); }
-	StRefreshBatch(const StRefreshBatch &) = delete;
-	StRefreshBatch &operator=(const StRefreshBatch &) = delete;
 };
 
 // The key-command record of message 8 (16 bytes).

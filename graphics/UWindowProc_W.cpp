@@ -55,7 +55,6 @@ void OnPaint(SWindow *inWindow)
 {
 	PAINTSTRUCT ps;
 	::BeginPaint(inWindow->hwnd, &ps);
-	_WNForgetRefreshes(inWindow);
 	SRect r(ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
 	if (inWindow->redrawPending) {
 		inWindow->redrawRect |= r;
@@ -286,9 +285,6 @@ LRESULT Dispatch(SWindow *w, UINT inMsg, WPARAM inWParam, LPARAM inLParam)
 		case WM_ACTIVATEAPP:
 			if (!inWParam) _gRelayer = true;
 			return ::DefWindowProcA(hwnd, inMsg, inWParam, inLParam);
-		case WM_WINDOWPOSCHANGED:
-			_WNForgetRefreshes(w);
-			return ::DefWindowProcA(hwnd, inMsg, inWParam, inLParam);
 		case WM_WINDOWPOSCHANGING:
 			OnPositionChanging(w, (WINDOWPOS *)inLParam);
 			return ::DefWindowProcA(hwnd, inMsg, inWParam, inLParam);
@@ -328,7 +324,6 @@ void _WNSend(SWindow *inWindow, u32 inMsg, const void *inData, u32 inSize, s16 i
 
 LRESULT CALLBACK _WNWindowProc(HWND inWnd, UINT inMsg, WPARAM inWParam, LPARAM inLParam)
 {
-	_WNSendGatheredRefreshes();	// a paint, a window shown or a nested loop must find them asked for
 	SWindow *w = _RecOfHwnd(inWnd);
 	if (!w || w->hwnd != inWnd) return ::DefWindowProcA(inWnd, inMsg, inWParam, inLParam);
 	try {

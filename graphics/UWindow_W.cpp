@@ -256,7 +256,6 @@ void UWindow::Dispose(TWindow inWindow)
 {
 	if (!inWindow) return;
 	SWindow *w = _Rec(inWindow);
-	_WNDropRefreshes(w);
 	w->state = windowState_Disposing;
 	if (w->drawImage) AbortDraw(inWindow);
 	if (w->backBrush) ::DeleteObject(w->backBrush);
@@ -543,6 +542,17 @@ bool UWindow::GetRedrawRect(TWindow inWindow, SRect &outRect)
 	w->redrawPending = false;
 	outRect = w->redrawRect;
 	return true;
+}
+
+void UWindow::Refresh(TWindow inWindow)
+{
+	::InvalidateRect(Rec(inWindow)->hwnd, nullptr, FALSE);
+}
+
+void UWindow::Refresh(TWindow inWindow, const SRect &inRect)
+{
+	RECT r = { inRect.left, inRect.top, inRect.right, inRect.bottom };
+	::InvalidateRect(Rec(inWindow)->hwnd, &r, FALSE);
 }
 
 u32 UWindow::GetDepth(TWindow inWindow)

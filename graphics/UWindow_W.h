@@ -10,10 +10,6 @@ struct SWindow {
 	TMessageProc proc;
 	void *context;
 	SRect redrawRect;
-	HRGN askedRgn;	// asked of the system since the last paint or move; null when nothing
-	HRGN gatheredRgn;	// gathered in an open refresh batch, not yet asked; null when nothing
-	SWindow *nextGathered;
-	bool askedAll;
 	TImage drawImage;
 	HDC winDC;
 	HDC bufferDC;
@@ -49,7 +45,3 @@ SWindow *_GetTopVisibleModalWindow();
 // Sends the framework message to the window's handler at once; nothing without a handler.
 void _WNSend(SWindow *inWindow, u32 inMsg, const void *inData, u32 inSize, s16 inPriority);
 CWindowHooks &_WNHooks();	// the installed ones, or the do-nothing ones
-// A paint or a change of place, size or visibility can shrink the system's update region.
-void _WNForgetRefreshes(SWindow *inWindow);
-void _WNSendGatheredRefreshes();	// every window's
-void _WNDropRefreshes(SWindow *inWindow);	// at disposal

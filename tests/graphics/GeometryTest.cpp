@@ -57,35 +57,6 @@ TEST(Geometry, IntersectionTouchingAndOverlapping)
 	ExpectRect(a, 5, 0, 10, 5);
 }
 
-TEST(Geometry, Contains)
-{
-	const SRect outer(10, 20, 110, 70);
-	struct { SRect inner; bool held; } cases[] = {
-		{ SRect(10, 20, 110, 70), true },	// equal
-		{ SRect(30, 30, 40, 40), true },
-		{ SRect(10, 20, 11, 21), true },	// the top-left pixel
-		{ SRect(109, 69, 110, 70), true },	// the bottom-right pixel: right and bottom are exclusive
-		{ SRect(9, 20, 110, 70), false },	// one pixel past each edge
-		{ SRect(10, 19, 110, 70), false },
-		{ SRect(10, 20, 111, 70), false },
-		{ SRect(10, 20, 110, 71), false },
-		{ SRect(100, 60, 120, 80), false },	// partial overlap
-		{ SRect(0, 0, 200, 200), false },	// around it
-		{ SRect(110, 20, 120, 70), false },	// touching on the right
-		{ SRect(200, 200, 210, 210), false },
-		{ SRect(30, 30, 30, 40), false },	// empty, inside
-		{ SRect(40, 40, 30, 30), false },	// inverted, inside
-		{ kZeroRect, false },
-	};
-	for (auto &c : cases)
-		EXPECT_EQ(outer.Contains(c.inner), c.held)
-			<< c.inner.left << "," << c.inner.top << "," << c.inner.right << "," << c.inner.bottom;
-	EXPECT_FALSE(SRect(10, 20, 10, 70).Contains(SRect(10, 20, 10, 70)));	// an empty rect holds nothing
-	EXPECT_FALSE(kZeroRect.Contains(kZeroRect));
-	EXPECT_FALSE(SRect(50, 50, 0, 0).Contains(SRect(10, 10, 20, 20)));
-	EXPECT_TRUE(SRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX).Contains(outer));
-}
-
 TEST(Geometry, CentringTruncatesTowardsZero)
 {
 	struct { s32 left, right, wantLeft, wantRight; } cases[] = {
