@@ -8,6 +8,7 @@
 #include "BenchTrace.h"
 #include "CTunnelPeer.h"
 #include "UApplication.h"
+#include "UByteOrder.h"
 #include "UTransport.h"
 #include <atomic>
 #include <functional>
@@ -184,15 +185,11 @@ struct STunnelSink {
 	// The GET's answer: the response header and a first padding frame.
 	static std::vector<u8> Reply()
 	{
-		const u32 headerSize = sizeof(kResponse) - 1, content = kBlock - 8;
+		const u32 headerSize = sizeof(kResponse) - 1;
 		std::vector<u8> reply(headerSize + kBlock, 0);
 		std::memcpy(reply.data(), kResponse, headerSize);
-		u8 *padding = reply.data() + headerSize;
-		padding[3] = 2;
-		padding[4] = (u8)(content >> 24);
-		padding[5] = (u8)(content >> 16);
-		padding[6] = (u8)(content >> 8);
-		padding[7] = (u8)content;
+		WriteBE32(reply.data() + headerSize, 2);
+		WriteBE32(reply.data() + headerSize + 4, kBlock - 8);
 		return reply;
 	}
 	void Serve(SOCKET inSocket, std::vector<u8> &ioBuffer)

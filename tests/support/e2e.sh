@@ -61,13 +61,13 @@ e2e_failure_scene() {
 # A Wine server that went away mid-run takes the desktop with it and fails the programs that talk to it: say so, since
 # the screen then shows nothing and the script only sees lines that never come.
 e2e_wine_server_state() {
-  local id f socket
-  id=server-$(stat -c %D "$WINEPREFIX" 2>/dev/null)-$(printf %x "$(stat -c %i "$WINEPREFIX" 2>/dev/null)")
+  local server f socket
+  server=server-$(stat -c %D "$WINEPREFIX" 2>/dev/null)-$(printf %x "$(stat -c %i "$WINEPREFIX" 2>/dev/null)")
   # Debian's Wine keeps the server's folder in a temporary folder of its own; upstream's is /tmp/.wine-UID.
-  for socket in /tmp/.wine-"$(id -u)"/"$id"/socket /tmp/wine-*/"$id"/socket; do
+  for socket in /tmp/.wine-"$(id -u)"/"$server"/socket /tmp/wine-*/"$server"/socket; do
     [ -S "$socket" ] && break
   done
-  [ -S "$socket" ] || echo "  the run's Wine server is gone: no socket in a folder $id"
+  [ -S "$socket" ] || echo "  the run's Wine server is gone: no socket in a folder $server"
   for f in "$out"/*-stderr.txt; do
     grep -aq "wine client error" "$f" 2>/dev/null &&
       echo "  the Wine server went away under $(basename "$f" -stderr.txt): $(grep -a -m1 'wine client error' "$f")"
