@@ -199,7 +199,10 @@ LRESULT Dispatch(SWindow *w, UINT inMsg, WPARAM inWParam, LPARAM inLParam)
 {
 	HWND hwnd = w->hwnd;
 	switch (inMsg) {
-		case WM_PAINT: OnPaint(w); return 0;
+		case WM_PAINT:
+			_WNApplyPendingTitle(w);
+			OnPaint(w);
+			return 0;
 		case WM_NCPAINT: {
 			LRESULT result = ::DefWindowProcA(hwnd, inMsg, inWParam, inLParam);
 			OnNonClientPaint(w);
@@ -284,6 +287,10 @@ LRESULT Dispatch(SWindow *w, UINT inMsg, WPARAM inWParam, LPARAM inLParam)
 		}
 		case WM_ACTIVATEAPP:
 			if (!inWParam) _gRelayer = true;
+			return ::DefWindowProcA(hwnd, inMsg, inWParam, inLParam);
+		case WM_WINDOWPOSCHANGED:
+			// Hidden or collapsed, it gets no paint: its title is set now.
+			if (!::IsWindowVisible(hwnd) || ::IsIconic(hwnd)) _WNApplyPendingTitle(w);
 			return ::DefWindowProcA(hwnd, inMsg, inWParam, inLParam);
 		case WM_WINDOWPOSCHANGING:
 			OnPositionChanging(w, (WINDOWPOS *)inLParam);

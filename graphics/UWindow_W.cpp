@@ -5,6 +5,7 @@
 #include "UMemory.h"
 #include <shellapi.h>
 #include <algorithm>
+#include <cstring>
 
 SWindow *_gLayerHead = nullptr;
 SWindow *_gCaptureWindow = nullptr;
@@ -269,20 +270,45 @@ void UWindow::Dispose(TWindow inWindow)
 	UMemory::Dispose((TPtr)w);
 }
 
+// Setting a shown window's title redraws its caption at once, a costly step in the middle of the work that asked
+// for it; like the rest of the window's drawing, it waits for the next paint, which comes after that work.
 void UWindow::SetTitle(TWindow inWindow, const u8 *inTitle)
 {
 	SWindow *w = Rec(inWindow);
-	char text[256];
 	u32 length = inTitle ? inTitle[0] : 0;
-	UMemory::Copy(text, inTitle + 1, length);
-	text[length] = 0;
-	if (!::SetWindowTextA(w->hwnd, text)) _FailLastWinError(__FILE__, __LINE__);
+	if (length) UMemory::Copy(w->pendingTitle, inTitle + 1, length);
+	w->pendingTitle[length] = 0;
+	RECT client = {};
+	if (::IsWindowVisible(w->hwnd) && ::GetClientRect(w->hwnd, &client) && !::IsRectEmpty(&client)) {
+		if (w->titlePending) return;
+		RECT corner = { 0, 0, 1, 1 };
+		if (::InvalidateRect(w->hwnd, &corner, FALSE)) {
+			w->titlePending = true;
+			return;
+		}
+	}
+	w->titlePending = false;
+	if (!::SetWindowTextA(w->hwnd, w->pendingTitle)) _FailLastWinError(__FILE__, __LINE__);
+}
+
+// Inside the window procedure: a failure leaves the old title, as a refused paint would.
+void _WNApplyPendingTitle(SWindow *inWindow)
+{
+	if (!inWindow->titlePending) return;
+	inWindow->titlePending = false;
+	::SetWindowTextA(inWindow->hwnd, inWindow->pendingTitle);
 }
 
 u32 UWindow::GetTitle(TWindow inWindow, void *outText, u32 inMaxSize)
 {
 	SWindow *w = Rec(inWindow);
 	if (!outText || !inMaxSize) return 0;
+	if (w->titlePending) {
+		u32 length = (u32)std::min<size_t>(std::strlen(w->pendingTitle), inMaxSize - 1);
+		UMemory::Copy(outText, w->pendingTitle, length);
+		static_cast<char *>(outText)[length] = 0;
+		return length;
+	}
 	return (u32)::GetWindowTextA(w->hwnd, (char *)outText, (int)std::min<u32>(inMaxSize, INT32_MAX));
 }
 

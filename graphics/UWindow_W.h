@@ -25,6 +25,8 @@ struct SWindow {
 	u8 state;
 	bool redrawPending;
 	bool zoomed;
+	bool titlePending;	// a shown window's new title, set at its next paint
+	char pendingTitle[256];
 };
 
 inline SWindow *_Rec(TWindow inWindow) { return (SWindow *)inWindow; }
@@ -44,4 +46,5 @@ HWND _AddToLayerAndGetInsertAfter(SWindow *inWindow, HWND inProposed);
 SWindow *_GetTopVisibleModalWindow();
 // Sends the framework message to the window's handler at once; nothing without a handler.
 void _WNSend(SWindow *inWindow, u32 inMsg, const void *inData, u32 inSize, s16 inPriority);
-CWindowHooks &_WNHooks();	// the installed ones, or the do-nothing ones
+CWindowHooks &_WNHooks();
+void _WNApplyPendingTitle(SWindow *inWindow);	// the installed ones, or the do-nothing ones

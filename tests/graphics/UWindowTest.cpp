@@ -7,6 +7,7 @@
 #include "URegion.h"
 #include "TestLoop.h"
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -369,6 +370,47 @@ TEST_F(Windows, DragsArePostedAndRunAtOnce)
 		EXPECT_EQ(e.type, 1);
 		EXPECT_EQ(e.id, 2);
 	}
+}
+
+std::string NativeTitle(HWND inWnd)
+{
+	char text[256] = {};
+	::GetWindowTextA(inWnd, text, sizeof(text));
+	return text;
+}
+
+std::string Title(TWindow inWindow)
+{
+	char text[256] = {};
+	UWindow::GetTitle(inWindow, text, sizeof(text));
+	return text;
+}
+
+// A shown window's caption waits for its paint; the title reads back at once, and a hidden window's is set at once.
+TEST_F(Windows, TitlesOfShownWindowsWaitForThePaint)
+{
+	TWindow shown = Make(4), hidden = Make(4), hiddenLater = Make(4);
+	UWindow::SetVisible(shown, 1);
+	UWindow::SetVisible(hiddenLater, 1);
+	Pump();
+	UWindow::SetTitle(hidden, (const u8 *)"\x06" "Hidden");
+	EXPECT_EQ(NativeTitle(H(hidden)), "Hidden");
+	UWindow::SetTitle(shown, (const u8 *)"\x05" "First");
+	UWindow::SetTitle(shown, (const u8 *)"\x06" "Second");
+	EXPECT_EQ(Title(shown), "Second");
+	char two[3] = {};
+	EXPECT_EQ(UWindow::GetTitle(shown, two, sizeof(two)), 2u);
+	EXPECT_STREQ(two, "Se");
+	EXPECT_EQ(NativeTitle(H(shown)), "");
+	UWindow::SetTitle(hiddenLater, (const u8 *)"\x04" "Gone");
+	UWindow::SetVisible(hiddenLater, 0);
+	EXPECT_EQ(NativeTitle(H(hiddenLater)), "Gone");	// no paint comes to a hidden window
+	::UpdateWindow(H(shown));
+	EXPECT_EQ(NativeTitle(H(shown)), "Second");
+	UWindow::SetTitle(shown, nullptr);
+	Pump();
+	EXPECT_EQ(NativeTitle(H(shown)), "");
+	EXPECT_EQ(Title(shown), "");
 }
 
 TEST_F(Windows, DisposeDropsPendingMessages)
