@@ -4,6 +4,7 @@
 #include "UError.h"
 #include "UKeyboard.h"
 #include "UMemory.h"
+#include "UMessageSys.h"
 
 namespace {
 
@@ -103,9 +104,21 @@ void OnNonClientMouseMove(SWindow *inWindow, LPARAM inLParam)
 	_WNSend(previous, msg_MouseLeave, &m, sizeof(m), 10);
 }
 
+// A window's new state reaches its views through the queue, a key or a press at once. When the program is busy,
+// the change and the input after it wait in the same native queue: the input must find the views in the new state,
+// or a key finds no focused view in a window just activated, and a press finds the views of a window just let go
+// by a modal dialog still blocked.
+void RunQueuedWindowStates()
+{
+	static const u32 kStates[] = { msg_WindowState, 0 };
+	TMessageSys queue = UApplication::GetQueue();
+	while (queue && UMessageSys::Execute(queue, kStates)) {}
+}
+
 void OnButtonDown(SWindow *inWindow, u16 inButton, WPARAM inWParam, LPARAM inLParam, bool inDouble)
 {
 	if (IsBlockedOrHidden(inWindow)) return;
+	RunQueuedWindowStates();
 	::SetCapture(inWindow->hwnd);
 	if (!inDouble && ::GetActiveWindow() != inWindow->hwnd) ::SetActiveWindow(inWindow->hwnd);
 	SMouseMsgData m = MouseRecord(inLParam, inButton, (u16)(MouseMods(inWParam) | (inDouble ? kMod_DoubleClick : 0)));
@@ -121,6 +134,7 @@ void OnButtonUp(SWindow *inWindow, u16 inButton, WPARAM inWParam, LPARAM inLPara
 
 void OnKey(SWindow *inWindow, UINT inMsg, WPARAM inWParam, LPARAM inLParam)
 {
+	RunQueuedWindowStates();
 	BYTE keys[256];
 	if (!::GetKeyboardState(keys)) return;
 	u16 mods = 0;

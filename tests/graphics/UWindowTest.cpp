@@ -295,6 +295,49 @@ TEST_F(Windows, MouseMessages)
 	EXPECT_TRUE(Find(msg_Resized, a));
 }
 
+// The position of a window's state among what its handler got, or -1.
+int IndexOf(u32 inMsg, TWindow inWindow)
+{
+	for (size_t i = 0; i < gReceived.size(); i++)
+		if (gReceived[i].msg == inMsg && gReceived[i].object == inWindow) return (int)i;
+	return -1;
+}
+
+// A key or a press on a window made active before it comes after the window's new state.
+TEST_F(Windows, InputAfterAnActivationFindsItsState)
+{
+	TWindow a = Make(4), b = Make(4, 0, SRect(400, 100, 600, 250));
+	UWindow::SetVisible(a, 1);
+	UWindow::SetVisible(b, 1);
+	auto foreground = [](TWindow inWindow) {
+		return RunLoopUntil([inWindow] {
+			return ::GetForegroundWindow() == H(inWindow) && UWindow::GetState(inWindow) == windowState_Foreground;
+		});
+	};
+	ASSERT_TRUE(foreground(b));
+	Pump();
+	const struct { UINT down, up; u32 msg; } inputs[] = {
+		{ WM_LBUTTONDOWN, WM_LBUTTONUP, msg_MouseDown },
+		{ WM_KEYDOWN, WM_KEYUP, msg_KeyDown },
+	};
+	TWindow to = a;
+	for (const auto &input : inputs) {
+		gReceived.clear();
+		::SetForegroundWindow(H(to));	// the loop does not run: the new states stay queued
+		ASSERT_EQ(::GetActiveWindow(), H(to));
+		LPARAM where = input.down == WM_KEYDOWN ? 1 : MAKELPARAM(5, 5);
+		WPARAM what = input.down == WM_KEYDOWN ? 'A' : MK_LBUTTON;
+		::SendMessageA(H(to), input.down, what, where);
+		int state = IndexOf(msg_WindowState, to), got = IndexOf(input.msg, to);
+		EXPECT_GE(state, 0) << input.msg;
+		EXPECT_LT(state, got) << input.msg;
+		::SendMessageA(H(to), input.up, what, where);
+		ASSERT_TRUE(foreground(to));
+		Pump();
+		to = b;
+	}
+}
+
 TEST_F(Windows, KeysAndKeyCommands)
 {
 	TWindow w = Make(4);
