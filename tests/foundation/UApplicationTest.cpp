@@ -113,6 +113,39 @@ SCrossThreadWindow *SCrossThreadWindow::gCurrent = nullptr;
 
 SRecorder *gWakeRecorder;
 
+void AwaitTheSleep()
+{
+	for (DWORD start = ::GetTickCount(); !UApplication::IsSleeping() && ::GetTickCount() - start < kTestPatience;)
+		::Sleep(10);
+}
+
+// Sends WM_USER to the window from another thread once the loop sleeps: sent while the loop drains, it would be
+// handled there, and rightly wake nothing. A watchdog unblocks a loop that was never woken.
+class CSendIntoTheSleep {
+public:
+	explicit CSendIntoTheSleep(HWND inTarget)
+		: mThread([this, inTarget, main = ::GetCurrentThreadId()] { Run(inTarget, main); }) {}
+	~CSendIntoTheSleep() { Join(); }
+	void Join()
+	{
+		mWoken = true;
+		if (mThread.joinable()) mThread.join();
+	}
+	bool WatchdogFired() const { return mWatchdogFired; }
+private:
+	void Run(HWND inTarget, DWORD inMainThread)
+	{
+		AwaitTheSleep();
+		::SendMessageA(inTarget, WM_USER, 0, 0);
+		for (DWORD start = ::GetTickCount(); !mWoken && ::GetTickCount() - start < kTestPatience;) ::Sleep(10);
+		if (mWoken) return;
+		mWatchdogFired = true;
+		::PostThreadMessageA(inMainThread, WM_NULL, 0, 0);
+	}
+	std::atomic<bool> mWoken{false}, mWatchdogFired{false};
+	std::thread mThread;
+};
+
 TEST_F(UApplicationTest, PostFromInsideGetMessageWakesTheLoop)
 {
 	SCrossThreadWindow w;
@@ -121,26 +154,12 @@ TEST_F(UApplicationTest, PostFromInsideGetMessageWakesTheLoop)
 		gWakeRecorder->sleepingSeen = UApplication::IsSleeping();
 		UApplication::PostMessage(1100, "w", 1, 0, nullptr, nullptr, nullptr);
 	};
-	HWND target = w.window;
-	DWORD mainThread = ::GetCurrentThreadId();
-	std::atomic<bool> woken{false}, watchdogFired{false};
-	std::thread other([target, mainThread, &woken, &watchdogFired] {
-		// Sent once the loop sleeps, so that it arrives inside the wait.
-		for (DWORD start = ::GetTickCount(); !UApplication::IsSleeping() && ::GetTickCount() - start < kTestPatience;)
-			::Sleep(10);
-		::SendMessageA(target, WM_USER, 0, 0);
-		// The watchdog: unblocks a loop that was never woken.
-		for (DWORD start = ::GetTickCount(); !woken && ::GetTickCount() - start < kTestPatience;) ::Sleep(10);
-		if (woken) return;
-		watchdogFired = true;
-		::PostThreadMessageA(mainThread, WM_NULL, 0, 0);
-	});
+	CSendIntoTheSleep other(w.window);
 	UApplication::ProcessAndSleep();
-	woken = true;
+	other.Join();
 	UApplication::Process();
-	other.join();
 	EXPECT_TRUE(rec.sleepingSeen);
-	EXPECT_FALSE(watchdogFired) << "the post did not wake the loop";
+	EXPECT_FALSE(other.WatchdogFired()) << "the post did not wake the loop";
 	ASSERT_EQ(1u, rec.ids.size());
 	EXPECT_EQ(1100u, rec.ids[0]);
 	EXPECT_FALSE(UApplication::IsSleeping());
@@ -156,11 +175,11 @@ TEST_F(UApplicationTest, ReplaceDoesNotWakeButPostDoes)
 		UApplication::PostMessage(1102, nullptr, 0, 0, nullptr, nullptr, nullptr);
 		postStatus = HIWORD(::GetQueueStatus(QS_POSTMESSAGE));
 	};
-	HWND target = w.window;
-	std::thread other([target] { ::SendMessageA(target, WM_USER, 0, 0); });
+	CSendIntoTheSleep other(w.window);
 	UApplication::ProcessAndSleep();
-	other.join();
+	other.Join();
 	UApplication::Process();
+	EXPECT_FALSE(other.WatchdogFired()) << "the post did not wake the loop";
 	EXPECT_EQ(0u, replaceStatus & QS_POSTMESSAGE);
 	EXPECT_NE(0u, postStatus & QS_POSTMESSAGE);
 	EXPECT_EQ((std::vector<u32>{1101, 1102}), rec.ids);
@@ -183,8 +202,7 @@ TEST_F(UApplicationTest, PostFromTheDispatchAfterTheWaitSendsNoWakeUp)
 	};
 	HWND target = w.window;
 	std::thread other([target] {
-		for (DWORD start = ::GetTickCount(); !UApplication::IsSleeping() && ::GetTickCount() - start < kTestPatience;)
-			::Sleep(10);
+		AwaitTheSleep();
 		::PostMessageA(target, WM_USER, 0, 0);	// queued: GetMessage returns it, the loop dispatches it
 	});
 	UApplication::ProcessAndSleep();
