@@ -25,7 +25,7 @@ struct SWindow {
 	u8 state;
 	bool redrawPending;
 	bool zoomed;
-	bool titlePending;	// a shown window's new title, set at its next paint
+	bool titlePending;	// a shown window's pendingTitle, set at its next paint
 	char pendingTitle[256];
 };
 
@@ -46,5 +46,5 @@ HWND _AddToLayerAndGetInsertAfter(SWindow *inWindow, HWND inProposed);
 SWindow *_GetTopVisibleModalWindow();
 // Sends the framework message to the window's handler at once; nothing without a handler.
 void _WNSend(SWindow *inWindow, u32 inMsg, const void *inData, u32 inSize, s16 inPriority);
-CWindowHooks &_WNHooks();
-void _WNApplyPendingTitle(SWindow *inWindow);	// the installed ones, or the do-nothing ones
+CWindowHooks &_WNHooks();	// the installed ones, or the do-nothing ones
+void _WNApplyPendingTitle(SWindow *inWindow);	// a title kept for the paint, set now
