@@ -295,7 +295,7 @@ TEST_F(Windows, MouseMessages)
 	EXPECT_TRUE(Find(msg_Resized, a));
 }
 
-// The position of a window's state among what its handler got, or -1.
+// The position of a window's first message of this kind among what its handler got, or -1.
 int IndexOf(u32 inMsg, TWindow inWindow)
 {
 	for (size_t i = 0; i < gReceived.size(); i++)
