@@ -184,11 +184,13 @@ void CMyLoginTask::LoggedInToOldServer()
 	UFieldData::AddInteger(mFieldData, 104, gApp->mIconID);
 	UTransact::SendTransaction(gApp->mTpt, tran_SetUserInfo, mFieldData);
 	gApp->mIsAgreed = 1;
+	// The bits before the buttons are shown: each button is then redrawn once, not shown, hidden for want of the
+	// bits and shown again.
+	CMyAccess::SetAll(gApp->mMyAccess);
 	gApp->ShowConnected();
 	new CMyGetOnlineUsersTask;
 	gApp->ProcessStartupPath();
 	if (!gApp->mIsAppBanner) gApp->GetRemoteBanner();
-	CMyAccess::SetAll(gApp->mMyAccess);
 	gApp->ProcessTran_UserAccess(nullptr);
 }
 
