@@ -5,6 +5,7 @@
 #include "UMemory.h"
 #include "UText.h"
 #include "UTransact.h"
+#include "UWindow.h"
 #include <cstring>
 
 void InvertLoginText(const u8 *inText, u8 *outText, u32 inMaxSize)
@@ -169,6 +170,8 @@ CMyLoginTask::CMyLoginTask(const u8 *inLogin, const u8 *inPassword) : CMyTransac
 void CMyLoginTask::Process()
 {
 	if (!TakeReply()) return;
+	// The reply changes most windows at once: each asks the system for its redraw once.
+	StRefreshBatch batch;
 	gApp->mServerVers = UFieldData::GetFieldSize(mFieldData, 160) ? (u16)UFieldData::GetInteger(mFieldData, 160) : 0;
 	if (gApp->mServerVers < kFirstAgreementVersion) LoggedInToOldServer();
 	else LoggedInToNewServer();
@@ -234,6 +237,7 @@ CMyAgreedTask::~CMyAgreedTask()
 void CMyAgreedTask::Process()
 {
 	if (!TakeReply()) return;
+	StRefreshBatch batch;
 	gApp->mIsAgreed = 1;
 	gApp->ShowConnected();
 	SetProgress(2, 2);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 u32 _gUAReplyPaintHold = 30;
+void (*_gUABeforeWait)() = nullptr;
 char *_gCmdLineStr = nullptr;
 u32 _gCmdLineStrSize = 0;
 u32 _gCmdLineStrOffset = 0;
@@ -146,6 +147,7 @@ void UApplication::ProcessAndSleep()
 // A post made during that dispatch needs no wake-up: the loop runs the queue as soon as the dispatch returns.
 void UApplication::Sleep()
 {
+	if (_gUABeforeWait) _gUABeforeWait();
 	gSleeping = true;
 	_UAWaitForWindowsMessage();
 	gSleeping = false;

@@ -112,11 +112,24 @@ public:
 	static bool GetRedrawRect(TWindow inWindow, SRect &outRect);
 	static void Refresh(TWindow inWindow);
 	static void Refresh(TWindow inWindow, const SRect &inRect);	// client coordinates
+	// While a batch is open, a window's refreshed areas are gathered and asked of the system in one request when
+	// the outermost batch ends, a message reaches one of our windows, or the loop waits. Nestable.
+	static void BeginRefreshBatch();
+	static void EndRefreshBatch();
 	static u32 GetDepth(TWindow inWindow);
 	// The image lives until EndDraw or AbortDraw; it draws in client coordinates.
 	static TImage BeginDraw(TWindow inWindow, const SRect &inArea);
 	static void EndDraw(TWindow inWindow);
 	static void AbortDraw(TWindow inWindow);
+};
+
+// Holds a refresh batch open for its scope.
+class StRefreshBatch {
+public:
+	StRefreshBatch() { UWindow::BeginRefreshBatch(); }
+	~StRefreshBatch() { UWindow::EndRefreshBatch(); }
+	StRefreshBatch(const StRefreshBatch &) = delete;
+	StRefreshBatch &operator=(const StRefreshBatch &) = delete;
 };
 
 // The key-command record of message 8 (16 bytes).

@@ -347,6 +347,9 @@ LRESULT CALLBACK _WNWindowProc(HWND inWnd, UINT inMsg, WPARAM inWParam, LPARAM i
 {
 	SWindow *w = _RecOfHwnd(inWnd);
 	if (!w || w->hwnd != inWnd) return ::DefWindowProcA(inWnd, inMsg, inWParam, inLParam);
+	// A message here means the system is pumping (a box opens, a nested loop runs): what a batch gathered goes
+	// out first, so no window waits for the batch's end to be drawn.
+	_WNSendRefreshBatch();
 	try {
 		return Dispatch(w, inMsg, inWParam, inLParam);
 	} catch (...) {

@@ -24,6 +24,35 @@ u32 gKeyCmdCount = 0;
 TMessageProc gKeyCmdProc = nullptr;
 void *gKeyCmdContext = nullptr;
 ATOM gWindowClass = 0;
+u32 gRefreshBatchDepth = 0;
+SWindow *gBatchedHead = nullptr;	// the windows holding gathered refreshes
+
+void DropBatched(SWindow *inWindow)
+{
+	if (!inWindow->batchedRgn) return;
+	SWindow **link = &gBatchedHead;
+	while (*link != inWindow) link = &(*link)->batchedNext;
+	*link = inWindow->batchedNext;
+	::DeleteObject(inWindow->batchedRgn);
+	inWindow->batchedRgn = nullptr;
+}
+
+// Adds the area to the window's gathered refreshes; false when it cannot be gathered and must be asked at once.
+bool Gather(SWindow *inWindow, const RECT &inRect)
+{
+	if (!inWindow->batchedRgn) {
+		inWindow->batchedRgn = ::CreateRectRgnIndirect(&inRect);
+		if (!inWindow->batchedRgn) return false;
+		inWindow->batchedNext = gBatchedHead;
+		gBatchedHead = inWindow;
+		return true;
+	}
+	HRGN area = ::CreateRectRgnIndirect(&inRect);
+	if (!area) return false;
+	bool ok = ::CombineRgn(inWindow->batchedRgn, inWindow->batchedRgn, area, RGN_OR) != ERROR;
+	::DeleteObject(area);
+	return ok;
+}
 
 SWindow *Rec(TWindow inWindow)
 {
@@ -261,6 +290,7 @@ void UWindow::Dispose(TWindow inWindow)
 	if (w->drawImage) AbortDraw(inWindow);
 	if (w->backBrush) ::DeleteObject(w->backBrush);
 	w->backBrush = nullptr;
+	DropBatched(w);
 	if (w->layer != 1) _WNHooks().RevokeForDrop(inWindow);
 	::DestroyWindow(w->hwnd);
 	_RemoveFromLayer(w);
@@ -570,15 +600,41 @@ bool UWindow::GetRedrawRect(TWindow inWindow, SRect &outRect)
 	return true;
 }
 
+// The whole window goes at once: it covers whatever the batch gathered for it.
 void UWindow::Refresh(TWindow inWindow)
 {
-	::InvalidateRect(Rec(inWindow)->hwnd, nullptr, FALSE);
+	SWindow *w = Rec(inWindow);
+	DropBatched(w);
+	::InvalidateRect(w->hwnd, nullptr, FALSE);
 }
 
 void UWindow::Refresh(TWindow inWindow, const SRect &inRect)
 {
+	SWindow *w = Rec(inWindow);
 	RECT r = { inRect.left, inRect.top, inRect.right, inRect.bottom };
-	::InvalidateRect(Rec(inWindow)->hwnd, &r, FALSE);
+	if (gRefreshBatchDepth && !::IsRectEmpty(&r) && Gather(w, r)) return;
+	::InvalidateRect(w->hwnd, &r, FALSE);
+}
+
+void UWindow::BeginRefreshBatch()
+{
+	gRefreshBatchDepth++;
+	_gUABeforeWait = _WNSendRefreshBatch;
+}
+
+void UWindow::EndRefreshBatch()
+{
+	if (gRefreshBatchDepth && !--gRefreshBatchDepth) _WNSendRefreshBatch();
+}
+
+void _WNSendRefreshBatch()
+{
+	while (SWindow *w = gBatchedHead) {
+		gBatchedHead = w->batchedNext;
+		::InvalidateRgn(w->hwnd, w->batchedRgn, FALSE);
+		::DeleteObject(w->batchedRgn);
+		w->batchedRgn = nullptr;
+	}
 }
 
 u32 UWindow::GetDepth(TWindow inWindow)

@@ -251,6 +251,100 @@ TEST_F(Windows, PaintsMergeIntoOneRedraw)
 	EXPECT_FALSE(UWindow::GetRedrawRect(w, area));
 }
 
+// Whether the system has been asked to redraw that client point of the window.
+bool AskedAt(HWND inWnd, s32 inX, s32 inY)
+{
+	HRGN rgn = ::CreateRectRgn(0, 0, 0, 0);
+	::GetUpdateRgn(inWnd, rgn, FALSE);
+	bool in = ::PtInRegion(rgn, inX, inY) != 0;
+	::DeleteObject(rgn);
+	return in;
+}
+
+TEST_F(Windows, RefreshBatchesGatherUntilTheEnd)
+{
+	TWindow a = Make(4), b = Make(4, 0, SRect(350, 100, 550, 250));
+	UWindow::SetVisible(a, 1);
+	UWindow::SetVisible(b, 1);
+	Pump();
+	SRect area;
+	UWindow::GetRedrawRect(a, area);	// the first paint's
+	{
+		StRefreshBatch outer;
+		{
+			StRefreshBatch inner;
+			UWindow::Refresh(a, SRect(0, 0, 10, 10));
+			UWindow::Refresh(a, SRect(30, 20, 40, 50));
+			UWindow::Refresh(b, SRect(5, 5, 15, 15));
+		}
+		EXPECT_FALSE(AskedAt(H(a), 5, 5)) << "an inner batch's end sends nothing";
+		EXPECT_FALSE(AskedAt(H(b), 10, 10));
+	}
+	EXPECT_TRUE(AskedAt(H(a), 5, 5));
+	EXPECT_TRUE(AskedAt(H(a), 35, 30));
+	EXPECT_FALSE(AskedAt(H(a), 20, 15)) << "the areas themselves, not their bounds";
+	EXPECT_TRUE(AskedAt(H(b), 10, 10));
+	::UpdateWindow(H(a));
+	ASSERT_TRUE(UWindow::GetRedrawRect(a, area));
+	EXPECT_TRUE(area == SRect(0, 0, 40, 50));
+	UWindow::EndRefreshBatch();	// unmatched: nothing happens
+	UWindow::Refresh(a, SRect(60, 60, 70, 70));
+	EXPECT_TRUE(AskedAt(H(a), 65, 65)) << "outside a batch a refresh goes at once";
+}
+
+// What sends a batch before its end: a window's whole refresh (that window's), a message reaching one of our
+// windows and the loop's wait (everything gathered); a disposed window's gathered areas go with it.
+TEST_F(Windows, RefreshBatchesSentEarly)
+{
+	TWindow a = Make(4), b = Make(4, 0, SRect(350, 100, 550, 250));
+	UWindow::SetVisible(a, 1);
+	UWindow::SetVisible(b, 1);
+	Pump();
+	auto sent = [&](TWindow inWindow) { return AskedAt(H(inWindow), 5, 5) || Find(msg_Draw, inWindow); };
+	auto settle = [&] {
+		Pump();
+		::UpdateWindow(H(a));
+		::UpdateWindow(H(b));
+		gReceived.clear();
+	};
+	{
+		StRefreshBatch batch;
+		UWindow::Refresh(a, SRect(0, 0, 10, 10));
+		UWindow::Refresh(b, SRect(0, 0, 10, 10));
+		UWindow::Refresh(a);
+		EXPECT_TRUE(AskedAt(H(a), 100, 100));
+		EXPECT_FALSE(AskedAt(H(b), 5, 5));
+	}
+	EXPECT_TRUE(AskedAt(H(b), 5, 5));
+	settle();
+	{
+		StRefreshBatch batch;
+		UWindow::Refresh(a, SRect(0, 0, 10, 10));
+		UWindow::Refresh(b, SRect(0, 0, 10, 10));
+		::SendMessageA(H(b), WM_NULL, 0, 0);
+		EXPECT_TRUE(AskedAt(H(a), 5, 5));
+		EXPECT_TRUE(AskedAt(H(b), 5, 5));
+	}
+	settle();
+	{
+		StRefreshBatch batch;
+		UWindow::Refresh(a, SRect(0, 0, 10, 10));
+		::PostThreadMessageA(::GetCurrentThreadId(), WM_NULL, 0, 0);	// the wait ends at once
+		UApplication::Sleep();
+		EXPECT_TRUE(sent(a));
+	}
+	settle();
+	{
+		StRefreshBatch batch;
+		TWindow gone = UWindow::New(SRect(100, 300, 200, 400), 4, 0, 0);
+		UWindow::SetVisible(gone, 1);
+		UWindow::Refresh(gone, SRect(0, 0, 10, 10));
+		UWindow::Refresh(a, SRect(0, 0, 10, 10));
+		UWindow::Dispose(gone);
+	}
+	EXPECT_TRUE(AskedAt(H(a), 5, 5));
+}
+
 TEST_F(Windows, MouseMessages)
 {
 	TWindow a = Make(4), b = Make(4, 0, SRect(400, 100, 600, 250));
