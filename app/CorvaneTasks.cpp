@@ -5,6 +5,7 @@
 #include "UMemory.h"
 #include "UText.h"
 #include "UTransact.h"
+#include "UTransport.h"
 #include "UWindow.h"
 #include <cstring>
 
@@ -170,8 +171,10 @@ CMyLoginTask::CMyLoginTask(const u8 *inLogin, const u8 *inPassword) : CMyTransac
 void CMyLoginTask::Process()
 {
 	if (!TakeReply()) return;
-	// The reply changes most windows at once: each asks the system for its redraw once.
+	// The reply changes most windows at once and sends several requests: each window asks the system for its
+	// redraw once, and the requests go in one call.
 	StRefreshBatch batch;
+	StSendBatch sends;
 	gApp->mServerVers = UFieldData::GetFieldSize(mFieldData, 160) ? (u16)UFieldData::GetInteger(mFieldData, 160) : 0;
 	if (gApp->mServerVers < kFirstAgreementVersion) LoggedInToOldServer();
 	else LoggedInToNewServer();
@@ -238,6 +241,7 @@ void CMyAgreedTask::Process()
 {
 	if (!TakeReply()) return;
 	StRefreshBatch batch;
+	StSendBatch sends;
 	gApp->mIsAgreed = 1;
 	gApp->ShowConnected();
 	SetProgress(2, 2);

@@ -10,7 +10,6 @@
 #include <cstring>
 
 u32 _gUAReplyPaintHold = 30;
-void (*_gUABeforeWait)() = nullptr;
 char *_gCmdLineStr = nullptr;
 u32 _gCmdLineStrSize = 0;
 u32 _gCmdLineStrOffset = 0;
@@ -20,6 +19,9 @@ namespace {
 TMessageSys gQueue = nullptr;
 bool gQuit = false;
 bool gSleeping = false;
+const u32 kMaxBeforeWait = 4;
+void (*gBeforeWait[kMaxBeforeWait])();
+u32 gBeforeWaitCount = 0;
 u32 gRepliesAwaited = 0;
 u32 gReplyAwaitedAt = 0;	// when the latest of them went out
 
@@ -147,10 +149,18 @@ void UApplication::ProcessAndSleep()
 // A post made during that dispatch needs no wake-up: the loop runs the queue as soon as the dispatch returns.
 void UApplication::Sleep()
 {
-	if (_gUABeforeWait) _gUABeforeWait();
+	for (u32 i = 0; i < gBeforeWaitCount; i++) gBeforeWait[i]();
 	gSleeping = true;
 	_UAWaitForWindowsMessage();
 	gSleeping = false;
+}
+
+void _UAAddBeforeWait(void (*inProc)())
+{
+	for (u32 i = 0; i < gBeforeWaitCount; i++)
+		if (gBeforeWait[i] == inProc) return;
+	if (gBeforeWaitCount == kMaxBeforeWait) __Fail(errorType_Memory, 101);
+	gBeforeWait[gBeforeWaitCount++] = inProc;
 }
 
 void _UAWoken()

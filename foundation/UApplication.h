@@ -87,6 +87,6 @@ u32 _UAReplyHoldLeft();
 extern u32 _gUAReplyPaintHold;
 u32 _UARepliesAwaited();	// for checks
 void _UAWake();
-// Set by a floor above: what it holds back must go out before the loop waits (null: nothing).
-extern void (*_gUABeforeWait)();
+// A floor above registers what it holds back and must let go before the loop waits; twice is once.
+void _UAAddBeforeWait(void (*inProc)());
 void _UAInitWakeWindow();

@@ -619,7 +619,7 @@ void UWindow::Refresh(TWindow inWindow, const SRect &inRect)
 void UWindow::BeginRefreshBatch()
 {
 	gRefreshBatchDepth++;
-	_gUABeforeWait = _WNSendRefreshBatch;
+	_UAAddBeforeWait(_WNSendRefreshBatch);
 }
 
 void UWindow::EndRefreshBatch()

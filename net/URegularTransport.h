@@ -26,6 +26,8 @@ public:
 	static void DisposeBuffer(void *inBuffer);
 	static void SendBuffer(TRegularTransport inTransport, void *inBuffer);	// the transport owns the buffer from here on
 	static void Send(TRegularTransport inTransport, const void *inData, u32 inSize);
+	static void BeginSendBatch();
+	static void EndSendBatch();
 	static bool ReceiveBuffer(TRegularTransport inTransport, void *&outBuffer, u32 &outSize);	// the caller disposes it
 	static u32 Receive(TRegularTransport inTransport, void *outData, u32 inMaxSize);
 	static u32 GetReceiveSize(TRegularTransport inTransport);

@@ -97,6 +97,7 @@ struct TRegularTransportObj {
 	bool closeDeferred;
 	bool closeReposted;
 	bool shutDown;	// this side shut down: a close is told at once
+	bool gathered;	// its queue holds what an open send batch gathered, not yet offered to the socket
 	HANDLE firewallLookup;
 	TPtr firewallBuffer;
 };
@@ -104,6 +105,7 @@ struct TRegularTransportObj {
 namespace {
 
 TRegularTransportObj *gTransports = nullptr;
+u32 gSendBatchDepth = 0;
 HWND gSocketWindow = nullptr;
 HWND gAsyncWindow = nullptr;
 bool gStarted = false;
@@ -230,6 +232,33 @@ void SendPieces(SOCKET inSocket, const u8 *inHead, u32 inHeadSize, const u8 *inD
 		if (ioHeadSent == inHeadSize && ioDataSent == inDataSize) return;
 	} else if (::WSAGetLastError() != WSAEFAULT) return;
 	if (SendAll(inSocket, inHead, inHeadSize, ioHeadSent)) SendAll(inSocket, inData, inDataSize, ioDataSent);
+}
+
+void Flush(TRegularTransportObj *inT);
+const u32 kMaxGatheredPieces = 16;
+
+// What a batch gathered, offered to the socket in one gathering call; what that leaves goes as Flush sends it.
+void SendGathered(TRegularTransportObj *inT)
+{
+	if (!inT->gathered) return;
+	inT->gathered = false;
+	WSABUF pieces[kMaxGatheredPieces];
+	DWORD count = 0;
+	for (SSendBuffer *b = inT->queue; b && count < kMaxGatheredPieces; b = b->next, count++) {
+		pieces[count].len = b->size - b->sent;
+		pieces[count].buf = (char *)DataOf(b) + b->sent;
+	}
+	DWORD n = 0;
+	if (count > 1 && ::WSASend(inT->socket, pieces, count, &n, 0, nullptr, nullptr) == 0) {
+		while (inT->queue && n >= inT->queue->size - inT->queue->sent) {
+			SSendBuffer *b = inT->queue;
+			n -= b->size - b->sent;
+			inT->queue = b->next;
+			UMemory::Dispose((TPtr)b);
+		}
+		if (inT->queue) inT->queue->sent += n;
+	}
+	Flush(inT);
 }
 
 void Flush(TRegularTransportObj *inT)
@@ -691,6 +720,7 @@ TRegularTransport URegularTransport::New(u32 inKind, u32)
 void URegularTransport::Dispose(TRegularTransport inT)
 {
 	if (!inT) return;
+	SendGathered(inT);
 	Unlink(inT);
 	::closesocket(inT->socket);
 	CancelLookup(inT->lookup, inT->lookupBuffer);
@@ -786,6 +816,7 @@ u16 URegularTransport::GetConnectStatus(TRegularTransport inT)
 void URegularTransport::Disconnect(TRegularTransport inT)
 {
 	if (!inT) return;
+	SendGathered(inT);	// what was handed over before the disconnect still goes
 	Shutdown(inT);
 	CancelLookup(inT->lookup, inT->lookupBuffer);
 	DropQueue(inT);
@@ -794,6 +825,7 @@ void URegularTransport::Disconnect(TRegularTransport inT)
 void URegularTransport::StartDisconnect(TRegularTransport inT)
 {
 	if (!inT) return;
+	SendGathered(inT);
 	if (!inT->queue) {
 		Disconnect(inT);
 		return;
@@ -907,7 +939,8 @@ void URegularTransport::SendBuffer(TRegularTransport inT, void *inBuffer)
 	b->sent = 0;
 	bool wasEmpty = !inT->queue;
 	Enqueue(inT, b);
-	if (wasEmpty) Flush(inT);
+	if (wasEmpty && gSendBatchDepth) inT->gathered = true;
+	else if (wasEmpty) Flush(inT);
 }
 
 void URegularTransport::Send(TRegularTransport inT, const void *inData, u32 inSize)
@@ -915,7 +948,8 @@ void URegularTransport::Send(TRegularTransport inT, const void *inData, u32 inSi
 	Require(inT);
 	if (!inSize) return;
 	u32 sent = 0;
-	if (!inT->queue) SendAll(inT->socket, (const u8 *)inData, inSize, sent);
+	if (!inT->queue && gSendBatchDepth) inT->gathered = true;
+	else if (!inT->queue) SendAll(inT->socket, (const u8 *)inData, inSize, sent);
 	if (sent == inSize) return;
 	void *rest = NewBuffer(inSize - sent);
 	UMemory::Copy(rest, (const u8 *)inData + sent, inSize - sent);
@@ -963,6 +997,26 @@ u32 URegularTransport::GetUnsentSize(TRegularTransport inT)
 	u32 n = 0;
 	for (SSendBuffer *b = inT->queue; b; b = b->next) n += b->size - b->sent;
 	return n;
+}
+
+namespace {
+
+void SendAllGathered()
+{
+	for (TRegularTransportObj *t = gTransports; t; t = t->next) SendGathered(t);
+}
+
+}
+
+void URegularTransport::BeginSendBatch()
+{
+	_UAAddBeforeWait(SendAllGathered);
+	gSendBatchDepth++;
+}
+
+void URegularTransport::EndSendBatch()
+{
+	if (gSendBatchDepth && !--gSendBatchDepth) SendAllGathered();
 }
 
 void URegularTransport::NotifyReceivedSize(TRegularTransport inT, u32 inSize)

@@ -139,6 +139,16 @@ void UTransport::Send(TTransport inTransport, const void *inData, u32 inSize)
 	else URegularTransport::Send(inTransport->impl, inData, inSize);
 }
 
+void UTransport::BeginSendBatch()
+{
+	URegularTransport::BeginSendBatch();
+}
+
+void UTransport::EndSendBatch()
+{
+	URegularTransport::EndSendBatch();
+}
+
 bool UTransport::ReceiveBuffer(TTransport inTransport, void *&outBuffer, u32 &outSize)
 {
 	if (IsTunnel(inTransport)) return UHttpTransport::ReceiveBuffer(inTransport->tunnel, outBuffer, outSize);

@@ -57,6 +57,10 @@ public:
 	static void DisposeBuffer(void *inBuffer);
 	static void SendBuffer(TTransport inTransport, void *inBuffer);	// the transport owns the buffer from here on
 	static void Send(TTransport inTransport, const void *inData, u32 inSize);
+	// While a batch is open, what is sent on a direct connection waits, and each connection's sends go to the
+	// system in one call when the outermost batch ends, the loop waits, or the connection ends. Nestable.
+	static void BeginSendBatch();
+	static void EndSendBatch();
 	static bool ReceiveBuffer(TTransport inTransport, void *&outBuffer, u32 &outSize);	// the caller disposes it
 	static u32 Receive(TTransport inTransport, void *outData, u32 inMaxSize);
 	static u32 GetReceiveSize(TTransport inTransport);
@@ -74,6 +78,15 @@ public:
 
 	static u32 CleanUpAddressText(u16 inType, const void *inText, u32 inSize, void *outText, u32 inMaxSize);
 	static u32 GetPortFromAddressText(u16 inType, const void *inText, u32 inSize);
+};
+
+// Holds a send batch open for its scope.
+class StSendBatch {
+public:
+	StSendBatch() { UTransport::BeginSendBatch(); }
+	~StSendBatch() { UTransport::EndSendBatch(); }
+	StSendBatch(const StSendBatch &) = delete;
+	StSendBatch &operator=(const StSendBatch &) = delete;
 };
 
 // Disposes its transport on scope exit, unless released.

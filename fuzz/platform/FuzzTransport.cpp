@@ -195,6 +195,8 @@ u32 URegularTransport::Receive(TRegularTransport inT, void *outData, u32 inMaxSi
 
 u32 URegularTransport::GetReceiveSize(TRegularTransport inT) { return inT ? Readable(inT) : 0; }
 u32 URegularTransport::GetUnsentSize(TRegularTransport) { return 0; }
+void URegularTransport::BeginSendBatch() {}
+void URegularTransport::EndSendBatch() {}
 
 void URegularTransport::NotifyReceivedSize(TRegularTransport inT, u32 inSize)
 {

@@ -1,6 +1,7 @@
 #include "NetTest.h"
 #include "CTestPeer.h"
 #include "URegularTransport.h"
+#include "UTransport.h"
 #include "UApplication.h"
 #include "UMemory.h"
 #include "Win.h"
@@ -209,5 +210,83 @@ TEST_F(RegularTransportTest, EventsOfAClosedSocketNeverReachTheNextOne)
 		URegularTransport::StartConnect(next, &a, sizeof(a), 0);
 		EXPECT_TRUE(LoopUntil([&] { return log.Count(msg_ConnectionEstablished) == 1; }));
 		URegularTransport::Dispose(next);
+	}
+}
+
+// Everything sent in a batch, nested ones included, waits for the outermost end and then arrives whole and in
+// order: more pieces than one gathering call takes, Send and SendBuffer mixed.
+TEST_F(RegularTransportTest, SendBatchesGatherUntilTheEnd)
+{
+	CTestPeer peer;
+	peer.Accept();
+	peer.ReadUntilClosed();
+	ConnectTo(peer);
+	TBytes expected;
+	{
+		StSendBatch outer;
+		for (u32 i = 0; i < 20; i++) {
+			StSendBatch inner;
+			TBytes piece = Pattern(1 + i * 37, i);
+			if (i % 2) QueueBuffer(piece);
+			else URegularTransport::Send(mTransport, piece.data(), (u32)piece.size());
+			expected.insert(expected.end(), piece.begin(), piece.end());
+		}
+		EXPECT_EQ(expected.size(), URegularTransport::GetUnsentSize(mTransport)) << "nothing offered yet";
+	}
+	EXPECT_EQ(0u, URegularTransport::GetUnsentSize(mTransport));
+	URegularTransport::EndSendBatch();	// unmatched: nothing happens
+	URegularTransport::Send(mTransport, "xy", 2);
+	EXPECT_EQ(0u, URegularTransport::GetUnsentSize(mTransport)) << "outside a batch a send goes at once";
+	expected.push_back('x');
+	expected.push_back('y');
+	URegularTransport::StartDisconnect(mTransport);
+	ASSERT_TRUE(LoopUntil([&] { return peer.StepsDone() == 2; }));
+	ASSERT_EQ(1u, peer.RawReads().size());
+	EXPECT_TRUE(peer.RawReads()[0] == expected);
+}
+
+// What a batch gathered goes before its end when the connection is ended or the loop waits, and what the socket
+// does not take at once follows as the socket drains.
+TEST_F(RegularTransportTest, SendBatchesSentEarly)
+{
+	struct SCase {
+		const char *what;
+		u32 size;
+		std::function<void(TRegularTransport)> act;
+	} cases[] = {
+		{"a disconnect once the queue drained", 1000, [](TRegularTransport t) { URegularTransport::StartDisconnect(t); }},
+		{"an immediate disconnect", 1000, [](TRegularTransport t) { URegularTransport::Disconnect(t); }},
+		{"the loop's wait", 1000, [](TRegularTransport) {
+			::PostThreadMessageA(::GetCurrentThreadId(), WM_NULL, 0, 0);	// the wait ends at once
+			UApplication::Sleep();
+		}},
+		{"more than the socket takes, then a drained disconnect", 4 * 1024 * 1024,
+			[](TRegularTransport t) { URegularTransport::StartDisconnect(t); }},
+	};
+	for (const SCase &c : cases) {
+		SCOPED_TRACE(c.what);
+		URegularTransport::Dispose(mTransport);
+		mLog = SMessageLog();
+		mTransport = URegularTransport::New(transport_TCP, 0);
+		URegularTransport::SetMessageHandler(mTransport, SMessageLog::Proc, &mLog, nullptr);
+		CTestPeer peer;
+		peer.Accept();
+		peer.ReadUntilClosed();
+		ConnectTo(peer);
+		TBytes data = Pattern(c.size, 7), tail = Pattern(3, 8);
+		{
+			StSendBatch batch;
+			QueueBuffer(data);
+			URegularTransport::Send(mTransport, tail.data(), (u32)tail.size());
+			c.act(mTransport);
+			if (c.size < 8192) {
+				EXPECT_EQ(0u, URegularTransport::GetUnsentSize(mTransport));
+			}
+		}
+		data.insert(data.end(), tail.begin(), tail.end());
+		if (URegularTransport::IsConnected(mTransport)) URegularTransport::StartDisconnect(mTransport);
+		ASSERT_TRUE(LoopUntil([&] { return peer.StepsDone() == 2; }));
+		ASSERT_EQ(1u, peer.RawReads().size());
+		EXPECT_TRUE(peer.RawReads()[0] == data) << peer.RawReads()[0].size() << " of " << data.size();
 	}
 }
