@@ -49,5 +49,5 @@ SWindow *_GetTopVisibleModalWindow();
 // Sends the framework message to the window's handler at once; nothing without a handler.
 void _WNSend(SWindow *inWindow, u32 inMsg, const void *inData, u32 inSize, s16 inPriority);
 CWindowHooks &_WNHooks();	// the installed ones, or the do-nothing ones
-void _WNApplyPendingTitle(SWindow *inWindow);
-void _WNSendRefreshBatch();	// what open batches gathered goes to the system now	// a title kept for the paint, set now
+void _WNApplyPendingTitle(SWindow *inWindow);	// a title kept for the paint, set now
+void _WNSendRefreshBatch();	// what open batches gathered goes to the system now
