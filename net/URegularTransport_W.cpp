@@ -91,6 +91,9 @@ struct TRegularTransportObj {
 	// The socket held nothing more at the last read or query. Any byte arriving since brings a read event (a read
 	// enables the next one), so the socket need not be asked again until that event is handled.
 	bool drained;
+	// A data-arrived message is posted and the owner has not asked for bytes since: the read events queued behind
+	// it (each read that leaves bytes brings one) need no query and no message of their own.
+	bool announced;
 	// The peer closed while read-ahead bytes were unread. The system tells a close only once its own buffer has
 	// been read; so does this transport, once the read-ahead is used up (or cannot grow any more), through its
 	// window, after the owner's current messages.
@@ -300,12 +303,14 @@ u32 SocketReadable(TRegularTransportObj *inT, bool &outOK)
 	return outOK ? (u32)n : 0;
 }
 
-// A read short of what was asked (nothing there, an error, the end) leaves the socket drained.
+// A read short of what was asked and of a piece (nothing there, an error, the end, a small reply) leaves the socket
+// drained. A longer short read is a stream still coming: the next read asks again rather than wait a loop pass for
+// the read event of bytes that are likely there already.
 u32 ReadSocket(TRegularTransportObj *inT, u8 *outData, u32 inMaxSize)
 {
 	int n = ::recv(inT->socket, (char *)outData, (int)inMaxSize, 0);
 	u32 got = n > 0 ? (u32)n : 0;
-	if (got < inMaxSize) inT->drained = true;
+	if (got < inMaxSize && got < kReadAheadPiece) inT->drained = true;
 	return got;
 }
 
@@ -523,13 +528,17 @@ void OnRead(TRegularTransportObj *inT)
 		ReadAheadStep(inT);	// its read enables the next read event, as the zero-length one below does
 		return;
 	}
+	if (inT->announced) return;
 	bool ok;
 	u32 available = SocketReadable(inT, ok);
 	if (!ok) return;
 	if (!available) {
 		char none;
 		::recv(inT->socket, &none, 0, 0);
-	} else Post(inT, msg_DataArrived);
+		return;
+	}
+	inT->announced = true;
+	Post(inT, msg_DataArrived);
 }
 
 void OnWrite(TRegularTransportObj *inT)
@@ -979,6 +988,7 @@ u32 URegularTransport::Receive(TRegularTransport inT, void *outData, u32 inMaxSi
 {
 	if (!inT || !inMaxSize) return 0;
 	inT->requested = 0;
+	inT->announced = false;
 	u32 n = TakeReadAhead(inT, (u8 *)outData, inMaxSize);
 	if (n < inMaxSize && !inT->drained) n += ReadSocket(inT, (u8 *)outData + n, inMaxSize - n);
 	return n;
@@ -987,6 +997,7 @@ u32 URegularTransport::Receive(TRegularTransport inT, void *outData, u32 inMaxSi
 u32 URegularTransport::GetReceiveSize(TRegularTransport inT)
 {
 	if (!inT) return 0;
+	inT->announced = false;
 	bool ok;
 	return Buffered(inT) + SocketReadable(inT, ok);
 }
@@ -1023,6 +1034,7 @@ void URegularTransport::NotifyReceivedSize(TRegularTransport inT, u32 inSize)
 {
 	Require(inT);
 	inT->requested = inSize;
+	inT->announced = false;
 	if (!inSize) return;
 	bool ok;
 	if (Buffered(inT) >= inSize || SocketReadable(inT, ok)) ReadAheadStep(inT);

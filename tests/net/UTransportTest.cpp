@@ -330,6 +330,56 @@ TEST_F(TransportTest, BytesPastTheRequestAreKeptAndLaterBytesStillArrive)
 	EXPECT_EQ(6, in[10]);
 }
 
+// Each read that leaves bytes behind brings the socket's read event again; those queued while the owner has not
+// read yet bring one announcement, and reading a part brings the next, until everything is read.
+TEST_F(TransportTest, BytesReadInPartsAreAnnouncedUntilAllAreRead)
+{
+	CTestPeer peer;
+	peer.Accept();
+	ConnectTo(peer);
+	TBytes sent(1300);
+	for (u32 i = 0; i < sent.size(); i++) sent[i] = (u8)(i * 7 + i / 253);
+	peer.SendBytes(sent);
+	ASSERT_TRUE(LoopUntil([&] { return UTransport::GetReceiveSize(mTransport) == 1300; }));
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_DataArrived) >= 1; }));
+	TBytes got(sent.size());
+	u32 have = 0;
+	for (int i = 0; i < 5; i++) have += UTransport::Receive(mTransport, got.data() + have, 100);
+	ASSERT_EQ(500u, have);
+	u32 before = mLog.Count(msg_DataArrived);
+	LoopUntil([] { return false; }, 200);
+	EXPECT_EQ(before + 1, mLog.Count(msg_DataArrived)) << "one announcement for the read events queued behind it";
+	// As an owner that reads only when told: each part read brings the next announcement.
+	while (have < sent.size()) {
+		u32 seen = mLog.Count(msg_DataArrived);
+		have += UTransport::Receive(mTransport, got.data() + have, 100);
+		if (have < sent.size()) {
+			ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_DataArrived) != seen; })) << have;
+		}
+	}
+	EXPECT_EQ(sent, got);
+}
+
+// A long read that came back short is a stream still coming: the next read asks the socket again, without waiting
+// for the loop to handle a read event.
+TEST_F(TransportTest, ALongShortReadLeavesTheSocketToBeAskedAgain)
+{
+	CTestPeer peer;
+	peer.Accept();
+	ConnectTo(peer);
+	peer.SendBytes(TBytes(20000, 1));
+	ASSERT_TRUE(LoopUntil([&] { return UTransport::GetReceiveSize(mTransport) == 20000; }));
+	std::vector<u8> in(65536);
+	ASSERT_EQ(20000u, UTransport::Receive(mTransport, in.data(), (u32)in.size()));
+	peer.SendBytes(TBytes(50, 2));
+	// The bytes are there once their read event is posted; it is left unhandled, as no message is handled here.
+	DWORD start = ::GetTickCount();
+	while (!(HIWORD(::GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE) && ::GetTickCount() - start < kTestPatience)
+		::Sleep(5);
+	ASSERT_EQ(50u, UTransport::Receive(mTransport, in.data(), (u32)in.size())) << "read without a pass of the loop";
+	EXPECT_EQ(2, in[49]);
+}
+
 // The peer's close is told once the bytes read ahead of it have been read, as the system tells it once its own
 // buffer has been; bytes that cannot make up the request any more do not hold it back.
 TEST_F(TransportTest, ThePeersCloseIsToldAfterTheBytesReadAhead)
