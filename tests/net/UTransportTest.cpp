@@ -347,7 +347,11 @@ TEST_F(TransportTest, BytesReadInPartsAreAnnouncedUntilAllAreRead)
 	for (int i = 0; i < 5; i++) have += UTransport::Receive(mTransport, got.data() + have, 100);
 	ASSERT_EQ(500u, have);
 	u32 before = mLog.Count(msg_DataArrived);
-	LoopUntil([] { return false; }, 200);
+	ASSERT_TRUE(LoopUntil([&] { return mLog.Count(msg_DataArrived) > before; }));
+	// The queued read events were all handled in that pass; what they posted runs before a message posted now.
+	SMessageLog marker;
+	UApplication::PostMessage(1, nullptr, 0, 0, SMessageLog::Proc, &marker, nullptr);
+	ASSERT_TRUE(LoopUntil([&] { return marker.Count(1) == 1; }));
 	EXPECT_EQ(before + 1, mLog.Count(msg_DataArrived)) << "one announcement for the read events queued behind it";
 	// As an owner that reads only when told: each part read brings the next announcement.
 	while (have < sent.size()) {
@@ -372,10 +376,11 @@ TEST_F(TransportTest, ALongShortReadLeavesTheSocketToBeAskedAgain)
 	std::vector<u8> in(65536);
 	ASSERT_EQ(20000u, UTransport::Receive(mTransport, in.data(), (u32)in.size()));
 	peer.SendBytes(TBytes(50, 2));
-	// The bytes are there once their read event is posted; it is left unhandled, as no message is handled here.
+	// The bytes are there once the peer has sent them and their read event is posted; it is left unhandled, as no
+	// message is handled here.
+	auto landed = [&] { return peer.StepsDone() == 3 && (HIWORD(::GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE); };
 	DWORD start = ::GetTickCount();
-	while (!(HIWORD(::GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE) && ::GetTickCount() - start < kTestPatience)
-		::Sleep(5);
+	while (!landed() && ::GetTickCount() - start < kTestPatience) ::Sleep(5);
 	ASSERT_EQ(50u, UTransport::Receive(mTransport, in.data(), (u32)in.size())) << "read without a pass of the loop";
 	EXPECT_EQ(2, in[49]);
 }
