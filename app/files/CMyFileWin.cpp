@@ -145,6 +145,11 @@ CMyFileWin::~CMyFileWin()
 	if (gApp) gApp->mFileWinList.RemoveItem(mItemsWin);
 }
 
+bool CMyFileWin::GetMoveFolderPath(u32 inViewID, TPtr &outPath, u32 &outSize)
+{
+	return GetDropFolderPath(inViewID, outPath, outSize);
+}
+
 void CMyFileWin::GetFileContent(const void *inPath, u32 inPathSize)
 {
 	if (TFieldData cached = gApp->SearchCacheFileList(inPath, inPathSize)) {
