@@ -430,21 +430,47 @@ transfer_ref() { # type id
   await_logged "$session" "^sent reply $1 id $2: 107 \\(4 bytes\\) = [0-9]+" >/dev/null &&
     peer_log "$session" | grep -a "^sent reply $1 id $2: " | sed -nE 's/^[^:]*: 107 \(4 bytes\) = ([0-9]+).*/\1/p' | head -1
 }
-# Each a new upload (its size in 108, no resume's 204) into /Documents, its stream whole at the peer.
+# Each a new upload (its size in 108, no resume's 204) into the folder, its stream whole at the peer; the uploads
+# now come to the count.
 uploads() { count_logged "$session" '^read 203 '; }
-has_uploads() { [ "$(uploads)" -ge 3 ]; }
-await has_uploads || fail "the dropped files started $(uploads) uploads, not 3"
-[ "$(uploads)" -eq 3 ] || fail "the dropped files started $(uploads) uploads, not 3"
-for f in peer-one.txt peer-two.txt peer-three.txt; do
-  upload_re="^read 203 id ([0-9]+): 201 \\(${#f} bytes\\) \"$(title_pattern "$f")\"; 202 \\(14 bytes\\) \"/Documents\"; 108 \\([0-9] bytes\\) = ([0-9]+)\$"
-  line=$(peer_log "$session" | grep -aE "$upload_re" | head -1)
-  [[ $line =~ $upload_re ]] || { fail "no upload of $f into /Documents: $(peer_log "$session" | grep -a '^read 203 ')"; continue; }
-  id=${BASH_REMATCH[1]} size=${BASH_REMATCH[2]}
-  ref=$(transfer_ref 203 "$id")
-  [ -n "$ref" ] || { fail "$f: the peer gave its upload no reference"; continue; }
-  logged "$session" "^upload /Documents/$(title_pattern "$f"), reference $ref\$"
-  await_logged "$session" "^transfer $ref: received $size of $size bytes, the file is whole\$"
-done
+has_uploads() { [ "$(uploads)" -ge "$1" ]; }
+uploaded_into() { # folder path-size count
+  local f upload_re line id size ref
+  await has_uploads "$3" || fail "the dropped files started $(uploads) uploads, not $3"
+  [ "$(uploads)" -eq "$3" ] || fail "the dropped files started $(uploads) uploads, not $3"
+  for f in peer-one.txt peer-two.txt peer-three.txt; do
+    upload_re="^read 203 id ([0-9]+): 201 \\(${#f} bytes\\) \"$(title_pattern "$f")\"; 202 \\($2 bytes\\) \"$(title_pattern "$1")\"; 108 \\([0-9] bytes\\) = ([0-9]+)\$"
+    line=$(peer_log "$session" | grep -aE "$upload_re" | head -1)
+    [[ $line =~ $upload_re ]] || { fail "no upload of $f into $1: $(peer_log "$session" | grep -a '^read 203 ')"; continue; }
+    id=${BASH_REMATCH[1]} size=${BASH_REMATCH[2]}
+    ref=$(transfer_ref 203 "$id")
+    [ -n "$ref" ] || { fail "$f: the peer gave its upload no reference"; continue; }
+    logged "$session" "^upload $(title_pattern "$1/$f"), reference $ref\$"
+    await_logged "$session" "^transfer $ref: received $size of $size bytes, the file is whole\$"
+  done
+}
+uploaded_into /Documents 14 3
+# In the explorer, files dropped on the list pane while the tree has no folder selected go to the window's own
+# folder: a second window over Empty, opened with Alt (folders are browsed in place), has none selected.
+if [ "$style" = explorer ]; then
+  use_view tree 0
+  at_files Files
+  xdotool keydown alt
+  clicks $((name_x + 12)) "$(row_y "${root_row[Empty]}")" 2
+  xdotool keyup alt
+  park_mouse
+  await_title Empty
+  at_files Empty
+  drop_x=$((ox + kListPane + 120)) drop_y=$((oy + $(row_y 3)))
+  ox=0 oy=0
+  drag 700 200 "$drop_x" "$drop_y" 12
+  park_mouse
+  expect '^peerdrag result=drop'
+  uploaded_into /Empty 10 6
+  activate Empty
+  key ctrl+w
+  await_no_window Empty
+fi
 stop_program "$dropper_pid"
 dropper_pid=
 activate "$current"

@@ -6,20 +6,26 @@
 # resumed: the complete items answered 3, the partial one 2 from its size, the rest 1, the tree identical; a
 # folder offering hostile items (dot levels, a backslashed climb, a drive, device names, a colon, empty levels
 # and paths, a path past 2,048 bytes, headers under 2 bytes): nothing written outside the target folder, the folder
-# going on past each; levels naming real shortcuts planted in the target: nothing written through them, the drive
-# unchanged outside the target. What the peer read and answered is checked in its log, what the screen shows in
+# going on past each; a file and a folder dragged out of the file window onto another program, which takes them
+# whole; levels naming real shortcuts planted in the target: nothing written through them, the drive unchanged
+# outside the target. What the peer read and answered is checked in its log, what the screen shows in
 # screenshots.
-#   app_transfers.sh CLIENT PEER SHORTCUT
+#   app_transfers.sh CLIENT PEER SHORTCUT DROPPER
 set -u
 client_exe=$1
 peer_exe=$2
 shortcut_exe=$3
+dropper_exe=$4
 here=$(cd "$(dirname "$0")" && pwd)
 folder=app-transfers
 source "$here/support/e2e.sh"
 source "$here/peer/peer-session.sh"
 source "$here/support/transfer-session.sh"
-at_exit() { peer_stop; }
+dropper_pid=
+at_exit() {
+  peer_stop
+  [ -n "$dropper_pid" ] && stop_program "$dropper_pid"
+}
 
 seed=${CORVANE_SEED:-$(date +%s)}
 RANDOM=$seed
@@ -191,6 +197,62 @@ for n in escaped-dots.txt dot.txt C:drive.txt drive.txt empty-level.txt x; do
   [ -z "$found" ] || fail "a hostile item reached $found"
 done
 shot hostile-done
+quit_session
+
+# ---- A file and a folder dragged out of the file window onto another program's window: the drop waits while each
+# is downloaded where it was promised (the temporary folder), and the other program copies it whole ----
+copied=$out/copied
+rm -rf "$copied" && mkdir -p "$copied"
+{
+  echo "name Transfers Test Server"
+  echo "version 151"
+  echo "access FFFFFFFFFFFFFF00"
+  echo "files 4 TEXT ttxt 5000 Dragdir/D#.txt"
+  echo "file TEXT ttxt 700 Dragdir/Inner/Deep.txt"
+  echo "file TEXT ttxt 150000 Dragged.txt"
+} >"$world"
+start_session dragout
+start_program dropper "$dropper_exe" --into "$(printf 'Z:%s' "$copied" | tr / '\\')"
+dropper_pid=$pid
+expect '^ready peer$'
+# Its temporary folder (C:\...) on this side: what an earlier run left there must not answer for this one.
+temp_dir=$WINEPREFIX/drive_c/$(lines | sed -nE 's/^peertemp folder=[Cc]:\\(.*)$/\1/p' | tr '\\' / | sed 's|/$||')
+[ -d "$temp_dir" ] || die "no temporary folder at $temp_dir"
+for n in Dragdir Dragged.txt; do rm -rf "${temp_dir:?}/$n" "$temp_dir/$n.cpf"; done
+await_window Peer
+# Pressed on the row's name, released over the other program's window; in steps short enough that the first
+# stays on the row, where the list sees the press move.
+drag_out() { # row
+  activate Files
+  at_files Files
+  drag 48 "$(row_y "$1")" $((750 - ox)) $((200 - oy)) 40
+  park_mouse
+}
+drag_out 2	# Dragged.txt
+expect '^peerfile name=Dragged\.txt '
+expect '^peercopy name=Dragged\.txt copied$'
+expect '^peerdrop$'
+want=$(peer_log dragout | sed -nE 's/^transfer [0-9]+: data crc32 ([0-9a-f]{8})$/\1/p' | tail -1)
+[ -n "$want" ] || fail "the dragged file was not downloaded"
+[ "$(crc_of "$copied/Dragged.txt" 2>/dev/null)" = "$want" ] ||
+  fail "the dragged file arrived as $(size_of "$copied/Dragged.txt" 2>/dev/null) bytes, not whole (crc32 $want)"
+drag_out 1	# Dragdir
+expect '^peercopy name=Dragdir copied$'
+expect '^peerdrop$'
+# Each file of the copied tree by its path in the folder, with its CRC-32, against what the server sent of it.
+tree_crcs() { python3 -c 'import os, sys, zlib
+for d, _, files in os.walk(sys.argv[1]):
+    for n in files:
+        p = os.path.join(d, n)
+        print(os.path.relpath(p, sys.argv[1]), "%08x" % zlib.crc32(open(p, "rb").read()))' "$1" | LC_ALL=C sort; }
+sent_items() { peer_log dragout | sed -nE 's|^transfer [0-9]+: item /(.+): sent, data crc32 ([0-9a-f]{8})$|\1 \2|p' | LC_ALL=C sort; }
+[ "$(sent_items | wc -l)" -eq 5 ] || fail "the dragged folder sent $(sent_items | wc -l) files, not 5"
+[ "$(tree_crcs "$copied/Dragdir")" = "$(sent_items)" ] ||
+  fail "the dragged folder arrived unlike the server's: $(diff <(tree_crcs "$copied/Dragdir") <(sent_items) | head -6 | tr '\n' ' ')"
+partials=$(find "$temp_dir" -name '*.cpf' | tr '\n' ' ')
+[ -z "$partials" ] || fail "partial files left in the temporary folder: $partials"
+stop_program "$dropper_pid"
+dropper_pid=
 quit_session
 
 # ---- A level naming a shortcut planted in the target: nothing written through it, nothing outside the target ----

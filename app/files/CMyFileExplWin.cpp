@@ -179,18 +179,24 @@ bool CMyFileExplWin::GetNewFolderPath(TPtr &outPath, u32 &outSize)
 	return true;
 }
 
-// A drop on the list pane goes to the folder the pane shows; with none selected it goes nowhere.
+// Files dropped on the list pane go to the folder the tree has selected, else to the window's own.
 bool CMyFileExplWin::GetDropFolderPath(u32 inViewID, TPtr &outPath, u32 &outSize)
 {
-	outPath = nullptr;
 	outSize = 0;
-	if (inViewID == kView_ExplTree) {
-		outPath = FileTree()->GetDropFolderPath(outSize);
-		return true;
-	}
-	if (!HasTreeSelection()) return false;
-	outPath = FileTree()->GetSelectedFolderPath(outSize);
+	if (inViewID == kView_ExplTree) outPath = FileTree()->GetDropFolderPath(outSize);
+	else outPath = FileTree()->GetSelectedFolderPath(outSize);
 	return true;
+}
+
+// An item moved onto the list pane goes to the folder the pane shows; with none selected it goes nowhere.
+bool CMyFileExplWin::GetMoveFolderPath(u32 inViewID, TPtr &outPath, u32 &outSize)
+{
+	if (inViewID != kView_ExplTree && !HasTreeSelection()) {
+		outPath = nullptr;
+		outSize = 0;
+		return false;
+	}
+	return GetDropFolderPath(inViewID, outPath, outSize);
 }
 
 void CMyFileExplWin::SearchFileName()

@@ -26,6 +26,7 @@ public:
 	bool GetUploadFolderPath(TPtr &outPath, u32 &outSize) override;
 	bool GetNewFolderPath(TPtr &outPath, u32 &outSize) override;
 	bool GetDropFolderPath(u32 inViewID, TPtr &outPath, u32 &outSize) override;
+	bool GetMoveFolderPath(u32 inViewID, TPtr &outPath, u32 &outSize) override;
 	void SearchFileName() override;
 	TFileSysRef GetItemToUpload() override;
 	void ClearUploadList() override;

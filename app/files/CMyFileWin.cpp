@@ -11,6 +11,7 @@
 #include "CorvaneWindows.h"
 #include "SMyItemDrop.h"
 #include "UByteOrder.h"
+#include "UError.h"
 #include "UFieldData.h"
 #include "UFileSys.h"
 #include "UMemory.h"
@@ -21,11 +22,28 @@
 namespace {
 
 enum : u32 { kItemDragIndex = 1 };
+const u32 kFSError_Exists = 115;	// the file system's error: the name is taken
 
 // Drag and drop of a server item without a session would start nothing: the drop is over.
 bool CanDownload()
 {
 	return gApp && gApp->mIsConnected && gApp->mIsAgreed && gApp->mTpt;
+}
+
+// Makes the promised file; false when a partial file of ours took the name since it was looked for, to be resumed.
+bool CreatePromisedFile(TFileSysRef inRef)
+{
+	try {
+		UFileSys::CreateFile(inRef, kFileType_Partial, kFileCreator_Client);
+		return true;
+	} catch (const SError &inError) {
+		if (inError.type != errorType_FileSys || inError.id != kFSError_Exists) throw;
+		u32 type = 0, creator = 0;
+		UFileSys::GetTypeAndCreatorCode(inRef, type, creator);
+		// The codes come in memory order, their first character at the lowest address.
+		if (UMemory::Compare(&type, "CRft", 4) || UMemory::Compare(&creator, "CRVC", 4)) throw;
+		return false;
+	}
 }
 
 }
@@ -127,6 +145,11 @@ CMyFileWin::~CMyFileWin()
 	if (gApp) gApp->mFileWinList.RemoveItem(mItemsWin);
 }
 
+bool CMyFileWin::GetMoveFolderPath(u32 inViewID, TPtr &outPath, u32 &outSize)
+{
+	return GetDropFolderPath(inViewID, outPath, outSize);
+}
+
 void CMyFileWin::GetFileContent(const void *inPath, u32 inPathSize)
 {
 	if (TFieldData cached = gApp->SearchCacheFileList(inPath, inPathSize)) {
@@ -210,7 +233,8 @@ void CMyFileWin::HandleDrag(CDragAndDroppable *inSource, const SMouseMsgData &in
 	u8 local[256];
 	MakeLocalFileName(name, local);
 	if (local[0]) UDragAndDrop::AddPromisedFileSysFlavor(drag, local[0], (const char *)local + 1);
-	UDragAndDrop::SetSendHandler(drag, DownloadDragSendProc, nullptr);
+	// The framework keeps a promise only for a drag whose handler has a context.
+	UDragAndDrop::SetSendHandler(drag, DownloadDragSendProc, this);
 	StRegion outline(URegion::New());
 	view->GetSelectedItemsRegion(outline);
 	s32 dh = 0, dv = 0;
@@ -269,7 +293,7 @@ void CMyFileWin::DownloadDragSendProc(TDrag inDrag, u32 inItem, u32, void *, boo
 			return;
 		}
 		if (isFolder) UFileSys::CreateFolder(ref.mRef);
-		else UFileSys::CreateFile(ref.mRef, kFileType_Partial, kFileCreator_Client);
+		else resume = !CreatePromisedFile(ref.mRef);
 	}
 	const void *serverPath = pathSize ? path : nullptr;
 	bool queue = gApp->mOptions.bQueueTransfers;

@@ -39,8 +39,10 @@ public:
 	virtual bool GetSelectedParentFolderPath(TPtr &outPath, u32 &outSize, CView *inView) = 0;
 	virtual bool GetUploadFolderPath(TPtr &outPath, u32 &outSize) = 0;	// the folder Upload sends to
 	virtual bool GetNewFolderPath(TPtr &outPath, u32 &outSize) = 0;	// the folder New Folder makes in
-	// The folder a drop on the view (by its id) goes to; false when it goes nowhere.
+	// The folder files dropped on the view (by its id) go to, a copy the caller owns (null for the root).
 	virtual bool GetDropFolderPath(u32 inViewID, TPtr &outPath, u32 &outSize) = 0;
+	// The folder a server item dropped on the view moves to; false when it goes nowhere.
+	virtual bool GetMoveFolderPath(u32 inViewID, TPtr &outPath, u32 &outSize);
 	virtual void SearchFileName() = 0;
 	virtual TFileSysRef GetItemToUpload() = 0;	// the caller disposes it; null when none is left
 	virtual void ClearUploadList() = 0;

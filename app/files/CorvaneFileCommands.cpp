@@ -355,7 +355,7 @@ void CMyApplication::DoFileMove(CWindow *inWindow, u32 inViewID, const SHitMsgDa
 	if (!ReadItemDrop(inHit.data, size, drop)) return;
 	TPtr dest = nullptr;
 	u32 destSize = 0;
-	if (!win->GetDropFolderPath(inViewID, dest, destSize)) return;
+	if (!win->GetMoveFolderPath(inViewID, dest, destSize)) return;
 	StPtr destHolder(dest);
 	DoFileMove((u16)inHit.part, drop.name, drop.path, drop.pathSize, dest, destSize);
 }

@@ -1,6 +1,9 @@
 // Another program for the drag tests, on the system's drag and drop alone: a window "Peer" (content at 600, 100,
 // 300 x 200). A press there drags the text "foreign" and three files (or the paths given as arguments, files or
 // folders as they are); a drop there of files prints each file's name and content, a drop of text prints the text.
+// With --into FOLDER first, a drop of files also copies each file or folder into FOLDER, as a folder window of the
+// system takes a drop, and prints whether it could. It prints the temporary folder, where promised files are made.
+//   dnd_peer [--into FOLDER] [PATH...]
 #include <windows.h>
 #include <ole2.h>
 #include <shlobj.h>
@@ -13,6 +16,7 @@ namespace {
 
 const char *const kFiles[] = { "peer-one.txt", "peer-two.txt", "peer-three.txt" };
 std::vector<std::string> gDragged;	// full paths
+std::string gInto;	// where a drop of files is copied; empty: nowhere
 
 void Say(const std::string &inLine)
 {
@@ -50,6 +54,25 @@ std::string ReadFile(const std::string &inPath)
 	size_t n = std::fread(buf, 1, sizeof(buf), f);
 	std::fclose(f);
 	return std::string(buf, n);
+}
+
+// A file or a folder with all it holds, as it is when the drop is taken.
+bool CopyItem(const std::string &inFrom, const std::string &inTo)
+{
+	DWORD attributes = ::GetFileAttributesA(inFrom.c_str());
+	if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+	if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return ::CopyFileA(inFrom.c_str(), inTo.c_str(), FALSE) != 0;
+	if (!::CreateDirectoryA(inTo.c_str(), nullptr)) return false;
+	WIN32_FIND_DATAA found;
+	HANDLE search = ::FindFirstFileA((inFrom + "\\*").c_str(), &found);
+	if (search == INVALID_HANDLE_VALUE) return false;
+	bool ok = true;
+	do {
+		std::string name = found.cFileName;
+		if (name != "." && name != "..") ok = CopyItem(inFrom + "\\" + name, inTo + "\\" + name) && ok;
+	} while (::FindNextFileA(search, &found));
+	::FindClose(search);
+	return ok;
 }
 
 template <class I> class CUnknown : public I {
@@ -142,8 +165,10 @@ public:
 			for (UINT i = 0; i < count; i++) {
 				char path[MAX_PATH * 2];
 				UINT n = ::DragQueryFileA((HDROP)m.hGlobal, i, path, sizeof(path));
-				std::string p(path, n);
-				Say("peerfile name=" + p.substr(p.find_last_of('\\') + 1) + " content=" + ReadFile(p));
+				std::string p(path, n), name = p.substr(p.find_last_of('\\') + 1);
+				Say("peerfile name=" + name + " content=" + ReadFile(p));
+				if (!gInto.empty())
+					Say("peercopy name=" + name + (CopyItem(p, gInto + "\\" + name) ? " copied" : " failed"));
 			}
 			::ReleaseStgMedium(&m);
 		}
@@ -182,9 +207,14 @@ LRESULT CALLBACK WindowProc(HWND inWnd, UINT inMsg, WPARAM inWParam, LPARAM inLP
 int main(int argc, char **argv)
 {
 	::OleInitialize(nullptr);
-	for (int i = 1; i < argc; i++) gDragged.push_back(argv[i]);
+	int first = 1;
+	if (argc > 2 && std::string(argv[1]) == "--into") {
+		gInto = argv[2];
+		first = 3;
+	}
+	for (int i = first; i < argc; i++) gDragged.push_back(argv[i]);
 	for (const char *name : kFiles) {
-		if (argc > 1) break;
+		if (argc > first) break;
 		gDragged.push_back(TempFolder() + name);
 		FILE *f = std::fopen(gDragged.back().c_str(), "wb");
 		if (f) {
@@ -206,6 +236,7 @@ int main(int argc, char **argv)
 	CTarget *target = new CTarget;
 	::RegisterDragDrop(w, target);
 	target->Release();
+	Say("peertemp folder=" + TempFolder());
 	Say("ready peer");
 	MSG msg;
 	while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
