@@ -155,16 +155,6 @@ column_colors() { # shot x y0 y1
 color_span() { # shot x y0 y1 colour
   column_colors "$1" "$2" "$3" "$4" | awk -v c="$5" '$2 == c { if (!n++) f = $1; l = $1 } END { print f + 0, l + 0, n + 0 }'
 }
-# The box of the pixels not of the background in a rectangle: "left top right bottom", or "none".
-ink_box() { # shot x y width height [background]
-  convert "$out/$1.png" -crop "$4x$5+$((ox + $2))+$((oy + $3))" +repage txt:- |
-    sed -nE "s/^([0-9]+),([0-9]+):.*#([0-9A-F]{6}).*/\\1 \\2 \\3/p" |
-    awk -v bg="${6:-FFFFFF}" -v x0="$2" -v y0="$3" '$3 != bg {
-        x = $1 + x0; y = $2 + y0
-        if (!n++) { l = r = x; t = b = y }
-        if (x < l) l = x; if (x > r) r = x; if (y < t) t = y; if (y > b) b = y
-      } END { if (n) print l, t, r, b; else print "none" }'
-}
 area_sum() { # shot x y width height: a signature of the rectangle's pixels
   convert "$out/$1.png" -crop "$4x$5+$((ox + $2))+$((oy + $3))" +repage -format %# info:-
 }

@@ -136,6 +136,8 @@ void CContainerView::Draw(TImage inImage, const SRect &inUpdate, u32 inDepth)
 				SRect part;
 				if (!v->mIsVisible || !v->mBounds.GetIntersection(update, part)) continue;
 				UGraphics::IntersectClip(inImage, saved, v->mBounds);
+				// A font or ink one child leaves would reach the next only when both are drawn in one pass.
+				StDrawState state(inImage);
 				v->Draw(inImage, part, inDepth);
 			}
 			UGraphics::SetClip(inImage, saved);
