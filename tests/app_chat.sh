@@ -293,15 +293,17 @@ await_no_window 'Administrator Message'
 
 # ---- Accounts: New User and Save; Open User and Save untouched ----
 # The privilege list scrolled with its arrows, so that rows show whose heading is scrolled away: every check box
-# title ("Can ...") in the same stroke as its neighbours, none bold. The list's scroller at (20, 140, 290, 330): its
-# bar's down arrow at its bottom right; its content from (23, 143), the boxes 16 into it with their square 2 in
-# and their title 19 in.
+# title ("Can ...") in the same stroke as when the window was first drawn, none bold. The list's scroller at (20,
+# 140, 290, 330): its bar's down arrow at its bottom right; its content from (23, 143), the boxes 16 into it with
+# their square 2 in and their title 19 in.
 readonly kBoxesX=$((23 + 16)) kListTop=143 kListBottom=326
 privilege_labels_plain() {
-  local i
+  local i plain
+  shows privileges titles_alike
+  plain=$titles_ink
   for i in 1 2 3 4 5 6; do click 280 320; done
   park_mouse
-  shows privileges-scrolled titles_alike
+  shows privileges-scrolled titles_alike "$plain"
 }
 # The squares' tops: the runs of 11 to 13 pixels of their shadowed left edge in the column 2 in (a heading's box
 # crosses it in one or two); a row is 18 high, its square 3 below its top.
@@ -309,15 +311,19 @@ box_tops() { # shot
   column_colors "$1" $((kBoxesX + 2)) "$kListTop" "$kListBottom" |
     awk '$2 != "FFFFFF" { if (run++ == 0) start = $1; next } { if (run >= 11 && run <= 13) print start; run = 0 }'
 }
-titles_alike() {
-  local tops=($(box_tops privileges-scrolled)) t counts=()
-  [ "${#tops[@]}" -ge 4 ] || { fail "privileges: ${#tops[@]} check boxes found in the scrolled list"; return; }
+# The black pixels of "Can " in each whole row: one count for all, and the given one when there is one. The count
+# is left in titles_ink.
+titles_alike() { # [count]
+  local shotname=privileges${1:+-scrolled} t counts=()
+  local tops=($(box_tops "$shotname"))
   for t in "${tops[@]}"; do
     [ $((t - 3)) -ge "$kListTop" ] && [ $((t + 15)) -le "$kListBottom" ] || continue
-    counts+=("$(count_color privileges-scrolled $((kBoxesX + 19)) $((t - 3)) 19 18 000000)")
+    counts+=("$(count_color "$shotname" $((kBoxesX + 19)) $((t - 3)) 19 18 000000)")
   done
-  [ "$(printf '%s\n' "${counts[@]}" | sort -u | wc -l)" -eq 1 ] ||
-    fail "privileges: the titles' \"Can \" hold ${counts[*]} black pixels from row to row: some are drawn bold"
+  [ "${#counts[@]}" -ge 4 ] || { fail "$shotname: ${#counts[@]} whole check box rows found"; return; }
+  titles_ink=$(printf '%s\n' "${counts[@]}" ${1:+"$1"} | sort -u | xargs)
+  [ "$(wc -w <<<"$titles_ink")" -eq 1 ] ||
+    fail "$shotname: the titles' \"Can \" hold ${counts[*]} black pixels from row to row${1:+, $1 when first drawn}: some are bold"
 }
 activate 'Corvane Connect'
 key ctrl+m
