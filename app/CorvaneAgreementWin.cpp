@@ -15,6 +15,9 @@ namespace {
 
 enum { kAutoCentred = 2, kAutoReference = 4 };
 const s32 kWidth = 400, kMaxHeight = 400, kMargin = 10, kTextTop = 62;
+// The text box lies 2 beyond the scroller's content on each side; its margin puts the text 2 inside, as in the
+// other text boxes.
+const u16 kTextMargin = 4;
 
 CMyAgreementWin *gRunningAgreement = nullptr;
 
@@ -110,7 +113,7 @@ void CMyAgreementWin::SetTextHdl(THdl inText)
 		s32 contentW = (s32)mTextScrollerView->GetVisibleContentWidth();
 		CContainerView *inner = new CContainerView(mTextScrollerView, SRect(0, 0, contentW, 10));
 		inner->SetVisible(true);
-		mTextView = new CTextView(inner, SRect(-2, -2, contentW + 2, 10), 0);
+		mTextView = new CTextView(inner, SRect(-2, -2, contentW + 2, 10), kTextMargin);
 		mTextView->SetFont(FontID(fontID_Courier), 0, 12, 0);
 		UEditText::SetEditable(mTextView->mText, false);
 		mTextView->SetVisible(true);

@@ -63,9 +63,9 @@ CMyLoginWin::CMyLoginWin()
 	AddLabel(c, SRect(20, 116, 69, 132), "Login:");
 	AddLabel(c, SRect(20, 146, 95, 162), "Password:");
 
-	mViews.addressScr = CTextView::MakeTextBoxView(c, SRect(100, 80, 320, 106), scrollerOpt_StandardBox,
+	mViews.addressScr = CTextView::MakeTextFieldView(c, SRect(100, 80, 320, 106), scrollerOpt_StandardBox,
 		&mViews.addressText);
-	mViews.nameScr = CTextView::MakeTextBoxView(c, SRect(100, 110, 320, 136), scrollerOpt_StandardBox,
+	mViews.nameScr = CTextView::MakeTextFieldView(c, SRect(100, 110, 320, 136), scrollerOpt_StandardBox,
 		&mViews.nameText);
 	mViews.passwordScr = CPasswordTextView::MakePasswordBoxView(c, SRect(100, 140, 320, 166),
 		scrollerOpt_StandardBox, &mViews.passwordText);

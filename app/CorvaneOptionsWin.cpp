@@ -51,7 +51,7 @@ CCheckBoxView *AddCheck(CContainerView *inContainer, const SRect &inBounds, cons
 // A one-line text box whose Return and Enter go to the dialog; the scroller comes back shown.
 CScrollerView *AddTextBox(CContainerView *inContainer, const SRect &inBounds, CTextView **outText)
 {
-	CScrollerView *s = CTextView::MakeTextBoxView(inContainer, inBounds, kTextBoxOptions, outText);
+	CScrollerView *s = CTextView::MakeTextFieldView(inContainer, inBounds, kTextBoxOptions, outText);
 	(*outText)->SetEnterKeyAction(0, 0);
 	s->SetVisible(true);
 	return s;

@@ -90,6 +90,25 @@ public:
 	static bool UserSelectColor(SColor &ioColor, const void *inPrompt, u32 inEncoding = 0);
 };
 
+// What one view's drawing may change and the next must not inherit: font, ink, pen, ink mode and text alignment.
+struct SDrawState {
+	TImage image;
+	SDrawState *outer;	// saved before it on the same image
+	void *font, *pen, *brush, *inkBrush;
+	u32 inkColor, penSize, fontSize, fontEffect, textColor, textAlign, inkMode;
+};
+
+// Saves an image's drawing state for a scope and puts it back at its end; scopes nest.
+class StDrawState {
+public:
+	explicit StDrawState(TImage inImage);
+	~StDrawState();
+	StDrawState(const StDrawState &) = delete;
+	StDrawState &operator=(const StDrawState &) = delete;
+private:
+	SDrawState mState;
+};
+
 // Holds an image locked for a copy.
 class StImageLocker {
 public:

@@ -10,9 +10,7 @@ namespace {
 void SelectNewFont(TImage inImage, const LOGFONTA &inFont)
 {
 	HFONT font = ::CreateFontIndirectA(&inFont);
-	if (!font) return;
-	HGDIOBJ old = ::SelectObject(inImage->dc, font);
-	if (old) ::DeleteObject(old);
+	if (font) _ReplaceImageObject(inImage, font);
 }
 
 u32 Extent(HDC inDC, const void *inText, u32 inLength)

@@ -61,17 +61,37 @@ HBRUSH NewHalftoneBrush()
 	return brush;
 }
 
+bool IsKept(const TImageObj *inImage, HGDIOBJ inObject)
+{
+	for (const SDrawState *s = inImage->savedStates; s; s = s->outer)
+		if (s->font == inObject || s->pen == inObject || s->brush == inObject) return true;
+	return false;
+}
+
+void DeleteUnlessShared(const TImageObj *inImage, HGDIOBJ inObject)
+{
+	if (inObject && inObject != _NULL_PEN && inObject != _NULL_BRUSH && !IsKept(inImage, inObject))
+		::DeleteObject(inObject);
+}
+
 void ReplacePen(TImageObj *inImage, HPEN inPen)
 {
-	HGDIOBJ old = ::SelectObject(inImage->dc, inPen);
-	if (old && old != _NULL_PEN) ::DeleteObject(old);
+	_ReplaceImageObject(inImage, inPen);
 }
 
 void ReplaceBrush(TImageObj *inImage, HBRUSH inBrush)
 {
-	HGDIOBJ old = ::SelectObject(inImage->dc, inBrush);
-	if (old && old != _NULL_BRUSH) ::DeleteObject(old);
+	_ReplaceImageObject(inImage, inBrush);
 	inImage->inkBrush = inBrush;
+}
+
+// Selects the saved object again when another took its place, and deletes that one.
+void PutBack(TImageObj *inImage, UINT inKind, void *inSaved)
+{
+	HGDIOBJ current = ::GetCurrentObject(inImage->dc, inKind);
+	if (!inSaved || current == inSaved) return;
+	::SelectObject(inImage->dc, (HGDIOBJ)inSaved);
+	DeleteUnlessShared(inImage, current);
 }
 
 // The clip in device coordinates, as a new region; null when there is none.
@@ -91,6 +111,40 @@ void SetDeviceClipAtOrigin(HDC inDC, HRGN inLogical)
 	::SelectClipRgn(inDC, inLogical);
 }
 
+}
+
+void _ReplaceImageObject(TImage inImage, HGDIOBJ inObject)
+{
+	DeleteUnlessShared(inImage, ::SelectObject(inImage->dc, inObject));
+}
+
+StDrawState::StDrawState(TImage inImage)
+{
+	Require(inImage);
+	HDC dc = inImage->dc;
+	mState = SDrawState{ inImage, inImage->savedStates, ::GetCurrentObject(dc, OBJ_FONT),
+		::GetCurrentObject(dc, OBJ_PEN), ::GetCurrentObject(dc, OBJ_BRUSH), inImage->inkBrush, inImage->inkColor,
+		inImage->penSize, inImage->fontSize, inImage->fontEffect, (u32)::GetTextColor(dc), (u32)::GetTextAlign(dc),
+		(u32)::GetROP2(dc) };
+	inImage->savedStates = &mState;
+}
+
+// Unkept first, so that what the scope made is deleted unless an outer scope saved it.
+StDrawState::~StDrawState()
+{
+	TImageObj *image = mState.image;
+	image->savedStates = mState.outer;
+	PutBack(image, OBJ_FONT, mState.font);
+	PutBack(image, OBJ_PEN, mState.pen);
+	PutBack(image, OBJ_BRUSH, mState.brush);
+	image->inkBrush = (HBRUSH)mState.inkBrush;
+	image->inkColor = mState.inkColor;
+	image->penSize = mState.penSize;
+	image->fontSize = mState.fontSize;
+	image->fontEffect = mState.fontEffect;
+	::SetTextColor(image->dc, (COLORREF)mState.textColor);
+	::SetTextAlign(image->dc, mState.textAlign);
+	::SetROP2(image->dc, (int)mState.inkMode);
 }
 
 size_t _AlignedImageBytes(u32 inWidth, u32 inHeight, u32 inBits)

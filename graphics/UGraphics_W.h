@@ -14,6 +14,7 @@ struct TImageObj {
 	u32 width;
 	u32 height;
 	u32 depth;	// bits per pixel of dc, asked once (0 until then): under Wine the query costs more than a list row
+	SDrawState *savedStates;	// the innermost state kept by StDrawState; its objects are not deleted when replaced
 };
 
 extern HBRUSH _NULL_BRUSH;
@@ -48,6 +49,9 @@ void _UFInitDefaultFont();
 TFontDescObj *_UFGetDefaultFont();
 // The logical font of a face (a font id or a length-prefixed name), pixel size and effect bits.
 void _UFMakeLogFont(LOGFONTA &outFont, const void *inFace, u32 inSize, u32 inEffect);
+// Puts the object into the image's context and deletes the one it replaces, unless a saved state will select it
+// again.
+void _ReplaceImageObject(TImage inImage, HGDIOBJ inObject);
 // The ink brush, or the context's own brush before an ink colour was set.
 HBRUSH _InkBrush(TImage inImage);
 // DrawTruncText without the character mapping: the bytes are drawn as they are.

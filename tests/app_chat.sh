@@ -67,6 +67,35 @@ read_text() { # shot x y width height
 }
 
 users='Online Users'
+
+# ---- One-line fields: 40 bytes typed stay on one line, scrolled sideways to the caret ----
+# Selected whole (no caret blinks then), a field's text lies in the band of one line: the rows of 10 bytes typed
+# first, and now from the field's left edge to its right end, where the caret was. Wide letters: 40 of them are
+# wider than any of these fields; a password field's narrow asterisks take 80.
+readonly kTen=MWmwMWmwgj
+one_line_field() { # shot x y width height [tens] (the field's content in the origin's window, with the focus)
+  local name=$1 x=$2 y=$3 w=$4 h=$5 tens=${6:-4} short long i
+  type_text "$kTen"
+  key ctrl+a
+  short_selected() {
+    short=($(ink_box "$name-10" "$x" "$y" "$w" "$h"))
+    [ "${short[0]}" != none ] || { fail "$name: 10 bytes typed show nothing"; return; }
+    [ "${short[2]}" -lt $((x + w - 10)) ] || fail "$name: 10 bytes reach the field's right end (${short[*]})"
+  }
+  shows "$name-10" short_selected
+  key Right	# the caret after the text
+  for i in $(seq 2 "$tens"); do type_text "$kTen"; done
+  key ctrl+a
+  long_selected() {
+    long=($(ink_box "$name-40" "$x" "$y" "$w" "$h"))
+    [ "${long[0]}" != none ] || { fail "$name: $((tens * 10)) bytes typed show nothing"; return; }
+    [ "${long[1]} ${long[3]}" = "${short[1]} ${short[3]}" ] ||
+      fail "$name: $((tens * 10)) bytes lie in the rows ${long[1]} to ${long[3]}, not in the line of 10 (${short[1]} to ${short[3]})"
+    [ "${long[0]}" -eq "$x" ] && [ "${long[2]}" -ge $((x + w - 3)) ] ||
+      fail "$name: $((tens * 10)) bytes span ${long[0]} to ${long[2]}, not the field from $x to its right end $((x + w - 1))"
+  }
+  shows "$name-40" long_selected
+}
 row_y() { echo $((31 + 19 * ($1 - 1) + 9)); }	# the middle of the user list's row
 public="Chat \\(127\\.0\\.0\\.1\\)"	# titled with the address typed
 
@@ -79,7 +108,16 @@ await_window 'Welcome to Corvane!' && activate 'Welcome to Corvane!' && key Esca
 await_no_window 'Welcome to Corvane!'
 activate 'Corvane Connect'
 open_connect || die "no Connect window"
+# The address and password boxes at (100, 80) and (100, 140), 220 by 26: their content 5 inside (a frame of 2,
+# the focus room of 1 and the margin of 2).
+modal_origin Connect
+one_line_field connect-address 105 85 210 16
+key ctrl+a
 type_text "127.0.0.1:$peer_port"
+click 200 153
+park_mouse
+one_line_field connect-password 105 145 210 16 8
+key BackSpace	# a password field is cleared whole
 key Return
 await_no_window Connect
 await_logged '^read 300 '
@@ -254,10 +292,47 @@ key Return
 await_no_window 'Administrator Message'
 
 # ---- Accounts: New User and Save; Open User and Save untouched ----
+# The privilege list scrolled with its arrows, so that rows show whose heading is scrolled away: every check box
+# title ("Can ...") in the same stroke as when the window was first drawn, none bold. The list's scroller at (20,
+# 140, 290, 330): its bar's down arrow at its bottom right; its content from (23, 143), the boxes 16 into it with
+# their square 2 in and their title 19 in.
+readonly kBoxesX=$((23 + 16)) kListTop=143 kListBottom=326
+privilege_labels_plain() {
+  local i plain
+  shows privileges titles_alike
+  plain=$titles_ink
+  for i in 1 2 3 4 5 6; do click 280 320; done
+  park_mouse
+  shows privileges-scrolled titles_alike "$plain"
+}
+# The squares' tops: the runs of 11 to 13 pixels of their shadowed left edge in the column 2 in (a heading's box
+# crosses it in one or two); a row is 18 high, its square 3 below its top.
+box_tops() { # shot
+  column_colors "$1" $((kBoxesX + 2)) "$kListTop" "$kListBottom" |
+    awk '$2 != "FFFFFF" { if (run++ == 0) start = $1; next } { if (run >= 11 && run <= 13) print start; run = 0 }'
+}
+# The black pixels of "Can " in each whole row: one count for all, and the given one when there is one. The count
+# is left in titles_ink.
+titles_alike() { # [count]
+  local shotname=privileges${1:+-scrolled} t counts=()
+  local tops=($(box_tops "$shotname"))
+  for t in "${tops[@]}"; do
+    [ $((t - 3)) -ge "$kListTop" ] && [ $((t + 15)) -le "$kListBottom" ] || continue
+    counts+=("$(count_color "$shotname" $((kBoxesX + 19)) $((t - 3)) 19 18 000000)")
+  done
+  [ "${#counts[@]}" -ge 4 ] || { fail "$shotname: ${#counts[@]} whole check box rows found"; return; }
+  titles_ink=$(printf '%s\n' "${counts[@]}" ${1:+"$1"} | sort -u | xargs)
+  [ "$(wc -w <<<"$titles_ink")" -eq 1 ] ||
+    fail "$shotname: the titles' \"Can \" hold ${counts[*]} black pixels from row to row${1:+, $1 when first drawn}: some are bold"
+}
 activate 'Corvane Connect'
 key ctrl+m
 await_window 'New User' && await_focus 'New User'
+doc_origin 'New User'
+one_line_field new-user-name 115 25 170 16
+key ctrl+a
 type_text Newbie
+privilege_labels_plain
 click_doc 'New User' 200 63	# the login box
 type_text newbie
 key Return	# Save

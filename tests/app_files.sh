@@ -146,24 +146,9 @@ await_title() { await_window "$(title_pattern "$1")"; }
 
 # ---- Pixels ----
 
-# Each pixel of an origin-relative column of the shot, as "y RRGGBB" lines.
-column_colors() { # shot x y0 y1
-  convert "$out/$1.png" -crop "1x$(($4 - $3 + 1))+$((ox + $2))+$((oy + $3))" +repage txt:- |
-    sed -nE "s/^[0-9]+,([0-9]+):.*#([0-9A-F]{6}).*/\\1 \\2/p" | awk -v y0="$3" '{ print $1 + y0, $2 }'
-}
 # Where the colour lies in the column: "first last count" (origin-relative), "0 0 0" when nowhere.
 color_span() { # shot x y0 y1 colour
   column_colors "$1" "$2" "$3" "$4" | awk -v c="$5" '$2 == c { if (!n++) f = $1; l = $1 } END { print f + 0, l + 0, n + 0 }'
-}
-# The box of the pixels not of the background in a rectangle: "left top right bottom", or "none".
-ink_box() { # shot x y width height [background]
-  convert "$out/$1.png" -crop "$4x$5+$((ox + $2))+$((oy + $3))" +repage txt:- |
-    sed -nE "s/^([0-9]+),([0-9]+):.*#([0-9A-F]{6}).*/\\1 \\2 \\3/p" |
-    awk -v bg="${6:-FFFFFF}" -v x0="$2" -v y0="$3" '$3 != bg {
-        x = $1 + x0; y = $2 + y0
-        if (!n++) { l = r = x; t = b = y }
-        if (x < l) l = x; if (x > r) r = x; if (y < t) t = y; if (y > b) b = y
-      } END { if (n) print l, t, r, b; else print "none" }'
 }
 area_sum() { # shot x y width height: a signature of the rectangle's pixels
   convert "$out/$1.png" -crop "$4x$5+$((ox + $2))+$((oy + $3))" +repage -format %# info:-
@@ -210,9 +195,9 @@ row_drawn() { # shot row
 }
 
 # ---- A session: Files (F4) opens the root in the style's window ----
-start_session() { # name access
+start_session() { # name access [world maker]
   session=$1
-  make_world "$2"
+  "${3:-make_world}" "$2"
   start_peer "$session"
   start_client "$session"
   await_window 'Corvane Connect' || die "no main window"
@@ -725,4 +710,52 @@ if [ "$style" = list ]; then
   [ "$(count_logged "$session" '^read (202|210) ')" -eq 0 ] || fail "limited: a download started without the privilege"
   quit_session
 fi
+
+# ---- Long names: each ends with an ellipsis before its row's size or item count, leaving that column's pixels as
+# they are beside a short name ----
+long_n=255-$(printf 'n%.0s' $(seq 251)) long_y=long-$(printf 'y%.0s' $(seq 246)).txt
+long_world() { # access
+  {
+    echo "name Files Test Server"
+    echo "version 151"
+    echo "access $1"
+    echo "folder $long_n"
+    echo "file TEXT ttxt 1677722 $long_n/$long_y"
+    echo "file TEXT ttxt 1677722 $long_n/short.txt"
+    echo "folder few"
+    echo "file TEXT ttxt 10 few/a.txt"
+    echo "file TEXT ttxt 10 few/b.txt"
+    echo "file TEXT ttxt 1677722 $long_y"
+    echo "file TEXT ttxt 1677722 short.txt"
+  } >"$world"
+}
+# Row b's right column is its ink in the right half of the view (its short name ends before); row a, of the long
+# name, holds the same pixels there and 4 to their left, and its name left of them.
+column_kept() { # shot row-a row-b view-left view-width
+  local top_a=$((kTop + kRow * ($2 - 1) + 1)) top_b=$((kTop + kRow * ($3 - 1) + 1)) col x w
+  col=($(ink_box "$1" $(($4 + $5 / 2)) "$top_b" $(($5 / 2)) 17))
+  [ "${col[0]}" != none ] || { fail "$1: row $3 shows nothing at its right"; return; }
+  x=$((col[0] - 4)) w=$((col[2] - col[0] + 5))
+  [ "$(area_sum "$1" "$x" "$top_a" "$w" 17)" = "$(area_sum "$1" "$x" "$top_b" "$w" 17)" ] ||
+    fail "$1: row $2's name runs into its right column (${col[0]} to ${col[2]})"
+  [ "$(ink_box "$1" $(($4 + name_x)) "$top_a" 60 17)" != none ] || fail "$1: row $2 shows no name"
+}
+start_session long FFFFFFFFFFFFFF00 long_world
+# The views' widths inside their scrollers: the window's client width less the scroller's frame and bar.
+if [ "$style" = explorer ]; then
+  use_view tree 0
+  folders_cut() { column_kept long-folders 1 2 0 230; }
+  shows long-folders folders_cut
+  click_row Files 1
+  await_listing "/$long_n"
+  use_view list "$kListPane"
+  at_files Files
+  files_cut() { column_kept long-files 1 2 "$kListPane" $((width - kListPane - 18)); }
+  shows long-files files_cut
+else
+  use_view "$([ "$style" = tree ] && echo tree || echo list)" 0
+  rows_cut() { column_kept long-root 1 2 0 $((width - 18)); column_kept long-root 3 4 0 $((width - 18)); }
+  shows long-root rows_cut
+fi
+quit_session
 finish

@@ -256,6 +256,16 @@ if start_peer world agreement; then
       [ "$(count_color agreement 0 0 400 400 "$kBanner")" -eq $((300 * 60)) ] || fail "the image is not whole"
     }
     shows agreement agreement_image
+    # The text 10 below the image, in a scroller at (11, 136) whose frame of 2 and focus room of 1 leave its
+    # content from (14, 139): the text's ink lies inside, clear of the content's first column and row, so that
+    # no line lost its first pixels to the frame.
+    agreement_text() {
+      local ink=($(ink_box agreement-text 14 139 300 30))
+      [ "${ink[0]}" != none ] || { fail "the agreement text is not shown below the image"; return; }
+      [ "${ink[0]}" -gt 14 ] || fail "the agreement text is cut at its left (its ink from ${ink[0]})"
+      [ "${ink[1]}" -gt 139 ] || fail "the agreement text is cut at its top (its ink from ${ink[1]})"
+    }
+    shows agreement-text agreement_text
     # Disagree, centred at the bottom.
     f=($(window_frame Agreement))
     click_client Agreement modal $(((f[2] - 6) / 2)) $((f[3] - 25 - 24))

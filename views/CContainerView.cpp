@@ -136,6 +136,9 @@ void CContainerView::Draw(TImage inImage, const SRect &inUpdate, u32 inDepth)
 				SRect part;
 				if (!v->mIsVisible || !v->mBounds.GetIntersection(update, part)) continue;
 				UGraphics::IntersectClip(inImage, saved, v->mBounds);
+				// Each child starts from the container's state: a font or ink one left would reach the next only
+				// when both are drawn in one pass, so a part redrawn alone would look otherwise.
+				StDrawState state(inImage);
 				v->Draw(inImage, part, inDepth);
 			}
 			UGraphics::SetClip(inImage, saved);

@@ -1,6 +1,14 @@
 #include "CEditTextView.h"
 #include "UText.h"
 #include "UTimer.h"
+#include <algorithm>
+
+namespace {
+
+// Scrolls the caret into view inside a scroller.
+const u16 kCaretPlacement = 0x180;
+
+}
 
 CEditTextView::CEditTextView(CViewHandler *inHandler, const SRect &inBounds, u16 inMargin)
 	: CView(inHandler, inBounds), mText(nullptr), mCaretTimer(nullptr)
@@ -79,3 +87,30 @@ bool CEditTextView::TabFocus(bool inNext)
 
 bool CEditTextView::TabFocusNext() { return TabFocus(true); }
 bool CEditTextView::TabFocusPrev() { return TabFocus(false); }
+
+void CEditTextView::SetOneLine()
+{
+	UEditText::SetOneLine(mText, true);
+	mSizing = (u8)((mSizing & ~sizing_RightSticky) | sizing_FullWidth);
+	FitToText();
+}
+
+u32 CEditTextView::GetFullWidth() const
+{
+	u32 text = UEditText::GetFullWidth(mText);
+	SRect visible;
+	if (!(mSizing & sizing_FullWidth) || !const_cast<CEditTextView *>(this)->GetVisibleRect(visible)) return text;
+	return std::max(text, (u32)std::max(visible.GetWidth(), 0));
+}
+
+void CEditTextView::FitToText()
+{
+	if (mSizing & sizing_FullWidth) SetFullWidth();
+	if (mSizing & sizing_FullHeight) SetFullHeight();
+}
+
+void CEditTextView::RevealCaret()
+{
+	SRect caret;
+	if (UEditText::GetCaretRect(mText, caret)) MakeRectVisible(caret, kCaretPlacement);
+}

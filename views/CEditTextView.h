@@ -17,12 +17,20 @@ public:
 	bool ChangeState(u16 inState) override;
 	bool TabFocusNext() override;
 	bool TabFocusPrev() override;
+	u32 GetFullWidth() const override;
+
+	// A one-line field: its text never wraps; the view widens to the text, at least to what its scroller shows,
+	// and the scroller follows the caret sideways.
+	void SetOneLine();
 
 	SEditText *mText;	// owned
 	TTimer mCaretTimer;	// runs while the view is focused, enabled and its text editable
 
 protected:
 	static void TextDrawHandler(SEditText *inEditText, const SRect &inRect);
+	// After a change of text or font: the size that the sizing bits ask for, then the caret into view.
+	void FitToText();
+	void RevealCaret();
 
 private:
 	void UpdateActivity();

@@ -37,6 +37,7 @@ void CPasswordTextView::Store(const void *inData, u32 inSize)
 	u8 stars[kMaxPasswordSize];
 	UMemory::Fill(stars, inSize, kAsterisk);
 	UEditText::SetText(mEditText, stars, inSize);
+	FitToText();
 }
 
 void CPasswordTextView::SetText(const void *inData, u32 inSize)
@@ -99,6 +100,8 @@ bool CPasswordTextView::KeyDown(const SKeyMsgData &inMsg)
 	} else if (inMsg.keyCode == kKey_Backspace || inMsg.keyCode == kKey_Clear || inMsg.keyCode == kKey_Delete) {
 		Store(nullptr, 0);
 	} else handled = TypeKey(inMsg);
+	FitToText();
+	RevealCaret();
 	if (!mHasChanged) {
 		mHasChanged = 1;
 		Hit(kHit_Changed, 1);
@@ -159,6 +162,7 @@ CScrollerView *CPasswordTextView::MakePasswordBoxView(CViewHandler *inHandler, c
 		SRect content(0, 0, (s32)scroller->GetVisibleContentWidth(), (s32)scroller->GetVisibleContentHeight());
 		CPasswordTextView *view = new CPasswordTextView(scroller, content);
 		view->SetCanFocus(true);
+		view->SetOneLine();
 		view->SetVisible(true);
 		if (outView) *outView = view;
 	} catch (...) {

@@ -5,8 +5,6 @@ namespace {
 
 enum { kHit_Return = 1, kHit_AltReturn = 2, kHit_Changed = 3 };
 enum { kAction_Editor = 1, kAction_Hit = 2 };
-// Scrolls the caret into view inside a scroller.
-const u16 kCaretPlacement = 0x180;
 
 }
 
@@ -16,11 +14,6 @@ CTextView::CTextView(CViewHandler *inHandler, const SRect &inBounds, u16 inMargi
 	UEditText::SetScreenDeltaHandler(mText, TextScreenDeltaHandler);
 }
 
-void CTextView::FitHeight()
-{
-	if (mSizing & sizing_FullHeight) SetFullHeight();
-}
-
 void CTextView::ReportChange()
 {
 	if (mHasChanged || !UEditText::IsEditable(mText)) return;
@@ -28,30 +21,30 @@ void CTextView::ReportChange()
 	Hit(kHit_Changed, 1);
 }
 
-void CTextView::SetFont(TFontDesc inFont) { UEditText::SetFont(mText, inFont); FitHeight(); }
+void CTextView::SetFont(TFontDesc inFont) { UEditText::SetFont(mText, inFont); FitToText(); }
 void CTextView::SetFont(const void *inFace, u32 inStyle, u32 inSize, u32 inEffect)
-	{ UEditText::SetFont(mText, inFace, inStyle, inSize, inEffect); FitHeight(); }
-void CTextView::SetFontSize(u32 inSize) { UEditText::SetFontSize(mText, inSize); FitHeight(); }
-void CTextView::SetText(const void *inData, u32 inSize) { UEditText::SetText(mText, inData, inSize); FitHeight(); }
-void CTextView::SetTextHandle(THdl inHdl) { UEditText::SetTextHandle(mText, inHdl); FitHeight(); }
+	{ UEditText::SetFont(mText, inFace, inStyle, inSize, inEffect); FitToText(); }
+void CTextView::SetFontSize(u32 inSize) { UEditText::SetFontSize(mText, inSize); FitToText(); }
+void CTextView::SetText(const void *inData, u32 inSize) { UEditText::SetText(mText, inData, inSize); FitToText(); }
+void CTextView::SetTextHandle(THdl inHdl) { UEditText::SetTextHandle(mText, inHdl); FitToText(); }
 
 THdl CTextView::DetachTextHandle()
 {
 	THdl h = UEditText::DetachTextHandle(mText);
-	FitHeight();
+	FitToText();
 	return h;
 }
 
 void CTextView::InsertText(u32 inOffset, const void *inData, u32 inSize, bool inSelectAfter)
 {
 	UEditText::InsertText(mText, inOffset, inData, inSize, inSelectAfter);
-	FitHeight();
+	FitToText();
 }
 
 void CTextView::DeleteText(u32 inOffset, u32 inSize, bool inSelectAfter)
 {
 	UEditText::DeleteText(mText, inOffset, inSize, inSelectAfter);
-	FitHeight();
+	FitToText();
 }
 
 void CTextView::SetEnterKeyAction(u16 inReturnAction, u16 inEnterAction)
@@ -84,7 +77,7 @@ void CTextView::DragLeave(const SDragMsgData &inMsg) { CView::DragLeave(inMsg); 
 bool CTextView::Drop(const SDragMsgData &inMsg)
 {
 	if (!UEditText::Drop(mText, inMsg)) return false;
-	FitHeight();
+	FitToText();
 	ReportChange();
 	return true;
 }
@@ -105,14 +98,28 @@ bool CTextView::KeyDown(const SKeyMsgData &inMsg)
 	if (inMsg.keyCode == kKey_Return) return EnterKey(mReturnKeyAction, inMsg);
 	if (inMsg.keyCode == kKey_Enter) return EnterKey(mEnterKeyAction, inMsg);
 	bool handled = UEditText::KeyChar(mText, inMsg);
-	FitHeight();
-	SRect caret;
-	if (UEditText::GetCaretRect(mText, caret)) MakeRectVisible(caret, kCaretPlacement);
+	FitToText();
+	RevealCaret();
 	ReportChange();
 	return handled;
 }
 
 bool CTextView::KeyRepeat(const SKeyMsgData &inMsg) { return KeyDown(inMsg); }
+
+CScrollerView *CTextView::MakeTextFieldView(CViewHandler *inHandler, const SRect &inBounds, u16 inOptions,
+	CTextView **outView)
+{
+	CTextView *view;
+	CScrollerView *scroller = MakeTextBoxView(inHandler, inBounds, inOptions, &view);
+	try {
+		view->SetOneLine();
+	} catch (...) {
+		delete scroller;
+		throw;
+	}
+	if (outView) *outView = view;
+	return scroller;
+}
 
 CScrollerView *CTextView::MakeTextBoxView(CViewHandler *inHandler, const SRect &inBounds, u16 inOptions,
 	CTextView **outView)

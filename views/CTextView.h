@@ -37,6 +37,9 @@ public:
 	// A focusable scroller holding a text view that follows its width and grows to its text.
 	static CScrollerView *MakeTextBoxView(CViewHandler *inHandler, const SRect &inBounds, u16 inOptions,
 		CTextView **outView = nullptr);
+	// The same for a one-line field, which scrolls sideways to the caret instead of wrapping.
+	static CScrollerView *MakeTextFieldView(CViewHandler *inHandler, const SRect &inBounds, u16 inOptions,
+		CTextView **outView = nullptr);
 
 	u16 mReturnKeyAction;
 	u16 mEnterKeyAction;
@@ -45,7 +48,6 @@ protected:
 	static void TextScreenDeltaHandler(SEditText *inEditText, s32 &outH, s32 &outV);
 
 private:
-	void FitHeight();
 	void ReportChange();
 	bool EnterKey(u16 inAction, const SKeyMsgData &inMsg);
 };

@@ -2,6 +2,7 @@
 #include "CApplication.h"
 #include "CSnapWindows.h"
 #include "CWindowList.h"
+#include "UGraphics.h"
 #include "UApplication.h"
 #include "UDragAndDrop.h"
 #include "UMemory.h"
@@ -120,6 +121,8 @@ void CWindow::Draw(const SRect &inRect)
 	if (!mView || !UWindow::IsVisible(mWindow)) return;
 	TImage image = UWindow::BeginDraw(mWindow, inRect);
 	try {
+		// Views without a font of their own draw in the default one, whatever part of the window is drawn.
+		UGraphics::SetFont(image, nullptr);
 		mView->Draw(image, inRect, UWindow::GetDepth(mWindow));
 	} catch (...) {
 		UWindow::AbortDraw(mWindow);

@@ -30,6 +30,7 @@ struct SEditText {
 	u8 isDragPending : 1;
 	u8 isDragWithin : 1;
 	u8 isDropCaretOn : 1;
+	u8 isOneLine : 1;	// never wraps: lines end only at carriage returns
 	s16 savedCursor;
 	u32 selStart, selEnd;
 	u32 dropOffset;
@@ -308,6 +309,14 @@ TImage MeasuringImage(SEditText *inEditText)
 	return image;
 }
 
+// Wide enough for any text an editor can hold, and for the system's signed extents.
+const u32 kOneLineWidth = 0x3FFFFFFF;
+
+u32 WrapWidth(const SEditText *inEditText)
+{
+	return inEditText->isOneLine ? kOneLineWidth : (u32)std::max(inEditText->textRect.GetWidth(), 0);
+}
+
 void InvalidateLayout(SEditText *inEditText)
 {
 	inEditText->linesValid = false;
@@ -328,8 +337,8 @@ static void _EditTextCalcLines(SEditText *inEditText)
 	TImage image = MeasuringImage(inEditText);
 	inEditText->textSize = UMemory::GetSize(inEditText->text);
 	try {
-		UEditText::LowCalcLines(image, inEditText->text, inEditText->lineStarts,
-			(u32)std::max(inEditText->textRect.GetWidth(), 0), inEditText->lineCount);
+		UEditText::LowCalcLines(image, inEditText->text, inEditText->lineStarts, WrapWidth(inEditText),
+			inEditText->lineCount);
 	} catch (...) {
 		inEditText->lineCount = 0;
 		throw;
@@ -596,6 +605,36 @@ void UEditText::SetBounds(SEditText *inEditText, const SRect &inBounds)
 	inEditText->textRect = r;
 }
 
+void UEditText::SetOneLine(SEditText *inEditText, bool inOneLine)
+{
+	RequireRecord(inEditText);
+	if ((bool)inEditText->isOneLine == inOneLine) return;
+	inEditText->isOneLine = inOneLine;
+	InvalidateLayout(inEditText);
+	_EditTextRedrawAll(inEditText);
+}
+
+// A wrapping editor is as wide as its bounds; a one-line one as its widest line, with a column for the caret.
+u32 UEditText::GetFullWidth(SEditText *inEditText)
+{
+	if (!inEditText) return 0;
+	const SRect &r = inEditText->textRect;
+	u32 margins = 2u * inEditText->margin;
+	if (!inEditText->isOneLine) return margins + (u32)std::max(r.GetWidth(), 0);
+	_EditTextCalcLines(inEditText);
+	TImage image = MeasuringImage(inEditText);
+	StHandleLocker lock(inEditText->text);
+	const u8 *text = (const u8 *)lock.Data();
+	StLineTable table(inEditText->lineStarts);
+	u32 widest = 0;
+	for (u32 i = 0; i < inEditText->lineCount; i++) {
+		u32 start = table[i], length = table[i + 1] - start;
+		if (length && text[start + length - 1] == kCR) length--;
+		widest = std::max(widest, UGraphics::GetTextWidth(image, text + start, length));
+	}
+	return margins + widest + 1;
+}
+
 u32 UEditText::GetFullHeight(SEditText *inEditText)
 {
 	if (!inEditText) return 0;
@@ -789,7 +828,7 @@ void EditFrame(SEditText *inEditText, EEdit inKind, u32 inOffset, u32 inSize, co
 	_EditTextCalcLines(inEditText);
 	TImage image = MeasuringImage(inEditText);
 	u32 oldCount = inEditText->lineCount, first = 0, last = 0;
-	u32 width = (u32)std::max(inEditText->textRect.GetWidth(), 0);
+	u32 width = WrapWidth(inEditText);
 	u32 size = UMemory::GetSize(inEditText->text);
 	u32 at = std::min(inOffset, size);
 	bool done;

@@ -18,6 +18,9 @@ public:
 	static void Dispose(SEditText *inEditText);
 	static void SetBounds(SEditText *inEditText, const SRect &inBounds);
 	static u32 GetFullHeight(SEditText *inEditText);
+	static u32 GetFullWidth(SEditText *inEditText);
+	// A one-line editor does not wrap at its width; its owner widens it to its text and scrolls to the caret.
+	static void SetOneLine(SEditText *inEditText, bool inOneLine);
 
 	// Font and colour; SetFont takes ownership of the description.
 	static void SetFont(SEditText *inEditText, TFontDesc inFont);

@@ -12,7 +12,7 @@ enum : s32 { kWidth = 180, kHeight = 116, kAutoCentred = 2, kAutoReference = 4 }
 
 CScrollerView *MakeBox(CContainerView *inRoot, const SRect &inBounds, CTextView **outText)
 {
-	CScrollerView *box = CTextView::MakeTextBoxView(inRoot, inBounds, scrollerOpt_StandardBox, outText);
+	CScrollerView *box = CTextView::MakeTextFieldView(inRoot, inBounds, scrollerOpt_StandardBox, outText);
 	(*outText)->SetEnterKeyAction(0, 0);
 	box->SetVisible(true);
 	return box;

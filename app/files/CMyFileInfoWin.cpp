@@ -13,9 +13,11 @@ namespace {
 enum { kWidth = 280, kHeight = 240, kOptions = 1, kAutoCentred = 2, kAutoReference = 4 };
 const char kCaptions[] = "Type:\rCreator:\rSize:\rCreated:\rModified:\r\rComments:";
 
-CScrollerView *MakeBox(CContainerView *inContainer, const SRect &inBounds, u16 inOptions, CTextView *&outText)
+CScrollerView *MakeBox(CContainerView *inContainer, const SRect &inBounds, u16 inOptions, CTextView *&outText,
+	bool inOneLine)
 {
-	CScrollerView *box = CTextView::MakeTextBoxView(inContainer, inBounds, inOptions, &outText);
+	CScrollerView *box = inOneLine ? CTextView::MakeTextFieldView(inContainer, inBounds, inOptions, &outText)
+		: CTextView::MakeTextBoxView(inContainer, inBounds, inOptions, &outText);
 	outText->SetFont(fd_Default9);
 	outText->mID = kHit_FileInfoEdited;
 	box->SetVisible(true);
@@ -47,14 +49,14 @@ CMyFileInfoWin::CMyFileInfoWin(bool inIsFolder)
 	c->SetVisible(true);
 	mViews.icon = new CIconView(c, SRect(10, 13, 26, 29));
 	mViews.icon->SetVisible(true);
-	CScrollerView *nameBox = MakeBox(c, SRect(40, 10, 270, 36), scrollerOpt_StandardBox, mViews.nameText);
+	CScrollerView *nameBox = MakeBox(c, SRect(40, 10, 270, 36), scrollerOpt_StandardBox, mViews.nameText, true);
 	mViews.nameText->SetEnterKeyAction(0, 0);	// Return presses Save
 	CLabelView *captions = new CLabelView(c, SRect(10, 40, 75, 130), nullptr, fd_Default9BoldRight);
 	captions->SetText(kCaptions, sizeof(kCaptions) - 1);
 	captions->SetVisible(true);
 	mViews.infoText = new CLabelView(c, SRect(80, 40, 270, 130), nullptr, fd_Default9);
 	mViews.infoText->SetVisible(true);
-	MakeBox(c, SRect(10, 130, 270, 200), scrollerOpt_StandardBox | scrollerOpt_VertBar, mViews.commentText);
+	MakeBox(c, SRect(10, 130, 270, 200), scrollerOpt_StandardBox | scrollerOpt_VertBar, mViews.commentText, false);
 	mViews.saveBtn = new CButtonView(c, SRect(210, 208, 268, 232), kCmd_FileSaveInfo, (const u8 *)"\x04" "Save", true,
 		nullptr);
 	mViews.saveBtn->mID = kCmd_FileSaveInfo;

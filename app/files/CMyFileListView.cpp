@@ -17,7 +17,7 @@ namespace {
 
 enum : u32 { kSysColor_Grid = 3, kSysColor_Text = 6, kSysColor_HiliteText = 9 };
 enum : u16 { kIconAlign = 0x60, kIconSelectedMode = 0x4000, kNameAlign = 0x41, kSizeAlign = 0x42 };
-enum : s32 { kIconSize = 16, kIconTop = 2, kSizeRightInset = 10 };
+enum : s32 { kIconSize = 16, kIconTop = 2, kSizeRightInset = 10, kNameSizeGap = 8 };
 enum : u32 { kDrawOption_Whole = 4 };
 const u32 kHfsFlavor = 0x68667320;	// 'hfs '
 
@@ -66,24 +66,27 @@ void DrawFileItem(SMyFileItem *inItem, TImage inImage, const SRect &inRow, s32 i
 		UIcon::Draw(inItem->icon, inImage, SRect(x, y, x + kIconSize, y + kIconSize), kIconAlign,
 			inLit ? kIconSelectedMode : 0);
 	}
-	SColor ink;
+	SColor ink, rowInk;
+	UUserInterface::GetSysColor(inRowLit ? kSysColor_HiliteText : kSysColor_Text, rowInk);
 	if (inItem->type == kFileType_Alias) ink = color_Gray7;
 	else UUserInterface::GetSysColor(inLit ? kSysColor_HiliteText : kSysColor_Text, ink);
-	UGraphics::SetInkColor(inImage, ink);
-	UGraphics::SetFontEffect(inImage, fontEffect_Bold);
-	const u8 *name = inItem->name;
-	if (!inItem->nameSize && name[0]) inItem->nameSize = UGraphics::GetTextWidth(inImage, name + 1, name[0]);
-	SRect nameRect(inLeft + inNameIndent, inRow.top, inRow.right, inRow.bottom);
-	if (nameRect.right > nameRect.left) UGraphics::DrawText(inImage, nameRect, name + 1, name[0], 0, kNameAlign);
-	UGraphics::SetFontEffect(inImage, 0);
-	if (inLit != inRowLit) {
-		UUserInterface::GetSysColor(inRowLit ? kSysColor_HiliteText : kSysColor_Text, ink);
-		UGraphics::SetInkColor(inImage, ink);
-	}
+	// The size first: the name ends before it, cut with an ellipsis (nameSize keeps the whole name's width).
 	u8 size[32];
 	u32 n = SizeText(inItem, size, sizeof(size));
 	SRect sizeRect(inRow.left, inRow.top, inRow.right - kSizeRightInset, inRow.bottom);
-	if (n && sizeRect.right > sizeRect.left) UGraphics::DrawText(inImage, sizeRect, size, n, 0, kSizeAlign);
+	s32 nameRight = sizeRect.right;
+	if (n) {
+		nameRight -= (s32)UGraphics::GetTextWidth(inImage, size, n) + kNameSizeGap;
+		UGraphics::SetInkColor(inImage, rowInk);
+		if (sizeRect.right > sizeRect.left) UGraphics::DrawText(inImage, sizeRect, size, n, 0, kSizeAlign);
+	}
+	if (!n || !(ink == rowInk)) UGraphics::SetInkColor(inImage, ink);
+	UGraphics::SetFontEffect(inImage, fontEffect_Bold);
+	const u8 *name = inItem->name;
+	if (!inItem->nameSize && name[0]) inItem->nameSize = UGraphics::GetTextWidth(inImage, name + 1, name[0]);
+	SRect nameRect(inLeft + inNameIndent, inRow.top, nameRight, inRow.bottom);
+	if (nameRect.right > nameRect.left) UGraphics::DrawTruncText(inImage, nameRect, name + 1, name[0], 0, kNameAlign);
+	UGraphics::SetFontEffect(inImage, 0);
 }
 
 bool IsOnIconOrName(const SMyFileItem *inItem, s32 inX, s32 inLeft, s32 inIconIndent, s32 inNameIndent)

@@ -28,7 +28,7 @@ CMyNewFolderWin::CMyNewFolderWin(const u8 *inPrompt)
 	icon->SetVisible(true);
 	(new CLabelView(c, SRect(50, 17, 290, 33), inPrompt, nullptr))->SetVisible(true);
 	(new CBoxView(c, SRect(10, 50, 290, 100), boxStyle_Sunken, nullptr, nullptr))->SetVisible(true);
-	CScrollerView *box = CTextView::MakeTextBoxView(c, SRect(50, 62, 250, 88), scrollerOpt_StandardBox,
+	CScrollerView *box = CTextView::MakeTextFieldView(c, SRect(50, 62, 250, 88), scrollerOpt_StandardBox,
 		&mViews.nameText);
 	mViews.nameText->mID = kNewFolderHit_NameChanged;
 	mViews.nameText->SetEnterKeyAction(0, 0);	// Return presses Create

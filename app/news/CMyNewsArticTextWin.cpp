@@ -92,7 +92,7 @@ CMyNewsArticTextWin::CMyNewsArticTextWin(CNZReadList *inReadList, bool inComposi
 		MakeLabel(vc, SRect(kCaptionLeft, top, kCaptionLeft + kCaptionWidth, top + kRowHeight), captions[row]);
 		SRect value(kValueLeft, top, kValueRight, top + kRowHeight);
 		if (row == 0 && mIsComposing) {
-			CScrollerView *box = CTextView::MakeTextBoxView(vc, SRect(value.left - 3, value.top - 3, value.right + 3,
+			CScrollerView *box = CTextView::MakeTextFieldView(vc, SRect(value.left - 3, value.top - 3, value.right + 3,
 				value.bottom + 3), scrollerOpt_StandardBox, &mViews.titleTxt);
 			box->mSizing = sizing_RightSticky;
 			mViews.titleTxt->mID = kCmd_ArticleTitleChanged;

@@ -239,7 +239,7 @@ CMyServerWindow::CMyServerWindow()
 	MakeIconButton(root, SRect(30, 3, 54, 27), 232, 0, kSrvCmd_AddTracker, "\x0B" "Add Tracker");
 	MakeIconButton(root, SRect(57, 3, 81, 27), 205, kSrvID_Refresh, 0, "\x07" "Refresh");
 	MakeLabel(root, SRect(88, 8, 135, 24), (const u8 *)"\x07" "Search:");
-	CScrollerView *search = CTextView::MakeTextBoxView(root, SRect(140, 2, 222, 28), scrollerOpt_StandardBox,
+	CScrollerView *search = CTextView::MakeTextFieldView(root, SRect(140, 2, 222, 28), scrollerOpt_StandardBox,
 		&mFilterText);
 	search->mSizing = sizing_RightSticky;
 	if (fd_Default9) mFilterText->SetFont(fd_Default9);

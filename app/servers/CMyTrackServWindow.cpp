@@ -28,7 +28,7 @@ void AddLabel(CContainerView *inContainer, const SRect &inBounds, const char *in
 
 CScrollerView *AddTextBox(CContainerView *inContainer, const SRect &inBounds, CTextView **outView)
 {
-	CScrollerView *s = CTextView::MakeTextBoxView(inContainer, inBounds, scrollerOpt_StandardBox, outView);
+	CScrollerView *s = CTextView::MakeTextFieldView(inContainer, inBounds, scrollerOpt_StandardBox, outView);
 	(*outView)->SetEnterKeyAction(0, 0);
 	s->SetVisible(true);
 	return s;

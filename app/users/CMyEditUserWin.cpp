@@ -24,7 +24,7 @@ enum : u32 { kUnbiasedLimit = 256 / kAccountPasswordAlphabetSize * kAccountPassw
 CTextView *MakeField(CContainerView *inRoot, const SRect &inBounds, CScrollerView **outBox = nullptr)
 {
 	CTextView *text;
-	CScrollerView *box = CTextView::MakeTextBoxView(inRoot, inBounds, scrollerOpt_StandardBox, &text);
+	CScrollerView *box = CTextView::MakeTextFieldView(inRoot, inBounds, scrollerOpt_StandardBox, &text);
 	text->SetEnterKeyAction(0, 0);
 	box->SetVisible(true);
 	if (outBox) *outBox = box;

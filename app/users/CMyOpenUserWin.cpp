@@ -26,7 +26,7 @@ CMyOpenUserWin::CMyOpenUserWin() : CMyDialogWin(SRect(0, 0, kWidth, kHeight)), m
 	(new CLabelView(c, SRect(50, 10, 265, 44), (const u8 *)"\x29" "Enter the login name of the user to open:", nullptr))
 		->SetVisible(true);
 	(new CBoxView(c, SRect(10, 50, 270, 100), boxStyle_Sunken, nullptr, nullptr))->SetVisible(true);
-	CScrollerView *box = CTextView::MakeTextBoxView(c, SRect(65, 62, 215, 88), scrollerOpt_StandardBox, &mViews.loginText);
+	CScrollerView *box = CTextView::MakeTextFieldView(c, SRect(65, 62, 215, 88), scrollerOpt_StandardBox, &mViews.loginText);
 	mViews.loginText->mID = kOpenUserHit_LoginChanged;
 	mViews.loginText->SetEnterKeyAction(0, 0);
 	box->SetVisible(true);

@@ -464,6 +464,22 @@ expect_count() { # name x y width height RRGGBB comparison (e.g. "-eq 0", "-gt 2
   [ "$n" $7 ] || fail "$1: $n pixels of $6 in ($2, $3, $4 x $5), expected $7"
 }
 
+# Each pixel of an origin-relative column of the shot, as "y RRGGBB" lines.
+column_colors() { # shot x y0 y1
+  convert "$out/$1.png" -crop "1x$(($4 - $3 + 1))+$((ox + $2))+$((oy + $3))" +repage txt:- |
+    sed -nE "s/^[0-9]+,([0-9]+):.*#([0-9A-F]{6}).*/\\1 \\2/p" | awk -v y0="$3" '{ print $1 + y0, $2 }'
+}
+# The box of the pixels not of the background in a rectangle: "left top right bottom", or "none".
+ink_box() { # shot x y width height [background]
+  convert "$out/$1.png" -crop "$4x$5+$((ox + $2))+$((oy + $3))" +repage txt:- |
+    sed -nE "s/^([0-9]+),([0-9]+):.*#([0-9A-F]{6}).*/\\1 \\2 \\3/p" |
+    awk -v bg="${6:-FFFFFF}" -v x0="$2" -v y0="$3" '$3 != bg {
+        x = $1 + x0; y = $2 + y0
+        if (!n++) { l = r = x; t = b = y }
+        if (x < l) l = x; if (x > r) r = x; if (y < t) t = y; if (y > b) b = y
+      } END { if (n) print l, t, r, b; else print "none" }'
+}
+
 # ---- The client ----
 
 # The about splash is the client's one tall window without a title.
