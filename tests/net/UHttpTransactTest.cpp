@@ -421,7 +421,8 @@ TEST_F(HttpTransactTest, RelativeReferencesAndBadURLs)
 	}
 	THttpTransact fresh = UHttpTransact::New();
 	UHttpTransact::SetMessageHandler(fresh, SMessageLog::Proc, &mLog);
-	for (const char *bad : {"img.gif", "http://", "ftp://host/x", "http://host:port/x", "http://:80/x"})
+	for (const char *bad : {"img.gif", "http://", "ftp://host/x", "http://host:port/x", "http://:80/x",
+			"http://host/a\nX-Line: 1", "http://host\r/a"})
 		EXPECT_FALSE(UHttpTransact::StartConnect(fresh, SPText(bad), 2, true, 10)) << bad;
 	UHttpTransact::Dispose(fresh);
 	THttpTransact ownerless = UHttpTransact::New();
