@@ -38,4 +38,7 @@ def seeds():
             response(b"302 Found", [b"Location: http://www.example.com/z.html"]),
             response(b"200 OK", [b"Transfer-Encoding: chunked"], b"5\r\nhello\r\n0\r\n\r\n")),
         "headerless": choices(1, 1) + follow(b"<html>no header</html>"),
+        # Found by this target: a Location holding a line break wrote lines of its own into the next request.
+        "location-line-break": choices(2, 4) + follow(moved(b"http://www.example.co\nm/x"), moved(b"b.gif\rX: 1"),
+                                                       page()),
     }
