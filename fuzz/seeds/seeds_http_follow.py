@@ -41,4 +41,7 @@ def seeds():
         # Found by this target: a Location holding a line break wrote lines of its own into the next request.
         "location-line-break": choices(2, 4) + follow(moved(b"http://www.example.co\nm/x"), moved(b"b.gif\rX: 1"),
                                                        page()),
+        # Found by this target too: a Set-Cookie value holding a line break went back out inside the Cookie line.
+        "cookie-line-break": choices(2, 3) + follow(
+            moved(b"next.html", b"Set-Cookie: a=1; Path=/a", b"Set-Cookie: b=2\n0\re-Cookie: a=1; Path=/a"), page()),
     }

@@ -15,8 +15,10 @@
 
 namespace {
 
-// Images announcing more are not decoded: their zeroed pixels alone make a run slow.
+// Images announcing more are not decoded, and their blocks fail as in a full memory: their zeroed pixels alone
+// make a run slow.
 const u64 kMaxDecodedPixels = 1u << 20;
+const size_t kLargestBlock = 4 * kMaxDecodedPixels;
 const size_t kHeadSize = 2048;
 
 struct SRows {
@@ -59,6 +61,7 @@ void Decode(u32 inType, const std::vector<u8> &inImage)
 
 void Exercise(CFuzzInput &ioInput)
 {
+	FuzzPlatform::SetLargestBlock(kLargestBlock);
 	u32 size;
 	const u8 *bytes = ioInput.TakeRest(size);
 	StFieldData list;
