@@ -110,6 +110,25 @@ bool ParseRelative(const u8 *inText, u32 inSize, const u8 *inPrevPath, u8 *outPa
 	return true;
 }
 
+bool ParseURL(THttpTransactObj *inH, const u8 *inURL)
+{
+	if (!inURL) return false;
+	const u8 *text = inURL + 1;
+	u32 size = inURL[0];
+	// A line break would end the request line early and let a server's Location write lines of its own.
+	if (UMemory::SearchByte('\r', text, size) || UMemory::SearchByte('\n', text, size)) return false;
+	u8 host[256], path[256];
+	if (size > 7 && StartsWithText(text, size, "http://", 7)) {
+		if (!ParseAbsolute(text, size, host, path)) return false;
+	} else {
+		if (!inH->host[0] || !ParseRelative(text, size, inH->path, path)) return false;
+		UMemory::Copy(host, inH->host, inH->host[0] + 1u);
+	}
+	UMemory::Copy(inH->host, host, host[0] + 1u);
+	UMemory::Copy(inH->path, path, path[0] + 1u);
+	return true;
+}
+
 void AddLine(THdl ioRequest, const char *inName, const void *inValue, u32 inSize)
 {
 	UMemory::Append(ioRequest, inName, (u32)std::strlen(inName));
@@ -350,25 +369,6 @@ void ChooseProxy(THttpTransactObj *inH)
 
 }
 
-bool _HttpResolveURL(const u8 *inURL, u8 *ioHost, u8 *ioPath)
-{
-	if (!inURL) return false;
-	const u8 *text = inURL + 1;
-	u32 size = inURL[0];
-	// A line break would end the request line early and let a server's Location write lines of its own.
-	if (UMemory::SearchByte('\r', text, size) || UMemory::SearchByte('\n', text, size)) return false;
-	u8 host[256], path[256];
-	if (size > 7 && StartsWithText(text, size, "http://", 7)) {
-		if (!ParseAbsolute(text, size, host, path)) return false;
-	} else {
-		if (!ioHost[0] || !ParseRelative(text, size, ioPath, path)) return false;
-		UMemory::Copy(host, ioHost, ioHost[0] + 1u);
-	}
-	UMemory::Copy(ioHost, host, host[0] + 1u);
-	UMemory::Copy(ioPath, path, path[0] + 1u);
-	return true;
-}
-
 THttpTransact UHttpTransact::New()
 {
 	THttpTransactObj *h = (THttpTransactObj *)UMemory::NewClear(sizeof(THttpTransactObj));
@@ -419,7 +419,7 @@ bool UHttpTransact::StartConnect(THttpTransact inHttp, const u8 *inURL, u8 inVer
 	DropRequest(h);
 	u8 previousHost[256];
 	UMemory::Copy(previousHost, h->host, h->host[0] + 1u);
-	if (!h->proc || !_HttpResolveURL(inURL, h->host, h->path)) return false;
+	if (!h->proc || !ParseURL(h, inURL)) return false;
 	if (inVersion == 1 || inVersion == 2) h->version = inVersion;
 	h->seconds = inSeconds;
 	bool sameHost = previousHost[0] && previousHost[0] == h->host[0]

@@ -26,10 +26,6 @@ public:
 	static bool GetLastModified(THttpTransact inHttp, u8 *outText, u32 inMaxSize);
 };
 
-// A URL (length-prefixed) resolved as StartConnect resolves it: absolute, or relative to the last request's host and
-// path (empty host: none), which it then replaces; false, changing nothing, when it cannot be parsed or holds a CR
-// or LF. Texts of 255.
-bool _HttpResolveURL(const u8 *inURL, u8 *ioHost, u8 *ioPath);
 // The request text StartConnect built, until it is sent; for tests of the request lines.
 u32 _UHGetRequest(THttpTransact inHttp, const void *&outData);
 // How many connections the object opened, for tests of reuse.
