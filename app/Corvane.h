@@ -4,6 +4,7 @@
 #include "CPtrList.h"
 #include "CMyBoxQueue.h"
 #include "CorvaneAccess.h"
+#include "CorvaneAddress.h"
 #include "CorvaneConnectWin.h"
 #include "CorvanePrefs.h"
 #include "UTransport.h"
@@ -86,7 +87,7 @@ enum : u32 {
 // and URLs give them; the server's display name, which may be a host cut to 63.
 enum : u32 { kMaxCachedBanners = 16 };
 
-enum : u32 { kMaxNameText = 31, kMaxLoginText = 32, kMaxServerNameText = 63, kMaxHostText = 255 };
+enum : u32 { kMaxNameText = 31, kMaxLoginText = 32, kMaxServerNameText = 63 };
 
 extern const char kVersion[];
 
@@ -522,8 +523,6 @@ u32 _GetTestQuitDelay(const char *inLine, u32 inSize);
 // The test switch: a command line of "-CommunityServer" and an address (up to a blank) makes it the first-run
 // wizard's server, a setting, for a run against a peer on this machine. False, the address empty, for other lines.
 bool _GetTestCommunityServer(const char *inLine, u32 inSize, u8 *outAddress);	// 256 bytes, length-prefixed
-// The address rules of DoConnect: host (length-prefixed, at most 255) and port (0 when none) of an address text.
-void _ParseServerAddress(const u8 *inText, u8 *outHost, u16 &outPort);
 // The community server the first-run wizard connects to: an address text, a setting (tests point it at loopback).
 const u8 *_GetDefaultServerAddress();
 void _SetDefaultServerAddress(const u8 *inAddress);	// length-prefixed

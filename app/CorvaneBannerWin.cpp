@@ -1,9 +1,6 @@
 #include "CorvaneBannerWin.h"
 #include "CContainerView.h"
-#include "CDecompressBmp.h"
 #include "CDecompressGif.h"
-#include "CDecompressJpeg.h"
-#include "CDecompressPict.h"
 #include "CScrollerView.h"
 #include "Corvane.h"
 #include "UMemory.h"
@@ -12,34 +9,13 @@
 
 namespace {
 
-// A GIF decoder stops after each image of the stream: enough rounds for any banner, and an end for a broken one.
-const u32 kMaxDecodeRounds = 10000;
-
-CDecompressImage *NewDecoder(u32 inType, u32 inSize)
-{
-	switch (inType) {
-		case kImageType_JPEG: return new CDecompressJpeg(inSize, true);
-		case kImageType_GIF: return new CDecompressGif(inSize, true);
-		case kImageType_PICT: return new CDecompressPict(inSize, true);
-		case kImageType_BMP: return new CDecompressBitmap(inSize, true);
-		default: return nullptr;
-	}
-}
+void TakeRows(void *inView) { static_cast<CImageView *>(inView)->SetImage(0, 0); }
 
 // The whole image through its decoder into the view; false when it does not come out complete.
 bool Decode(CDecompressImage &inDecoder, CImageView &inView, THdl inImage)
 {
-	u32 size = UMemory::GetSize(inImage);
 	StHandleLocker lock(inImage);
-	try {
-		for (u32 round = 0; round < kMaxDecodeRounds && !inDecoder.IsComplete(); round++) {
-			if (inDecoder.Decompress(lock.Data(), size)) inView.SetImage(0, 0);
-			else if (!inDecoder.IsComplete()) return false;	// it wants bytes that will never come
-		}
-	} catch (const CErrorMessage &) {
-		return false;
-	}
-	if (!inDecoder.IsComplete()) return false;
+	if (!DecodeBannerImage(inDecoder, lock.Data(), UMemory::GetSize(inImage), TakeRows, &inView)) return false;
 	if (!inView.mWidth) inView.SetImage(0, 0);	// a call may complete the image without new rows
 	return inView.FinishImage();
 }
@@ -99,7 +75,7 @@ bool CMyBannerWin::SetImage(THdl inImage, u32 inType, const u8 *inLink, const u8
 	u16 inMargin)
 {
 	if (!mContainerView || !inImage) return false;
-	std::unique_ptr<CDecompressImage> decoder(NewDecoder(inType, UMemory::GetSize(inImage)));
+	std::unique_ptr<CDecompressImage> decoder(NewBannerDecoder(inType, UMemory::GetSize(inImage)));
 	if (!decoder) return false;
 	const s32 m = inMargin;
 	const s32 frame = 2 * kBannerFrame;

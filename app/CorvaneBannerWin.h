@@ -3,19 +3,11 @@
 // and the image views whose link opens on a click.
 #include "CAnimatedGifView.h"
 #include "CImageView.h"
+#include "CMyBannerImage.h"
 #include "CWindow.h"
 
 class CContainerView;
 class CScrollerView;
-
-// Image types of banners and agreements.
-enum : u32 {
-	kImageType_JPEG = 0x4A504547,	// 'JPEG'
-	kImageType_GIF = 0x47494666,	// 'GIFf'
-	kImageType_PICT = 0x50494354,	// 'PICT'
-	kImageType_BMP = 0x424D5020,	// 'BMP '
-	kImageType_URL = 0x55524C20	// 'URL '
-};
 
 // Its scroller: at most 500 by 150 of the image show without scrolling, inside a two-pixel frame.
 enum : s32 { kBannerViewWidth = 500, kBannerViewHeight = 150, kBannerMinSide = 30, kBannerFrame = 2 };

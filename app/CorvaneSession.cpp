@@ -6,6 +6,7 @@
 #include "CMyDownloadBannerTask.h"
 #include "CMyGetBannerTask.h"
 #include "CorvaneBannerWin.h"
+#include "SMyServerTran.h"
 #include "CMyFileInfoWin.h"
 #include "CMyGetTrackServListTask.h"
 #include "CMyNewsReadHistory.h"
@@ -133,8 +134,8 @@ bool CMyApplication::SearchTrackServTask(u16 inTrackerID)
 
 void CMyApplication::CheckServerError(u32 inError, TFieldData inFields)
 {
-	u8 text[256];
-	UFieldData::GetPString(inFields, 100, text, sizeof(text));
+	u8 text[kServerTranTextMax + 1];
+	ReadServerText(inFields, 100, text);
 	if (text[0]) PostAppMessage(msg_ServerError, text, text[0] + 1u, 10);
 	if (inError == 0) return;
 	ScheduleTaskProcess();
@@ -355,49 +356,38 @@ void CMyApplication::ProcessPendingAgreement()
 	if (mIsConnected && !mAgreementWin) TakeAgreement(fields);
 }
 
-static u32 AgreementImageType(s32 inValue)
-{
-	static const u32 kCodes[] = {0, 0x55524C20, 0, 0x4A504547, 0x47494666, 0x424D5020, 0x50494354};
-	if (inValue >= 1 && inValue <= 6) return kCodes[inValue];
-	// A code sent in the other byte order.
-	u32 swapped = ((u32)inValue >> 24) | (((u32)inValue >> 8) & 0xFF00) | (((u32)inValue << 8) & 0xFF0000) |
-		((u32)inValue << 24);
-	for (u32 code : kCodes)
-		if (code && code == swapped) return code;
-	return 0;
-}
-
 void CMyApplication::TakeAgreement(TFieldData inFields)
 {
 	EndServerBannerTasks();
 	for (u32 i = 1; i <= mTaskList.GetItemCount(); i++)
 		if (CMyDummyTask *dummy = dynamic_cast<CMyDummyTask *>(mTaskList.GetItem(i)))
 			if (!dummy->mIsFinished) dummy->FinishDummyTask();
+	SMyAgreement agreement;
+	ReadAgreement(inFields, agreement);
 	UMemory::Dispose(mAgreementText);
 	mAgreementText = nullptr;
-	if (u32 size = UFieldData::GetFieldSize(inFields, 101)) {
+	if (u32 size = agreement.textSize) {
 		mAgreementText = UMemory::NewHandle(size);
 		StHandleLocker lock(mAgreementText);
 		UFieldData::GetField(inFields, 101, lock.Data(), size);
 	}
 	ClearAgreementImage();
-	mNoAgreement = UFieldData::GetFieldSize(inFields, 154) && UFieldData::GetInteger(inFields, 154) == 1;
-	u32 type = UFieldData::GetFieldSize(inFields, 152) ? AgreementImageType(UFieldData::GetInteger(inFields, 152)) : 0;
-	if (type == kImageType_URL && UFieldData::GetFieldSize(inFields, 153)) {
-		u8 address[256];
-		UFieldData::GetPString(inFields, 153, address, sizeof(address));
-		CMyTask *fetch = new CMyGetBannerTask(PSTR("\x14" "Loading Agreement..."), address, msg_ShowAgreement);
+	mNoAgreement = agreement.noAgreement;
+	u32 type = agreement.imageType;
+	if (type == kImageType_URL && agreement.hasAddress) {
+		CMyTask *fetch = new CMyGetBannerTask(PSTR("\x14" "Loading Agreement..."), agreement.address,
+			msg_ShowAgreement);
 		// A fetch that cannot start posts nothing: the agreement must still come.
 		if (fetch->mIsFinished) PostAppMessage(msg_ShowAgreement);
 		return;
 	}
 	if (type && type != kImageType_URL) {
-		if (u32 size = UFieldData::GetFieldSize(inFields, 151)) {
+		if (u32 size = agreement.imageSize) {
 			mAgreementImage = UMemory::NewHandle(size);
 			StHandleLocker lock(mAgreementImage);
 			UFieldData::GetField(inFields, 151, lock.Data(), size);
 			mAgreementImageType = type;
-			UFieldData::GetPString(inFields, 153, mAgreementImageURL, sizeof(mAgreementImageURL));
+			_CopyPString(mAgreementImageURL, agreement.address, sizeof(mAgreementImageURL) - 1);
 		}
 	}
 	PostAppMessage(msg_ShowAgreement);
@@ -466,8 +456,8 @@ void CMyApplication::DoShowAgreement()
 
 void CMyApplication::ProcessTran_DisconnectMsg(TFieldData inFields)
 {
-	u8 text[256];
-	UFieldData::GetPString(inFields, 101, text, sizeof(text));
+	u8 text[kServerTranTextMax + 1];
+	ReadServerText(inFields, 101, text);
 	if (!text[0]) return;
 	mDisconnectMsgPosted = true;
 	PostAppMessage(msg_DisconnectMessage, text, text[0] + 1u);
@@ -533,11 +523,9 @@ void CMyApplication::DispatchTransaction(u16 inType, TFieldData inFields)
 
 void CMyApplication::ProcessTran_UserAccess(TFieldData inFields)
 {
-	if (inFields && UFieldData::GetFieldSize(inFields, 110)) {
-		u8 bits[kUserAccessSize];
-		u32 size = UFieldData::GetField(inFields, 110, bits, sizeof(bits));
-		CMyAccess::SetFromData(mMyAccess, bits, size);
-	}
+	u8 bits[kUserAccessSize];
+	u32 size;
+	if (ReadUserAccess(inFields, bits, size)) CMyAccess::SetFromData(mMyAccess, bits, size);
 	if (mToolsWin) mToolsWin->SetAccess(mMyAccess, mBannerTasks);
 	if (mConnectedUsersWin) mConnectedUsersWin->SetAccess(mMyAccess);
 	SetFileWindowsAccess();

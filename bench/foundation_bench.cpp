@@ -4,9 +4,12 @@
 #include "Win.h"
 #include "UMemory.h"
 #include "UMessageSys.h"
+#include "URez.h"
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -160,12 +163,69 @@ void BenchFlatten()
 	::RemoveDirectoryA(dir.c_str());
 }
 
+u32 RezRead(void *inContext, u32 inOffset, void *outData, u32 inSize)
+{
+	const std::vector<u8> &file = *static_cast<const std::vector<u8> *>(inContext);
+	u32 n = inOffset < file.size() ? (u32)std::min<size_t>(inSize, file.size() - inOffset) : 0;
+	if (n) std::memcpy(outData, file.data() + inOffset, n);
+	return n;
+}
+
+u32 RezSize(void *inContext) { return (u32) static_cast<const std::vector<u8> *>(inContext)->size(); }
+
+void Put32(std::vector<u8> &ioOut, u32 inValue)
+{
+	for (int shift = 24; shift >= 0; shift -= 8) ioOut.push_back((u8)(inValue >> shift));
+}
+
+// A data file of one type whose map lists the items in no order, as a local file may.
+std::vector<u8> ShuffledRezFile(u32 inCount)
+{
+	std::vector<u8> file = {'K', 'L', 'R', 'Z', 0, 1}, map;
+	file.resize(24, 0);
+	Put32(map, 33);
+	Put32(map, 1);
+	Put32(map, 0x54455354);
+	Put32(map, inCount);
+	u32 seed = 99;
+	for (u32 i = 0; i < inCount; i++) {
+		Put32(map, (seed = seed * 1103515245u + 12345u) | 1);
+		Put32(map, 0);
+		Put32(map, 1);
+		Put32(map, 32);
+	}
+	Put32(file, (u32)map.size());
+	Put32(file, 1);
+	file.push_back(0);
+	file.insert(file.end(), map.begin(), map.end());
+	return file;
+}
+
+// Reading the resource map: the time per entry must stay flat as the map doubles.
+void BenchRezMap()
+{
+	std::printf("resource map: items in no order, best of 3\n");
+	for (u32 count : {10000u, 20000u, 40000u, 80000u}) {
+		std::vector<u8> file = ShuffledRezFile(count);
+		double best = 0;
+		for (int run = 0; run < 3; run++) {
+			auto start = std::chrono::steady_clock::now();
+			TRez rez = URez::New(RezRead, nullptr, RezSize, nullptr, nullptr, &file, false);
+			double took = Seconds(start);
+			URez::Dispose(rez);
+			if (run == 0 || took < best) best = took;
+		}
+		std::printf("%6u items: %.4f s (%.3f us an item)\n", count, best, best * 1e6 / count);
+	}
+}
+
 }
 
 int main()
 {
 	BenchMemoryPool();
 	BenchMessages();
+	BenchRezMap();
 	BenchFlatten();
 	return 0;
 }

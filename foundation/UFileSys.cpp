@@ -730,14 +730,12 @@ THdl UFileSys::ResumeUnflatten(TFileSysRef inRef)
 	}
 }
 
-bool UFileSys::ProcessUnflatten(TFileSysRef inRef, const void *inData, u32 inSize)
+namespace {
+
+// The stream's stages over the bytes; without a file (a check) the headers and sizes are read the same way and
+// nothing is written.
+void Unflatten(SUnflattenState *s, TFileSysRef inRef, const u8 *in, u32 inSize)
 {
-	Require(inRef);
-	SUnflattenState *s = inRef->unflatten;
-	if (!s) __Fail(errorType_General, 3);
-	if (!inSize) return false;
-	Require(inData);
-	const u8 *in = static_cast<const u8 *>(inData);
 	while (inSize) {
 		u32 n = 0;
 		switch (s->stage) {
@@ -766,7 +764,7 @@ bool UFileSys::ProcessUnflatten(TFileSysRef inRef, const void *inData, u32 inSiz
 				if (s->forkType == Code("DATA")) {
 					if (s->forkSize > 0xFFFFFFFFu - s->resumeOffset) __Fail(errorType_General, 9);
 					// A file longer than what the receiver holds keeps no stale tail.
-					if (GetSize(inRef) > s->resumeOffset) SetSize(inRef, s->resumeOffset);
+					if (inRef && UFileSys::GetSize(inRef) > s->resumeOffset) UFileSys::SetSize(inRef, s->resumeOffset);
 				}
 				s->stage = 4;
 				break;
@@ -774,7 +772,7 @@ bool UFileSys::ProcessUnflatten(TFileSysRef inRef, const void *inData, u32 inSiz
 				if (s->progress < s->forkSize) {
 					n = inSize < s->forkSize - s->progress ? inSize : s->forkSize - s->progress;
 					if (s->forkType == Code("DATA")) {
-						Write(inRef, s->resumeOffset + s->progress, in, n);
+						if (inRef) UFileSys::Write(inRef, s->resumeOffset + s->progress, in, n);
 					} else if (s->forkType == Code("INFO") && s->progress < kKeptInfoSize) {
 						u32 keep = kKeptInfoSize - s->progress < n ? kKeptInfoSize - s->progress : n;
 						UMemory::Copy(s->info + s->progress, in, keep);
@@ -792,7 +790,32 @@ bool UFileSys::ProcessUnflatten(TFileSysRef inRef, const void *inData, u32 inSiz
 		in += n;
 		inSize -= n;
 	}
+}
+
+}
+
+bool UFileSys::ProcessUnflatten(TFileSysRef inRef, const void *inData, u32 inSize)
+{
+	Require(inRef);
+	SUnflattenState *s = inRef->unflatten;
+	if (!s) __Fail(errorType_General, 3);
+	if (!inSize) return false;
+	Require(inData);
+	Unflatten(s, inRef, static_cast<const u8 *>(inData), inSize);
 	return true;
+}
+
+TPtr UFileSys::NewUnflattenCheck()
+{
+	return UMemory::NewClear(sizeof(SUnflattenState));
+}
+
+void UFileSys::ProcessUnflattenCheck(TPtr ioCheck, const void *inData, u32 inSize)
+{
+	Require(ioCheck);
+	if (!inSize) return;
+	Require(inData);
+	Unflatten((SUnflattenState *)ioCheck, nullptr, static_cast<const u8 *>(inData), inSize);
 }
 
 void UFileSys::StopUnflatten(TFileSysRef inRef)

@@ -127,6 +127,10 @@ public:
 	static THdl ResumeUnflatten(TFileSysRef inRef);	// the caller disposes the resume record
 	static bool ProcessUnflatten(TFileSysRef inRef, const void *inData, u32 inSize);
 	static void StopUnflatten(TFileSysRef inRef);
+	// A stream read without a file: its headers and fork sizes are checked as ProcessUnflatten checks them, with
+	// the same errors, and nothing is written. The caller disposes the check.
+	static TPtr NewUnflattenCheck();
+	static void ProcessUnflattenCheck(TPtr ioCheck, const void *inData, u32 inSize);
 
 	// The system's open and save dialogs; null on cancel. The caller disposes the reference.
 	static TFileSysRef UserSelectFile(const u32 *inTypes, u32 inCount);

@@ -3,6 +3,7 @@
 #include "UError.h"
 #include "UFileSys.h"
 #include "UMemory.h"
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -94,6 +95,26 @@ SRezItem *FindItem(TRez inRez, u32 inType, s32 inID)
 	return i < type->items.size() ? &type->items[i] : nullptr;
 }
 
+struct SMapEntry {
+	u32 type;
+	SRezItem item;
+};
+
+// The map's entries sorted once into the tables; of entries with the same type and id the later one stays.
+void TakeEntries(TRez inRez, std::vector<SMapEntry> &ioEntries)
+{
+	std::stable_sort(ioEntries.begin(), ioEntries.end(), [](const SMapEntry &a, const SMapEntry &b) {
+		return a.type != b.type ? a.type < b.type : a.item.id < b.item.id;
+	});
+	for (size_t i = 0; i < ioEntries.size(); i++) {
+		const SMapEntry &e = ioEntries[i];
+		if (i + 1 < ioEntries.size() && ioEntries[i + 1].type == e.type && ioEntries[i + 1].item.id == e.item.id)
+			continue;
+		if (inRez->types.empty() || inRez->types.back().type != e.type) inRez->types.push_back(SRezType{e.type, {}, 0});
+		inRez->types.back().items.push_back(e.item);
+	}
+}
+
 void ReadMap(TRez inRez)
 {
 	u32 fileSize = inRez->read && inRez->getSize ? inRez->getSize(inRez->context) : 0;
@@ -114,6 +135,7 @@ void ReadMap(TRez inRez)
 	if (inRez->read(inRez->context, (u32)mapOffset, buffer, (u32)mapSize) != mapSize) Damaged();
 	u64 typeCount = ReadBE32(map + 4);
 	if (ReadBE32(map) != mapOffset || typeCount * 8 > mapSize - 8) Damaged();
+	std::vector<SMapEntry> entries;
 	u64 pos = 8;
 	for (u64 t = 0; t < typeCount; t++) {
 		if (mapSize - pos < 8) Damaged();
@@ -126,9 +148,11 @@ void ReadMap(TRez inRez)
 			u32 id = ReadBE32(entry);
 			u64 size = ReadBE32(entry + 8), offset = ReadBE32(entry + 12);
 			if (id == 0 || offset >= mapOffset || offset + size > mapOffset) Damaged();
-			URez::AddItem(inRez, type, (s32)id, ReadBE32(entry + 4) & ~kIgnoredAttributes, (u32)size, (u32)offset, true);
+			entries.push_back(SMapEntry{type, {id, ReadBE32(entry + 4) & ~kIgnoredAttributes, (u32)size, (u32)offset,
+				nullptr, 0}});
 		}
 	}
+	TakeEntries(inRez, entries);
 	inRez->changed = false;
 }
 

@@ -622,6 +622,8 @@ void _HttpSetCookie(const u8 *inValue, u32 inSize, const u8 *inHost, const u8 *i
 	const u8 *data = inValue;
 	Trim(data, dataSize);
 	if (!dataSize || dataSize > kHttpMaxCookieSize) return;
+	// It goes back in a Cookie line: a line break in it would end that line and start one the server wrote.
+	if (UMemory::SearchByte('\r', data, dataSize) || UMemory::SearchByte('\n', data, dataSize)) return;
 	SCookieAttributes a;
 	if (semicolon) ReadAttributes(semicolon + 1, (u32)(inValue + inSize - semicolon - 1), a);
 	if (a.pathSize > 255) return;

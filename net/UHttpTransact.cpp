@@ -115,6 +115,8 @@ bool ParseURL(THttpTransactObj *inH, const u8 *inURL)
 	if (!inURL) return false;
 	const u8 *text = inURL + 1;
 	u32 size = inURL[0];
+	// A line break would end the request line early and let a server's Location write lines of its own.
+	if (UMemory::SearchByte('\r', text, size) || UMemory::SearchByte('\n', text, size)) return false;
 	u8 host[256], path[256];
 	if (size > 7 && StartsWithText(text, size, "http://", 7)) {
 		if (!ParseAbsolute(text, size, host, path)) return false;

@@ -236,7 +236,10 @@ void CMyArchiveDecoder::StartFile()
 	if (!mOutBlock) mOutBlock = UMemory::New(kArchiveOutputBlock);
 	if (mCurrentFile.compressionType == kArchiveZlib) mCurrentFile.decompressor = UZlibDecompress::New();
 	mState = kFileData;
-	if (mCheckOnly) return;
+	if (mCheckOnly) {
+		mCurrentFile.streamCheck = UFileSys::NewUnflattenCheck();
+		return;
+	}
 	UFileSys::CreateFile(mCurrentFile.ref, kFileType, kFileCreator);
 	UFileSys::StartUnflatten(mCurrentFile.ref);
 	mCurrentFile.isOpen = true;
@@ -266,7 +269,10 @@ u32 CMyArchiveDecoder::TakeFileData(const u8 *inData, u32 inSize)
 // Raw bytes: a block's worth with nothing gathered goes out as it is, the rest is gathered.
 void CMyArchiveDecoder::Gather(const u8 *inData, u32 inSize)
 {
-	if (mCheckOnly) return;	// raw bytes hold nothing to check
+	if (mCheckOnly) {
+		UFileSys::ProcessUnflattenCheck(mCurrentFile.streamCheck, inData, inSize);
+		return;
+	}
 	while (inSize) {
 		if (!mOutSize && inSize >= kArchiveOutputBlock) {
 			UFileSys::ProcessUnflatten(mCurrentFile.ref, inData, inSize);
@@ -301,7 +307,9 @@ void CMyArchiveDecoder::FlushOutput()
 {
 	u32 n = mOutSize;
 	mOutSize = 0;
-	if (n && !mCheckOnly) UFileSys::ProcessUnflatten(mCurrentFile.ref, mOutBlock, n);
+	if (!n) return;
+	if (mCheckOnly) UFileSys::ProcessUnflattenCheck(mCurrentFile.streamCheck, mOutBlock, n);
+	else UFileSys::ProcessUnflatten(mCurrentFile.ref, mOutBlock, n);
 }
 
 void CMyArchiveDecoder::EndFile()
@@ -323,6 +331,8 @@ void CMyArchiveDecoder::CloseFile(bool inDelete)
 		mCurrentFile.decompressor = nullptr;
 		UZlibDecompress::Dispose(z);
 	}
+	UMemory::Dispose(mCurrentFile.streamCheck);
+	mCurrentFile.streamCheck = nullptr;
 	if (!mCurrentFile.isOpen) return;
 	mCurrentFile.isOpen = false;
 	UFileSys::StopUnflatten(mCurrentFile.ref);

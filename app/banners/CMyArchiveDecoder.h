@@ -26,8 +26,9 @@ enum : u32 {
 class CMyArchiveDecoder {
 public:
 	enum EAnswer : u32 { kNeedHeader = 0, kWorking = 1, kComplete = 2 };
-	// Where the items go; not owned. inCheckOnly: every check and the inflate run, but nothing is made or written
-	// (a first pass that finds damage anywhere in the archive before anything is unpacked).
+	// Where the items go; not owned. inCheckOnly: every check, the inflate and the reading of each file's
+	// flattened stream run, but nothing is made or written (a first pass that finds damage anywhere in the archive
+	// before anything is unpacked).
 	explicit CMyArchiveDecoder(TFileSysRef inFolder, bool inCheckOnly = false);
 	~CMyArchiveDecoder();	// closes the file being written, and deletes it: it is not whole
 	CMyArchiveDecoder(const CMyArchiveDecoder &) = delete;
@@ -55,6 +56,7 @@ public:
 		u32 compressedSize;
 		u32 processedSize;
 		TZDecompress decompressor;
+		TPtr streamCheck;	// a check's reading of the flattened stream, in place of the file
 		bool isOpen;
 	};
 

@@ -7,6 +7,7 @@
 #include "CMyBannerPage.h"
 #include "CMyGetBannerTask.h"
 #include "CorvaneBannerWin.h"
+#include "SMyServerTran.h"
 #include "CTempFile.h"
 #include "UDateTime.h"
 #include "UHttpTransact.h"
@@ -354,20 +355,17 @@ void CMyApplication::ProcessTran_ServerBanner(TFieldData inFields)
 {
 	EndServerBannerTasks();
 	ClearAgreementImage();
-	u8 code[4];
-	u32 type = UFieldData::GetFieldSize(inFields, 152) == sizeof(code) &&
-		UFieldData::GetField(inFields, 152, code, sizeof(code)) == sizeof(code) ? ReadBE32(code) : 0;
-	bool hasAddress = UFieldData::GetFieldSize(inFields, 153) != 0;
-	u8 address[256];
-	UFieldData::GetPString(inFields, 153, address, sizeof(address));
-	mAgreementImageType = type;
-	if (type == kImageType_URL) {
-		if (hasAddress) new CMyGetBannerTask(PSTR("\x18" "Loading Server Banner..."), address, msg_ShowServerBanner);
+	SMyServerBanner banner;
+	ReadServerBanner(inFields, banner);
+	mAgreementImageType = banner.type;
+	if (banner.type == kImageType_URL) {
+		if (banner.hasAddress)
+			new CMyGetBannerTask(PSTR("\x18" "Loading Server Banner..."), banner.address, msg_ShowServerBanner);
 		else mAgreementImageType = 0;
 		return;
 	}
-	_CopyPString(mAgreementImageURL, address, 255);
-	new CMyDownloadBannerTask(type, address);
+	_CopyPString(mAgreementImageURL, banner.address, 255);
+	new CMyDownloadBannerTask(banner.type, banner.address);
 }
 
 void CMyApplication::EndServerBannerTasks()

@@ -21,6 +21,7 @@
 #include "UText.h"
 #include "UTransact.h"
 #include "UWindow.h"
+#include "SMyServerTran.h"
 
 #define PSTR(s) ((const u8 *)(s))
 
@@ -220,10 +221,10 @@ void CMyApplication::DoSetChatSubject(CMyChatWin *inWin)
 
 void CMyApplication::ProcessTran_InviteToChat(TFieldData inFields)
 {
-	u32 chatID = (u32)UFieldData::GetInteger(inFields, kField_ChatID);
-	u16 inviter = (u16)UFieldData::GetInteger(inFields, kField_UserID);
-	u8 name[kUserNameMax + 1];
-	UFieldData::GetPString(inFields, kField_Name, name, sizeof(name));
+	SMyChatInvite invite;
+	ReadChatInvite(inFields, invite);
+	u32 chatID = invite.chatID;
+	u16 inviter = invite.userID;
 	if (mServerVers < kFirstVersionAnsweringInvites && mTpt) {
 		bool refuse = mOptions.bRefusePrivateChat;
 		if (mOptions.bAutomaticResponse) {
@@ -244,7 +245,7 @@ void CMyApplication::ProcessTran_InviteToChat(TFieldData inFields)
 	}
 	if (mOptions.SoundPrefs.chatInvite) PlaySound(kSound_ChatInvite);
 	UApplication::ShowWantsAttention();
-	CMyChatInviteWin *win = new CMyChatInviteWin(chatID, name);
+	CMyChatInviteWin *win = new CMyChatInviteWin(chatID, invite.name);
 	UWindow::SetVisible(win->mWindow, 1);
 }
 
@@ -287,11 +288,9 @@ void CMyApplication::ProcessTran_NotifyChatDeleteUser(TFieldData inFields)
 
 void CMyApplication::ProcessTran_NotifyChatSubject(TFieldData inFields)
 {
-	CMyChatWin *win = CMyChatWin::GetChatWinByID((u32)UFieldData::GetInteger(inFields, kField_ChatID));
-	if (!win) return;
-	u8 subject[kChatSubjectReadMax + 1];
-	UFieldData::GetPString(inFields, kField_Subject, subject, sizeof(subject));
-	win->SetSubject(subject);
+	SMyChatSubject subject;
+	ReadChatSubject(inFields, subject);
+	if (CMyChatWin *win = CMyChatWin::GetChatWinByID(subject.chatID)) win->SetSubject(subject.subject);
 }
 
 // A user dropped on a private chat: invited into it.

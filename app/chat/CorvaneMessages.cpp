@@ -9,6 +9,7 @@
 #include "CMyUserListView.h"
 #include "CorvaneWindows.h"
 #include "CTextView.h"
+#include "SMyServerTran.h"
 #include "UApplication.h"
 #include "UEditText.h"
 #include "UFieldData.h"
@@ -131,25 +132,24 @@ void CMyApplication::DoBringFrontPrivMsg()
 void CMyApplication::ProcessTran_ServerMsg(TFieldData inFields)
 {
 	UApplication::ShowWantsAttention();
-	if (UFieldData::GetInteger(inFields, kField_UserID)) {
+	SMyServerMsg msg;
+	ReadServerMsg(inFields, msg);
+	if (msg.userID) {
 		DoShowMessage(inFields);
 		return;
 	}
-	u8 text[256];
-	UFieldData::GetPString(inFields, kField_Text, text, sizeof(text));
-	if (!text[0]) return;
+	if (!msg.text[0]) return;
 	// Straight into the queue, as every other box of this dispatch goes: they show in the order they came.
-	if (UFieldData::GetInteger(inFields, kField_ServerKind) == 1)
-		QueueStandardMessage(PSTR("\x0E" "Server Message"), text, 1002, 1);
-	else QueueStandardMessage(PSTR("\x15" "Administrator Message"), text, 1001, kSound_PrivMsg);
+	if (msg.fromServer) QueueStandardMessage(PSTR("\x0E" "Server Message"), msg.text, 1002, 1);
+	else QueueStandardMessage(PSTR("\x15" "Administrator Message"), msg.text, 1001, kSound_PrivMsg);
 }
 
 void CMyApplication::DoShowMessage(TFieldData inFields)
 {
-	u16 userID = (u16)UFieldData::GetInteger(inFields, kField_UserID);
-	u8 name[kUserNameMax + 1];
-	UFieldData::GetPString(inFields, kField_Name, name, sizeof(name));
-	u16 option = (u16)UFieldData::GetInteger(inFields, kField_Option);
+	SMyServerMsg msg;
+	ReadServerMsg(inFields, msg);
+	u16 userID = msg.userID, option = msg.option;
+	const u8 *name = msg.name;
 	bool isAnswer = option == privMsg_Refusal || option == privMsg_ChatRefusal || option == privMsg_AutoResponse;
 	if (mServerVers <= kLastVersionAnsweredByClient && AutomaticResponseOrRefuseMsg(userID, !isAnswer)) return;
 	u8 title[256];
@@ -188,8 +188,8 @@ bool CMyApplication::AutomaticResponseOrRefuseMsg(u16 inUserID, bool inRespond)
 
 void CMyApplication::ShowStandardMessage(TFieldData inFields, const u8 *inTitle, bool inSound)
 {
-	u8 text[256];
-	UFieldData::GetPString(inFields, kField_Text, text, sizeof(text));
+	u8 text[kServerTranTextMax + 1];
+	ReadServerText(inFields, kField_Text, text);
 	if (text[0]) QueueStandardMessage(inTitle, text, 1001, inSound ? kSound_PrivMsg : 0);
 }
 
@@ -220,8 +220,8 @@ void CMyApplication::DoBroadcast()
 
 void CMyApplication::ProcessTran_UserBroadcast(TFieldData inFields)
 {
-	u8 text[256];
-	UFieldData::GetPString(inFields, kField_Text, text, sizeof(text));
+	u8 text[kServerTranTextMax + 1];
+	ReadServerText(inFields, kField_Text, text);
 	if (text[0]) QueueStandardMessage(PSTR("\x15" "Administrator Message"), text, 1001, kSound_PrivMsg);
 }
 

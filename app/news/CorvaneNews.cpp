@@ -18,6 +18,7 @@
 #include "UFileSys.h"
 #include "UMemory.h"
 #include "UWindow.h"
+#include "SMyServerTran.h"
 #include <vector>
 
 // ---- Helpers ----
@@ -171,12 +172,11 @@ void CMyApplication::SetNewsColor(SMyColorInfo &ioColors)
 
 void CMyApplication::ProcessTran_NewMsg(TFieldData inFields)
 {
-	if (!mOldNewsWin || !inFields) return;
-	u32 size = UFieldData::GetFieldSize(inFields, kField_OldNewsText);
-	if (!size) return;
-	std::vector<u8> text(size);
-	UFieldData::GetField(inFields, kField_OldNewsText, text.data(), size);
-	mOldNewsWin->PrependText(text.data(), size);
+	if (!mOldNewsWin) return;
+	std::vector<u8> text;
+	ReadNewsPush(inFields, text);
+	if (text.empty()) return;
+	mOldNewsWin->PrependText(text.data(), (u32)text.size());
 	if (mOptions.SoundPrefs.news) PlaySound(kNewsSound);
 }
 

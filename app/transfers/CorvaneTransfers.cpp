@@ -12,6 +12,7 @@
 #include "UFileSys.h"
 #include "UMemory.h"
 #include "UText.h"
+#include "SMyServerTran.h"
 
 TFileSysRef CMyApplication::GetDownloadFolder()
 {
@@ -52,13 +53,13 @@ void CMyApplication::GetTransferStatText(u32 inDone, u32 inTotal, u32 inBytesPer
 
 void CMyApplication::ProcessTran_DownloadInfo(TFieldData inFields)
 {
-	if (!inFields || !UFieldData::GetFieldSize(inFields, 107)) return;
-	u32 refNum = (u32)UFieldData::GetInteger(inFields, 107);
-	u32 position = UFieldData::GetFieldSize(inFields, 116) ? (u32)UFieldData::GetInteger(inFields, 116) : 0;
+	SMyDownloadInfo info;
+	ReadDownloadInfo(inFields, info);
+	if (!info.hasRefNum) return;
 	for (u32 i = 1; i <= mTaskList.GetItemCount(); i++) {
 		CMyDownloadTask *task = dynamic_cast<CMyDownloadTask *>(mTaskList.GetItem(i));
 		if (!task || task->mStage == 0 || task->mIsFinished) continue;
-		if (task->ShowWaitingCount(refNum, position)) return;
+		if (task->ShowWaitingCount(info.refNum, info.position)) return;
 	}
 }
 

@@ -12,6 +12,7 @@
 #include "UFieldData.h"
 #include "UText.h"
 #include "UWindow.h"
+#include "SMyServerTran.h"
 
 #define PSTR(s) ((const u8 *)(s))
 
@@ -147,11 +148,12 @@ void CMyApplication::DoDisconnectUser(CMyUserInfoWin *inWin, u16 inMods)
 void CMyApplication::ProcessTran_NotifyChangeUser(TFieldData inFields)
 {
 	if (!mConnectedUsersWin) return;
-	u16 id = (u16)UFieldData::GetInteger(inFields, kField_UserID);
-	s16 icon = (s16)UFieldData::GetInteger(inFields, kField_Icon);
-	u16 flags = (u16)UFieldData::GetInteger(inFields, kField_Flags);
-	u8 name[256];
-	UFieldData::GetPString(inFields, kField_Name, name, sizeof(name));
+	SMyUserChange user;
+	ReadUserChange(inFields, user);
+	u16 id = user.userID;
+	s16 icon = user.iconID;
+	u16 flags = user.flags;
+	u8 *name = user.name;
 	if (name[0] > kUserNameMax) name[0] = kUserNameMax;	// as the lists keep it
 	CMyUserListView *list = mConnectedUsersWin->mViews.list;
 	bool atBottom = mConnectedUsersWin->mViews.listScroll->IsScrolledToBottom();
@@ -184,7 +186,7 @@ void CMyApplication::ProcessTran_NotifyDeleteUser(TFieldData inFields)
 {
 	u8 name[kUserNameMax + 1];
 	if (mConnectedUsersWin &&
-		mConnectedUsersWin->mViews.list->DeleteUserByID((u16)UFieldData::GetInteger(inFields, kField_UserID), name)) {
+		mConnectedUsersWin->mViews.list->DeleteUserByID(ReadUserLeft(inFields), name)) {
 		SMyChatTextViews *chat = VisiblePublicChat();
 		if (chat && mOptions.bShowJoinLeaveInChat) {
 			chat->AppendLine(chatLine_Left, name, nullptr, false);

@@ -18,15 +18,18 @@ namespace {
 
 const u32 kMaxHandleSize = 0x7FFFFFFF;
 u32 gHandles = 0;
+size_t gLargestBlock = kMEMaxSize;
 
 void *Allocate(size_t inSize)
 {
-	return inSize == 0 || inSize > kMEMaxSize ? nullptr : std::malloc(inSize);
+	return inSize == 0 || inSize > gLargestBlock ? nullptr : std::malloc(inSize);
 }
 
 u8 *NewData(u32 inSize) { return (u8 *)std::malloc(inSize ? inSize : 1); }
 
 }
+
+void FuzzPlatform::SetLargestBlock(size_t inSize) { gLargestBlock = inSize < kMEMaxSize ? inSize : kMEMaxSize; }
 
 void _MEEnterPoolAccess() {}
 void _MELeavePoolAccess() {}

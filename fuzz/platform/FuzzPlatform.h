@@ -24,6 +24,10 @@ void CheckNothingLeft(const SCounts &inBefore);
 // Runs one input through the target's exercise and checks that it left nothing behind; libFuzzer's answer.
 int RunChecked(const u8 *inData, size_t inSize, void (*inExercise)(CFuzzInput &ioInput));
 
+// Pointer blocks larger than this fail as an exhausted memory would: for a target whose decoders allocate what
+// an input announces, so a run is not spent zeroing a large block. Until a target sets it, the pool's own cap.
+void SetLargestBlock(size_t inSize);
+
 // Files in memory under Windows paths ("C:\..."), names compared without case. Folders are implied by files and
 // may be added empty.
 void AddFile(const char *inPath, const void *inData, u32 inSize);

@@ -7,6 +7,7 @@
 #include "URez.h"
 #include "Win.h"
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,79 @@ TEST(URez, LoadReleaseAndDuplicates)
 	EXPECT_ERROR(URez::AddItem(rez, kTEST, 2, 0, 0, 0, false), 6, 104);
 	EXPECT_EQ(1, URez::AddItem(rez, kTEST, 0, 0, 0, 0, false));
 	EXPECT_EQ(3, URez::AddItem(rez, kTEST, 0, 0, 0, 0, false));	// the next id not taken
+	URez::Dispose(rez);
+}
+
+// A map of many entries in no order, each type's records split in two and ids from the whole unsigned range, with
+// some ids twice: every item loads as the later entry of its id says, absent ids stay absent, and new ids are handed
+// out past the taken ones.
+TEST(URez, AMapOfManyEntriesLoadsAsItsEntriesSay)
+{
+	const u32 kTypes[] = {0xFFFFFFF0, kTEST, 1, kEMSG};
+	const u32 kPerType = 5000, kDuplicates = 300;
+	struct SEntry {
+		u32 type, id, offset;
+		u8 byte;
+	};
+	std::vector<SEntry> entries;
+	u32 seed = 12345;
+	auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+	for (u32 t = 0; t < 4; t++)
+		for (u32 i = 0; i < kPerType; i++) {
+			u32 id = i < 3 ? i + 1 : (next() | 1) ^ (i % 2 ? 0x80000000u : 0);	// 1 to 3 taken, then odd ids
+			entries.push_back({kTypes[t], id, 0, (u8)next()});
+		}
+	for (u32 i = 0; i < kDuplicates; i++) {
+		SEntry again = entries[next() % entries.size()];
+		again.byte = (u8)(again.byte + 1);
+		entries.push_back(again);
+	}
+	Bytes data;
+	for (SEntry &e : entries) {
+		e.offset = 32 + (u32)data.size();
+		data.push_back(e.byte);
+	}
+	// Two records of each type: its even entries first, in the map's order of types, then its odd ones.
+	Bytes map;
+	Put32(map, 32 + (u32)data.size());
+	Put32(map, 8);
+	for (u32 half = 0; half < 2; half++)
+		for (u32 type : kTypes) {
+			std::vector<const SEntry *> part;
+			for (size_t i = 0; i < entries.size(); i++)
+				if (entries[i].type == type && (i % 2 == half)) part.push_back(&entries[i]);
+			Put32(map, type);
+			Put32(map, (u32)part.size());
+			for (const SEntry *e : part) {
+				Put32(map, e->id);
+				Put32(map, 0);
+				Put32(map, 1);
+				Put32(map, e->offset);
+			}
+		}
+	Bytes file = {'K', 'L', 'R', 'Z', 0, 1};
+	file.resize(24, 0);
+	Put32(file, (u32)map.size());
+	Put32(file, (u32)data.size());
+	file.insert(file.end(), data.begin(), data.end());
+	file.insert(file.end(), map.begin(), map.end());
+	// What each id must load: the entry read last in map order.
+	std::map<std::pair<u32, u32>, u8> expected;
+	for (u32 half = 0; half < 2; half++)
+		for (size_t i = half; i < entries.size(); i += 2) expected[{entries[i].type, entries[i].id}] = entries[i].byte;
+	TRez rez = Open(file);
+	for (const auto &item : expected) {
+		THdl hdl = URez::LoadItem(rez, item.first.first, (s32)item.first.second, true);
+		ASSERT_NE(nullptr, hdl) << item.first.first << "/" << item.first.second;
+		EXPECT_EQ(std::string(1, (char)item.second), Text(hdl)) << item.first.first << "/" << item.first.second;
+		URez::ReleaseItem(rez, item.first.first, (s32)item.first.second);
+	}
+	for (u32 type : kTypes) {
+		for (u32 id : {2u, 4u, 0x80000000u, 0xFFFFFFFEu})
+			EXPECT_EQ(expected.count({type, id}) != 0, URez::LoadItem(rez, type, (s32)id, true) != nullptr) << id;
+		EXPECT_EQ(nullptr, URez::LoadItem(rez, type + 1, 1, true));
+	}
+	EXPECT_EQ(4, URez::AddItem(rez, kTEST, 0, 0, 0, 0, false));	// 1 to 3 are taken
 	URez::Dispose(rez);
 }
 

@@ -421,7 +421,8 @@ TEST_F(HttpTransactTest, RelativeReferencesAndBadURLs)
 	}
 	THttpTransact fresh = UHttpTransact::New();
 	UHttpTransact::SetMessageHandler(fresh, SMessageLog::Proc, &mLog);
-	for (const char *bad : {"img.gif", "http://", "ftp://host/x", "http://host:port/x", "http://:80/x"})
+	for (const char *bad : {"img.gif", "http://", "ftp://host/x", "http://host:port/x", "http://:80/x",
+			"http://host/a\nX-Line: 1", "http://host\r/a"})
 		EXPECT_FALSE(UHttpTransact::StartConnect(fresh, SPText(bad), 2, true, 10)) << bad;
 	UHttpTransact::Dispose(fresh);
 	THttpTransact ownerless = UHttpTransact::New();
@@ -434,8 +435,9 @@ TEST_F(HttpTransactTest, KeepAliveReusesTheConnectionAndCarriesCookies)
 {
 	CTestPeer peer;
 	ReadRequest(peer);
+	// A cookie whose value breaks the line is not kept: sent back, it would add a line of the server's own.
 	peer.SendBytes(Bytes("HTTP/1.1 200 OK\r\nSet-Cookie: id=42; Path=/\r\nSet-Cookie: page=1\r\n"
-		"Content-Length: 0\r\n\r\n"));
+		"Set-Cookie: evil=1\nX-Injected: 2; Path=/\r\nContent-Length: 0\r\n\r\n"));
 	ReadRequest(peer);
 	peer.SendInPieces(Bytes("HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\nTransfer-Encoding: chunked\r\n\r\n"
 		"5\r\nGIF89\r\n6\r\na-rest\r\n0\r\n\r\n"), 3, 5);
@@ -452,6 +454,7 @@ TEST_F(HttpTransactTest, KeepAliveReusesTheConnectionAndCarriesCookies)
 	ASSERT_EQ(2u, Requests().size());
 	EXPECT_EQ("GET /banners/img.gif HTTP/1.1", FirstLine(Requests()[1]));
 	EXPECT_NE(std::string::npos, Requests()[1].find("\r\nCookie: id=42\r\n"));
+	EXPECT_EQ(std::string::npos, Requests()[1].find("X-Injected")) << Requests()[1];
 	EXPECT_TRUE(UHttpTransact::IsConnected(mHttp));
 }
 

@@ -361,7 +361,7 @@ TEST_F(CMyArchiveDecoderTest, NoItemIsWrittenThroughAShortcutPlantedInTheFolder)
 }
 
 // Each damage raises its error whole and bytewise alike, and the item it hit leaves no file. A check of the
-// same bytes raises too and makes nothing; it reads no file's own stream, so it reports the damage after one.
+// same bytes raises the same error and makes nothing: it reads each file's own stream as the unpacking does.
 TEST_F(CMyArchiveDecoderTest, DamagedArchivesRaiseBeforeActingAndLeaveNoHalfFile)
 {
 	std::string text(5000, 'z');
@@ -377,7 +377,6 @@ TEST_F(CMyArchiveDecoderTest, DamagedArchivesRaiseBeforeActingAndLeaveNoHalfFile
 		std::function<void(SArchive &)> damage;
 		s16 type, id;
 		u32 kept;	// how many of the two files stay
-		s16 checkId = 0;	// what a check raises, when not the same
 	} kCases[] = {
 		{"magic carx", [](SArchive &a) { a.magic = "carx"; }, 1, 8, 0},
 		{"version 2", [](SArchive &a) { a.version = 2; }, 1, 7, 0},
@@ -401,7 +400,19 @@ TEST_F(CMyArchiveDecoderTest, DamagedArchivesRaiseBeforeActingAndLeaveNoHalfFile
 			more.insert(more.end(), {1, 2, 3});
 			a.items[1].hasRawData = true;
 			a.items[1].rawData = more;
-		}, 1, 7, 1, 8},
+		}, 1, 7, 1},
+		{"a raw stream that is no FILP stream", [](SArchive &a) {
+			TBytes flat = PeerFlatStream("first.txt", TBytes{'k', 'e', 'p', 't'});
+			flat[0] = 'G';
+			a.items[0].hasRawData = true;
+			a.items[0].rawData = flat;
+		}, 1, 8, 0},
+		{"a zlib stream of an unknown fork compression", [&](SArchive &a) {
+			TBytes flat = stream;
+			flat[24 + 7] = 1;	// the first fork header's compression
+			a.items[1].hasRawData = true;
+			a.items[1].rawData = ZlibBytes(flat);
+		}, 1, 8, 1},
 		{"zlib cut short", [&](SArchive &a) {
 			a.items[1].hasRawData = true;
 			a.items[1].rawData = TBytes(zlib.begin(), zlib.end() - 6);
@@ -471,7 +482,7 @@ TEST_F(CMyArchiveDecoderTest, DamagedArchivesRaiseBeforeActingAndLeaveNoHalfFile
 			SOutcome check = Unpack(bytes, piece, true);
 			EXPECT_TRUE(check.raised);
 			EXPECT_EQ(check.type, c.type);
-			EXPECT_EQ(check.id, c.checkId ? c.checkId : c.id);
+			EXPECT_EQ(check.id, c.id);
 			EXPECT_TRUE(check.disk.empty());
 		}
 	}

@@ -104,6 +104,23 @@ TEST_F(CMyGetBannerTaskTest, APageWithAnImageSetsTheBannerTheTimesAndTheNextPage
 	EXPECT_FALSE(mApp->mUpdateRequested);	// no marker
 }
 
+// A redirect whose address holds a line break is not followed: the next request would carry lines the server wrote.
+TEST_F(CMyGetBannerTaskTest, ARedirectWhoseAddressBreaksTheLineIsNotFollowed)
+{
+	CTestPeer peer;
+	std::vector<std::string> requests;
+	ServeHttp(peer, HttpAnswer("text/html", "<html><img src=\"/img/a.gif\"></html>"), &requests);
+	ServeHttp(peer, HttpRedirect("b.gif\nX-Injected: 1"), &requests);
+	ServeHttp(peer, HttpAnswer("image/gif", "GIF89a"), &requests);	// reached only when followed
+	std::string url = PageURL(peer, "/banner.html");
+	new CMyGetBannerTask(nullptr, P(url.c_str()), 0);
+	ASSERT_TRUE(FetchesDone());
+	ASSERT_EQ(requests.size(), 2u);
+	EXPECT_EQ(requests[1].rfind("GET /img/a.gif ", 0), 0u) << requests[1];
+	for (const std::string &request : requests) EXPECT_EQ(request.find("X-Injected"), std::string::npos) << request;
+	EXPECT_FALSE(mApp->mBannerImage);
+}
+
 // The cache keeps one copy an address and at most its bound; images marked nocache are shown, not kept.
 TEST_F(CMyGetBannerTaskTest, TheCacheIsBoundedAndKeepsOneCopyAnAddress)
 {

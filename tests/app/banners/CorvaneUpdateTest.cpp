@@ -2,6 +2,7 @@
 #include "ArchiveTest.h"
 #include "BannerTest.h"
 #include "CMyBannerPage.h"
+#include "CTransferPeer.h"
 #include "TestLoop.h"
 #include "TestRez.h"
 #include "UApplication.h"
@@ -76,6 +77,17 @@ std::string ReadWinFile(const std::string &inPath)
 }
 
 bool WinFileExists(const std::string &inPath) { return ::GetFileAttributesA(inPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A file item whose flattened stream begins with another magic than "FILP", raw or zlib.
+SArchiveItem BadMagicFile(const std::vector<std::string> &inPath, bool inZlib)
+{
+	SArchiveItem item = ArchiveFile(inPath, "three", inZlib);
+	TBytes stream = PeerFlatStream(inPath.back(), TBytes{'t', 'h', 'r', 'e', 'e'});
+	stream[3] = 'Q';
+	item.hasRawData = true;
+	item.rawData = inZlib ? ZlibBytes(stream) : stream;
+	return item;
+}
 
 class CorvaneUpdateTest : public ::testing::Test {
 protected:
@@ -168,20 +180,31 @@ TEST_F(CorvaneUpdateTest, CancelWritesNothing)
 	EXPECT_FALSE(WinFileExists(Unpacked()));
 }
 
-// Without a program that starts, the update page is offered; a damaged archive is reported, not offered.
+// Without a program that starts, the update page is offered; a damaged archive is reported, not offered, and
+// nothing of it is made beside the program, whichever item holds the damage.
 TEST_F(CorvaneUpdateTest, WhenNothingStartsTheUpdatePageIsOffered)
 {
 	const struct {
 		const char *name;
 		u16 launch;
-		bool damaged;
-	} kCases[] = {{"nothing named", 0, false}, {"a text file named", 2, false}, {"damaged", 2, true}};
+		std::function<void(SArchive &)> damage;
+		std::function<void(TBytes &)> cut;
+	} kCases[] = {
+		{"nothing named", 0, nullptr, nullptr},
+		{"a text file named", 2, nullptr, nullptr},
+		{"the zlib stream's check", 2, nullptr, [](TBytes &b) { b.back() ^= 0xFF; }},
+		{"a third item whose stream is no FILP stream", 2,
+			[](SArchive &a) { a.items.push_back(BadMagicFile({kUpdateFolder, "third.txt"}, false)); }, nullptr},
+	};
 	for (const auto &c : kCases) {
 		SCOPED_TRACE(c.name);
 		Clean();
 		if (mRez) URez::Dispose(mRez);
-		TBytes bytes = ArchiveBytes(TextArchive(c.launch));
-		if (c.damaged) bytes.back() ^= 0xFF;	// the zlib stream's check
+		SArchive archive = TextArchive(c.launch);
+		if (c.damage) c.damage(archive);
+		TBytes bytes = ArchiveBytes(archive);
+		if (c.cut) c.cut(bytes);
+		bool damaged = c.damage || c.cut;
 		UseArchive(bytes);
 		mApp->asked.clear();
 		mApp->answers = {1, 2};
@@ -191,13 +214,14 @@ TEST_F(CorvaneUpdateTest, WhenNothingStartsTheUpdatePageIsOffered)
 		} catch (const SError &) {
 			raised = true;
 		}
-		EXPECT_EQ(raised, c.damaged);
-		EXPECT_EQ(WinFileExists(Unpacked()), !c.damaged);
-		if (!c.damaged) {
+		EXPECT_EQ(raised, damaged);
+		EXPECT_EQ(WinFileExists(ProgramFolder() + "\\" + kUpdateFolder), !damaged);
+		EXPECT_EQ(WinFileExists(Unpacked()), !damaged);
+		if (!damaged) {
 			EXPECT_EQ(ReadWinFile(Unpacked()), "read me");
 		}
-		ASSERT_EQ(mApp->asked.size(), c.damaged ? 1u : 2u);
-		if (c.damaged) continue;
+		ASSERT_EQ(mApp->asked.size(), damaged ? 1u : 2u);
+		if (damaged) continue;
 		EXPECT_EQ(mApp->asked[1].text, "There is a new version of Corvane Client.  See " +
 			PText(_GetUpdatePageAddress()) + " to download.");
 		EXPECT_EQ(mApp->asked[1].button1, "Go!");
@@ -234,6 +258,12 @@ TEST_F(CorvaneUpdateTest, ADamagedArchiveWritesNothingAtAll)
 			a.items.back().rawPath = {0, 2, 0, 0, 3, 'a', 'b', 'c'};
 		}, nullptr},
 		{"a last item of the lzma kind", [](SArchive &a) { a.items.back().compression = "lzma"; }, nullptr},
+		{"the last file's raw stream magic", [](SArchive &a) {
+			a.items.back() = BadMagicFile({kUpdateFolder, "Last", "late.txt"}, false);
+		}, nullptr},
+		{"the last file's zlib stream magic", [](SArchive &a) {
+			a.items.back() = BadMagicFile({kUpdateFolder, "Last", "late.txt"}, true);
+		}, nullptr},
 	};
 	StFileSysRef folder(UFileSys::New(kProgramFolder, nullptr, nullptr, 0, nullptr));
 	for (const auto &c : kCases) {
