@@ -450,14 +450,15 @@ scene_greyed() {
   expect "$(hit Greyed 5 1 1 0)"
 }
 
-# A floating window (content at 600, 400) above a document (content at 100, 100) whose views open a modal window
-# (41), a message box (43) and the save dialog (44). When each ends, the document has the activation back, and
-# Space reaches the view that opened it: left to the system, the floating window, next in the stacking order,
-# would get it.
+# A document (content at 100, 100) whose views open a modal window (41), a message box (43) and the save dialog
+# (44), below a floating window and another document shown after it. When each ends, the document has the
+# activation back and Space reaches the view that opened it: left to the system, the activation would go to a
+# window above it.
 scene_activation() {
   start_ready activation
   await_window Floating
-  await_window Document && await_focus Document
+  await_window Other && await_focus Other
+  activate Document
   back_in_document() { # id
     await_focus Document
     key space
@@ -484,7 +485,7 @@ scene_activation() {
   click 310 50
   expect "$(hit Document 44 1)"
   expect "$(hit Document 44 2 $kLeft 1)"
-  await_window 'Save Scene' && await_focus 'Save Scene'
+  await_window 'Save Scene' && activate 'Save Scene'
   key Escape
   expect "^dialog none\$"
   back_in_document 44

@@ -224,14 +224,11 @@ void OpenModalQuit()
 	RunModalWindow();
 }
 
-// A floating window, which stands above every document, and a document whose views open a modal window (41), a
-// message box (43) and the save dialog (44) on release; every view takes the focus and reports Space.
+// A document whose views open a modal window (41), a message box (43) and the save dialog (44) on release, and
+// two windows shown after it, so above it in the stacking order: a floating one and another document. Every view
+// takes the focus and reports Space.
 void OpenActivation()
 {
-	const SRect floating(600, 400, 900, 500);
-	CWindow *tool = NewSceneWindow(floating, windowLayer_Float, "Floating");
-	new CTestView(NewRoot(tool, floating), SRect(20, 20, 140, 80), 51, color_Gray);
-	Show(tool);
 	const SRect content(100, 100, 500, 300);
 	CWindow *win = NewSceneWindow(content, windowLayer_Document, "Document");
 	CContainerView *root = NewRoot(win, content);
@@ -239,6 +236,13 @@ void OpenActivation()
 	new CTestView(root, SRect(140, 20, 240, 80), kOpenBoxID, color_Green);
 	new CTestView(root, SRect(260, 20, 360, 80), kOpenDialogID, color_Blue);
 	Show(win);
+	const SRect floating(600, 400, 900, 500), other(100, 600, 500, 800);
+	CWindow *tool = NewSceneWindow(floating, windowLayer_Float, "Floating");
+	new CTestView(NewRoot(tool, floating), SRect(20, 20, 140, 80), 51, color_Gray);
+	Show(tool);
+	CWindow *doc = NewSceneWindow(other, windowLayer_Document, "Other");
+	new CTestView(NewRoot(doc, other), SRect(20, 20, 140, 80), 52, color_Cyan);
+	Show(doc);
 }
 
 void RunSaveDialog()
