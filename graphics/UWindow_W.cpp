@@ -314,7 +314,11 @@ void UWindow::Dispose(TWindow inWindow)
 	if (!inWindow) return;
 	SWindow *w = _Rec(inWindow);
 	w->state = windowState_Disposing;
+	// Its handler is being taken down: nothing reaches it while the activation moves.
+	TMessageProc proc = w->proc;
+	w->proc = nullptr;
 	ReturnActivation(w);
+	w->proc = proc;
 	ForgetOpener(w);
 	if (w->drawImage) AbortDraw(inWindow);
 	if (w->backBrush) ::DeleteObject(w->backBrush);
