@@ -118,9 +118,10 @@ peer_logged '101 \(2049 bytes\)' && fail "a text of 2,049 bytes went out"
 await_focus "$public"
 key BackSpace Return
 await_logged '^read 105 id [0-9]+: 101 \(2048 bytes\) "a{2048}"$'
-# The same after the Save Text As dialog, cancelled.
+# The same after the Save Text As dialog, cancelled: the system's dialog has the keys once shown, though the X
+# focus does not always follow it under Wine.
 key ctrl+s
-await_window 'Save Text As' && await_focus 'Save Text As'
+await_window 'Save Text As'
 key Escape
 await_no_window 'Save Text As'
 await_focus "$public"

@@ -485,7 +485,8 @@ scene_activation() {
   click 310 50
   expect "$(hit Document 44 1)"
   expect "$(hit Document 44 2 $kLeft 1)"
-  await_window 'Save Scene' && activate 'Save Scene'
+  # The system's dialog has the keys once shown, though the X focus does not always follow it under Wine.
+  await_window 'Save Scene'
   key Escape
   expect "^dialog none\$"
   back_in_document 44
