@@ -33,8 +33,8 @@ bool IsLinkFile(const char *inPath)
 DWORD Attributes(const char *inPath) { return ::GetFileAttributesA(inPath); }
 bool PathExists(const char *inPath) { return Attributes(inPath) != INVALID_FILE_ATTRIBUTES; }
 
-// The dialogs have no owner: when one closes the system activates the next window in the stacking order, a
-// floating one above the window the user was in. That window gets the activation back.
+// The dialogs have no owner: when one closes the system activates the next window in the stacking order, often
+// another one above the window the user was in. That window gets the activation back.
 class StActivationKeeper {
 public:
 	StActivationKeeper() : mActive(::GetActiveWindow()) {}

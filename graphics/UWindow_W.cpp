@@ -175,7 +175,7 @@ SWindow *LiveWindowOfHwnd(HWND inWnd)
 }
 
 // A modal dialog that goes while active gives the activation back to the window that opened it: left to the
-// system, it would go to the next window in the stacking order, a floating one above the opener.
+// system, it would go to the next window in the native stacking order, often another one above the opener.
 void ReturnActivation(SWindow *inWindow)
 {
 	SWindow *opener = inWindow->opener;
