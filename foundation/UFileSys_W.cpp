@@ -33,6 +33,20 @@ bool IsLinkFile(const char *inPath)
 DWORD Attributes(const char *inPath) { return ::GetFileAttributesA(inPath); }
 bool PathExists(const char *inPath) { return Attributes(inPath) != INVALID_FILE_ATTRIBUTES; }
 
+// The dialogs have no owner: when one closes the system activates the next window in the stacking order, often
+// another one above the window the user was in. That window gets the activation back.
+class StActivationKeeper {
+public:
+	StActivationKeeper() : mActive(::GetActiveWindow()) {}
+	~StActivationKeeper()
+	{
+		if (mActive && ::IsWindow(mActive) && ::IsWindowVisible(mActive) && ::GetActiveWindow() != mActive)
+			::SetActiveWindow(mActive);
+	}
+private:
+	HWND mActive;
+};
+
 class StComInit {
 public:
 	StComInit() : mDone(SUCCEEDED(::CoInitialize(nullptr))) {}
@@ -629,6 +643,7 @@ TFileSysRef UFileSys::UserSelectFile(const u32 *, u32)
 	ofn.lpstrFile = name;
 	ofn.nMaxFile = sizeof(name);
 	ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_LONGNAMES;
+	StActivationKeeper keeper;
 	if (!::GetOpenFileNameA(&ofn)) return nullptr;
 	return _FSNewRef(name, (u32)strnlen(name, kDialogBufferSize - 1));
 }
@@ -660,6 +675,7 @@ TFileSysRef UFileSys::UserSaveFile(const u8 *inDefaultName, const u8 *inTitle, u
 	ofn.lpstrTitle = title[0] ? title : nullptr;
 	ofn.lpstrDefExt = extension[0] ? extension : nullptr;
 	ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_LONGNAMES;
+	StActivationKeeper keeper;
 	if (!::GetSaveFileNameA(&ofn)) return nullptr;
 	return _FSNewRef(name, (u32)strnlen(name, kDialogBufferSize - 1));
 }

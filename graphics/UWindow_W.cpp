@@ -164,6 +164,33 @@ void Evaluate(SWindow *inWindow)
 			_Obj(inWindow));
 }
 
+// Ours, listed and not going.
+SWindow *LiveWindowOfHwnd(HWND inWnd)
+{
+	if (!inWnd || ::GetClassWord(inWnd, GCW_ATOM) != gWindowClass) return nullptr;
+	SWindow *rec = _RecOfHwnd(inWnd);
+	for (SWindow *w = _gLayerHead; w; w = w->next)
+		if (w == rec) return w->state == windowState_Disposing ? nullptr : w;
+	return nullptr;
+}
+
+// A modal dialog that goes while active gives the activation back to the window that opened it: left to the
+// system, it would go to the next window in the native stacking order, often another one above the opener.
+void ReturnActivation(SWindow *inWindow)
+{
+	SWindow *opener = inWindow->opener;
+	inWindow->opener = nullptr;
+	if (!opener || ::GetActiveWindow() != inWindow->hwnd || !::IsWindowVisible(opener->hwnd)) return;
+	::SetActiveWindow(opener->hwnd);
+}
+
+// Nothing keeps a pointer to a window that goes.
+void ForgetOpener(SWindow *inWindow)
+{
+	for (SWindow *w = _gLayerHead; w; w = w->next)
+		if (w->opener == inWindow) w->opener = nullptr;
+}
+
 void Block(SWindow *inWindow)
 {
 	inWindow->state = windowState_Blocked;
@@ -287,6 +314,12 @@ void UWindow::Dispose(TWindow inWindow)
 	if (!inWindow) return;
 	SWindow *w = _Rec(inWindow);
 	w->state = windowState_Disposing;
+	// Its handler is being taken down: nothing reaches it while the activation moves.
+	TMessageProc proc = w->proc;
+	w->proc = nullptr;
+	ReturnActivation(w);
+	w->proc = proc;
+	ForgetOpener(w);
 	if (w->drawImage) AbortDraw(inWindow);
 	if (w->backBrush) ::DeleteObject(w->backBrush);
 	w->backBrush = nullptr;
@@ -356,6 +389,7 @@ void UWindow::SetVisible(TWindow inWindow, u32 inMode)
 {
 	SWindow *w = Rec(inWindow);
 	if (inMode == 0) {
+		ReturnActivation(w);
 		::ShowWindow(w->hwnd, SW_HIDE);
 	} else if (inMode == 2) {
 		PlaceBehind(w->hwnd, HWND_BOTTOM, SWP_SHOWWINDOW);
@@ -365,6 +399,7 @@ void UWindow::SetVisible(TWindow inWindow, u32 inMode)
 		HWND active = ::GetActiveWindow();
 		SWindow *activeRec = active ? _RecOfHwnd(active) : nullptr;
 		bool isOurs = activeRec && ::GetClassWord(active, GCW_ATOM) == gWindowClass;
+		if (w->layer == 2 && active != w->hwnd) w->opener = LiveWindowOfHwnd(active);
 		if ((w->layer == 3 || w->layer == 4) && isOurs && activeRec->layer == 2) {
 			PlaceBehind(w->hwnd, active, SWP_SHOWWINDOW);
 		} else {

@@ -29,6 +29,7 @@ struct SWindow {
 	SWindow *batchedNext;
 	bool titlePending;	// a shown window's pendingTitle, set at its next paint
 	char pendingTitle[256];
+	SWindow *opener;	// a modal dialog's: the window active when it was shown, which gets the activation back
 };
 
 inline SWindow *_Rec(TWindow inWindow) { return (SWindow *)inWindow; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Chat, messages, users and accounts end to end, through real input, against the test peer's console server:
-# public chat with Return and Alt+Return and the server's 106 in the transcript; a typed text of 2,049 bytes refused
-# with box 132 and kept, then sent at 2,048; the user list's type-ahead, a row of flags 0x000F in pale red with its
+# public chat with Return and Alt+Return, Home and End in the entry, and the server's 106 in the transcript; a typed
+# text of 2,049 bytes refused with box 132 and kept, then sent at 2,048 from the chat, active again after the box
+# and after the Save Text As dialog; the user list's type-ahead, a row of flags 0x000F in pale red with its
 # three icons, Get Info, and Alt-click Disconnect through box 149; a double-click and Send (108), the answer (104)
 # and R to reply with the quote; Ctrl+F4 on a user, private chat, the subject dialog (120) and the 119 title, members
 # coming (117) and going (118), a user dragged in (113) and Ctrl+W (116); invitations accepted (115) and declined
@@ -127,8 +128,13 @@ await_window "$public" || die "the chat window was not retitled"
 await_window "$users"
 
 # ---- Public chat: Return, Alt+Return, and the server's text in the transcript ----
+# Home and End in the entry: the caret goes to the text's start and to its end.
 activate "$public"
-type_text 'hello there'
+type_text 'ello ther'
+key Home
+type_text h
+key End
+type_text e
 key Return
 await_logged '^read 105 id [0-9]+: 101 \(11 bytes\) "hello there"$'
 await_logged '^sent 106 '
@@ -139,16 +145,27 @@ type_text waves
 key alt+Return
 await_logged '^read 105 id [0-9]+: 109 \(2 bytes\) = 1; 101 \(5 bytes\) "waves"$'
 
-# A text of 2,049 bytes is refused with box 132 and stays in the entry: one byte less goes out whole.
+# A text of 2,049 bytes is refused with box 132 and stays in the entry: one byte less goes out whole. The chat
+# has the activation back after the box, so the keys reach its entry, not the user list above it.
 xdotool key --repeat 2049 --delay 2 a
 key Return
 await_window Chat && shot too-long
 key Return
 await_no_window Chat
 peer_logged '101 \(2049 bytes\)' && fail "a text of 2,049 bytes went out"
-activate "$public"
+await_focus "$public"
 key BackSpace Return
 await_logged '^read 105 id [0-9]+: 101 \(2048 bytes\) "a{2048}"$'
+# The same after the Save Text As dialog, cancelled: the system's dialog has the keys once shown, though the X
+# focus does not always follow it under Wine.
+key ctrl+s
+await_window 'Save Text As'
+key Escape
+await_no_window 'Save Text As'
+await_focus "$public"
+type_text 'after saving'
+key Return
+await_logged '^read 105 id [0-9]+: 101 \(12 bytes\) "after saving"$'
 
 # ---- The user list: type-ahead, the flags' row, Get Info, Alt-click Disconnect ----
 activate "$users"

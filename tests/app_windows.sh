@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The shell's windows end to end, through real input, against the test peer's console server: a first start with
 # the about splash and the first-run wizard, whose Finish logs in to the community server with the new name and
-# icon; the user list's rows of 19; Ctrl+F1 and the options window, whose Save sends 304 and whose Cancel sends
-# nothing; a connection that stalls, its row of 39 with its bar in the tasks window, and Kill; an agreement with an
+# icon; the user list's rows of 19; Ctrl+F1 and the options window, Home and End in its name field, its Save
+# sending 304 and its Cancel nothing; a connection that stalls, its row of 39 with its bar in the tasks window, and Kill; an agreement with an
 # image above its text; a server banner in the main window, its fourteen buttons every 28 from 6 and the status
 # line in its bottom 15 pixels. What the peer read is checked in its log, what the screen shows in screenshots.
 #   app_windows.sh CLIENT PEER
@@ -166,7 +166,11 @@ key ctrl+F1
 if await_window Options && await_focus Options; then
   shot options
   key ctrl+a
-  type_text Robin
+  type_text obi
+  key Home	# the caret to the name's start, then End to its end
+  type_text R
+  key End
+  type_text n
   # "Automatic response" on the General tab: the tab's content starts 3 inside its frame, below the 20 of tabs.
   click_client Options modal $((10 + 3 + 20 + 6)) $((10 + 20 + 3 + 189))
   click_client Options modal $((10 + 3 + 185)) $((10 + 20 + 3 + 213))

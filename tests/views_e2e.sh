@@ -450,5 +450,47 @@ scene_greyed() {
   expect "$(hit Greyed 5 1 1 0)"
 }
 
+# A document (content at 100, 100) whose views open a modal window (41), a message box (43) and the save dialog
+# (44), below a floating window and another document shown after it. When each ends, the document has the
+# activation back and Space reaches the view that opened it: left to the system, the activation would go to a
+# window above it.
+scene_activation() {
+  start_ready activation
+  await_window Floating
+  await_window Other && await_focus Other
+  activate Document
+  back_in_document() { # id
+    await_focus Document
+    key space
+    expect "$(hit Document "$1" 3 $kSpace)"
+  }
+  ox=100 oy=100
+  click 190 50
+  expect "$(hit Document 43 1)"
+  expect "$(hit Document 43 2 $kLeft 1)"
+  expect_box Record "A box made from a record."
+  key Return
+  expect "^answer 1\$"
+  back_in_document 43
+  ox=100 oy=100
+  click 70 50
+  expect "$(hit Document 41 1)"
+  expect "$(hit Document 41 2 $kLeft 1)"
+  expect "^modal open\$"
+  await_window Modal && await_focus Modal
+  key Return
+  expect "^modal 1\$"
+  expect "^modal end\$"
+  back_in_document 41
+  click 310 50
+  expect "$(hit Document 44 1)"
+  expect "$(hit Document 44 2 $kLeft 1)"
+  # The system's dialog has the keys once shown, though the X focus does not always follow it under Wine.
+  await_window 'Save Scene'
+  key Escape
+  expect "^dialog none\$"
+  back_in_document 44
+}
+
 "scene_${scene//-/_}"
 finish

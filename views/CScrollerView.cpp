@@ -1,4 +1,5 @@
 #include "CScrollerView.h"
+#include "CEditTextView.h"
 #include "UDragAndDrop.h"
 #include "UGraphics.h"
 #include "URegion.h"
@@ -474,15 +475,24 @@ bool CScrollerView::PageKey(u16 inKeyCode)
 	}
 }
 
+// Home and End move a text's caret to its ends (and so scroll it into view): the text has them first, and the
+// scroller scrolls for them only when the text leaves them.
+bool CScrollerView::TextTakesKey(const SKeyMsgData &inMsg, bool inRepeat)
+{
+	if (inMsg.keyCode != kKey_Home && inMsg.keyCode != kKey_End) return false;
+	if (!dynamic_cast<CEditTextView *>(mView)) return false;
+	return inRepeat ? mView->KeyRepeat(inMsg) : mView->KeyDown(inMsg);
+}
+
 bool CScrollerView::KeyDown(const SKeyMsgData &inMsg)
 {
-	if (PageKey(inMsg.keyCode)) return true;
+	if (TextTakesKey(inMsg, false) || PageKey(inMsg.keyCode)) return true;
 	return mView ? mView->KeyDown(inMsg) : false;
 }
 
 bool CScrollerView::KeyRepeat(const SKeyMsgData &inMsg)
 {
-	if (PageKey(inMsg.keyCode)) return true;
+	if (TextTakesKey(inMsg, true) || PageKey(inMsg.keyCode)) return true;
 	return mView ? mView->KeyRepeat(inMsg) : false;
 }
 

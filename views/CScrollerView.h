@@ -114,4 +114,5 @@ private:
 	void DrawContent(TImage inImage, const SRect &inUpdate, u32 inDepth);
 	void FitContent();
 	bool PageKey(u16 inKeyCode);
+	bool TextTakesKey(const SKeyMsgData &inMsg, bool inRepeat);
 };

@@ -11,6 +11,7 @@
 #include "CWindow.h"
 #include "MsgBox.h"
 #include "UApplication.h"
+#include "UFileSys.h"
 #include "UGraphics.h"
 #include "UMemory.h"
 #include "UProgressBar.h"
@@ -27,7 +28,7 @@ namespace {
 
 enum { kCloseWindowID = 1023 };	// the application's rule: a hit of this view deletes its window
 enum { hit_Press = 1, hit_Release = 2, hit_Key = 3 };
-enum { kOpenModalID = 41 };
+enum { kOpenModalID = 41, kOpenBoxID = 43, kOpenDialogID = 44 };
 enum { kBoxWatchMillisecs = 100, kGreyedBoxDelay = 1500 };
 
 std::string TitleOf(CWindow *inWindow)
@@ -223,6 +224,34 @@ void OpenModalQuit()
 	RunModalWindow();
 }
 
+// A document whose views open a modal window (41), a message box (43) and the save dialog (44) on release, and
+// two windows shown after it, so above it in the stacking order: a floating one and another document. Every view
+// takes the focus and reports Space.
+void OpenActivation()
+{
+	const SRect content(100, 100, 500, 300);
+	CWindow *win = NewSceneWindow(content, windowLayer_Document, "Document");
+	CContainerView *root = NewRoot(win, content);
+	new CTestView(root, SRect(20, 20, 120, 80), kOpenModalID, color_Red);
+	new CTestView(root, SRect(140, 20, 240, 80), kOpenBoxID, color_Green);
+	new CTestView(root, SRect(260, 20, 360, 80), kOpenDialogID, color_Blue);
+	Show(win);
+	const SRect floating(600, 400, 900, 500), other(100, 600, 500, 800);
+	CWindow *tool = NewSceneWindow(floating, windowLayer_Float, "Floating");
+	new CTestView(NewRoot(tool, floating), SRect(20, 20, 140, 80), 51, color_Gray);
+	Show(tool);
+	CWindow *doc = NewSceneWindow(other, windowLayer_Document, "Other");
+	new CTestView(NewRoot(doc, other), SRect(20, 20, 140, 80), 52, color_Cyan);
+	Show(doc);
+}
+
+void RunSaveDialog()
+{
+	TFileSysRef ref = UFileSys::UserSaveFile(KeptPString("scene.txt"), KeptPString("Save Scene"));
+	Say("dialog %s", ref ? "chosen" : "none");
+	UFileSys::Dispose(ref);
+}
+
 // A default and a cancel button made by the pair builder, a plain, a disabled and a closing button.
 void OpenButtons()
 {
@@ -358,6 +387,7 @@ const SScene kScenes[] = {
 	{"boxes", OpenBoxes},
 	{"msgbox", OpenMsgBoxes},
 	{"greyed", OpenGreyed},
+	{"activation", OpenActivation},
 };
 
 // The text of a message box's label (view id 4), or empty.
@@ -398,6 +428,11 @@ public:
 			Say("closed %s", title.c_str());
 		} else if (inHit.id == kOpenModalID && inHit.type == hit_Release && inHit.param) {
 			RunModalWindow();
+		} else if (inHit.id == kOpenBoxID && inHit.type == hit_Release && inHit.param) {
+			gBoxReported = false;
+			Say("answer %u", (unsigned)RecordBox());
+		} else if (inHit.id == kOpenDialogID && inHit.type == hit_Release && inHit.param) {
+			RunSaveDialog();
 		} else if (title == "Checks") {
 			SayMarks();
 		}
