@@ -256,9 +256,10 @@ await_no_window 'Re: Second thoughts'
 rings=$(bell_count)
 key ctrl+w
 await_window 'Close Article' && await_focus 'Close Article'
+await rang_since "$rings" || fail "the question gave no beep of its own"	# its sound is the beep
 key Return	# Send, the default button
 await_no_window 'Close Article'
-await rang_since "$rings" || fail "Send in the question without a title gave no beep"
+await rang_since $((rings + 1)) || fail "Send in the question without a title gave no beep"
 shown_id "$composer" || fail "Send in the question without a title closed the composer"
 [ "$(logged_count explorer '^read 410 ')" -eq 2 ] || fail "Send in the question without a title sent the article"
 # A title again, then Discard.

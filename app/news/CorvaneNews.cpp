@@ -215,10 +215,10 @@ void CMyApplication::DoCloseAllNewsWindows()
 	}
 }
 
-// Send in the closing question: only a title and a text are sent (which closes the composer); else a beep, and
-// it stays.
 namespace {
 
+// Send in the closing question: only a title and a text are sent (which closes the composer); else a beep, and
+// it stays.
 void SendOnClose(CMyNewsArticTextWin *inComposer)
 {
 	u8 title[256];

@@ -53,6 +53,13 @@ std::string Label(CLabelView *inLabel) { return HandleText(inLabel->mText); }
 
 u32 CountArticleWindows() { return gApp->mNewsArticTxtWinList.GetItemCount(); }
 
+// The window in front, where clicks and shortcut keys reach it.
+bool ToFront(CWindow *inWin)
+{
+	UWindow::BringToFront(inWin->mWindow);
+	return RunLoopUntil([inWin] { return UWindow::GetState(inWin->mWindow) == windowState_Foreground; });
+}
+
 }	// namespace
 
 class CMyArticleSession : public CMyNewsSession {
@@ -161,16 +168,42 @@ TEST_F(CMyArticleSession, ControlAndTheArrowsMoveTheViewerInPlace)
 	ASSERT_TRUE(PeerDone());
 	ASSERT_TRUE(Loop([&] { return win->mPrevID == 1 && !mApp->SearchGetNewsArticleTask(list->mPathData,
 		list->mPathSize, 4); }));
-	// With Alt a second viewer opens and the first one stays.
+	// With Alt a second viewer opens and the first one stays: a click on Previous with Alt held, which the
+	// button reports as a hit of type 2 without modifiers.
 	Serve400(Reply("Hello", 0, 4, 0, 2));
-	Hit(win, kCmd_ArticleGoPrev, 1, kMod_Alt);
+	ASSERT_TRUE(ToFront(win));
+	PostClick(win, win->mViews.goPrev->mBounds, kMod_Alt);
 	ASSERT_TRUE(PeerDone());
+	ASSERT_TRUE(Loop([] { return CountArticleWindows() == 2; }));
 	EXPECT_EQ(2u, CountArticleWindows());
 	EXPECT_EQ(4u, win->mID);
 	// Moving onto an article that has its viewer: that one comes forward and, without Alt, this one closes.
 	Hit(win, kCmd_ArticleGoPrev, 1);
 	EXPECT_EQ(1u, CountArticleWindows());
 	EXPECT_EQ(nullptr, CMyNewsArticTextWin::FindWindowByPathAndID(4, list->mPathData, list->mPathSize, 0));
+}
+
+TEST_F(CMyArticleSession, ControlUpInAViewerIsItsPreviousArticleNotTheShortcutTablesOpenParent)
+{
+	CMyNewsArticleTreeWin *list = OpenTalk();
+	ASSERT_NE(nullptr, list);
+	CMyNewsArticTextWin *win = OpenArticle(list, 4, Reply("Other", 1, 0, 0, 0));
+	ASSERT_NE(nullptr, win);
+	SKeyMsgData controlUp = {0, 0, kKey_Up, kMod_Control};
+	SKeyMsgData controlAltUp = {0, 0, kKey_Up, kMod_Control | kMod_Alt};
+	// The table matches Control+Up with Alt too: with Alt the previous article opens in a new viewer.
+	ASSERT_TRUE(ToFront(win));
+	Serve400(Reply("Hello", 0, 4, 0, 2));
+	mApp->KeyCommand(kCmd_GoBack, controlAltUp);
+	ASSERT_TRUE(PeerDone());
+	EXPECT_EQ(2u, CountArticleWindows());
+	EXPECT_EQ(4u, win->mID);
+	// Without: the previous article's viewer comes forward and this one closes.
+	ASSERT_TRUE(ToFront(win));
+	mApp->KeyCommand(kCmd_GoBack, controlUp);
+	EXPECT_EQ(1u, CountArticleWindows());
+	EXPECT_EQ(nullptr, CMyNewsArticTextWin::FindWindowByPathAndID(4, list->mPathData, list->mPathSize, 0));
+	EXPECT_EQ(1u, mApp->mArticleTreeWinList.GetItemCount());
 }
 
 TEST_F(CMyArticleSession, RRepliesWithATitleCutTo31AndSendPostsIt)
