@@ -134,7 +134,7 @@ click_word_in() { # title word
 bells=$out/bells.txt
 : >"$bells"
 printf 'Bell() shell "echo bell >> %s"\n' "$bells" >"$out/xkbevd.cf"
-xkbevd -cfg "$out/xkbevd.cf" </dev/null >"$out/xkbevd.txt" 2>&1 &
+xkbevd -cfg "$out/xkbevd.cf" </dev/null >/dev/null 2>"$out/xkbevd.txt" &
 bell_watcher=$!
 bell_count() { grep -c bell "$bells"; }
 rang_since() { [ "$(bell_count)" -gt "$1" ]; }
@@ -250,9 +250,10 @@ key r
 await_window 'Re: Second thoughts' && await_focus 'Re: Second thoughts'
 type_text "untitled"
 composer=$(window_ids 'Re: Second thoughts' | head -1)
-click_in 'Re: Second thoughts' 150 45	# the title text
-key End $(printf 'BackSpace %.0s' $(seq 25))
-await_no_window 'Re: Second thoughts'
+click_in 'Re: Second thoughts' 285 45	# the title text, past its end
+key $(printf 'BackSpace %.0s' $(seq 25)) $(printf 'Delete %.0s' $(seq 25))
+untitled() { [ -z "$(xdotool getwindowname "$composer" 2>/dev/null)" ] && shown_id "$composer"; }
+await untitled || fail "the composer's title did not empty"
 rings=$(bell_count)
 key ctrl+w
 await_window 'Close Article' && await_focus 'Close Article'
