@@ -201,6 +201,7 @@ public:
 	void DoOldPostNewsWin();
 	bool RouteNewsCommand(u32 inCmd, CWindow *inWindow, u16 inMods, const SHitMsgData *inHit);	// false: not news
 	bool CloseNewsWindow(CWindow *inWindow);	// false: not a news window
+	bool NewsViewerTakesKey(CWindow *inWindow, const SKeyMsgData &inKey);	// false: the shortcut stands
 	void DoNewsFldrOpen(CWindow *inWindow, u16 inMods);
 	void DoNewsFldrOpen(CWindow *inWindow, const u8 *inName, const void *inPath, u32 inPathSize, u8 inType,
 		const SGUID &inGUID, u16 inMods);

@@ -135,13 +135,19 @@ static CWindow *FrontWindow()
 void CMyApplication::KeyCommand(u32 inCmd, const SKeyMsgData &inKey)
 {
 	if (mTracker && mTracker->KeyCommand(inCmd, inKey)) return;
-	RouteCommand(inCmd, FrontWindow(), inKey.mods, nullptr);
+	CWindow *front = FrontWindow();
+	if (NewsViewerTakesKey(front, inKey)) return;
+	RouteCommand(inCmd, front, inKey.mods, nullptr);
 }
 
 void CMyApplication::WindowHit(CWindow *inWindow, const SHitMsgData &inHit)
 {
 	if (mTracker && mTracker->WindowHit(inWindow, inHit)) return;
-	RouteCommand(inHit.id, inWindow, (u16)inHit.param, &inHit);
+	// Type 2 is the open with Alt held: buttons report it so, with no modifiers in the parameter.
+	const u32 kAltOpenHit = 2;
+	u16 mods = (u16)inHit.param;
+	if (inHit.type == kAltOpenHit) mods |= kMod_Alt;
+	RouteCommand(inHit.id, inWindow, mods, &inHit);
 }
 
 // inHit is nil for a key command: some ids act only as one or the other.

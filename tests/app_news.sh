@@ -2,8 +2,10 @@
 # News end to end, through real input, against the test peer's console server, each window style chosen by the
 # preferences file: in the explorer the root, five categories passed with fast arrows (one 371, for the last), a
 # category's threads (the thread root's icon, "2K", bold unread titles), Alt-click, an article's viewer moved with
-# Control+Right, R, typing and Send (410 with its six fields), the composer's closing question with each answer,
-# deleting an article (box 163, then 411); quit, the read history's bytes checked from the file's table, a restart
+# Control+Right, R, typing and Send (410 with its six fields), the composer's closing question with each answer
+# (Send without a title beeps: the X bell, counted by a watcher), Alt-clicks on the viewer's four buttons (a new
+# viewer each), Control+Up in a viewer (the previous article, in place) and outside one (Open Parent), deleting an
+# article (box 163, then 411); quit, the read history's bytes checked from the file's table, a restart
 # with the same marks; in the list and tree styles a bundle and a category; the flat board of a version-149 server:
 # the fetch, two posts pushed back in turn (the second on top). What the peer read is checked in its log, what the
 # screen shows in screenshots (texts by OCR).
@@ -15,7 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 folder=app-news
 source "$here/support/e2e.sh"
 source "$here/peer/peer-session.sh"
-at_exit() { peer_stop; }
+at_exit() { peer_stop; [ -n "${bell_watcher:-}" ] && kill "$bell_watcher" 2>/dev/null; }
 
 program=$out/client
 mkdir -p "$program/Data"
@@ -128,6 +130,23 @@ click_word_in() { # title word
   park_mouse
 }
 
+# The client's beeps are the X server's bell: a watcher counts them, and proves it listens with a bell of its own.
+bells=$out/bells.txt
+: >"$bells"
+printf 'Bell() shell "echo bell >> %s"\n' "$bells" >"$out/xkbevd.cf"
+xkbevd -cfg "$out/xkbevd.cf" </dev/null >/dev/null 2>"$out/xkbevd.txt" &
+bell_watcher=$!
+bell_count() { grep -c bell "$bells"; }
+rang_since() { [ "$(bell_count)" -gt "$1" ]; }
+watcher_hears() { xkbbell && poll 1 rang_since 0; }
+await watcher_hears || die "the bell watcher hears no bell"
+
+# The frame of a window by its id ("x y width height"), for a window whose title is empty.
+frame_of() { xwininfo -id "$1" 2>/dev/null | awk '/Map State: IsViewable/ {v = 1} /Absolute upper-left X/ {x = $4}
+  /Absolute upper-left Y/ {y = $4} /^ *Width/ {w = $2} /^ *Height/ {h = $2} END {if (v) print x, y, w, h}'; }
+shown_id() { [ -n "$(frame_of "$1")" ]; }
+has_focus_id() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
 # ---- The explorer: the root, the arrows, a category's threads ----
 prefs_kind 2
 start_peer world explorer || die "no peer"
@@ -199,8 +218,8 @@ await_no_window 'Re: Second thoughts'
 await_logged explorer '^read 410 id [0-9]+: 325 \(9 bytes\) "/Talk"; 326 \(2 bytes\) = 2; 328 \(19 bytes\) "Re: Second thoughts"; 334 \(2 bytes\) = 0; 327 \(10 bytes\) "text/plain"; 333 \(13 bytes\) "My reply text"$'
 
 # Closing a composer with text asks: Cancel keeps it, Discard drops it, Send posts it.
-close_composer() { # answer
-  activate 'Re: Second thoughts'
+close_composer() { # answer [title]
+  activate "${2:-Re: Second thoughts}"
   key ctrl+w
   await_window 'Close Article' || return 1
   await_focus 'Close Article'
@@ -223,9 +242,73 @@ type_text "sent on close"
 close_composer Send
 await_no_window 'Re: Second thoughts'
 await_logged explorer '^read 410 .*333 \(13 bytes\) "sent on close"$'
+
+# Send in the question of a composer whose title was emptied: a beep, and the composer stays with its text; nothing
+# is sent. Its window title follows the title text, so it is found by its id.
+activate 'Second thoughts'
+key r
+await_window 'Re: Second thoughts' && await_focus 'Re: Second thoughts'
+type_text "untitled"
+composer=$(window_ids 'Re: Second thoughts' | head -1)
+click_in 'Re: Second thoughts' 285 45	# the title text, past its end
+key $(printf 'BackSpace %.0s' $(seq 25)) $(printf 'Delete %.0s' $(seq 25))
+untitled() { [ -z "$(xdotool getwindowname "$composer" 2>/dev/null)" ] && shown_id "$composer"; }
+await untitled || fail "the composer's title did not empty"
+rings=$(bell_count)
+key ctrl+w
+await_window 'Close Article' && await_focus 'Close Article'
+await rang_since "$rings" || fail "the question gave no beep of its own"	# its sound is the beep
+key Return	# Send, the default button
+await_no_window 'Close Article'
+await rang_since $((rings + 1)) || fail "Send in the question without a title gave no beep"
+shown_id "$composer" || fail "Send in the question without a title closed the composer"
+[ "$(logged_count explorer '^read 410 ')" -eq 2 ] || fail "Send in the question without a title sent the article"
+# A title again, then Discard.
+untitled_focus() {
+  local f
+  f=($(frame_of "$composer")) || return 1
+  has_focus_id "$composer" || { xdotool mousemove $((f[0] + 60)) $((f[1] + 10)) click 1; poll 5 has_focus_id "$composer"; }
+}
+await untitled_focus || fail "the untitled composer did not become active"
+f=($(frame_of "$composer")) && ox=$((f[0] + 6)) oy=$((f[1] + 25)) && click 150 45
+type_text "Untitled"
+await_window Untitled
+close_composer Discard Untitled
+await_no_window Untitled
 activate 'Second thoughts'
 key ctrl+w
 await_no_window 'Second thoughts'
+
+# Alt-clicks on a viewer's buttons (first reply, next, previous, parent) open their article in a new viewer and keep
+# this one. Control+Up moves a viewer to the previous article in place: inside a viewer its own Control and arrows
+# win over the shortcut table, whose Control+Up opens the category's article list (a window "Talk").
+readonly kButtonPrev="23 8" kButtonNext="23 21" kButtonParent="9 12" kButtonChild="38 15"
+alt_click_opens() { alt_click_in "$1" $2; poll 3 has_window "$3"; }	# viewer "x y" target
+alt_opens() { # viewer "x y" target: clicked until the reply has enabled the button
+  activate "$1" || return 1
+  await alt_click_opens "$1" "$2" "$3" || { fail "an Alt-click in '$1' at ($2) opened no '$3'"; return 1; }
+  has_window "$1" || fail "the Alt-click in '$1' closed it"
+}
+close_viewer() { activate "$1" && key ctrl+w && await_no_window "$1"; }
+activate News
+double_click_in News "$kArticleX" "$(article_y 1)"
+await_window Hello || die "no viewer of Hello"
+alt_opens Hello "$kButtonChild" 'Second thoughts'
+close_viewer 'Second thoughts'
+alt_opens Hello "$kButtonNext" Weather
+close_viewer Hello
+alt_opens Weather "$kButtonPrev" Hello
+close_viewer Hello
+activate Weather
+key ctrl+Up
+await_window Hello || fail "Control+Up did not move the viewer to the previous article"
+has_window Weather && fail "Control+Up left the viewer on Weather"
+has_window Talk && fail "Control+Up in a viewer opened the article list"
+alt_opens Hello "$kButtonChild" 'Second thoughts'
+close_viewer Hello
+alt_opens 'Second thoughts' "$kButtonParent" Hello
+close_viewer Hello
+close_viewer 'Second thoughts'
 
 # Deleting an article asks first (163), then sends 411. The viewer's move selected the reply in the pane, which
 # opened Hello's thread: Old news is the fourth row.
@@ -302,6 +385,10 @@ for kind in 0 1; do
   await_window Inside || fail "$run: no article list window"
   await_logged "$run" '^read 371 id [0-9]+: 325 \(21 bytes\) "/General/Inside"$'
   shot "$run"
+  # Outside a viewer Control+Up is the shortcut table's Open Parent: the bundle's window comes forward.
+  activate Inside
+  key ctrl+Up
+  await_focus General
   key ctrl+q
   client_ended
   peer_wait

@@ -10,7 +10,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix
   wine64 xvfb cmake ninja-build fonts-wine fonts-liberation libz-mingw-w64-dev googletest python3 xdotool imagemagick
   dpkg-dev dante-server clang libclang-rt-dev netpbm gifsicle giflib-tools libjpeg-turbo-progs
-  libjpeg62-turbo-dev nasm ccache nginx tinyproxy squid tesseract-ocr tesseract-ocr-eng x11-utils)
+  libjpeg62-turbo-dev nasm ccache nginx tinyproxy squid tesseract-ocr tesseract-ocr-eng x11-utils x11-xkb-utils)
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 

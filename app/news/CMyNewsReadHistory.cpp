@@ -297,12 +297,17 @@ u32 CMyNewsReadHistory::BlocksFor(u32 inCount) const
 	return (u32)(((u64)inCount + 1) * 4 + mFile.blockSize - 1) / mFile.blockSize;
 }
 
+u32 CMyNewsReadHistory::TableBlocks() const
+{
+	return (u32)(((u64)mCatMaxCount * kNZCatRecordSize + mFile.blockSize - 1) / mFile.blockSize);
+}
+
 // A list's blocks lie inside what the bitmap describes and outside the table and the bitmap.
 bool CMyNewsReadHistory::IsListPlaceSound(u32 inFirst, u32 inBlocks) const
 {
 	if (!inFirst || !inBlocks) return false;
 	u64 last = (u64)inFirst + inBlocks - 1;
-	u64 tableLast = mFile.catOffset + ((u64)mCatMaxCount * kNZCatRecordSize + mFile.blockSize - 1) / mFile.blockSize - 1;
+	u64 tableLast = (u64)mFile.catOffset + TableBlocks() - 1;
 	u64 bitmapLast = (u64)mFile.allocTabOffset + mFile.allocTableSize - 1;
 	if (!(last < mFile.catOffset || inFirst > tableLast)) return false;
 	if (!(last < mFile.allocTabOffset || inFirst > bitmapLast)) return false;
@@ -404,7 +409,7 @@ void CMyNewsReadHistory::WriteAllocInfo(CImage &ioImage)
 }
 
 // Bits outside the bitmap are never touched: such a run is left as it is.
-void CMyNewsReadHistory::Deallocate(CImage &ioImage, u32 inFirst, u32 inBlocks)
+void CMyNewsReadHistory::MarkBlocks(CImage &ioImage, u32 inFirst, u32 inBlocks, bool inUsed)
 {
 	u64 bits = (u64)mFile.allocTableSize * mFile.blockSize * 8;
 	if (!inFirst || !inBlocks || (u64)inFirst - 1 + inBlocks > bits) return;
@@ -413,8 +418,25 @@ void CMyNewsReadHistory::Deallocate(CImage &ioImage, u32 inFirst, u32 inBlocks)
 	u32 firstByte = firstBit / 8, bytes = lastBit / 8 - firstByte + 1;
 	std::vector<u8> run(bytes);
 	ioImage.ReadExactly(base + firstByte, run.data(), bytes);
-	for (u32 bit = firstBit; bit <= lastBit; bit++) run[bit / 8 - firstByte] &= (u8)~(0x80 >> (bit % 8));
+	for (u32 bit = firstBit; bit <= lastBit; bit++) {
+		u8 mask = (u8)(0x80 >> (bit % 8));
+		u8 &byte = run[bit / 8 - firstByte];
+		byte = inUsed ? (u8)(byte | mask) : (u8)(byte & ~mask);
+	}
 	ioImage.Write(base + firstByte, run.data(), bytes);
+}
+
+void CMyNewsReadHistory::Deallocate(CImage &ioImage, u32 inFirst, u32 inBlocks)
+{
+	MarkBlocks(ioImage, inFirst, inBlocks, false);
+}
+
+// A damaged bitmap may mark the table's blocks or its own free: they are in use whatever it says, so no list is
+// ever written over them.
+void CMyNewsReadHistory::MarkReservedBlocks(CImage &ioImage)
+{
+	MarkBlocks(ioImage, mFile.catOffset, TableBlocks(), true);
+	MarkBlocks(ioImage, mFile.allocTabOffset, mFile.allocTableSize, true);
 }
 
 void CMyNewsReadHistory::DeallocateIDs(CImage &ioImage, u32 inFirst)
@@ -494,6 +516,7 @@ void CMyNewsReadHistory::PurgeToDisk()
 	std::vector<u32> offsets(mList.size()), stored(mList.size());
 	try {
 		CImage image(mFile.ref);
+		MarkReservedBlocks(image);
 		std::vector<u8> table(mList.size() * kNZCatRecordSize);
 		for (u32 i = 0; i < mList.size(); i++) {
 			SMyNzHistCatGUIDItm &entry = mList[i];
@@ -536,6 +559,8 @@ void CMyNewsReadHistory::PurgeToDisk()
 		mFile = saved;
 		throw;
 	}
+	// The table in memory follows the file: a later listing in this run, and a later write of an unchanged entry
+	// (here or when the oldest are evicted), see the serial that was stored, not the one read at start-up.
 	for (u32 i = 0; i < mList.size(); i++) {
 		SMyNzHistCatGUIDItm &entry = mList[i];
 		entry.fileOffset = offsets[i];

@@ -116,8 +116,11 @@ private:
 	CNZReadList *LoadList(SMyNzHistCatGUIDItm &ioEntry);
 	bool IsListPlaceSound(u32 inFirst, u32 inBlocks) const;
 	u32 BlocksFor(u32 inCount) const;
+	u32 TableBlocks() const;	// reserved for the table's maximum
 	u32 Allocate(CImage &ioImage, u32 inBlocks);
 	void Deallocate(CImage &ioImage, u32 inFirst, u32 inBlocks);
+	void MarkBlocks(CImage &ioImage, u32 inFirst, u32 inBlocks, bool inUsed);
+	void MarkReservedBlocks(CImage &ioImage);
 	void DeallocateIDs(CImage &ioImage, u32 inFirst);
 	void GrowBitmap(CImage &ioImage);
 	void WriteAllocInfo(CImage &ioImage);

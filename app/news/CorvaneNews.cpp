@@ -17,6 +17,7 @@
 #include "UFieldData.h"
 #include "UFileSys.h"
 #include "UMemory.h"
+#include "USound.h"
 #include "UWindow.h"
 #include "SMyServerTran.h"
 #include <vector>
@@ -214,6 +215,20 @@ void CMyApplication::DoCloseAllNewsWindows()
 	}
 }
 
+namespace {
+
+// Send in the closing question: only a title and a text are sent (which closes the composer); else a beep, and
+// it stays.
+void SendOnClose(CMyNewsArticTextWin *inComposer)
+{
+	u8 title[256];
+	inComposer->GetWindowTitle(title);
+	if (title[0] && inComposer->HasText()) gApp->DoNewsArticSend(inComposer);
+	else USound::Beep();
+}
+
+}	// namespace
+
 // An article window closes only when CanClose agrees; its send runs after the question, never inside it.
 bool CMyApplication::CloseNewsWindow(CWindow *inWindow)
 {
@@ -224,7 +239,7 @@ bool CMyApplication::CloseNewsWindow(CWindow *inWindow)
 	if (auto *article = dynamic_cast<CMyNewsArticTextWin *>(inWindow)) {
 		u32 answer = article->CanClose();
 		if (answer == kArticleClose_Yes) delete article;
-		else if (answer == kArticleClose_Send) DoNewsArticSend(article);
+		else if (answer == kArticleClose_Send) SendOnClose(article);
 		return true;
 	}
 	if (dynamic_cast<CMyNewsArticleTreeWin *>(inWindow) || NewsWinOf(inWindow)) {

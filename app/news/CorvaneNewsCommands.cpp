@@ -176,6 +176,17 @@ bool CMyApplication::RouteNewsCommand(u32 inCmd, CWindow *inWindow, u16 inMods, 
 	}
 }
 
+// An article viewer's own Control and arrow keys come before the shortcut table (whose Control+Up opens the
+// parent): the key goes to the viewer as if no shortcut had matched it.
+bool CMyApplication::NewsViewerTakesKey(CWindow *inWindow, const SKeyMsgData &inKey)
+{
+	CMyNewsArticTextWin *win = ArticleWinOf(inWindow);
+	if (!win || win->mIsComposing || !(inKey.mods & kMod_Control)) return false;
+	if (inKey.keyCode < kKey_Up || inKey.keyCode > kKey_Right) return false;
+	win->KeyDown(inKey);
+	return true;
+}
+
 // ---- Bundle windows ----
 
 void CMyApplication::DoNewsFldrOpen(CWindow *inWindow, u16 inMods)

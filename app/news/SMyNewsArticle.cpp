@@ -2,6 +2,7 @@
 #include "UByteOrder.h"
 #include "UFieldData.h"
 #include "UMemory.h"
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -59,6 +60,56 @@ u32 LinkOf(TFieldData inFields, u16 inID)
 enum : u16 {
 	kField_Flavor = 327, kField_Title = 328, kField_Poster = 329, kField_Date = 330, kField_Prev = 331,
 	kField_Next = 332, kField_Data = 333, kField_Parent = 335, kField_FirstChild = 336
+};
+
+// The threads as they grow, to compare two articles' places in pre-order: each node keeps a jump pointer (to an
+// ancestor whose depth depends on its own depth only), so finding an ancestor or two paths' meeting point takes a
+// logarithmic walk even down a thread 10,000 deep.
+class CThreadForest {
+public:
+	explicit CThreadForest(u32 inCount) : mParent(inCount, -1), mDepth(inCount, 0), mJump(inCount, 0) {}
+
+	// The node becomes the last child of inParent, or the last root when inParent is -1.
+	void Add(u32 inNode, s32 inParent)
+	{
+		mParent[inNode] = inParent;
+		if (inParent < 0) {
+			mJump[inNode] = inNode;
+			return;
+		}
+		u32 p = (u32)inParent, j = mJump[p];
+		mDepth[inNode] = mDepth[p] + 1;
+		mJump[inNode] = mDepth[p] - mDepth[j] == mDepth[j] - mDepth[mJump[j]] ? mJump[j] : p;
+	}
+
+	// Whether inNode comes before a child appended now to inParent, which ends inParent's subtree: unless
+	// inNode lies after that subtree.
+	bool PrecedesNewChildOf(u32 inNode, u32 inParent) const
+	{
+		u32 depth = std::min(mDepth[inNode], mDepth[inParent]);
+		u32 a = AncestorAt(inNode, depth), b = AncestorAt(inParent, depth);
+		if (a == b) return true;	// one holds the other
+		// Up to the children of the nearest common ancestor (or two roots): siblings lie in listed order.
+		while (mParent[a] != mParent[b]) {
+			bool apart = mJump[a] != mJump[b];
+			a = apart ? mJump[a] : (u32)mParent[a];
+			b = apart ? mJump[b] : (u32)mParent[b];
+		}
+		return a < b;
+	}
+
+	const std::vector<s32> &Parents() const { return mParent; }
+
+private:
+	u32 AncestorAt(u32 inNode, u32 inDepth) const
+	{
+		while (mDepth[inNode] > inDepth)
+			inNode = mDepth[mJump[inNode]] >= inDepth ? mJump[inNode] : (u32)mParent[inNode];
+		return inNode;
+	}
+
+	std::vector<s32> mParent;
+	std::vector<u32> mDepth, mJump;
 };
 
 }	// namespace
@@ -147,21 +198,24 @@ bool ReadArticleListing(const void *inData, u32 inSize, SMyArticleListing &outLi
 void ThreadArticles(const SMyArticleListing &inListing, std::vector<s32> &outParent, std::vector<u32> &outOrder)
 {
 	u32 n = (u32)inListing.articles.size();
-	outParent.assign(n, -1);
+	CThreadForest forest(n);
 	std::unordered_map<u32, u32> firstOf;
 	firstOf.reserve(n);
 	std::vector<u32> childCount(n, 0);
 	for (u32 i = 0; i < n; i++) {
-		u32 parentID = inListing.parentIDs[i];
-		if (parentID) {
+		s32 parent = -1;
+		if (u32 parentID = inListing.parentIDs[i]) {
 			auto it = firstOf.find(parentID);
-			if (it != firstOf.end()) {
-				outParent[i] = (s32)it->second;
-				childCount[it->second]++;
-			}
+			if (it != firstOf.end()) parent = (s32)it->second;
 		}
-		firstOf.emplace(inListing.articles[i]->id, i);
+		forest.Add(i, parent);
+		if (parent >= 0) childCount[parent]++;
+		// A repeated id: the one first in pre-order names the parent. A new root comes last in that order.
+		auto placed = firstOf.emplace(inListing.articles[i]->id, i);
+		if (!placed.second && parent >= 0 && !forest.PrecedesNewChildOf(placed.first->second, (u32)parent))
+			placed.first->second = i;
 	}
+	outParent = forest.Parents();
 	// Children in listed order, as offsets into one array.
 	std::vector<u32> start(n + 1, 0);
 	for (u32 i = 0; i < n; i++) start[i + 1] = start[i] + childCount[i];

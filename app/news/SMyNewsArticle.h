@@ -49,7 +49,7 @@ struct SMyArticleReply {
 };
 void ReadArticleReply(TFieldData inFields, SMyArticleReply &outReply);
 
-// The threads: each article's parent is the first article listed before it with the parent id (a map, not a
-// search); a parent id of 0, or one not listed before, makes a thread root. outOrder is the pre-order in which the
-// tree is built (children in listed order), outParent each article's parent index or -1.
+// The threads: each article hangs below the article with its parent id that comes first in the pre-order of the
+// tree built from the articles listed before it (ids may repeat); a parent id of 0, or one not listed before, makes
+// a thread root. outOrder is that pre-order (children in listed order), outParent each article's parent index or -1.
 void ThreadArticles(const SMyArticleListing &inListing, std::vector<s32> &outParent, std::vector<u32> &outOrder);

@@ -33,4 +33,8 @@ def seeds():
         "huge-count": marks() + listing([article(1, 0, b"a")], count=20000),
         "cut": marks(1) + listing([article(1, 0, b"a"), article(2, 1, b"b")])[:-3],
         "short": marks() + be32(0) + be32(1) + b"\x09Tal",
+        # Id 9 twice: a thread root listed first, then a reply inside the first thread, which comes before it in
+        # the tree; the reply to 9 hangs below that one.
+        "repeated-id": marks() + listing([article(1, 0, b"One"), article(2, 0, b"Two"), article(9, 0, b"Nine"),
+                                          article(9, 1, b"Nine again"), article(10, 9, b"To nine")]),
     }

@@ -15,9 +15,10 @@ BLOCK = 32
 BITMAP_AT = (439 - 1) * BLOCK + 512
 
 
-def history(categories=(), lists=()):
-    """categories: (guid byte, first block, access serial, add serial); lists: (first block, ids)."""
-    head = b"nzcr" + be32(2) + be32(BLOCK) + be32(439) + be32(2) + be32(56) + be32(1) + be32(500)
+def history(categories=(), lists=(), free=(), hint=56):
+    """categories: (guid byte, first block, access serial, add serial); lists: (first block, ids); free: blocks a
+    damaged bitmap marks free."""
+    head = b"nzcr" + be32(2) + be32(BLOCK) + be32(439) + be32(2) + be32(hint) + be32(1) + be32(500)
     head += be32(len(categories)) + be32(len(categories) + 1)
     data = bytearray(head + b"\0" * (512 - len(head)))
     data += b"\0" * (BITMAP_AT + 64 - len(data))
@@ -32,7 +33,7 @@ def history(categories=(), lists=()):
             data += b"\0" * (at + len(body) - len(data))
         data[at:at + len(body)] = body
         used.update(range(first, first + (len(body) + BLOCK - 1) // BLOCK))
-    for block in used:
+    for block in used - set(free):
         data[BITMAP_AT + (block - 1) // 8] |= 0x80 >> ((block - 1) % 8)
     return bytes(data)
 
@@ -51,4 +52,8 @@ def seeds():
         "none": steps((load, 7), (mark, 1)),
         "zero-guid": steps((load, 0xF5), (load, 4)) + history(),
         "bad-magic": steps() + b"nzcs" + history()[4:],
+        # Damaged bitmaps that mark the table's blocks, or the bitmap's own, free.
+        "bitmap-frees-table": steps((load, 2), (mark, 1)) + history([(2, 0, 1, 0)], free=range(1, 439)),
+        "bitmap-frees-itself": steps((load, 2), (mark, 1)) + history([(2, 0, 1, 0)], free=(439, 440)),
+        "bitmap-frees-all": steps((load, 2), (mark, 1)) + history([(2, 0, 1, 0)], free=range(1, 441), hint=1),
     }

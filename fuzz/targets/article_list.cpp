@@ -1,5 +1,6 @@
 // An article listing (field 321's data) read into articles, threaded, and built into a plain tree store in the
-// order the article view builds it; the read marks of a read list checked and purged over it.
+// order the article view builds it, each reply checked against a plain search for its parent; the read marks of a
+// read list checked and purged over it.
 #include "CMyNewsReadHistory.h"
 #include "CPtrTree.h"
 #include "FuzzPlatform.h"
@@ -59,6 +60,15 @@ void Exercise(CFuzzInput &ioInput)
 	// The pre-order: the tree store appended at its end each time.
 	for (u32 i = 0; i < n; i++)
 		if (treeIndex[order[i]] != i + 1 || tree.GetItem(i + 1) != listing.articles[order[i]]) std::abort();
+	// Each reply below the article of its parent id first in that order among those listed before it (the
+	// relative order of articles never changes as the tree grows, so the final order tells).
+	for (u32 k = 0; k < n; k++) {
+		s32 first = -1;
+		for (u32 j = 0; j < k && listing.parentIDs[k]; j++)
+			if (listing.articles[j]->id == listing.parentIDs[k] && (first < 0 || treeIndex[j] < treeIndex[first]))
+				first = (s32)j;
+		if (parent[k] != first) std::abort();
+	}
 	marks->PurgeUnchecked();
 	for (u32 i = 0; i < marks->GetIDCount(); i++) {
 		bool listed = false;

@@ -1,7 +1,9 @@
 // The news read history over a file in memory: opened (a damaged file set aside and a new one made), a few lists
-// loaded, marked and written, and the written file must open again as it is.
+// loaded, marked and written; the written file must open again as it is, with the lists it wrote apart from its
+// table and its bitmap.
 #include "CMyNewsReadHistory.h"
 #include "FuzzPlatform.h"
+#include "UByteOrder.h"
 #include "UError.h"
 #include "UFileSys.h"
 #include "UGUID.h"
@@ -67,6 +69,21 @@ void RunSteps(CMyNewsReadHistory &ioHistory, const std::vector<u8> &inSteps)
 	}
 }
 
+// A list the history wrote lies apart from the table's reserved blocks and the bitmap's, whatever the bitmap it was
+// given said.
+bool IsPlaceApart(const CMyNewsReadHistory &inHistory, const std::vector<u8> &inFile,
+	const SMyNzHistCatGUIDItm &inEntry)
+{
+	const CMyNewsReadHistory::SFile &f = inHistory.mFile;
+	u64 first = inEntry.fileOffset, at = (first - 1) * f.blockSize + kNZHeaderSize;
+	if (!first) return true;
+	if (at + 4 > inFile.size()) return false;
+	u64 ids = ReadBE32(&inFile[at]), last = first + ((ids + 1) * 4 + f.blockSize - 1) / f.blockSize - 1;
+	u64 tableLast = f.catOffset + ((u64)inHistory.GetMaxCount() * kNZCatRecordSize + f.blockSize - 1) / f.blockSize - 1;
+	u64 bitmapLast = (u64)f.allocTabOffset + f.allocTableSize - 1;
+	return (last < f.catOffset || first > tableLast) && (last < f.allocTabOffset || first > bitmapLast);
+}
+
 void Exercise(CFuzzInput &ioInput)
 {
 	u32 stepBytes = (ioInput.TakeByte() % 17) * 2, size = 0;
@@ -75,9 +92,13 @@ void Exercise(CFuzzInput &ioInput)
 	const u8 *file = ioInput.TakeRest(size);
 	FuzzPlatform::AddFolder("C:\\Corvane\\Data");
 	if (size) FuzzPlatform::AddFile(kHistoryPath, file, size);
+	std::vector<std::vector<u8>> loaded;	// the GUIDs of the lists loaded when the history was written
 	try {
 		CMyNewsReadHistory history(NewHistoryRef());
 		RunSteps(history, stepList);
+		for (u32 i = 0; i < history.GetCategoryCount(); i++)
+			if (history.GetCategory(i)->lst)
+				loaded.emplace_back(history.GetCategory(i)->guid, history.GetCategory(i)->guid + kGUIDFlatSize);
 		history.PurgeToDisk();
 	} catch (const SError &) {
 		std::abort();	// in memory nothing fails: a damaged file is set aside, never an error
@@ -89,8 +110,12 @@ void Exercise(CFuzzInput &ioInput)
 		CMyNewsReadHistory history(NewHistoryRef());
 		count = history.GetCategoryCount();
 		for (u32 i = 0; i < count; i++) {
+			const SMyNzHistCatGUIDItm *entry = history.GetCategory(i);
+			for (const std::vector<u8> &guid : loaded)
+				if (std::memcmp(guid.data(), entry->guid, kGUIDFlatSize) == 0 && !IsPlaceApart(history, written, *entry))
+					std::abort();
 			SGUID guid;
-			UGUID::Unflatten(guid, history.GetCategory(i)->guid);
+			UGUID::Unflatten(guid, entry->guid);
 			history.GetReadList(guid);	// every list loads
 		}
 	}

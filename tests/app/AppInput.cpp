@@ -31,11 +31,12 @@ void PostType(CWindow *inWindow, const std::string &inText)
 	for (char c : inText) PostKey(inWindow, (u16)(c >= 'a' && c <= 'z' ? c - 32 : c), (u16)(u8)c);
 }
 
-void PostClick(CWindow *inWindow, const SRect &inWhere)
+void PostClick(CWindow *inWindow, const SRect &inWhere, u16 inMods)
 {
 	SMouseMsgData m = {};
 	m.loc = SPoint((inWhere.left + inWhere.right) / 2, (inWhere.top + inWhere.bottom) / 2);
 	m.button = mouseButton_Left;
+	m.mods = inMods;
 	UWindow::PostMessage(inWindow->mWindow, msg_MouseDown, &m, sizeof(m), 0);
 	UWindow::PostMessage(inWindow->mWindow, msg_MouseUp, &m, sizeof(m), 0);
 }

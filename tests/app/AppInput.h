@@ -29,7 +29,7 @@ bool IsFocused(CWindow *inWindow);
 // A message through the window's own queue.
 void PostKey(CWindow *inWindow, u16 inCode, u16 inChar = 0, u16 inMods = 0);
 void PostType(CWindow *inWindow, const std::string &inText);
-void PostClick(CWindow *inWindow, const SRect &inWhere);
+void PostClick(CWindow *inWindow, const SRect &inWhere, u16 inMods = 0);	// modifiers held through it
 
 // Steps run from a timer inside whatever loop is running; a step answering false is tried again next tick. When
 // the steps take too long the rescue runs once, so a broken loop fails the test instead of hanging it.

@@ -54,6 +54,7 @@ struct SFileSpec {
 	std::vector<SCat> cats;
 	std::vector<std::pair<u32, std::vector<u32>>> lists;	// first block, ids (written little-endian)
 	std::vector<u32> usedBlocks;	// set in the bitmap besides the table's and the bitmap's own
+	std::vector<u32> freeBlocks;	// cleared in the bitmap, as a damaged one may have them
 
 	size_t BlockAt(u32 inBlock) const { return (size_t)(inBlock - 1) * blockSize + 512; }
 	Bytes Build() const
@@ -76,6 +77,7 @@ struct SFileSpec {
 		for (u32 k = 0; k < tableBlocks; k++) use(catOffset + k);
 		for (u32 k = 0; k < bitmapBlocks; k++) use(bitmapFirst + k);
 		for (u32 block : usedBlocks) use(block);
+		for (u32 block : freeBlocks) b[bitmapAt + (block - 1) / 8] &= (u8)~(0x80 >> ((block - 1) % 8));
 		for (size_t i = 0; i < cats.size(); i++) {
 			size_t r = BlockAt(catOffset) + i * 28;
 			if (b.size() < r + 28) b.resize(r + 28, 0);
@@ -541,6 +543,47 @@ TEST_F(ReadHistoryTest, DamagedListsReadAsEmptyAndAreWrittenAnewElsewhere)
 		EXPECT_EQ(77u, GetLE32(after, s.BlockAt(461) + 4));
 		// The table and the bitmap kept their bytes where the damaged list pointed.
 		EXPECT_TRUE(BitSet(after, 14528, 439) && BitSet(after, 14528, 400));
+		delete mHist;
+		mHist = nullptr;
+	}
+}
+
+TEST_F(ReadHistoryTest, ABitmapThatMarksTheTableOrItselfFreeLosesNoReadMarks)
+{
+	auto blocks = [](u32 inFirst, u32 inLast) {
+		std::vector<u32> b;
+		for (u32 k = inFirst; k <= inLast; k++) b.push_back(k);
+		return b;
+	};
+	struct SCase {
+		const char *name;
+		std::vector<u32> free;
+		u32 hint;
+	} cases[] = {
+		{"the table's blocks free", blocks(1, 438), 56},
+		{"the bitmap's own blocks free", {439, 440}, 56},
+		{"both free, searched from the start", blocks(1, 440), 1},
+	};
+	for (const SCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		SFileSpec s;
+		s.cats = {CatOf(1, 0, 1, 0), CatOf(2, 441, 2, 0)};
+		s.lists = {{441, {77}}};
+		s.usedBlocks = {441};
+		s.freeBlocks = c.free;
+		s.hint = c.hint;
+		Write(s.Build());
+		Open();
+		MarkRead(1, {4, 5});
+		mHist->PurgeToDisk();
+		Bytes after = File();
+		u32 place = GetBE32(after, 512 + 16);
+		EXPECT_GT(place, 441u);
+		for (u32 block : {1u, 417u, 438u, 439u, 440u}) EXPECT_TRUE(BitSet(after, 14528, block)) << block;
+		// The next start reads both lists back.
+		Open();
+		EXPECT_EQ((std::vector<u32>{4, 5}), Ids(1));
+		EXPECT_EQ(std::vector<u32>{77}, Ids(2));
 		delete mHist;
 		mHist = nullptr;
 	}

@@ -6,6 +6,7 @@
 #include "CMyNewsArticTextWin.h"
 #include "CMyNewsArticleTreeWin.h"
 #include "CMyNewsCategoryExplWin.h"
+#include "CMyNewsCategoryListWin.h"
 #include "CMyNewsReadHistory.h"
 #include "CMyNewsTasks.h"
 #include "CTextView.h"
@@ -51,6 +52,13 @@ const std::vector<SPeerNewsItem> kRoot = {PeerNewsCategory("Talk", 4, 1, 5)};
 std::string Label(CLabelView *inLabel) { return HandleText(inLabel->mText); }
 
 u32 CountArticleWindows() { return gApp->mNewsArticTxtWinList.GetItemCount(); }
+
+// The window in front, where clicks and shortcut keys reach it.
+bool ToFront(CWindow *inWin)
+{
+	UWindow::BringToFront(inWin->mWindow);
+	return RunLoopUntil([inWin] { return UWindow::GetState(inWin->mWindow) == windowState_Foreground; });
+}
 
 }	// namespace
 
@@ -160,16 +168,42 @@ TEST_F(CMyArticleSession, ControlAndTheArrowsMoveTheViewerInPlace)
 	ASSERT_TRUE(PeerDone());
 	ASSERT_TRUE(Loop([&] { return win->mPrevID == 1 && !mApp->SearchGetNewsArticleTask(list->mPathData,
 		list->mPathSize, 4); }));
-	// With Alt a second viewer opens and the first one stays.
+	// With Alt a second viewer opens and the first one stays: a click on Previous with Alt held, which the
+	// button reports as a hit of type 2 without modifiers.
 	Serve400(Reply("Hello", 0, 4, 0, 2));
-	Hit(win, kCmd_ArticleGoPrev, 1, kMod_Alt);
+	ASSERT_TRUE(ToFront(win));
+	PostClick(win, win->mViews.goPrev->mBounds, kMod_Alt);
 	ASSERT_TRUE(PeerDone());
+	ASSERT_TRUE(Loop([] { return CountArticleWindows() == 2; }));
 	EXPECT_EQ(2u, CountArticleWindows());
 	EXPECT_EQ(4u, win->mID);
 	// Moving onto an article that has its viewer: that one comes forward and, without Alt, this one closes.
 	Hit(win, kCmd_ArticleGoPrev, 1);
 	EXPECT_EQ(1u, CountArticleWindows());
 	EXPECT_EQ(nullptr, CMyNewsArticTextWin::FindWindowByPathAndID(4, list->mPathData, list->mPathSize, 0));
+}
+
+TEST_F(CMyArticleSession, ControlUpInAViewerIsItsPreviousArticleNotTheShortcutTablesOpenParent)
+{
+	CMyNewsArticleTreeWin *list = OpenTalk();
+	ASSERT_NE(nullptr, list);
+	CMyNewsArticTextWin *win = OpenArticle(list, 4, Reply("Other", 1, 0, 0, 0));
+	ASSERT_NE(nullptr, win);
+	SKeyMsgData controlUp = {0, 0, kKey_Up, kMod_Control};
+	SKeyMsgData controlAltUp = {0, 0, kKey_Up, kMod_Control | kMod_Alt};
+	// The table matches Control+Up with Alt too: with Alt the previous article opens in a new viewer.
+	ASSERT_TRUE(ToFront(win));
+	Serve400(Reply("Hello", 0, 4, 0, 2));
+	mApp->KeyCommand(kCmd_GoBack, controlAltUp);
+	ASSERT_TRUE(PeerDone());
+	EXPECT_EQ(2u, CountArticleWindows());
+	EXPECT_EQ(4u, win->mID);
+	// Without: the previous article's viewer comes forward and this one closes.
+	ASSERT_TRUE(ToFront(win));
+	mApp->KeyCommand(kCmd_GoBack, controlUp);
+	EXPECT_EQ(1u, CountArticleWindows());
+	EXPECT_EQ(nullptr, CMyNewsArticTextWin::FindWindowByPathAndID(4, list->mPathData, list->mPathSize, 0));
+	EXPECT_EQ(1u, mApp->mArticleTreeWinList.GetItemCount());
 }
 
 TEST_F(CMyArticleSession, RRepliesWithATitleCutTo31AndSendPostsIt)
@@ -365,6 +399,45 @@ TEST_F(CMyArticleSession, AltClickTogglesTheReadMarkAndTheMarksSurviveAReconnect
 	EXPECT_TRUE(list->Articles()->GetTreeItem(3)->read);
 }
 
+TEST_F(CMyArticleSession, ACategoryReadToTheEndStaysReadThroughReconnectsInOneRun)
+{
+	CMyNewsArticleTreeWin *list = OpenTalk();
+	ASSERT_NE(nullptr, list);
+	SMouseMsgData alt = {};
+	alt.button = mouseButton_Left;
+	alt.mods = kMod_Alt;
+	for (u32 row = 1; row <= 4; row++) list->Articles()->TreeItemMouseDown(row, alt);
+	// The bundle list refreshed: Talk's serial 5 seen with everything read.
+	auto *bundles = dynamic_cast<CMyNewsCategoryListWin *>(mRoot);
+	ASSERT_NE(nullptr, bundles);
+	Serve370(kRoot);
+	Hit(bundles, kCmd_Refresh, 1);
+	ASSERT_TRUE(PeerDone());
+	ASSERT_TRUE(Loop([&] { return bundles->NewsList()->mList.GetItemCount() == 1; }));
+	EXPECT_FALSE(bundles->NewsList()->mList.GetItem(1u)->unread);
+	auto storedSerial = [&] {
+		Bytes file = ReadWinFile(HistoryPath());
+		u32 serial = 0;
+		for (u32 i = 0; i < 4; i++) serial = serial << 8 | file.at(512 + 24 + i);
+		return serial;
+	};
+	mApp->KillTasksAndDisconnect();
+	EXPECT_EQ(5u, storedSerial());	// all four read: Talk's serial kept
+	// Twice: Talk shows read at the next login, and a disconnect that changed nothing keeps the serial.
+	for (int round = 1; round <= 2; round++) {
+		SCOPED_TRACE(round);
+		mApp->ClearCacheLists();
+		mPeer.Close();
+		Connect();
+		auto *root = dynamic_cast<CMyNewsCategoryListWin *>(OpenRoot(kNewsStyle_List, kRoot));
+		ASSERT_NE(nullptr, root);
+		ASSERT_EQ(1u, root->NewsList()->mList.GetItemCount());
+		EXPECT_FALSE(root->NewsList()->mList.GetItem(1u)->unread);
+		mApp->KillTasksAndDisconnect();
+		EXPECT_EQ(5u, storedSerial());
+	}
+}
+
 TEST_F(CMyArticleSession, ADisconnectKeepsAComposerWithTextAndSendRefusesUntilReconnected)
 {
 	CMyNewsArticleTreeWin *list = OpenTalk();
@@ -432,6 +505,28 @@ TEST_F(CMyArticleSession, TheExplorerShowsTheSelectedArticlesTextAndReplies)
 	mApp->SetNewsColor(colors);
 	EXPECT_EQ(colors.textSize, mApp->mOptions.ColorNews.textSize);
 	EXPECT_LT(colors.textSize, 200);
+}
+
+TEST_F(CMyArticleSession, AReplyHangsBelowTheArticleOfItsParentIDThatComesFirstInTheTree)
+{
+	Connect();
+	mRoot = OpenRoot(kNewsStyle_List, kRoot);
+	ASSERT_NE(nullptr, mRoot);
+	// Id 9 twice: a thread root listed first, then a reply inside the first thread, which comes before it in the
+	// tree: the reply to 9 hangs below that one.
+	TBytes listing = PeerArticleListData({Art(1, 0, "One"), Art(2, 0, "Two"), Art(9, 0, "Nine"),
+		Art(9, 1, "Nine again"), Art(10, 9, "To nine")}, -1, "Talk");
+	CMyNewsArticleTreeWin *list = OpenCategory(mRoot, "Talk", listing);
+	ASSERT_NE(nullptr, list);
+	CMyNewsArticleTreeView *view = list->Articles();
+	std::vector<std::pair<std::string, u32>> rows;	// title and level, in tree order
+	for (u32 i = 1; i <= view->GetTreeCount(); i++) {
+		const u8 *title = view->GetTreeItem(i)->title;
+		rows.push_back({std::string((const char *)title + 1, title[0]), view->GetTreeItemLevel(i)});
+	}
+	EXPECT_EQ((std::vector<std::pair<std::string, u32>>{
+				  {"One", 1}, {"Nine again", 2}, {"To nine", 3}, {"Two", 1}, {"Nine", 1}}),
+		rows);
 }
 
 TEST_F(CMyArticleSession, AListingCutInARecordKeepsTheArticlesBeforeAndReportsTheError)

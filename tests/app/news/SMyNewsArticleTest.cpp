@@ -127,6 +127,12 @@ TEST(ArticleListing, RepliesHangBelowTheFirstEarlierArticleOfTheirParentID)
 		{"replies in listed order under their parents", {Art(1, 0), Art(2, 0), Art(3, 1), Art(4, 2), Art(5, 1)},
 			{-1, -1, 0, 1, 0}, {0, 2, 4, 1, 3}},
 		{"a repeated id: the first one", {Art(1, 0), Art(1, 0), Art(2, 1)}, {-1, -1, 0}, {0, 2, 1}},
+		{"a repeated id: the first in the tree, not the first listed",
+			{Art(1, 0), Art(2, 0), Art(9, 0), Art(9, 1), Art(10, 9)}, {-1, -1, -1, 0, 3}, {0, 3, 4, 1, 2}},
+		{"a repeated id deep in an earlier thread", {Art(1, 0), Art(2, 1), Art(3, 0), Art(4, 3), Art(5, 4),
+			Art(6, 2), Art(5, 6), Art(7, 5)}, {-1, 0, -1, 2, 3, 1, 5, 6}, {0, 1, 5, 6, 7, 2, 3, 4}},
+		{"a repeated id in a later thread stays second", {Art(1, 0), Art(5, 1), Art(2, 0), Art(5, 2), Art(8, 5)},
+			{-1, 0, -1, 2, 1}, {0, 1, 4, 2, 3}},
 		{"its own parent", {Art(3, 3)}, {-1}, {0}},
 	};
 	for (const auto &c : kCases) {
