@@ -31,6 +31,7 @@
 #include "CMyGetTrackServListTask.h"
 #include "CMyTracker.h"
 #include "CMyBannerPage.h"
+#include "CMyDownloadBannerTask.h"
 #include "CMyGetBannerTask.h"
 #include <cstdlib>
 #include <cstring>
@@ -328,17 +329,19 @@ static void PlaceWindow(CWindow *inWindow, const SRect &inStored, u16 inDefaultK
 	inWindow->SetAutoBounds(1, 4);
 }
 
-// The tasks window's buttons for the selected task: the session's own steps, tracker listings and transfers can
-// be killed, and a transfer still waiting in the client's queue begun. Any other task, and a finished one (its
+// The tasks window's buttons for the selected task: the session's own steps (with the agreement's and the
+// server banner's pages), tracker listings and the user's transfers can be killed, and a transfer still waiting
+// in the client's queue begun. Any other task, the server banner's download among them, and a finished one (its
 // row waits to go), allows neither.
 static u32 TaskButtons(CMyTask *inTask)
 {
-	if (!inTask || inTask->mIsFinished) return 0;
+	if (!inTask || inTask->mIsFinished || dynamic_cast<CMyDownloadBannerTask *>(inTask)) return 0;
 	if (dynamic_cast<CMyTransferTask *>(inTask))
 		return kTaskButton_Kill | (inTask->mStage == kTransferStep_Queued ? (u32)kTaskButton_Begin : 0);
 	CMyDummyTask *dummy = dynamic_cast<CMyDummyTask *>(inTask);
+	CMyGetBannerTimeTask *page = dynamic_cast<CMyGetBannerTimeTask *>(inTask);
 	bool login = dynamic_cast<CMyConnectTask *>(inTask) || dynamic_cast<CMyLoginTask *>(inTask) ||
-		dynamic_cast<CMyAgreedTask *>(inTask) || (dummy && dummy->IsLoginTask());
+		dynamic_cast<CMyAgreedTask *>(inTask) || (dummy && dummy->IsLoginTask()) || (page && page->IsLoginTask());
 	return login || dynamic_cast<CMyGetTrackServListTask *>(inTask) ? (u32)kTaskButton_Kill : 0;
 }
 

@@ -617,7 +617,8 @@ void CMyApplication::WritePrefs()
 	StoreWindow(record, mTasksWin, kWinRect_tasks, kWinVis_tasks);
 	StoreWindow(record, mChatWin, kWinRect_chat, kWinVis_chat);
 	StoreWindow(record, mConnectedUsersWin, kWinRect_connectedUsers, kWinVis_connectedUsers);
-	if (!mSoundDisabled) mOptions.SoundPrefs.playSounds = USound::IsCanPlay();
+	// Whether sounds are allowed now: never without sound output, whatever was stored.
+	mOptions.SoundPrefs.playSounds = USound::IsCanPlay();
 	SMyPrefsState state;
 	GatherPrefsState(state);
 	StFileSysRef ref(CMyPrefs::NewPrefsRef());

@@ -118,9 +118,10 @@ SMyColorInfo TakeColorInfo(const SMyColorInfo &inStored)
 	return info;
 }
 
-u8 TakeWindowKind(u8 inStored, u8 inDefault)
+// Any stored kind past the tree opens the explorer.
+u8 TakeWindowKind(u8 inStored)
 {
-	return inStored <= kWindowKind_explorer ? inStored : inDefault;
+	return inStored < kWindowKind_explorer ? inStored : (u8)kWindowKind_explorer;
 }
 
 void SetBit(u32 &ioBits, u32 inMask, bool inOn)
@@ -336,8 +337,8 @@ void CMyPrefs::TakeRecord(const SMyPrefs &inRecord, SMyPrefsState &ioState)
 	o.bShowTooltips = (inRecord.moreOptionBits & kPrefMore_showTooltips) != 0;
 	o.bMagneticWindows = (inRecord.moreOptionBits & kPrefMore_magneticWindows) != 0;
 	o.bUseHttp = (inRecord.moreOptionBits & kPrefMore_useHttp) != 0;
-	o.nFilesWindow = TakeWindowKind(inRecord.filesWindow, kWindowKind_tree);
-	o.nNewsWindow = TakeWindowKind(inRecord.newsWindow, kWindowKind_explorer);
+	o.nFilesWindow = TakeWindowKind(inRecord.filesWindow);
+	o.nNewsWindow = TakeWindowKind(inRecord.newsWindow);
 
 	ioState.iconID = GetIcon(inRecord);
 }

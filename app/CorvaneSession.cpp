@@ -262,6 +262,12 @@ void CMyApplication::DoStopTask()
 		return;
 	}
 	if (dummy) return;
+	// A page the login waits for ends as a fetch that failed would: the agreement still comes, without its image.
+	CMyGetBannerTimeTask *page = dynamic_cast<CMyGetBannerTimeTask *>(task);
+	if (page && page->IsLoginTask()) {
+		page->FinishBannerTask();
+		return;
+	}
 	delete task;
 }
 

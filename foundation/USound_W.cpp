@@ -67,7 +67,11 @@ void MakeWaveWindow()
 
 }
 
-void USound::Init() {}
+// Without a wave output device no sound can ever play: the caller learns it once, at the start.
+void USound::Init()
+{
+	if (!::waveOutGetNumDevs()) _FailWaveError(MMSYSERR_NODRIVER, __FILE__, __LINE__);
+}
 
 void USound::Beep()
 {

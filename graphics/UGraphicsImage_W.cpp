@@ -330,6 +330,68 @@ void UGraphics::CopyPixelsTrans(TImage inDest, SPoint inDestPt, const SPixmap &i
 	::BitBlt(inDest->dc, inDestPt.x, inDestPt.y, (int)inWidth, (int)inHeight, work.dc, 0, 0, SRCCOPY);
 }
 
+namespace {
+
+// Gives the context back to its owner on scope exit.
+struct StDCImage {
+	TImage image;
+	~StDCImage() { _DisposeDCImage(image); }
+};
+
+// The pixels of the pixmap's nearest layer drawn over a background of one colour.
+void DrawOver(THdl inPixmap, TImage inImage, u32 inSide, const SColor &inBack)
+{
+	SRect all(0, 0, (s32)inSide, (s32)inSide);
+	UGraphics::SetInkColor(inImage, inBack);
+	UGraphics::FillRect(inImage, all);
+	UPixmap::Draw(inPixmap, 0, inImage, all, align_CenterHoriz | align_CenterVert, pixmapMode_Plain);
+	::GdiFlush();
+}
+
+}
+
+// Drawn once over black and once over white: the pixels alike in both are the icon's, the others show through.
+HICON _NewIconFromPixmap(THdl inPixmap, u32 inSide)
+{
+	Require(inPixmap && inSide && inSide <= kMaxIconSide);
+	SDibInfo info = {};
+	SetDibHeader(info, (s32)inSide, (s32)inSide, 32);
+	StGdi gdi;
+	gdi.dc = ::CreateCompatibleDC(nullptr);
+	void *bits = nullptr;
+	if (gdi.dc) gdi.bitmap = ::CreateDIBSection(gdi.dc, (BITMAPINFO *)&info, DIB_RGB_COLORS, &bits, nullptr, 0);
+	if (!gdi.bitmap || !bits) return nullptr;
+	gdi.oldBitmap = ::SelectObject(gdi.dc, gdi.bitmap);
+	u32 count = inSide * inSide, *pixels = (u32 *)bits;
+	StPtr overBlack(UMemory::New(count * 4));
+	{
+		StDCImage image = {_NewDCImage(gdi.dc, inSide, inSide)};
+		DrawOver(inPixmap, image.image, inSide, SColor{0, 0, 0});
+		UMemory::Copy(overBlack, pixels, count * 4);
+		DrawOver(inPixmap, image.image, inSide, SColor{0xFFFF, 0xFFFF, 0xFFFF});
+	}
+	::SelectObject(gdi.dc, gdi.oldBitmap);
+	gdi.oldBitmap = nullptr;
+	// The mask's rows are whole 16-bit words; a set bit shows the background.
+	u32 maskRow = (inSide + 15) / 16 * 2;
+	StPtr maskBits(UMemory::NewClear(maskRow * inSide));
+	const u32 *black = (const u32 *)(TPtr)overBlack;
+	u8 *mask = (u8 *)(TPtr)maskBits;
+	for (u32 y = 0; y < inSide; y++)
+		for (u32 x = 0; x < inSide; x++) {
+			u32 i = y * inSide + x;
+			if ((pixels[i] & 0xFFFFFF) == (black[i] & 0xFFFFFF)) continue;
+			pixels[i] = 0;
+			mask[y * maskRow + x / 8] |= (u8)(0x80 >> (x % 8));
+		}
+	HBITMAP maskBitmap = ::CreateBitmap((int)inSide, (int)inSide, 1, 1, mask);
+	if (!maskBitmap) return nullptr;
+	ICONINFO icon = {TRUE, 0, 0, maskBitmap, gdi.bitmap};
+	HICON made = ::CreateIconIndirect(&icon);
+	::DeleteObject(maskBitmap);
+	return made;
+}
+
 bool UGraphics::UserSelectColor(SColor &ioColor, const void *, u32)
 {
 	static COLORREF sCustom[16];

@@ -65,3 +65,7 @@ void _DisposeDCImage(TImage inImage);
 HDC _ImageToDC(TImage inImage);
 // Puts the stock font, null brush and null pen into the image's context and deletes its own.
 void _ReleaseImageObjects(TImage inImage);
+// A system icon of the pixmap's layer nearest a square of the side, transparent where the layer is; the caller
+// destroys it. Null when the system makes none.
+enum : u32 { kMaxIconSide = 256 };
+HICON _NewIconFromPixmap(THdl inPixmap, u32 inSide);

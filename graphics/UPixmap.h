@@ -8,6 +8,9 @@ enum {
 	pixmapMode_Darken = 0x4000
 };
 
+// Icons are layered pixmaps of this resource type.
+enum : u32 { kIconRezType = 0x49434F4E };	// 'ICON'
+
 // Layers whose sides are longer than this are taken for damaged items.
 enum : u32 { kMaxPixmapLayerSide = 32767 };
 

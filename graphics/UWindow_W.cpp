@@ -3,9 +3,12 @@
 #include "UError.h"
 #include "UKeyboard.h"
 #include "UMemory.h"
+#include "UPixmap.h"
+#include "URez.h"
 #include <shellapi.h>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 SWindow *_gLayerHead = nullptr;
 SWindow *_gCaptureWindow = nullptr;
@@ -754,12 +757,33 @@ void UWindow::AbortDraw(TWindow inWindow)
 	FreeBuffer(_Rec(inWindow));
 }
 
+namespace {
+
+// A window holds its small icon without owning it: each is made once, from the program's 'ICON' item of that
+// id, and kept to the end.
+struct SSmallIcon {
+	u16 id;
+	HICON icon;
+};
+std::vector<SSmallIcon> gSmallIcons;
+
+HICON SmallIcon(u16 inIconID)
+{
+	for (const SSmallIcon &made : gSmallIcons)
+		if (made.id == inIconID) return made.icon;
+	StRezLoader item(kIconRezType, inIconID);
+	if (!item.hdl) return nullptr;
+	HICON icon = _NewIconFromPixmap(item.hdl, (u32)::GetSystemMetrics(SM_CXSMICON));
+	if (icon) gSmallIcons.push_back({inIconID, icon});
+	return icon;
+}
+
+}
+
 void _SetWinIcon(TWindow inWindow, u16 inIconID)
 {
 	Require(inWindow && inIconID);
-	HICON icon = (HICON)::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(inIconID), IMAGE_ICON,
-		::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0);
-	if (icon) ::SendMessageA(_Rec(inWindow)->hwnd, WM_SETICON, ICON_SMALL, (LPARAM)icon);
+	if (HICON icon = SmallIcon(inIconID)) ::SendMessageA(_Rec(inWindow)->hwnd, WM_SETICON, ICON_SMALL, (LPARAM)icon);
 }
 
 void _GetRealWinBounds(TWindow inWindow, SRect &outFrame)

@@ -7,8 +7,10 @@
 # sends the third's 202 at once while the first still waits, and the second goes by itself once the first is
 # done; all three arrive whole. Previews: a text of 100,000 bytes shows exactly its first 71,680 and the notice,
 # and Ctrl+S saves all of it; a GIF arriving in three parts is drawn part by part; a preview closed while its
-# data is held ends its task with no box, closes the connection and leaves no temporary file and no ".cpf". What
-# the peer read and answered is checked in its log, what the screen shows in screenshots (rows read by OCR).
+# data is held ends its task with no box, closes the connection and leaves no temporary file and no ".cpf"; a
+# preview window shows its own icon in its caption; an empty file opens no preview but the "View" box with its
+# caution sign. What the peer read and answered is checked in its log, what the screen shows in screenshots (rows
+# read by OCR).
 #   app_queue_preview.sh CLIENT PEER
 set -u
 client_exe=$1
@@ -72,9 +74,10 @@ file BINA dosa 40000 Q3.bin
 file GIFf 8BIM 1 Slow.gif
 content Slow.gif = $out/slow.gif
 hold Slow.gif $out/go-Slow.gif ${holds[*]}
+file TEXT ttxt 0 Zero.txt
 WORLD
 # The root's rows, sorted by the client.
-readonly kRowGone=1 kRowLong=2 kRowQ1=3 kRowQ2=4 kRowQ3=5 kRowSlow=6
+readonly kRowGone=1 kRowLong=2 kRowQ1=3 kRowQ2=4 kRowQ3=5 kRowSlow=6 kRowZero=7
 
 tasks='Tasks \(127\.0\.0\.1\)'
 readonly kTasksWidth=$((kTasksRight - kTasksLeft))
@@ -209,6 +212,14 @@ text_top() {
     fail "the text preview does not begin with its first lines (read: $got)"
 }
 shows long-top text_top
+# The window's own small icon at the left of its caption: the page of 404040 with the eye of 2f5fa8.
+caption_icon() {
+  origin_at "$long" || return 1
+  [ "$(count_color preview-caption 0 0 28 24 404040)" -ge 20 ] || fail "the preview's caption shows no page of its icon"
+  [ "$(count_color preview-caption 0 0 28 24 2F5FA8)" -ge 12 ] || fail "the preview's caption shows no eye of its icon"
+}
+shows preview-caption caption_icon
+at_files "$long"
 [ "$(temp_files | comm -13 <(echo "$before_temp") - | grep -c .)" -eq 1 ] ||
   fail "the text preview keeps no temporary file of its own"
 click 150 150
@@ -267,6 +278,21 @@ shows gif-whole whole_drawn
 activate "$slow"
 key ctrl+w
 await_no_window "$slow"
+
+# ---- An empty file is not previewed: the "View" box says so, with its caution sign (icon 1000) at the top left ----
+view_row $kRowZero
+if await_window View && await_focus View; then
+  # The box's client area from 3, 22 into its frame; the icon at (10, 10, 42, 42), yellow with a black rim.
+  caution_icon() {
+    origin_at View 3 22 || return 1
+    [ "$(count_color empty-box 10 10 32 32 FFCC00)" -ge 200 ] || fail "the View box shows no caution sign"
+    [ "$(count_color empty-box 10 10 32 32 000000)" -ge 100 ] || fail "the View box's caution sign has no rim"
+  }
+  shows empty-box caution_icon
+  key Return
+  await_no_window View
+fi
+has_window "$(preview_title Zero.txt)" && fail "an empty file opened a preview window"
 
 # ---- A preview closed while its data is held: the task ends, nothing is left ----
 before_temp=$(temp_files)

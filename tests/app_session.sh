@@ -3,7 +3,8 @@
 # to the main window and its wizard; Ctrl+K and the Connect window; login, the agreement, Agree, the user list and
 # the 354's privileges on the toolbar; the Disconnect button; Disagree; a server's disconnect message (one box, its
 # text as sent); a login the server refuses; an older server without agreement; a refused handshake; quit, the
-# preferences file's bytes; a restart with the windows back in place and no wizard; Ctrl+Q under the agreement.
+# preferences file's bytes; a restart with the windows back in place and no wizard; Ctrl+Q under the agreement;
+# a start with no sound output (box 138; the sound switch stored clear) and a file window kind past the explorer's.
 # Texts on screen are read back by OCR; what the peer read is checked in its log.
 #   app_session.sh CLIENT PEER
 set -u
@@ -382,5 +383,69 @@ found = [os.path.join(d, f) for d, _, files in os.walk(sys.argv[1]) for f in fil
 print("\n".join("password in " + f for f in found))
 sys.exit(1 if found else 0)
 PY
+
+# ---- No sound output: box 138 at the start, and at quit the sound switch stored clear, the other sound choices
+# as they were; a file window kind past the explorer's opens the explorer and is stored as it ----
+# Wine loads no audio driver for a program of this name, so this copy of the client finds no wave device.
+silent=$out/silent
+silent_key='HKCU\Software\Wine\AppDefaults\corvane-silent.exe'
+at_exit() {
+  peer_stop
+  run_program reg delete "$silent_key" /f >/dev/null 2>&1
+}
+mkdir -p "$silent/Data"
+cp "$client_exe" "$silent/corvane-silent.exe"
+cp "$(dirname "$client_exe")/Data/corvane.dat" "$silent/Data/"
+for driver in winealsa.drv winepulse.drv wineoss.drv; do
+  run_program reg add "$silent_key\\DllOverrides" /v "$driver" /d "" /f >/dev/null || fail "no override of $driver"
+done
+# Sounds on, with the chat and invitation sounds; file windows of kind 7.
+python3 - "$silent/Data/Corvane Prefs" <<'PY'
+import struct, sys
+d = bytearray(784)
+struct.pack_into("<HH", d, 0, 7, 0b11)
+struct.pack_into("<H", d, 180, 0x0203)
+name = b"Quiet"
+d[344] = len(name)
+d[345:345 + len(name)] = name
+d[754], d[755] = 7, 2
+open(sys.argv[1], "wb").write(d)
+PY
+start_program client-silent "$silent/corvane-silent.exe"
+await_window 'Corvane Connect'
+await_window Sound && await_text no-sound Sound 'play no sounds'
+answer_box Sound
+await_no_window Sound
+if start_peer no-agreement silent; then
+  connect_to "$peer_port"
+  await_no_window Connect
+  await_status silent-connected 'Connected to: Session Test Server'
+  activate 'Corvane Connect'
+  key F4
+  if await_window Files; then
+    # The explorer is 520 wide inside its frame, the list and tree windows 300.
+    g=($(window_frame Files))
+    [ "${g[2]}" -gt 500 ] || fail "silent: file window kind 7 opened a window ${g[2]} wide, not the explorer"
+  fi
+  activate 'Corvane Connect'
+fi
+key ctrl+q
+client_ended && { [ "$exit_code" -eq 0 ] || fail "the silent run ended with exit code $exit_code"; }
+[ -n "$peer_pid" ] && end_peer silent
+stored=$(python3 - "$silent/Data/Corvane Prefs" <<'PY'
+import struct, sys
+d = open(sys.argv[1], "rb").read()
+sounds, = struct.unpack_from("<H", d, 180)
+problems = []
+if sounds != 0x0202:
+    problems.append("sound bits %04x, expected 0202 (playSounds clear, chat and chatInvite kept)" % sounds)
+if d[754] != 2:
+    problems.append("file window kind %d, expected 2" % d[754])
+print("; ".join(problems))
+sys.exit(1 if problems else 0)
+PY
+) || fail "the silent run's preferences: $stored"
+python3 "$here/app_session/check_prefs.py" "$silent/Data/Corvane Prefs" --name Quiet >"$out/prefs-silent.txt" ||
+  fail "the silent run's preferences file: $(grep FAIL "$out/prefs-silent.txt")"
 
 finish

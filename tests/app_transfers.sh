@@ -8,8 +8,8 @@
 # and paths, a path past 2,048 bytes, headers under 2 bytes): nothing written outside the target folder, the folder
 # going on past each; a file and a folder dragged out of the file window onto another program, which takes them
 # whole; levels naming real shortcuts planted in the target: nothing written through them, the drive unchanged
-# outside the target. What the peer read and answered is checked in its log, what the screen shows in
-# screenshots.
+# outside the target; a whole folder's bytes in the hidden box's statistics line and in the total stored at quit.
+# What the peer read and answered is checked in its log, what the screen shows in screenshots.
 #   app_transfers.sh CLIENT PEER SHORTCUT DROPPER
 set -u
 client_exe=$1
@@ -317,4 +317,35 @@ drive_after=$(drive_listing)
 [ "$drive_after" = "$drive_before" ] ||
   fail "the drive changed outside the target: $(diff <(echo "$drive_before") <(echo "$drive_after") | head -8 | tr '\n' ' ')"
 rm -rf "$c_drive/app-transfers"
+
+# ---- A folder download in the session's totals: the statistics line, and the total stored at quit ----
+# A program folder of its own, whose totals start at 0.
+make_program "$out/client-totals"
+{
+  echo "name Transfers Test Server"
+  echo "version 151"
+  echo "access FFFFFFFFFFFFFF00"
+  echo "files 2 BINA dosa 524288 Totals/T#.bin"
+} >"$world"
+# Each file's stream: "FILP" (24), the INFO fork (16 + 70 + 2 + 6 + 2) and the DATA fork (16 + 524,288).
+readonly kTotalsStreams=$((2 * (24 + 16 + 70 + 2 + 6 + 2 + 16 + 524288)))
+start_session totals
+activate Files
+select_row 1	# Totals
+press_download
+totals_whole() { [ -f "$downloads/Totals/T1.bin" ] && [ -f "$downloads/Totals/T2.bin" ] && ! ls "$downloads/Totals" | grep -q '\.cpf$'; }
+await totals_whole || fail "the totals folder's download did not end: $(ls "$downloads/Totals" | tr '\n' ' ')"
+# The hidden box's statistics line, sent as public chat: 1,048,848 bytes are 1M.
+activate 'Corvane Connect'
+key ctrl+F12
+if await_window Secret && await_focus Secret; then
+  type_text brag
+  key Return	# Execute
+  await_no_window Secret
+fi
+await_logged totals '^read 105 id [0-9]+: 101 \([0-9]+ bytes\) "1M downloaded, 0K uploaded, 0K chat, '
+quit_session
+stored=$(python3 -c 'import struct, sys; print(struct.unpack_from("<I", open(sys.argv[1], "rb").read(), 200)[0])' \
+  "$program/Data/Corvane Prefs")
+[ "$stored" = "$kTotalsStreams" ] || fail "the stored download total is $stored bytes, not the folder's $kTotalsStreams"
 finish

@@ -2,9 +2,11 @@
 # The shell's windows end to end, through real input, against the test peer's console server: a first start with
 # the about splash and the first-run wizard, whose Finish logs in to the community server with the new name and
 # icon; the user list's rows of 19; Ctrl+F1 and the options window, Home and End in its name field, its Save
-# sending 304 and its Cancel nothing; a connection that stalls, its row of 39 with its bar in the tasks window, and Kill; an agreement with an
-# image above its text; a server banner in the main window, its fourteen buttons every 28 from 6 and the status
-# line in its bottom 15 pixels. What the peer read is checked in its log, what the screen shows in screenshots.
+# sending 304 and its Cancel nothing; a connection that stalls, its row of 39 with its bar in the tasks window, and
+# Kill; Kill for the agreement's page (the agreement then comes), neither Kill nor Begin for the server banner's
+# download; an agreement with an image above its text; a server banner in the main window, its fourteen buttons
+# every 28 from 6 and the status line in its bottom 15 pixels. What the peer read is checked in its log, what the
+# screen shows in screenshots.
 #   app_windows.sh CLIENT PEER
 set -u
 client_exe=$1
@@ -18,6 +20,8 @@ at_exit() {
   [ -n "$stall_pid" ] && kill "$stall_pid" 2>/dev/null
 }
 
+# The agreement's page below is never answered: its fetch must not end by itself while the script looks at it.
+export CORVANE_BANNER_TIMEOUT=$((e2e_program_limit * 1000))
 program=$out/client
 mkdir -p "$program/Data"
 cp "$client_exe" "$program/corvane.exe"
@@ -248,6 +252,109 @@ row_gone() { [ "$(pixel tasks-killed 120 $((31 + 38)))" != 000000 ] || fail "the
 shows tasks-killed row_gone
 kill "$stall_pid" 2>/dev/null
 stall_pid=
+
+# ---- Kill and Begin for the login's pages and for the server banner's download ----
+# The agreement's image comes from a page of a server that never answers. Selected, the page's row can be killed
+# and not begun; Kill ends it as a failed fetch would, so the agreement comes, without an image.
+python3 -c '
+import signal, socket, sys
+signal.alarm(int(sys.argv[1]))
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
+print(s.getsockname()[1], flush=True)
+held = []
+while True:
+    c, _ = s.accept()
+    held.append(c)
+    if c.recv(4096).startswith(b"GET "): print("asked", flush=True)' "$e2e_program_limit" >"$out/silent-web.txt" &
+stall_pid=$!
+web_listening() { [ -s "$out/silent-web.txt" ]; }
+await web_listening || fail "the silent web server did not start"
+cat >"$out/world-pages.txt" <<WORLD
+name Tasks Test Server
+version 151
+agreement The rules of the tasks test.
+agreementimage 1 http://127.0.0.1:$(head -1 "$out/silent-web.txt")/agree.html
+WORLD
+tasks_any='Tasks( \(.*\))?'
+# One row left: its cell's last pixel row black, none below it.
+one_row() { # shot
+  [ "$(pixel "$1" 120 $((31 + 38)))" = 000000 ] || fail "$1: no task row"
+  [ "$(pixel "$1" 120 $((31 + 39 + 38)))" != 000000 ] || fail "$1: more than one task row"
+}
+# Kill and Begin as the shot shows them: "on" or "off", against the looks of both when nothing is selected.
+buttons() { # shot
+  local kill begin
+  kill=$([ "$(area_sum "$1" 3 3 24 24)" = "$kill_off" ] && echo off || echo on)
+  begin=$([ "$(area_sum "$1" 30 3 24 24)" = "$begin_off" ] && echo off || echo on)
+  echo "kill $kill, begin $begin"
+}
+buttons_are() { # shot state
+  [ "$(buttons "$1")" = "$2" ] || fail "$1: $(buttons "$1"), expected $2"
+}
+select_only_row() { # shot
+  activate "$tasks_any"
+  client_origin "$tasks_any" document
+  click 120 $((31 + 10))
+  park_mouse
+}
+if peer_start "$peer_exe" "$out/peer-pages.log" "$e2e_program_limit" --world "$out/world-pages.txt" \
+  --scenario world --once; then
+  connect_to "$peer_port"
+  page_asked() { grep -qx asked "$out/silent-web.txt"; }
+  await page_asked || fail "pages: the agreement's page was not asked for"
+  client_origin "$tasks_any" document
+  shows page-row one_row page-row
+  kill_off=$(area_sum page-row 3 3 24 24)
+  begin_off=$(area_sum page-row 30 3 24 24)
+  select_only_row
+  shows page-selected buttons_are page-selected "kill on, begin off"
+  click 15 15	# Kill
+  park_mouse
+  if await_window Agreement; then
+    f=($(window_frame Agreement))
+    click_client Agreement modal $(((f[2] - 6) / 2)) $((f[3] - 25 - 24))	# Disagree
+    await_no_window Agreement
+  fi
+  await_logged pages '^closed by the client$'
+  peer_stop
+fi
+kill "$stall_pid" 2>/dev/null
+stall_pid=
+
+# The server's banner comes over the transfer port, held by the peer before its first byte: selected, its row
+# can be neither killed nor begun, and a click on Kill leaves it running. Let go, it arrives.
+cat >"$out/world-banner.txt" <<WORLD
+name Tasks Test Server
+version 151
+serverbanner BMP $out/banner.bmp
+serverbannerhold $out/go-banner 0
+WORLD
+if peer_start "$peer_exe" "$out/peer-held.log" "$e2e_program_limit" --world "$out/world-banner.txt" \
+  --scenario no-agreement --once; then
+  connect_to "$peer_port"
+  await_logged held '^transfer server banner: held after 0 of [0-9]+ bytes$'
+  client_origin "$tasks_any" document
+  shows banner-row one_row banner-row
+  select_only_row
+  shows banner-selected buttons_are banner-selected "kill off, begin off"
+  click 15 15	# Kill, which does nothing
+  park_mouse
+  row_kept() { snap banner-kept && [ "$(pixel banner-kept 120 $((31 + 38)))" = 000000 ]; }
+  for _ in $(seq 15); do
+    row_kept || { fail "held: Kill took the server banner's download away"; break; }
+    sleep 0.2
+  done
+  peer_logged held 'server banner: the client' && fail "held: Kill ended the server banner's download"
+  : >"$out/go-banner"
+  await_logged held '^transfer server banner: [0-9]+ bytes$'
+  banner_up() { [ "$(count_color held-banner 0 0 400 70 "$kBanner")" -eq $((300 * 60)) ] || fail "the banner is not shown"; }
+  client_origin 'Corvane Connect' float
+  shows held-banner banner_up
+  f=($(window_frame 'Corvane Connect'))
+  click_client 'Corvane Connect' float $((f[2] - 8 - 5 - 3 * 28 - 12)) $((f[3] - 67 + 12))	# Disconnect
+  await_logged held '^closed by the client$'
+  peer_stop
+fi
 
 # ---- An agreement with an image and a text: the image at the top, the text below it ----
 if start_peer world agreement; then

@@ -1,8 +1,7 @@
 #pragma once
 // Icons: 'ICON' items of the resource chain, each a layered pixmap drawn at the layer nearest its rectangle.
 #include "Geometry.h"
-
-enum : u32 { kIconRezType = 0x49434F4E };	// 'ICON'
+#include "UPixmap.h"
 
 class UIcon {
 public:

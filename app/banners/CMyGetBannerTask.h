@@ -19,9 +19,9 @@ public:
 	u32 mMsg;
 	TTimer mFinishTimer;
 	bool mTimedOut;	// the finish timer fired: the next pass ends the fetch
+	bool IsLoginTask() const;	// a fetch for the server's agreement or banner
 
 protected:
-	bool IsLoginTask() const;	// a fetch for the server's agreement or banner
 	// The connection went down after it was up: one still connecting is not lost (a failed one ends by the timer).
 	bool LinkLost();
 	bool mStarted;

@@ -94,7 +94,9 @@ void CMyDownloadFldrTask::Process()
 
 void CMyDownloadFldrTask::ReceiveItems()
 {
+	u32 received = mReader->mReceived;
 	CMyFolderDownload::EResult result = mReader->Process(mTpt);
+	gApp->mTotalBytesDownloaded += mReader->mReceived - received;
 	mDownloadedSize = mReader->mReceived + mReader->mResumed;
 	if (result == CMyFolderDownload::kAllDone) {
 		ShowProgress(mDownloadedSize, mTotalSize, false);

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the file icons: a page or a folder with a small coloured glyph for each kind of item, and the file
-windows' button tiles, each as 32 x 32 and 16 x 16 layers."""
+"""Writes the file icons: a page or a folder with a small coloured glyph for each kind of item and for the preview
+window, and the file windows' button tiles, each as 32 x 32 and 16 x 16 layers."""
 from icon_drawing import comment, item_lines, tile_lines, write
 
 # Kinds of item: id: (file name, shape, glyph colour, 6 x 6 glyph rows).
@@ -33,7 +33,12 @@ BUTTONS = {
     230: ("file-back", "4b5563", ["...#....", "..##....", ".#######", "########", ".#######", "..##....", "...#....", "........"]),
 }
 
-for icon, (name, shape, colour, glyph) in ITEMS.items():
+# The preview window's caption: a page with an eye.
+WINDOWS = {
+    417: ("preview-window", "page", "2f5fa8", ["......", ".####.", "#.##.#", "#.##.#", ".####.", "......"]),
+}
+
+for icon, (name, shape, colour, glyph) in {**ITEMS, **WINDOWS}.items():
     write(icon, name, item_lines(comment(icon, name, "make-file-icons.py"), shape, colour, glyph, "f2c94c", "fbe3a0"))
 
 for icon, (name, colour, rows) in BUTTONS.items():

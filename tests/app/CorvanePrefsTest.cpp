@@ -289,9 +289,9 @@ TEST(CMyPrefsState, FirewallPortAndWindowKinds)
 		EXPECT_EQ(c.firewall, PStr(state.firewallName));
 		EXPECT_EQ(c.port, state.firewallPort) << c.firewall;
 	}
-	// Kinds past explorer are no window at all: the first-run kinds stand in for them.
+	// Any kind past the tree reads as the explorer.
 	struct { u8 files, news, gotFiles, gotNews; } kinds[] = {
-		{0, 0, 0, 0}, {2, 1, 2, 1}, {7, 7, 1, 2}, {3, 255, 1, 2},
+		{0, 0, 0, 0}, {2, 1, 2, 1}, {7, 7, 2, 2}, {3, 255, 2, 2}, {255, 3, 2, 2},
 	};
 	for (const auto &c : kinds) {
 		Bytes b = SampleRecordBytes();

@@ -126,6 +126,7 @@ struct USoundTest : ::testing::Test {
 	{
 		UApplication::Init();
 		UApplication::Process();
+		USound::Init();	// the prefix has one wave device: no error
 		USound::SetCanPlay(true);
 	}
 	void TearDown() override
@@ -357,6 +358,12 @@ void NoDeviceChild()
 	UApplication::Init();
 	if (::waveOutGetNumDevs() != 0) ::ExitProcess(1);
 	try {
+		USound::Init();
+		::ExitProcess(6);
+	} catch (const SError &err) {
+		if (err.type != 1 || err.id != 15) ::ExitProcess(7);
+	}
+	try {
 		TSoundOutput output = USound::NewOutput(1, 11025, 1, 0, 0, nullptr, nullptr);
 		USound::DisposeOutput(output);
 		::ExitProcess(2);
@@ -395,7 +402,7 @@ bool SetNoAudioDrivers(bool inOn)
 }
 
 // Fails: 1 the child still had a device, 2 an output opened, 3 another error than (1,15), 4 Play raised,
-// 5 Play kept the item.
+// 5 Play kept the item, 6 Init passed, 7 Init raised another error than (1,15).
 TEST(USound, NoWaveDeviceIsAFittingErrorAndPlayIsSilent)
 {
 	char path[MAX_PATH];

@@ -551,19 +551,26 @@ bool CPeerFileTree::AddQueue(const std::string &inRest)
 	return !name.empty() && !positions.empty() && s.eof();
 }
 
-// "NAME FILE N...": the byte counts rise.
+// "FILE N...": the byte counts rise.
+bool CPeerFileTree::ReadHold(std::istream &ioLine, SHold &outHold)
+{
+	long long n;
+	ioLine >> outHold.file;
+	while (ioLine >> n) {
+		if (n < 0 || n > 0xFFFFFFFFLL || (!outHold.at.empty() && (u32)n < outHold.at.back())) return false;
+		outHold.at.push_back((u32)n);
+	}
+	return !outHold.file.empty() && !outHold.at.empty() && ioLine.eof();
+}
+
+// "NAME FILE N...".
 bool CPeerFileTree::AddHold(const std::string &inRest)
 {
 	std::istringstream s(inRest);
 	std::string name;
 	SHold hold;
-	long long n;
-	s >> name >> hold.file;
-	while (s >> n) {
-		if (n < 0 || n > 0xFFFFFFFFLL || (!hold.at.empty() && (u32)n < hold.at.back())) return false;
-		hold.at.push_back((u32)n);
-	}
-	if (name.empty() || hold.file.empty() || hold.at.empty() || !s.eof()) return false;
+	s >> name;
+	if (name.empty() || !ReadHold(s, hold)) return false;
 	mHolds[name] = hold;
 	return true;
 }

@@ -4,6 +4,7 @@
 #include "CSessionPeer.h"
 #include <deque>
 #include <functional>
+#include <istream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,14 @@ public:
 	// lines of each item); a reference the port does not know gets the connection closed at once.
 	typedef std::function<void(const std::string &)> TLog;
 	std::string Transfer(u32 inRefNum, u32 inHeaderSize, u16 inType, class CTestPeer &ioPort, const TLog &inLog);
+
+	// Bytes sent in parts, as a hold line says (also the server banner's, PeerMain).
+	struct SHold {
+		std::string file;	// the next part goes once it exists
+		std::vector<u32> at;	// the byte counts after which it waits, rising
+	};
+	static bool ReadHold(std::istream &ioLine, SHold &outHold);	// "FILE N..."
+	static std::string SendHeld(CTestPeer &ioPort, const TBytes &inBytes, const SHold &inHold, const TLog &inLog);
 
 private:
 	struct SNode;
@@ -86,12 +95,6 @@ private:
 	std::string TakeFile(const TNode &inFolder, const std::vector<std::string> &inPath, s64 &ioBudget,
 		CTestPeer &ioPort, const TLog &inLog);
 	static const TBytes &Data(const TNode &inNode);	// a file's bytes, made from its name and size when not given
-
-	struct SHold {
-		std::string file;	// the next part goes once it exists
-		std::vector<u32> at;	// the byte counts after which it waits, rising
-	};
-	static std::string SendHeld(CTestPeer &ioPort, const TBytes &inBytes, const SHold &inHold, const TLog &inLog);
 
 	struct SJob {
 		bool upload = false, view = false, isFolder = false;

@@ -40,6 +40,7 @@ struct SWorld {
 	std::string serverBannerType;	// 122's 152; empty: no server banner
 	std::string serverBannerAddress;	// 153: the page of "URL ", else the image's link (empty: absent)
 	TBytes serverBanner;	// served for 212 over the transfer port
+	CPeerFileTree::SHold serverBannerHold;	// its first transfer's parts; none when its list is empty
 };
 
 const u32 kServerBannerRef = 0x0BA22E12;	// the reference 212's reply gives
@@ -110,9 +111,9 @@ bool ReadServerBanner(const std::string &inRest, SWorld &ioWorld)
 // One setting a line: name, version, banner, agreement (lines joined by returns), user ID ICON FLAGS NAME,
 // account LOGIN PASSWORD ACCESSHEX NAME (CPeerCommunity), access HEX, goodbye TEXT, agreementimage TYPE FILE (the
 // agreement's image, 152 and 151; type 1 gives a page's address, 153, instead of a file), serverbanner (122 once the
-// user list went out, ReadServerBanner), the folder tree's folder, file, files and alias lines (CPeerFileTree) and
-// the news' bundle, category, article and board lines (CPeerNews); '#' starts a comment. Names the line that is
-// wrong.
+// user list went out, ReadServerBanner), serverbannerhold FILE N... (its first transfer held), the folder tree's
+// folder, file, files and alias lines (CPeerFileTree) and the news' bundle, category, article and board lines
+// (CPeerNews); '#' starts a comment. Names the line that is wrong.
 bool ReadWorld(const std::string &inPath, SWorld &ioWorld)
 {
 	std::ifstream in(inPath);
@@ -175,6 +176,13 @@ bool ReadWorld(const std::string &inPath, SWorld &ioWorld)
 		else if (key == "serverbanner") {
 			if (!ReadServerBanner(rest, ioWorld)) {
 				fprintf(stderr, "line %u: expected serverbanner URL ADDRESS or serverbanner TYPE FILE [LINK]\n", number);
+				return false;
+			}
+		}
+		else if (key == "serverbannerhold") {
+			std::istringstream r(rest);
+			if (!CPeerFileTree::ReadHold(r, ioWorld.serverBannerHold)) {
+				fprintf(stderr, "line %u: expected serverbannerhold FILE N...\n", number);
 				return false;
 			}
 		}
@@ -615,9 +623,10 @@ void CServer::Push()
 }
 
 // The transfer port: each connection opens with "CRXF", the reference, the size and the type; the server banner's
-// reference (type 2, size 0) gets the banner's bytes, the tree does the rest, and a connection whose header is
-// wrong or unknown is closed with no byte sent.
-void ServeTransfers(CTestPeer &ioPort, CPeerFileTree &ioFiles, const TBytes &inServerBanner)
+// reference (type 2, size 0) gets the banner's bytes (held in parts the first time when a hold line says so), the
+// tree does the rest, and a connection whose header is wrong or unknown is closed with no byte sent.
+void ServeTransfers(CTestPeer &ioPort, CPeerFileTree &ioFiles, const TBytes &inServerBanner,
+	CPeerFileTree::SHold inBannerHold)
 {
 	while (!ioPort.Stopping() && ioPort.EnsureConnection()) {
 		u8 h[16];
@@ -628,9 +637,16 @@ void ServeTransfers(CTestPeer &ioPort, CPeerFileTree &ioFiles, const TBytes &inS
 		} else {
 			u32 ref = PeerGet32(h + 4);
 			if (ref == kServerBannerRef && PeerGet32(h + 8) == 0 && PeerGet16(h + 12) == 2) {
-				bool sent = ioPort.SendAllBytes(inServerBanner.data(), (u32)inServerBanner.size());
+				std::string problem;
+				if (!inBannerHold.at.empty()) {
+					problem = CPeerFileTree::SendHeld(ioPort, inServerBanner, inBannerHold,
+						[](const std::string &inLine) { gLog.Line("transfer server banner: " + inLine); });
+					inBannerHold.at.clear();
+				} else if (!ioPort.SendAllBytes(inServerBanner.data(), (u32)inServerBanner.size())) {
+					problem = "failed";
+				}
 				gLog.Line("transfer server banner: " + std::to_string(inServerBanner.size()) + " bytes" +
-					(sent ? "" : " (failed)"));
+					(problem.empty() ? "" : " (" + problem + ")"));
 				ioPort.CloseConnection();
 				continue;
 			}
@@ -785,7 +801,8 @@ const char *kServes =
 	"  transfer of NAME waits after N bytes, each N, until FILE exists, and deletes it), content PATH = FILE (the\n"
 	"  file at PATH, made by a file line before, serves FILE's bytes); agreementimage TYPE FILE (1 ADDRESS: an\n"
 	"  image page's address); serverbanner URL ADDRESS or serverbanner TYPE FILE [LINK] (122 after the user list;\n"
-	"  212 and the transfer port, type 2, give the file).\n";
+	"  212 and the transfer port, type 2, give the file), serverbannerhold FILE N... (its first transfer waits as\n"
+	"  a hold line's does).\n";
 
 }
 
@@ -830,7 +847,9 @@ int main(int argc, char **argv)
 			options.seconds);
 		CServer server(peer, world, options);
 		peer.Run([&server](CTestPeer &) { server.Serve(); });
-		pair.transfer->Run([&world](CTestPeer &p) { ServeTransfers(p, world.files, world.serverBanner); });
+		pair.transfer->Run([&world](CTestPeer &p) {
+			ServeTransfers(p, world.files, world.serverBanner, world.serverBannerHold);
+		});
 		u32 waited = 0;
 		while (!gStop && !server.Done() && waited < options.seconds * 1000) {
 			::Sleep(50);
