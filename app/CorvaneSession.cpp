@@ -205,6 +205,7 @@ void CMyApplication::KillTasksAndDisconnect()
 	ForgetPassword();
 	UMemory::Clear(&mAddress, sizeof(mAddress));
 	CMyAccess::ClearAll(mMyAccess);
+	mHasUserAccess = false;
 }
 
 // The file, file information, user information, private chat and invitation windows, and the news windows, after
@@ -303,6 +304,7 @@ void CMyApplication::MakeTransactor()
 	UTransact::SetVersion(mTpt, 0x4352564E, 2);	// 'CRVN'
 	mSessionSerial++;
 	mDisconnectMsgPosted = false;
+	mHasUserAccess = false;
 }
 
 void CMyApplication::DisposeTransactor()
@@ -533,6 +535,7 @@ void CMyApplication::DispatchTransaction(u16 inType, TFieldData inFields)
 
 void CMyApplication::ProcessTran_UserAccess(TFieldData inFields)
 {
+	if (inFields) mHasUserAccess = true;
 	if (inFields && UFieldData::GetFieldSize(inFields, 110)) {
 		u8 bits[kUserAccessSize];
 		u32 size = UFieldData::GetField(inFields, 110, bits, sizeof(bits));

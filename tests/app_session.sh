@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The client's session end to end, through real input, against the test peer's console server: the first start
 # to the main window and its wizard; Ctrl+K and the Connect window; login, the agreement, Agree, the user list and
-# the 354's privileges on the toolbar; the Disconnect button; Disagree; a server's disconnect message (one box, its
+# the 354's privileges on the toolbar; the Disconnect button; a server that sends no 354 (the toolbar's privileged
+# buttons stay shown); Disagree; a server's disconnect message (one box, its
 # text as sent); a login the server refuses; an older server without agreement; a refused handshake; quit, the
 # preferences file's bytes; a restart with the windows back in place and no wizard; Ctrl+Q under the agreement.
 # Texts on screen are read back by OCR; what the peer read is checked in its log.
@@ -107,7 +108,8 @@ logged() { # scenario pattern
 start_peer() { # scenario [name [arguments...]]
   local scenario=$1 name=${2:-$1}
   shift $(($# < 2 ? $# : 2))
-  peer_start "$peer_exe" "$out/peer-$name.log" "$e2e_program_limit" --world "$world" --scenario "$scenario" --once \
+  peer_start "$peer_exe" "$out/peer-$name.log" "$e2e_program_limit" --world "${peer_world:-$world}" \
+    --scenario "$scenario" --once \
     --password "$password" "$@" && return 0
   fail "$name: the peer did not start"
   return 1
@@ -204,6 +206,23 @@ if start_peer world agree; then
   logged agree '^read 300 id [0-9]+: no fields$'
   logged agree '^closed by the client$'
   peer_log agree | grep -q '^problem' && fail "agree: the peer found a problem: $(peer_log agree | grep '^problem')"
+fi
+
+# ---- A server that sends no 354: Broadcast, New User and Open User stay shown after the login ----
+world_no_access=$out/world-no-access.txt
+grep -v '^access ' "$world" >"$world_no_access"
+if peer_world=$world_no_access start_peer world no-access; then
+  connect_to "$peer_port"
+  await_no_window Connect
+  await_window Agreement && click_word agreement-no-access Agreement Agree
+  await_no_window Agreement
+  await_status connected-no-access 'Connected to: Session Test Server'
+  await_text connected-no-access 'Online Users' Marigold Tamarind Juniper
+  expect_buttons connected-no-access 7=1 8=1 9=1 -4=1
+  click_disconnect
+  await_status disconnected-no-access 'Not Connected'
+  end_peer no-access
+  peer_log no-access | grep -q '^sent 354 ' && fail "no-access: the peer sent a 354"
 fi
 
 # ---- Disagree ends the session: no user list request, no box ----
