@@ -277,11 +277,11 @@ shows long-left listed long-left "$before"
 activate "$public"
 transcript=$out/transcript.txt
 key ctrl+s
-await_window 'Save As' || die "Ctrl+S in the chat opened no save dialog"
-await_focus 'Save As'
+await_window 'Save Text As' || die "Ctrl+S in the chat opened no save dialog"
+activate 'Save Text As'	# under Wine the X focus can stay on the chat window below the system's dialog
 type_text "Z:${transcript//\//\\}"
 key Return
-await_no_window 'Save As'
+await_no_window 'Save Text As'
 await test -s "$transcript" || fail "the chat's transcript was not saved"
 saved_line() { tr -d '\r' <"$transcript" | grep -c -Fx -- "$1"; }
 [ "$(saved_line " <<<   $long_name has joined   >>>")" -eq 1 ] ||
