@@ -320,9 +320,10 @@ color_cell() { # shot RRGGBB
 public_row() { # x of the row's control
   click_at Options $((3 + 10 + 3 + $1)) $((22 + 10 + 20 + 3 + 31 + 12))
 }
+# Under Wine the X focus can stay below the system's colour dialog: it is activated by its title.
 pick_color() { # swatch-x RRGGBB
   public_row "$1"
-  await_window Color && await_focus Color || return 1
+  await_window Color && activate Color || return 1
   shot "color-$2"
   local at
   at=($(color_cell "color-$2" "$2"))
@@ -335,13 +336,15 @@ activate 'Corvane Connect'
 key ctrl+F1
 if await_window Options && await_focus Options; then
   click_at Options $((3 + 140)) $((22 + 20))	# the Display tab
-  pick_color $((308 + 20)) "$chat_back"
-  pick_color $((241 + 20)) "$chat_text"
-  public_row $((179 + 17))
-  key ctrl+a
-  type_text "$chat_size"
-  shot options-colors
-  key Return	# Save
+  if pick_color $((308 + 20)) "$chat_back" && pick_color $((241 + 20)) "$chat_text"; then
+    public_row $((179 + 17))
+    key ctrl+a
+    type_text "$chat_size"
+    shot options-colors
+    key Return	# Save
+  else
+    key Escape	# Cancel
+  fi
   await_no_window Options
 fi
 # The transcript's background and the typed text's colour and height, read from a shot of the chat window.
