@@ -278,7 +278,9 @@ activate "$public"
 transcript=$out/transcript.txt
 key ctrl+s
 await_window 'Save Text As' || die "Ctrl+S in the chat opened no save dialog"
-activate 'Save Text As'	# under Wine the X focus can stay on the chat window below the system's dialog
+# Under Wine the X focus can stay on the chat window below the system's dialog; the keys still reach the dialog,
+# which Windows holds active, once it is drawn.
+shot save-dialog
 type_text "Z:${transcript//\//\\}"
 key Return
 await_no_window 'Save Text As'

@@ -320,10 +320,11 @@ color_cell() { # shot RRGGBB
 public_row() { # x of the row's control
   click_at Options $((3 + 10 + 3 + $1)) $((22 + 10 + 20 + 3 + 31 + 12))
 }
-# Under Wine the X focus can stay below the system's colour dialog: it is activated by its title.
+# Under Wine the X focus can stay below the system's colour dialog; a click in it makes it Windows' active window,
+# which the keys then reach.
 pick_color() { # swatch-x RRGGBB
   public_row "$1"
-  await_window Color && activate Color || return 1
+  await_window Color || return 1
   shot "color-$2"
   local at
   at=($(color_cell "color-$2" "$2"))
