@@ -362,6 +362,7 @@ void CMyApplication::MakePermanentWindows(const SMyPrefs &inPrefs)
 	_SetWinIcon(mTasksWin->mWindow, 416);
 	if (inPrefs.winVis & kWinVis_tasks) UWindow::SetVisible(mTasksWin->mWindow, 1);
 	mChatWin = new CMyOldChatWin;
+	mChatWin->SetTextColor(mOptions.ColorPublicChat);
 	PlaceWindow(mChatWin, inPrefs.winRect[kWinRect_chat], 6, false);
 	_SetWinIcon(mChatWin->mWindow, 238);
 	if (inPrefs.winVis & kWinVis_chat) UWindow::SetVisible(mChatWin->mWindow, 1);

@@ -457,6 +457,7 @@ public:
 	s16 mWindowPat;
 	SMyOptions mOptions;
 	SMyUserAccess mMyAccess;
+	bool mHasUserAccess = false;	// this session's server has sent its 354
 	u8 *mScramTable;
 	u8 *mUnscramTable;
 	u8 mBannerURL[256];

@@ -420,8 +420,9 @@ void CMyApplication::ShowConnected()
 {
 	if (mServerVers < kFirstAgreementVersion && mConnectedUsersWin) mConnectedUsersWin->SetAccess(mMyAccess);
 	SetSessionButtons(mToolsWin, true, true, true);
-	// Privileges the server sent before the agreement still decide Broadcast, New User and Open User.
-	if (mToolsWin) mToolsWin->SetAccess(mMyAccess, mBannerTasks);
+	// A 354 that came before the agreement decides Broadcast, New User and Open User; until one comes they stay
+	// shown (a server may send none).
+	if (mToolsWin && mHasUserAccess) mToolsWin->SetAccess(mMyAccess, mBannerTasks);
 	if (mToolsWin) {
 		u8 status[128];
 		status[0] = (u8)UText::Format(status + 1, 127, "Connected to %#s", mServerName);

@@ -206,6 +206,7 @@ void CMyApplication::KillTasksAndDisconnect()
 	ForgetPassword();
 	UMemory::Clear(&mAddress, sizeof(mAddress));
 	CMyAccess::ClearAll(mMyAccess);
+	mHasUserAccess = false;
 }
 
 // The file, file information, user information, private chat and invitation windows, and the news windows, after
@@ -310,6 +311,7 @@ void CMyApplication::MakeTransactor()
 	UTransact::SetVersion(mTpt, 0x4352564E, 2);	// 'CRVN'
 	mSessionSerial++;
 	mDisconnectMsgPosted = false;
+	mHasUserAccess = false;
 }
 
 void CMyApplication::DisposeTransactor()
@@ -529,6 +531,7 @@ void CMyApplication::DispatchTransaction(u16 inType, TFieldData inFields)
 
 void CMyApplication::ProcessTran_UserAccess(TFieldData inFields)
 {
+	if (inFields) mHasUserAccess = true;
 	u8 bits[kUserAccessSize];
 	u32 size;
 	if (ReadUserAccess(inFields, bits, size)) CMyAccess::SetFromData(mMyAccess, bits, size);

@@ -6,8 +6,9 @@
 # three icons, Get Info, and Alt-click Disconnect through box 149; a double-click and Send (108), the answer (104)
 # and R to reply with the quote; Ctrl+F4 on a user, private chat, the subject dialog (120) and the 119 title, members
 # coming (117) and going (118), a user dragged in (113) and Ctrl+W (116); invitations accepted (115) and declined
-# (114); a broadcast and the 355 box; New User and Save (350); Open User and Save untouched (353, 106 = 0x00); the
-# hidden box's scramble code and "123": a line goes out scrambled and comes back shown plain.
+# (114); a broadcast and the 355 box; a user of a 100-byte name joining and leaving (301, 302), the transcript saved by
+# Ctrl+S; New User and Save (350); Open User and Save untouched (353, 106 = 0x00); New User with texts typed past 31
+# bytes; the hidden box's scramble code and "123": a line goes out scrambled and comes back shown plain.
 # What the peer read is checked in its log, what the screen shows in screenshots (texts by OCR).
 #   app_chat.sh CLIENT PEER
 set -u
@@ -308,6 +309,44 @@ await_window 'Administrator Message' && shot broadcast-box
 key Return
 await_no_window 'Administrator Message'
 
+# ---- A 100-byte name: its join line whole, a change of its flags alone no line, its leave line as listed ----
+long_name=$(printf 'Wanderer%.0s' {1..12})Wand
+listed_name=${long_name:0:63}	# what the list keeps of a name
+user_rows() { # shot: the user list's rows with a name drawn
+  local n=0 r
+  for r in 1 2 3 4 5 6 7; do
+    [ "$(count_not_white "$1" 36 $((31 + 19 * (r - 1) + 3)) 100 12)" -gt 10 ] && n=$((n + 1))
+  done
+  echo $n
+}
+listed() { [ "$(user_rows "$1")" -eq "$2" ] || fail "$1: $(user_rows "$1") users listed, expected $2"; }
+activate "$users"
+doc_origin "$users"
+shot long-before
+before=$(user_rows long-before)
+pushing 301 103=20 104=0 112=0 102:$long_name
+shows long-joined listed long-joined $((before + 1))
+pushing 301 103=20 104=0 112=1 102:$long_name	# its flags alone
+pushing 302 103=20
+shows long-left listed long-left "$before"
+activate "$public"
+transcript=$out/transcript.txt
+key ctrl+s
+await_window 'Save Text As' || die "Ctrl+S in the chat opened no save dialog"
+# Under Wine the X focus can stay on the chat window below the system's dialog; the keys still reach the dialog,
+# which Windows holds active, once it is drawn.
+shot save-dialog
+type_text "Z:${transcript//\//\\}"
+key Return
+await_no_window 'Save Text As'
+await test -s "$transcript" || fail "the chat's transcript was not saved"
+saved_line() { tr -d '\r' <"$transcript" | grep -c -Fx -- "$1"; }
+[ "$(saved_line " <<<   $long_name has joined   >>>")" -eq 1 ] ||
+  fail "the join line does not hold the 100-byte name whole: $(tr -d '\r' <"$transcript" | grep -a 'has joined')"
+grep -aq 'is now known as' "$transcript" && fail "a change of flags alone wrote a rename line"
+[ "$(saved_line " <<<   $listed_name has left   >>>")" -eq 1 ] ||
+  fail "the leave line does not hold the listed name: $(tr -d '\r' <"$transcript" | grep -a 'has left')"
+
 # ---- Accounts: New User and Save; Open User and Save untouched ----
 # The privilege list scrolled with its arrows, so that rows show whose heading is scrolled away: every check box
 # title ("Can ...") in the same stroke as when the window was first drawn, none bold. The list's scroller at (20,
@@ -368,6 +407,21 @@ key Return	# Save, the password untouched
 await_logged '^read 353 id [0-9]+: 105 \(3 bytes\) "ada"; 106 \(1 bytes, not plain text once inverted\); 102 \(3 bytes\) "Ada"'
 await_logged '^account ada modified, password unchanged$'
 peer_log | grep -q lovelace && fail "the account's password reached the log"
+
+# New User again, each text typed longer than 31 bytes: the fields take 31, and 31 go out.
+activate 'Corvane Connect'
+key ctrl+m
+await_window 'New User' && await_focus 'New User'
+type_text "$(printf 'N%.0s' {1..40})"
+click_doc 'New User' 200 63	# the login box
+type_text "$(printf 'l%.0s' {1..40})"
+click_doc 'New User' 200 93	# the password box, holding the generated one
+key ctrl+a
+type_text "$(printf 'p%.0s' {1..40})"
+shot new-user-long
+key Return	# Save
+await_logged '^read 350 id [0-9]+: 105 \(31 bytes\) "l{31}"; 106 \(31 bytes, plain text once inverted\); 102 \(31 bytes\) "N{31}"; 110 \(8 bytes\)'
+await_no_window 'New User'
 
 # ---- The hidden box: the scramble code and "123"; a line goes out scrambled and comes back plain ----
 activate 'Corvane Connect'

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The client's session end to end, through real input, against the test peer's console server: the first start
 # to the main window and its wizard; Ctrl+K and the Connect window; login, the agreement, Agree, the user list and
-# the 354's privileges on the toolbar; the Disconnect button; Disagree; a server's disconnect message (one box, its
-# text as sent); a login the server refuses; an older server without agreement; a refused handshake; quit, the
-# preferences file's bytes; a restart with the windows back in place and no wizard; Ctrl+Q under the agreement;
-# a start with no sound output (box 138; the sound switch stored clear) and a file window kind past the explorer's.
+# the 354's privileges on the toolbar; the Disconnect button; a server that sends no 354 (the toolbar's privileged
+# buttons stay shown); Disagree; a server's disconnect message (one box, its text as sent); a login the server
+# refuses; an older server without agreement; a refused handshake; the public chat's colours and size set in the
+# options; quit, the preferences file's bytes; a restart with the windows back in place, the chat's colours and size
+# as saved and no wizard; Ctrl+Q under the agreement; a start with no sound output (box 138; the sound switch stored
+# clear) and a file window kind past the explorer's.
 # Texts on screen are read back by OCR; what the peer read is checked in its log.
 #   app_session.sh CLIENT PEER
 set -u
@@ -108,7 +110,8 @@ logged() { # scenario pattern
 start_peer() { # scenario [name [arguments...]]
   local scenario=$1 name=${2:-$1}
   shift $(($# < 2 ? $# : 2))
-  peer_start "$peer_exe" "$out/peer-$name.log" "$e2e_program_limit" --world "$world" --scenario "$scenario" --once \
+  peer_start "$peer_exe" "$out/peer-$name.log" "$e2e_program_limit" --world "${peer_world:-$world}" \
+    --scenario "$scenario" --once \
     --password "$password" "$@" && return 0
   fail "$name: the peer did not start"
   return 1
@@ -207,6 +210,23 @@ if start_peer world agree; then
   peer_log agree | grep -q '^problem' && fail "agree: the peer found a problem: $(peer_log agree | grep '^problem')"
 fi
 
+# ---- A server that sends no 354: Broadcast, New User and Open User stay shown after the login ----
+world_no_access=$out/world-no-access.txt
+grep -v '^access ' "$world" >"$world_no_access"
+if peer_world=$world_no_access start_peer world no-access; then
+  connect_to "$peer_port"
+  await_no_window Connect
+  await_window Agreement && click_word agreement-no-access Agreement Agree
+  await_no_window Agreement
+  await_status connected-no-access 'Connected to: Session Test Server'
+  await_text connected-no-access 'Online Users' Marigold Tamarind Juniper
+  expect_buttons connected-no-access 7=1 8=1 9=1 -4=1
+  click_disconnect
+  await_status disconnected-no-access 'Not Connected'
+  end_peer no-access
+  peer_log no-access | grep -q '^sent 354 ' && fail "no-access: the peer sent a 354"
+fi
+
 # ---- Disagree ends the session: no user list request, no box ----
 if start_peer world disagree; then
   connect_to "$peer_port"
@@ -288,6 +308,61 @@ if start_peer refuse; then
   peer_log refuse | grep -q '^read 107 ' && fail "refuse: the client sent its login after the refusal"
 fi
 
+# ---- Options: the public chat's colours picked in the colour dialog and its size typed, then saved ----
+chat_back=80FFFF chat_text=800000 chat_size=24
+# A pixel of the colour in the colour dialog: its screen "x y" (the dialog's own layout is the system's).
+color_cell() { # shot RRGGBB
+  local f
+  f=($(window_frame Color)) || return 1
+  convert "$out/$1.png" -crop "${f[2]}x${f[3]}+${f[0]}+${f[1]}" +repage txt:- |
+    awk -v c="#$2" -v x0="${f[0]}" -v y0="${f[1]}" '$3 == c { split($1, p, /[,:]/); print x0 + p[1] + 3, y0 + p[2] + 3; exit }'
+}
+# The Display page's first row (Public Chat): its content 3 inside the tab frame at (10, 10), below the 20 of tabs.
+public_row() { # x of the row's control
+  click_at Options $((3 + 10 + 3 + $1)) $((22 + 10 + 20 + 3 + 31 + 12))
+}
+# Under Wine the X focus can stay below the system's colour dialog; a click in it makes it Windows' active window,
+# which the keys then reach.
+pick_color() { # swatch-x RRGGBB
+  public_row "$1"
+  await_window Color || return 1
+  shot "color-$2"
+  local at
+  at=($(color_cell "color-$2" "$2"))
+  [ ${#at[@]} -eq 2 ] || { fail "the colour dialog offers no $2"; key Escape; return 1; }
+  xdotool mousemove "${at[0]}" "${at[1]}" click 1
+  key Return	# OK
+  await_no_window Color
+}
+activate 'Corvane Connect'
+key ctrl+F1
+if await_window Options && await_focus Options; then
+  click_at Options $((3 + 140)) $((22 + 20))	# the Display tab
+  if pick_color $((308 + 20)) "$chat_back" && pick_color $((241 + 20)) "$chat_text"; then
+    public_row $((179 + 17))
+    key ctrl+a
+    type_text "$chat_size"
+    shot options-colors
+    key Return	# Save
+  else
+    key Escape	# Cancel
+  fi
+  await_no_window Options
+fi
+# The transcript's background and the typed text's colour and height, read from a shot of the chat window.
+chat_colored() { # shot
+  origin_at Chat 6 25 || return 1
+  local back lines
+  back=$(count_color "$1" 5 5 320 130 "$chat_back")
+  [ "$back" -gt 30000 ] || fail "$1: the transcript's background is not $chat_back ($back pixels)"
+  lines=$(convert "$out/$1.png" -crop "350x43+$((ox + 5))+$((oy + 145))" +repage txt:- |
+    awk -v c="#$chat_text" '$3 == c { split($1, p, /[,:]/); rows[p[2]] = 1 } END { print length(rows) }')
+  [ "$lines" -ge 18 ] || fail "$1: the typed text is not drawn at size $chat_size in $chat_text ($lines rows)"
+}
+activate Chat
+type_text 'Hy there'
+shows chat-colors chat_colored chat-colors
+
 # ---- Windows moved by their title bars, then their places noted ----
 drag_by() { # title dx dy: the title bar dragged from 40 pixels into the frame
   local g
@@ -346,6 +421,10 @@ for t in 'Corvane Connect' Tasks Chat 'Online Users'; do
   await at_place "$t" || fail "the window '$t' is at $(window_frame "$t"), it was at ${place[$t]} before quit"
 done
 shot second
+# The public chat's colours and size as saved.
+activate Chat
+type_text 'Hy there'
+shows chat-colors-restarted chat_colored chat-colors-restarted
 # Ctrl+Q while the agreement is up: the client quits cleanly, and never agrees on its way out. The wizard would
 # have come before the Connect window could.
 if start_peer world quit-in-agreement; then

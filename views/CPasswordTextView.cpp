@@ -3,6 +3,7 @@
 #include "UClipboard.h"
 #include "UGraphics.h"
 #include "UMemory.h"
+#include "USound.h"
 #include "UText.h"
 #include <algorithm>
 
@@ -32,7 +33,7 @@ CPasswordTextView::~CPasswordTextView()
 // The password and as many asterisks, so that the two never differ in length.
 void CPasswordTextView::Store(const void *inData, u32 inSize)
 {
-	inSize = std::min<u32>(inSize, kMaxPasswordSize);
+	inSize = std::min(inSize, mMaxSize);
 	UMemory::Set(mPassword, inData, inSize);
 	u8 stars[kMaxPasswordSize];
 	UMemory::Fill(stars, inSize, kAsterisk);
@@ -45,6 +46,11 @@ void CPasswordTextView::SetText(const void *inData, u32 inSize)
 	Store(inData, inSize);
 }
 
+void CPasswordTextView::SetMaxSize(u32 inMaxSize)
+{
+	mMaxSize = std::min<u32>(inMaxSize, kMaxPasswordSize);
+}
+
 bool CPasswordTextView::IsEmpty() const
 {
 	return UMemory::GetSize(mPassword) == 0;
@@ -55,7 +61,7 @@ void CPasswordTextView::SetDummyPassword()
 	TImage image = UGraphics::GetDummyImage();
 	UGraphics::SetFont(image, UEditText::GetFont(mEditText));
 	u32 star = UGraphics::GetCharWidthA(image, kAsterisk);
-	u32 n = star ? std::min<u32>((u32)std::max(mBounds.GetWidth(), 0) / star, kMaxPasswordSize) : 0;
+	u32 n = star ? std::min<u32>((u32)std::max(mBounds.GetWidth(), 0) / star, mMaxSize) : 0;
 	if (n) {
 		u8 placeholder[kMaxPasswordSize];
 		UMemory::Fill(placeholder, n, kPlaceholderByte);
@@ -70,6 +76,7 @@ void CPasswordTextView::Paste()
 	if (!clip) return;
 	StHdl owned(clip);
 	StHandleLocker lock(clip);
+	if (UMemory::GetSize(clip) > mMaxSize) USound::Beep();	// the field shows how much it kept
 	Store(lock.Data(), UMemory::GetSize(clip));
 }
 
@@ -80,6 +87,10 @@ bool CPasswordTextView::TypeKey(const SKeyMsgData &inMsg)
 	if (!UText::IsPrinting(c)) return UEditText::KeyChar(mEditText, inMsg);
 	u32 s, e;
 	UEditText::GetSelect(mEditText, s, e);
+	if (UMemory::GetSize(mPassword) - (e - s) >= mMaxSize) {
+		USound::Beep();
+		return true;
+	}
 	UMemory::Replace(mPassword, s, e - s, &c, 1);
 	SKeyMsgData star = inMsg;
 	star.keyChar = kAsterisk;

@@ -21,7 +21,10 @@ public:
 	bool KeyRepeat(const SKeyMsgData &inMsg) override;
 	bool ChangeState(u16 inState) override;
 
-	void SetText(const void *inData, u32 inSize);	// at most kMaxPasswordSize bytes are kept
+	void SetText(const void *inData, u32 inSize);	// at most the bound's bytes are kept
+	// The most bytes the field keeps, at most kMaxPasswordSize (the default): a key past it beeps, a paste keeps
+	// what fits.
+	void SetMaxSize(u32 inMaxSize);
 	bool IsEmpty() const;
 	// A placeholder for a stored password: "x" bytes filling the visible width, until the first key.
 	void SetDummyPassword();
@@ -32,6 +35,7 @@ public:
 	SEditText *const &mEditText = mText;	// the editor under this view's own name
 	THdl mPassword;
 	bool mIsDummy;
+	u32 mMaxSize = kMaxPasswordSize;
 
 private:
 	void Store(const void *inData, u32 inSize);

@@ -8,6 +8,7 @@
 #include "UMemory.h"
 #include "UMouse.h"
 #include "URegion.h"
+#include "USound.h"
 #include "UText.h"
 #include "UTransport.h"
 #include "UUserInterface.h"
@@ -50,6 +51,7 @@ struct SEditText {
 	u32 lineCount;
 	THdl lineStarts;
 	u16 margin;
+	u32 maxSize;	// 0: none
 	bool *disposedDuringDrag;	// set while the editor's own drag loop runs
 };
 
@@ -724,6 +726,21 @@ bool UEditText::IsEditable(SEditText *inEditText)
 	return inEditText->isEditable;
 }
 
+void UEditText::SetMaxSize(SEditText *inEditText, u32 inMaxSize)
+{
+	RequireRecord(inEditText);
+	inEditText->maxSize = inMaxSize;
+}
+
+// How many of inSize new bytes fit in place of the selection.
+static u32 _EditTextRoomFor(SEditText *inEditText, u32 inReplaced, u32 inSize)
+{
+	if (!inEditText->maxSize) return inSize;
+	u32 kept = inEditText->textSize - inReplaced;
+	u32 room = kept < inEditText->maxSize ? inEditText->maxSize - kept : 0;
+	return std::min(inSize, room);
+}
+
 void UEditText::SetRef(SEditText *inEditText, void *inRef)
 {
 	RequireRecord(inEditText);
@@ -1144,10 +1161,14 @@ void Paste(SEditText *inEditText)
 	THdl clip = UClipboard::GetData(kTextType);
 	if (!clip) return;
 	StHdl owned(clip);
-	u32 size = UMemory::GetSize(clip);
+	u32 replaced = inEditText->selEnd - inEditText->selStart, whole = UMemory::GetSize(clip);
+	u32 size = _EditTextRoomFor(inEditText, replaced, whole);
+	if (size < whole) {
+		USound::Beep();
+		if (!size) return;
+	}
 	StHandleLocker lock(clip);
-	UEditText::ReplaceTextA(inEditText, inEditText->selStart, inEditText->selEnd - inEditText->selStart, lock.Data(),
-		size, true);
+	UEditText::ReplaceTextA(inEditText, inEditText->selStart, replaced, lock.Data(), size, true);
 }
 
 bool ControlKey(SEditText *inEditText, u8 inChar)
@@ -1250,6 +1271,10 @@ bool UEditText::KeyChar(SEditText *inEditText, const SKeyMsgData &inMsg)
 	u8 c = (u8)(inMsg.keyChar & 0xFF);
 	if (inMsg.mods & (kMod_Control | kMod_Command)) return ControlKey(inEditText, c);
 	if (!editable || !((c >= 32 && c <= 126) || c == kCR)) return false;
+	if (!_EditTextRoomFor(inEditText, inEditText->selEnd - inEditText->selStart, 1)) {
+		USound::Beep();
+		return true;
+	}
 	ReplaceTextA(inEditText, inEditText->selStart, inEditText->selEnd - inEditText->selStart, &c, 1, true);
 	return true;
 }
@@ -1355,7 +1380,8 @@ bool UEditText::Drop(SEditText *inEditText, const SDragMsgData &inMsg)
 		u32 got = UDragAndDrop::GetFlavorData(inMsg.drag, item, kDragFlavor_Text, part, size, 0);
 		UMemory::Append(dropped, part, std::min(got, size));
 	}
-	u32 size = UMemory::GetSize(dropped);
+	u32 size = _EditTextRoomFor(inEditText, 0, UMemory::GetSize(dropped));
+	if (size < UMemory::GetSize(dropped)) USound::Beep();
 	if (!size) return false;
 	{
 		StHandleLocker lock(dropped);

@@ -35,6 +35,9 @@ public:
 	static bool SetActive(SEditText *inEditText, bool inActive);
 	static void SetEditable(SEditText *inEditText, bool inEditable);
 	static bool IsEditable(SEditText *inEditText);
+	// The most bytes that typing, pasting and dropping leave in the text (0: no bound); a key that would pass it
+	// beeps, a paste or drop takes what fits. The text set by the program is not bounded.
+	static void SetMaxSize(SEditText *inEditText, u32 inMaxSize);
 	static void SetRef(SEditText *inEditText, void *inRef);
 	static void *GetRef(SEditText *inEditText);
 	static void SetDrawHandler(SEditText *inEditText, TEditTextDrawProc inProc);

@@ -21,11 +21,13 @@ enum : s32 { kFirstRowTop = 6, kRowHeight = 18, kRowStep = 20, kHeadingGap = 16,
 // A random byte below this, taken modulo 62, gives every character the same chance.
 enum : u32 { kUnbiasedLimit = 256 / kAccountPasswordAlphabetSize * kAccountPasswordAlphabetSize };
 
+// What the user types, pastes or drops stops at kAccountTextMax: the wire takes no more.
 CTextView *MakeField(CContainerView *inRoot, const SRect &inBounds, CScrollerView **outBox = nullptr)
 {
 	CTextView *text;
 	CScrollerView *box = CTextView::MakeTextFieldView(inRoot, inBounds, scrollerOpt_StandardBox, &text);
 	text->SetEnterKeyAction(0, 0);
+	UEditText::SetMaxSize(text->mText, kAccountTextMax);
 	box->SetVisible(true);
 	if (outBox) *outBox = box;
 	return text;
@@ -86,6 +88,7 @@ CMyEditUserWin::CMyEditUserWin(bool inIsNewUser, const SMyUserAccess &inMyAccess
 	else {
 		CScrollerView *box = CPasswordTextView::MakePasswordBoxView(root, SRect(110, 80, 290, 106),
 			scrollerOpt_StandardBox, &mViews.bulletPassText);
+		mViews.bulletPassText->SetMaxSize(kAccountTextMax);
 		box->SetVisible(true);
 	}
 	CScrollerView *s = mViews.accessScroll = new CScrollerView(root, SRect(20, 140, 290, 330), kAccessScrollerOptions, 0);

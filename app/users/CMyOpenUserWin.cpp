@@ -1,4 +1,5 @@
 #include "CMyOpenUserWin.h"
+#include "SMyAccount.h"
 #include "CBoxView.h"
 #include "CButtonView.h"
 #include "CContainerView.h"
@@ -29,6 +30,7 @@ CMyOpenUserWin::CMyOpenUserWin() : CMyDialogWin(SRect(0, 0, kWidth, kHeight)), m
 	CScrollerView *box = CTextView::MakeTextFieldView(c, SRect(65, 62, 215, 88), scrollerOpt_StandardBox, &mViews.loginText);
 	mViews.loginText->mID = kOpenUserHit_LoginChanged;
 	mViews.loginText->SetEnterKeyAction(0, 0);
+	UEditText::SetMaxSize(mViews.loginText->mText, kAccountTextMax);
 	box->SetVisible(true);
 	mViews.openBtn = MakePlacedButton(c, SRect(194, 110, 270, 136), kOpenUserHit_Open, (const u8 *)"\x04" "Open",
 		buttonOpt_Default);

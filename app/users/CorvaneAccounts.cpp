@@ -21,7 +21,7 @@ const u32 kDefaultNewUserBits[] = {kPriv_UploadFiles, kPriv_DownloadFiles, kPriv
 void TooLong()
 {
 	gApp->DisplayStandardMessage(PSTR("\x09" "Edit User"),
-		PSTR("\x42" "A name, login or password is longer than the 63 bytes it can have."), 1001, 1);
+		PSTR("\x42" "A name, login or password is longer than the 31 bytes it can have."), 1001, 1);
 }
 
 }	// namespace

@@ -22,9 +22,11 @@ enum : u16 { kField_Name = 102, kField_UserID = 103, kField_Icon = 104, kField_F
 enum : u16 { kAutoCentred = 2, kAutoReference = 4, kPatternBoxStyle = 4 };
 enum : s32 { kSound_Chat = 129, kSound_Join = 130, kSound_Leave = 131 };
 
-bool SameName(const u8 *inA, const u8 *inB)
+// A listed name against a name as the lists would keep it: a long name that only changed its flags is the same.
+bool SameListedName(const u8 *inListed, const u8 *inName)
 {
-	return UText::Equal(inA + 1, inA[0], inB + 1, inB[0]);
+	u32 kept = inName[0] < kUserNameMax ? inName[0] : (u32)kUserNameMax;
+	return UText::Equal(inListed + 1, inListed[0], inName + 1, kept);
 }
 
 // The public transcript when its window shows: lines of user changes go there only then.
@@ -148,25 +150,25 @@ void CMyApplication::DoDisconnectUser(CMyUserInfoWin *inWin, u16 inMods)
 void CMyApplication::ProcessTran_NotifyChangeUser(TFieldData inFields)
 {
 	if (!mConnectedUsersWin) return;
-	SMyUserChange user;
+	SMyUserChange user;	// its name whole for the lines; the lists cut what they keep
 	ReadUserChange(inFields, user);
 	u16 id = user.userID;
 	s16 icon = user.iconID;
 	u16 flags = user.flags;
-	u8 *name = user.name;
-	if (name[0] > kUserNameMax) name[0] = kUserNameMax;	// as the lists keep it
+	const u8 *name = user.name;
 	CMyUserListView *list = mConnectedUsersWin->mViews.list;
 	bool atBottom = mConnectedUsersWin->mViews.listScroll->IsScrolledToBottom();
 	u8 old[kUserNameMax + 1];
 	if (list->UpdateUser(id, icon, flags, name + 1, name[0], old)) {
 		SMyChatTextViews *chat = VisiblePublicChat();
-		if (chat && !SameName(old, name)) {
+		if (chat && !SameListedName(old, name)) {
 			chat->AppendLine(chatLine_Rename, old, name, false);
 			if (mOptions.SoundPrefs.chat) PlaySound(kSound_Chat);
 		}
 		for (CMyChatWin *win = CMyChatWin::GetFirst(); win; win = win->GetNext()) {
 			u8 member[kUserNameMax + 1];
-			if (win->mViews.list->UpdateUser(id, icon, flags, name + 1, name[0], member) && !SameName(member, name))
+			if (win->mViews.list->UpdateUser(id, icon, flags, name + 1, name[0], member) &&
+				!SameListedName(member, name))
 				win->mText.AppendLine(chatLine_Rename, member, name, false);
 		}
 		return;

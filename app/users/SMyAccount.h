@@ -4,9 +4,9 @@
 #include "CorvaneAccess.h"
 
 enum : u32 {
-	// Name, login and password, wherever they are read or written: a login cut shorter in one place than in
-	// another would name another account.
-	kAccountTextMax = 63,
+	// Name, login and password, wherever they are read, typed or written: the server keeps no more, and a login
+	// cut shorter in one place than in another would name another account.
+	kAccountTextMax = 31,
 	kAccountPasswordSize = 20,	// a generated password
 	kAccountPasswordAlphabetSize = 62
 };

@@ -70,6 +70,24 @@ TEST(PasswordField, LongTextsAndPastesKeep256Bytes)
 	EXPECT_EQ(p.Shown().size(), 256u);
 }
 
+TEST(PasswordField, ABoundedFieldKeepsNoMoreThanItsBound)
+{
+	SPasswordView p;
+	p.view->SetMaxSize(4);
+	p.Type("secret");
+	EXPECT_EQ(p.Password(), "secr");
+	EXPECT_EQ(p.Shown(), "****");
+	UEditText::SetSelect(p.view->mEditText, 1, 3);
+	p.Type("x");
+	EXPECT_EQ(p.Password(), "sxr") << "a key in place of a selection still fits";
+	UClipboard::SetData("text/plain", "pasted", 6);
+	EXPECT_TRUE(p.Press('V', 'v', kMod_Control));
+	EXPECT_EQ(p.Password(), "past");
+	EXPECT_EQ(p.Shown(), "****");
+	p.view->SetDummyPassword();
+	EXPECT_LE(p.Shown().size(), 4u) << "the placeholder too";
+}
+
 TEST(PasswordField, OtherControlKeysStoreNothingUnseen)
 {
 	SPasswordView p;

@@ -6,6 +6,7 @@
 #include "UGraphics.h"
 #include "UMemory.h"
 #include "UUserInterface.h"
+#include <cstring>
 #include <string>
 
 namespace {
@@ -159,6 +160,44 @@ TEST(TextView, ControlKeysCopyCutPasteAndSelectAll)
 	UEditText::SetSelect(t.view->mText, 1, 1);
 	EXPECT_TRUE(t.Press('V', 'v', kMod_Control)) << "an empty clipboard is still handled";
 	EXPECT_EQ(t.Text(), "and pastecut ");
+}
+
+// A bounded field takes keys and pastes only up to its bound: a key past it is refused (and handled), a paste
+// keeps what fits in place of the selection; the program's own text is not bounded.
+TEST(TextView, ABoundedFieldTakesNoMoreThanItsBound)
+{
+	STextView t("");
+	UEditText::SetMaxSize(t.view->mText, 5);
+	t.Type("abcdefg");
+	EXPECT_EQ(t.Text(), "abcde");
+	EXPECT_TRUE(t.Press('H', 'h')) << "a refused key is still the editor's";
+	struct {
+		const char *clip;
+		Range sel;
+		const char *text;
+	} pastes[] = {
+		{"XYZ", {1, 3}, "aXYde"},	// two replaced by three: the one too many is left out
+		{"XYZ", {5, 5}, "abcde"},	// full: nothing
+		{"XY", {0, 5}, "XY"},	// all replaced
+		{"", {1, 2}, "acde"},	// an empty clipboard still replaces the selection
+	};
+	for (const auto &c : pastes) {
+		t.view->SetText("abcde", 5);
+		UClipboard::SetData("text/plain", c.clip, (u32)std::strlen(c.clip));
+		UEditText::SetSelect(t.view->mText, c.sel.first, c.sel.second);
+		EXPECT_TRUE(t.Press('V', 'v', kMod_Control));
+		EXPECT_EQ(t.Text(), c.text) << c.clip << " over " << c.sel.first;
+	}
+	t.view->SetText("abcdefgh", 8);
+	EXPECT_EQ(t.Text(), "abcdefgh");
+	UEditText::SetSelect(t.view->mText, 8, 8);
+	t.Type("i");
+	EXPECT_EQ(t.Text(), "abcdefgh") << "a text past the bound grows no more";
+	EXPECT_TRUE(t.Press(kKey_Backspace));
+	EXPECT_EQ(t.Text(), "abcdefg") << "but gets shorter";
+	UEditText::SetMaxSize(t.view->mText, 0);
+	t.Type("xy");
+	EXPECT_EQ(t.Text(), "abcdefgxy");
 }
 
 TEST(TextView, ReturnActionsAndTheFirstChangeReport)

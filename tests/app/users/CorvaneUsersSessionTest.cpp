@@ -349,7 +349,7 @@ TEST_F(CMyUserSession, ANewAccountWithTheCreatorsPrivileges)
 TEST_F(CMyUserSession, AnOpenedAccountSavedDeletedOrKept)
 {
 	LogIn(151, {});
-	std::string login(40, 'k');
+	std::string login(kAccountTextMax, 'k');
 	// The opened set has bits without a box (11, 38 and the last byte's): saving keeps them as they were.
 	TBytes bits = {0x80, 0x10, 0, 0x80, 0x02, 0, 0, 0xFF};
 	CMyEditUserWin *win = OpenAccount(login, Bytes("old"), bits);
@@ -380,7 +380,7 @@ TEST_F(CMyUserSession, AnOpenedAccountSavedDeletedOrKept)
 		ASSERT_TRUE(PeerDone());
 		auto r = mPeer.ChatRequest();
 		EXPECT_EQ(r.problem, "");
-		EXPECT_EQ(r.login, login);	// whole: cut to 31 it would modify another account
+		EXPECT_EQ(r.login, login);	// whole: cut it would modify another account
 		EXPECT_EQ(r.hasPassword, !c.password.empty());	// a cleared password goes as no 106
 		EXPECT_EQ(r.passwordField, c.password);
 		EXPECT_EQ(r.access, bits);

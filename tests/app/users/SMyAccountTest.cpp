@@ -70,8 +70,8 @@ TEST(SMyAccount, TheFieldsOfNewAndModifiedAccounts)
 	AddLoginField(open, P8("ab"), false);
 	EXPECT_EQ(Fields(del)[0].second, TBytes({0x9E, 0x9D}));
 	EXPECT_EQ(Fields(open)[0].second, Bytes("ab"));
-	// A 40-byte login goes whole.
-	std::string login(40, 'L');
+	// A login of the bound goes whole.
+	std::string login(kAccountTextMax, 'L');
 	StFieldData longLogin;
 	AddLoginField(longLogin, P8(login), false);
 	EXPECT_EQ(Fields(longLogin)[0].second, Bytes(login));
@@ -79,7 +79,7 @@ TEST(SMyAccount, TheFieldsOfNewAndModifiedAccounts)
 
 TEST(SMyAccount, TheOpenReplyIsReadAndItsPasswordWiped)
 {
-	std::string login(40, 'k');
+	std::string login(kAccountTextMax, 'k');
 	TBytes inverted;
 	for (char c : login) inverted.push_back((u8)~c);
 	TFieldData reply = NewFieldList(FieldListBytes({{102, Bytes("Kim")}, {105, inverted}, {106, Bytes("secret")},
@@ -98,7 +98,7 @@ TEST(SMyAccount, TheOpenReplyIsReadAndItsPasswordWiped)
 	EXPECT_EQ(UFieldData::GetFieldSize(reply, 106), 0u);
 	UFieldData::Dispose(reply);
 	// A login past the bound is cut and marked: saved, it would name another account.
-	TFieldData tooLong = NewFieldList(FieldListBytes({{105, TBytes(64, 0x90)}}));
+	TFieldData tooLong = NewFieldList(FieldListBytes({{105, TBytes(kAccountTextMax + 1, 0x90)}}));
 	ReadAccountReply(tooLong, a);
 	EXPECT_FALSE(a.fits);
 	EXPECT_EQ(a.login[0], kAccountTextMax);
