@@ -142,9 +142,11 @@ void Exercise(CFuzzInput &ioInput)
 	SOutcome whole = Unpack(data, size, nullptr);
 	SOutcome pieces = Unpack(data, size, &chunks);
 	if (!(whole == pieces)) std::abort();
-	// A check makes nothing (Unpack sees to it) and never refuses what unpacks.
+	// A check makes nothing (Unpack sees to it) and never refuses what unpacks whole; an archive cut short may be
+	// refused sooner by the check, which reads each stream as it comes, than by the unpacking, which gathers it.
 	SOutcome check = Unpack(data, size, &chunks, true);
-	if (!whole.raised && (check.raised || check.answer != whole.answer)) std::abort();
+	bool unpacked = !whole.raised && whole.answer == CMyArchiveDecoder::kComplete;
+	if (unpacked && (check.raised || check.answer != whole.answer)) std::abort();
 	FuzzPlatform::RemoveAllFiles();
 }
 
