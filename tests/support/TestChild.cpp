@@ -1,6 +1,7 @@
 #include "TestChild.h"
 #include "TestLoop.h"
 #include "Win.h"
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -25,8 +26,10 @@ u32 RunChild(const char *inMode, const char *inProgram)
 	STARTUPINFOA startup = {};
 	startup.cb = sizeof(startup);
 	PROCESS_INFORMATION process = {};
-	if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+	if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+		std::fprintf(stderr, "RunChild: %s did not start, system error %lu\n", command.c_str(), ::GetLastError());
 		return 0xFFFFFFFF;
+	}
 	DWORD code = 0xFFFFFFFE;
 	if (::WaitForSingleObject(process.hProcess, kTestPatience) == WAIT_OBJECT_0) ::GetExitCodeProcess(process.hProcess, &code);
 	else ::TerminateProcess(process.hProcess, 0);
