@@ -11,8 +11,10 @@ danted=$(command -v danted || echo /usr/sbin/danted)
 for p in "$tinyproxy" "$squid" "$danted"; do
   [ -x "$p" ] || { echo "FAIL: $p not installed (tools/setup.sh installs tinyproxy, squid and dante-server)"; exit 1; }
 done
-work=$(mktemp -d)
-chmod 0777 "$work"	# squid drops to its own user and writes its logs here
+# Started by root, squid drops to its own user (it refuses to run as root) and writes its logs here: a folder that
+# user can enter and write, in /tmp, since TMPDIR may name a private one.
+work=$(mktemp -d -p /tmp)
+chmod 0777 "$work"
 pids=()
 at_exit() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done; rm -rf "$work"; }
 
