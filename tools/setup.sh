@@ -35,9 +35,10 @@ if [ -n "${TMPDIR:-}" ]; then
   why=$(write_error "$TMPDIR")
   [ -z "$why" ] || stop "cannot write in $TMPDIR, named by TMPDIR ($why): unset TMPDIR or point it at a folder you can"
 fi
-# A first build of both architectures with the Wine prefix and the tests' files takes about 3 GiB; later runs less.
+# A first whole run takes about 4 GiB (both builds, the fuzz build, three Wine prefixes and the tests' files); later
+# runs write over most of it.
 need_mib=1024
-[ -d "$build/x86_64" ] || need_mib=3072
+[ -d "$build/x86_64" ] || need_mib=5120
 free_mib=$(($(df -Pk "$build" | awk 'NR == 2 { print $4 }') / 1024))
 [ "$free_mib" -ge "$need_mib" ] ||
   stop "only $free_mib MiB free on the disk of $build; the build and the tests need $need_mib MiB"
