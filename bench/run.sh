@@ -27,42 +27,29 @@ image_part() {
   return $status
 }
 
-# The HTTP benchmark GETs a 64 MiB file from nginx on loopback, with a private configuration, stopped by its pid;
-# the banners benchmark shows a page banner from it.
+# The HTTP benchmark GETs a 64 MiB file from nginx on loopback, with the tests' private configuration, stopped by
+# its pid; the banners benchmark shows a page banner from it.
+port_open() { python3 -c "import socket; socket.create_connection(('127.0.0.1', $1), 0.5)" 2>/dev/null; }
+wait_port() { # port: true once it answers, false after a minute
+  local deadline=$((SECONDS + 60))
+  until port_open "$1"; do [ $SECONDS -lt $deadline ] || return 1; sleep 0.1; done
+}
+source "$top/tests/support/nginx.sh"
 start_http_nginx() {
   http_work=$(mktemp -d)
-  chmod 755 "$http_work"
-  mkdir -p "$http_work/www/cgi-bin/network" "$http_work/www/img" "$http_work/tmp"
+  mkdir -p "$http_work/www/cgi-bin/network" "$http_work/www/img"
   head -c $((64 * 1024 * 1024)) /dev/urandom >"$http_work/www/big.bin"
   cp "$top/resources/banners/banner.jpg" "$http_work/www/img/banner.jpg"
   printf '<a href="http://127.0.0.1:1/" nocache><img src="/img/banner.jpg"></a>' \
     >"$http_work/www/cgi-bin/network/nocache.html"
   printf '<img src="/img/banner.jpg">' >"$http_work/www/cgi-bin/network/cached.html"
-  chmod -R a+rX "$http_work/www"
   http_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  cat >"$http_work/nginx.conf" <<CONF
-worker_processes 1;
-pid $http_work/nginx.pid;
-error_log $http_work/error.log;
-events { worker_connections 64; }
-http {
+  trap 'nginx_stop; rm -rf "$http_work" "$image_work"; stop_wine_session' EXIT
+  nginx_start "$http_work" "$http_port" <<CONF || echo "the HTTP and banners benchmarks: nginx did not start"
   access_log off;
-  client_body_temp_path $http_work/tmp/body;
-  proxy_temp_path $http_work/tmp/proxy;
-  fastcgi_temp_path $http_work/tmp/fastcgi;
-  uwsgi_temp_path $http_work/tmp/uwsgi;
-  scgi_temp_path $http_work/tmp/scgi;
   sendfile on;
   server { listen 127.0.0.1:$http_port; root $http_work/www; }
-}
 CONF
-  nginx -p "$http_work" -c "$http_work/nginx.conf" -g 'daemon off;' </dev/null >"$http_work/nginx.out" 2>&1 &
-  http_pid=$!
-  trap 'kill "$http_pid" 2>/dev/null; wait "$http_pid" 2>/dev/null; rm -rf "$http_work" "$image_work"; stop_wine_session' EXIT
-  for _ in $(seq 50); do
-    python3 -c "import socket; socket.create_connection(('127.0.0.1', $http_port), 0.2)" 2>/dev/null && break
-    sleep 0.1
-  done
 }
 banners_part() {
   CORVANE_HTTP_NGINX_PORT=$http_port CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} \
@@ -105,7 +92,7 @@ start_http_nginx
 CORVANE_HTTP_NGINX_PORT=$http_port CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-600} \
   "$top/tools/wine-run" "$CORVANE_BUILD/x86_64/bench/http_bench.exe"
 banners_part
-kill "$http_pid" 2>/dev/null; wait "$http_pid" 2>/dev/null; rm -rf "$http_work"; stop_wine_session
+nginx_stop; rm -rf "$http_work"; stop_wine_session
 trap - EXIT
 # The start-up benchmark runs its own session: it times whole program launches.
 "$top/bench/startup.sh"

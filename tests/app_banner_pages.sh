@@ -10,7 +10,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/support/e2e.sh"
 source "$here/support/nginx.sh"
 work=$(mktemp -d)
-chmod 755 "$work"
 www=$work/www
 mkdir -p "$www/img" "$www/cgi-bin/network" "$www/slow"
 im=convert-im6.q16
@@ -21,7 +20,6 @@ $im -size 100x50 xc:'#C02020' BMP3:"$www/img/red.bmp"
 # A minute's body at the rate below, its timing comment at the very end.
 { printf '<html>'; head -c 6000 /dev/zero | tr '\0' ' '
   printf '<!-- CVBANNERTIME APP="99" --><img src="/img/green.jpg"></html>'; } >"$www/slow/page.html"
-chmod -R a+rwX "$www"
 port=$(free_port)
 at_exit() { nginx_stop; rm -rf "$work"; }
 nginx_start "$work" "$port" <<CONF || { echo "FAIL: nginx did not start"; exit 1; }

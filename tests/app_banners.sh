@@ -46,7 +46,6 @@ page mail.html "$(refresh link.html)<a href=\"mailto:ads@banners.test\"><img src
 readonly kLinkPort=5599
 page link.html "$(refresh update.html)<a href=\"corvane://visitor@127.0.0.1:$kLinkPort/Files\"><img src=\"/img/green.bmp\"></a>"
 page update.html "<UPDATE_CORVANE_VERSION><img src=\"/img/green.bmp\">"
-chmod -R a+rX "$www"
 nginx_start "$work" "$port" <<CONF || die "nginx did not start"
   log_format banners '\$status \$request_method \$uri';
   access_log $work/access.log banners;
@@ -295,7 +294,6 @@ page agree.html '<img src="/img/yellow.bmp">'
 turn_page() { page turn.html "<!-- CVBANNERTIME APP=\"600\" SERV=\"$1\" --><img src=\"/img/green.bmp\">"; }
 turn_page 600
 page marker.html '<UPDATE_CORVANE_VERSION><img src="/img/wide.gif">'
-chmod -R a+rX "$www"
 cat >"$out/world-agree.txt" <<WORLD
 name Banner Test Server
 version 151

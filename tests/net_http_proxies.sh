@@ -11,8 +11,10 @@ danted=$(command -v danted || echo /usr/sbin/danted)
 for p in "$tinyproxy" "$squid" "$danted"; do
   [ -x "$p" ] || { echo "FAIL: $p not installed (tools/setup.sh installs tinyproxy, squid and dante-server)"; exit 1; }
 done
-work=$(mktemp -d)
-chmod 0777 "$work"	# squid drops to its own user and writes its logs here
+# Started by root, squid drops to its own user (it refuses to run as root) and writes its logs here: a folder that
+# user can enter and write, in /tmp, since TMPDIR may name a private one.
+work=$(mktemp -d -p /tmp)
+chmod 0777 "$work"
 pids=()
 at_exit() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done; rm -rf "$work"; }
 
@@ -85,7 +87,11 @@ run_through() {
   serve "$name" "$port" "$ctl" "$@" &
   local server=$!
   pids+=("$server")
-  wait_port "$port" || { echo "FAIL: $name did not start"; cat "$work/$name.out"; return 1; }
+  wait_port "$port" || {
+    echo "FAIL: $name did not start"
+    tail -20 "$work/$name.out" "$work"/squid-cache.log 2>/dev/null
+    return 1
+  }
   CORVANE_HTTP_PROXY_PORT=$port CORVANE_PROXY_CONTROL=$ctl run_program "$exe" \
     --gtest_filter='UHttpTunnelReal.ThroughTheSystemProxy*'
   local code=$?
@@ -100,7 +106,9 @@ run_through() {
 
 status=0
 run_through tinyproxy "$tiny_port" "$tinyproxy" -d -c "$work/tinyproxy.conf" || status=1
-run_through squid "$squid_port" "$squid" -N -f "$work/squid.conf" || status=1
+# A service name of this run's own: squid names its shared memory by it, and a squid that died elsewhere leaves its
+# segments behind, which would stop every later one that shares the name.
+run_through squid "$squid_port" "$squid" -N -n "corvane$$" -f "$work/squid.conf" || status=1
 
 "$danted" -f "$work/danted.conf" -p "$work/danted.pid" -N 1 </dev/null >"$work/danted.out" 2>&1 &
 pids+=($!)

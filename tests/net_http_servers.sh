@@ -5,36 +5,25 @@ set -u
 exe=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/support/e2e.sh"
-nginx=$(command -v nginx || echo /usr/sbin/nginx)
-[ -x "$nginx" ] || { echo "FAIL: nginx not installed (tools/setup.sh installs it)"; exit 1; }
+source "$here/support/nginx.sh"
 work=$(mktemp -d)
-chmod 755 "$work"
 # The same bytes the test expects: letters in a pattern that no compressor or filter leaves alone.
-mkdir -p "$work/www" "$work/tmp"
+mkdir -p "$work/www"
 python3 - "$work/www" <<'PY'
 import sys
 def served(n): return bytes(ord('a') + (i * 7 + i // 26) % 26 for i in range(n))
 open(sys.argv[1] + '/small.txt', 'wb').write(served(1000))
 open(sys.argv[1] + '/big.txt', 'wb').write(served(300000))
 PY
-chmod -R a+rX "$work/www"
 pyport=$(free_port)
 python3 -m http.server --bind 127.0.0.1 --directory "$work/www" "$pyport" </dev/null >"$work/python.log" 2>&1 &
 pypid=$!
+at_exit() { kill "$pypid" 2>/dev/null; wait "$pypid" 2>/dev/null; nginx_stop; rm -rf "$work"; }
+wait_port "$pyport" || { echo "FAIL: http.server did not start"; cat "$work/python.log"; exit 1; }
 ngport=$(free_port)
-cat >"$work/nginx.conf" <<CONF
-worker_processes 1;
-pid $work/nginx.pid;
-error_log $work/error.log;
-events { worker_connections 64; }
-http {
+nginx_start "$work" "$ngport" <<CONF || { echo "FAIL: nginx did not start"; exit 1; }
   log_format reuse '\$connection \$connection_requests \$request';
   access_log $work/access.log reuse;
-  client_body_temp_path $work/tmp/body;
-  proxy_temp_path $work/tmp/proxy;
-  fastcgi_temp_path $work/tmp/fastcgi;
-  uwsgi_temp_path $work/tmp/uwsgi;
-  scgi_temp_path $work/tmp/scgi;
   types { text/plain txt; }
   keepalive_requests 100;
   server {
@@ -47,13 +36,7 @@ http {
     location /chunked/ { alias $work/www/; sub_filter 'never-there' 'x'; sub_filter_once off;
       sub_filter_types text/plain; }
   }
-}
 CONF
-"$nginx" -p "$work" -c "$work/nginx.conf" -g 'daemon off;' </dev/null >"$work/nginx.out" 2>&1 &
-ngpid=$!
-at_exit() { kill "$pypid" "$ngpid" 2>/dev/null; wait "$pypid" "$ngpid" 2>/dev/null; rm -rf "$work"; }
-wait_port "$pyport" || { echo "FAIL: http.server did not start"; cat "$work/python.log"; exit 1; }
-wait_port "$ngport" || { echo "FAIL: nginx did not start"; cat "$work/nginx.out" "$work/error.log"; exit 1; }
 CORVANE_HTTP_PYTHON_PORT=$pyport CORVANE_HTTP_NGINX_PORT=$ngport run_program "$exe" \
   --gtest_filter='HttpTransactTest.RealServer*'
 code=$?

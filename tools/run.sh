@@ -7,7 +7,17 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/setup.sh" || exit 1
 source "$top/tools/wine-prefix.sh"
 trap stop_wine_session EXIT
-start_wine_session --display || exit 1
+# What stops the client from outside the project is said in one line, not as Wine's errors.
+stop() { echo "tools/run.sh: $*" >&2; exit 1; }
+if [ -n "${DISPLAY:-}" ]; then
+  xwininfo -root >/dev/null 2>&1 ||
+    stop "the X display $DISPLAY cannot be opened: start its X server, or run on a virtual display:" \
+      "env -u DISPLAY tools/run.sh"
+else
+  command -v Xvfb >/dev/null ||
+    stop "there is no X display, and Xvfb, the virtual one, is not installed (apt-get install xvfb)"
+fi
+start_wine_session --display || stop "the display or Wine's desktop did not start (its message above)"
 cd "$CORVANE_BUILD/x86_64" || exit 1
 CORVANE_TIMEOUT=${CORVANE_TIMEOUT:-1000000} "$top/tools/wine-run" ./corvane.exe "$@" &
 client=$!

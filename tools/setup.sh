@@ -12,7 +12,36 @@ packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix gcc-mingw-w64-x86-
   dpkg-dev dante-server clang libclang-rt-dev netpbm gifsicle giflib-tools libjpeg-turbo-progs
   libjpeg62-turbo-dev nasm ccache nginx tinyproxy squid tesseract-ocr tesseract-ocr-eng x11-utils x11-xkb-utils)
 
+# What stops the set-up from outside the project is said in one line, not as the failures it would bring later.
+stop() { echo "tools/setup.sh: $*" >&2; exit 1; }
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+# A folder that can be made and written in, or the system's reason why not.
+write_error() { # folder
+  local probe
+  probe=$(mkdir -p "$1" 2>&1 && mktemp -p "$1" .corvane-probe.XXXXXX 2>&1) || { printf '%s' "${probe##*: }"; return; }
+  rm -f "$probe"
+}
+# The build, the tests' run folder and the temporary folders (Xvfb's and Wine's sockets, the servers' folders).
+for folder in "$build" "${CORVANE_RUN:-$build/run}"; do
+  why=$(write_error "$folder")
+  [ -z "$why" ] ||
+    stop "cannot write in $folder ($why): clone the project where you can write, or set CORVANE_BUILD to" \
+      "such a folder"
+done
+why=$(write_error /tmp)
+[ -z "$why" ] || stop "cannot write in /tmp ($why): Xvfb, Wine and the tests' servers need it"
+if [ -n "${TMPDIR:-}" ]; then
+  why=$(write_error "$TMPDIR")
+  [ -z "$why" ] || stop "cannot write in $TMPDIR, named by TMPDIR ($why): unset TMPDIR or point it at a folder you can"
+fi
+# A first whole run takes about 4 GiB (both builds, the fuzz build, three Wine prefixes and the tests' files); later
+# runs write over most of it.
+need_mib=1024
+[ -d "$build/x86_64" ] || need_mib=5120
+free_mib=$(($(df -Pk "$build" | awk 'NR == 2 { print $4 }') / 1024))
+[ "$free_mib" -ge "$need_mib" ] ||
+  stop "only $free_mib MiB free on the disk of $build; the build and the tests need $need_mib MiB"
 
 missing=()
 for p in "${packages[@]}"; do
@@ -40,8 +69,10 @@ deps=${CORVANE_DEPS:-$build/deps}
 jpegsrc=$deps/libjpeg-src
 gifsrc=$deps/giflib-src
 if [ ${#missing[@]} -gt 0 ] || [ ! -d "$jpegsrc" ] || [ ! -d "$gifsrc" ]; then
+  [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null ||
+    stop "installing packages and their sources (${missing[*]:-libjpeg-turbo, giflib}) needs root: run as root"
   enable_deb_src || true
-  as_root apt-get update -q
+  as_root apt-get update -q || stop "apt-get update failed (above): the machine needs Debian's package sources"
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   # The tests start their own servers on loopback: the packaged services are kept from starting at install.
@@ -51,15 +82,18 @@ if [ ${#missing[@]} -gt 0 ]; then
     as_root chmod +x /usr/sbin/policy-rc.d
     no_start=1
   fi
-  as_root apt-get install -y -q --no-install-recommends "${missing[@]}"
+  installed=0
+  as_root apt-get install -y -q --no-install-recommends "${missing[@]}" && installed=1
   [ "$no_start" -eq 0 ] || as_root rm -f /usr/sbin/policy-rc.d
+  [ "$installed" -eq 1 ] || stop "apt-get could not install ${missing[*]} (above)"
 fi
 
 mkdir -p "$deps"
 fetch_source() { # $1 = Debian source package, $2 = where its unpacked tree goes
   [ -d "$2" ] && return 0
   rm -rf "$deps/fetch" && mkdir -p "$deps/fetch"
-  (cd "$deps/fetch" && apt-get source -q "$1" >/dev/null)
+  (cd "$deps/fetch" && apt-get source -q "$1" >/dev/null) ||
+    stop "apt-get source $1 failed (above): the machine needs Debian's source packages"
   mv "$deps/fetch/$1"-*/ "$2"
   rm -rf "$deps/fetch"
 }

@@ -1,7 +1,8 @@
-# nginx on loopback for a script, with a private configuration: source after e2e.sh.
+# nginx on loopback for a script, with a private configuration: source after e2e.sh (or another wait_port PORT).
 #   nginx_start WORK PORT   the script's own http lines (server blocks, types, logs) on stdin; sets nginx_pid and
 #                           waits for the port; false when it did not start
 #   nginx_stop              stops it by its pid
+# Its worker runs as the user running the script, so it reads what the script wrote wherever that lies.
 nginx_pid=
 nginx_start() {
   local work=$1 port=$2 nginx
@@ -9,6 +10,9 @@ nginx_start() {
   [ -x "$nginx" ] || { echo "nginx not installed (tools/setup.sh installs it)"; return 1; }
   mkdir -p "$work/tmp"
   {
+    # Started by root, nginx would hand its worker to an unprivileged user, who cannot enter a checkout inside a
+    # private folder such as root's home (every page a 403).
+    [ "$(id -u)" -ne 0 ] || echo "user $(id -un) $(id -gn);"
     cat <<CONF
 worker_processes 1;
 pid $work/nginx.pid;
